@@ -1,0 +1,32 @@
+# Helpers shared by every folder's CMakeLists.
+
+# Classes register themselves with the class registry from static
+# initialisers, which the linker would drop from a plain static archive.
+# Every project library is therefore linked whole.
+function(konferra_library name)
+  add_library(${name} STATIC ${ARGN})
+endfunction()
+
+function(konferra_link target scope)
+  foreach(dep IN LISTS ARGN)
+    if(TARGET ${dep} AND NOT dep MATCHES "::")
+      get_target_property(kind ${dep} TYPE)
+      if(kind STREQUAL "STATIC_LIBRARY")
+        target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
+        continue()
+      endif()
+    endif()
+    target_link_libraries(${target} ${scope} ${dep})
+  endforeach()
+endfunction()
+
+# One GoogleTest executable per tested folder.
+function(konferra_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  konferra_link(${name} PRIVATE ${T_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE KONFERRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
