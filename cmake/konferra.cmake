@@ -21,11 +21,16 @@ function(konferra_link target scope)
 endfunction()
 
 # One GoogleTest executable per tested folder.
+# QT: the test needs a QApplication (offscreen), made by the support main.
 function(konferra_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   konferra_link(${name} PRIVATE ${T_LIBS})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  if(T_QT)
+    target_link_libraries(${name} PRIVATE konferra_test_support GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  endif()
   target_compile_definitions(${name} PRIVATE KONFERRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -5,6 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
+  qt6-base-dev fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

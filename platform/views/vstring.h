@@ -44,5 +44,10 @@ class VString : public VObject {
   std::string text_;
 };
 
-// Case-insensitive comparison of two byte strings: -1, 0 or 1.
+// Case-insensitive comparison of two UTF-8 texts: -1, 0 or 1. ASCII folds
+// exactly; other letters by their Unicode upper case.
 int vCompareNoCase(std::string_view a, std::string_view b);
+// Upper-cases a UTF-8 text in place. A letter whose upper case would take
+// another number of bytes stays as it is, so offsets into the text hold;
+// bytes that are no valid UTF-8 stay as they are.
+void vUpperInPlace(std::string& text);

@@ -1,0 +1,75 @@
+// TApp: the application interface through which windows, editors and
+// embedded objects reach the main frame without knowing its class. The
+// frame implements it; the help requests and status texts live here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/views/vstring.h"
+
+// The part of the frame's status bar that shows messages.
+class TStatusMessages {
+ public:
+  virtual ~TStatusMessages();
+  virtual void showMessage(const VString& text) = 0;
+  virtual void clearMessage() = 0;
+};
+
+struct TRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class TApp {
+ public:
+  TApp();
+  virtual ~TApp();
+  TApp(const TApp&) = delete;
+  TApp& operator=(const TApp&) = delete;
+
+  virtual void activateApp(bool active) { active_ = active; }
+  virtual void setActiveItem(void* item);
+  // Shows the text in the status bar's message box.
+  virtual void setStatusText(const VString& text);
+  // Forgets the window when it is the current editor: 1, else 0.
+  virtual int releaseCurrent(void* window);
+  virtual void enableModeless(bool enable);
+  virtual void* containerMenus() { return nullptr; }
+  virtual void* fileMenu() { return nullptr; }
+  virtual void* windowMenu() { return nullptr; }
+  virtual void* menuBar() { return nullptr; }
+  virtual void setBorderSpace();
+  virtual void* windowHandle() { return nullptr; }
+  virtual void getBorder(TRect& rectangle);
+  virtual void setObjectUIActive(bool active);
+  virtual void* mdiClient() { return nullptr; }
+  virtual void setTitle(const VString& text);
+
+  void setHelpFile(void* window, const std::string& name);
+  void setHelpContext(std::int32_t context) { helpContext_ = context; }
+  std::int32_t helpContext() const { return helpContext_; }
+  void showContextHelp();
+  void helpKey(const std::string& keyword);
+  void helpSearch();
+  void helpOnHelp();
+  void quitHelp();
+  void clearHelpContext() { helpContext_ = 0; }
+  void* currentEditor() const { return currentEditor_; }
+  void setCurrentEditor(void* editor) { currentEditor_ = editor; }
+  void setStatusBar(TStatusMessages* bar) { statusBar_ = bar; }
+  void clearStatusText();
+  bool isActive() const { return active_; }
+  const std::string& helpFile() const { return helpFile_; }
+
+ private:
+  std::uint32_t windowsVersion_;
+  std::string helpFile_;
+  void* mainWindow_ = nullptr;
+  std::int32_t helpContext_ = 0;
+  bool active_ = false;
+  void* currentEditor_ = nullptr;
+  TStatusMessages* statusBar_ = nullptr;
+};
+
+// The frame's application interface; null until the frame exists.
+extern TApp* gApp;

@@ -1,0 +1,53 @@
+// Verifies the read-only profile strings of the user's win.ini and where the
+// user's own files go.
+#include "platform/win/winprofile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("profile-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_ / "konferra");
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_STATE_HOME");
+  }
+  void write(const std::string& text) { std::ofstream(dir_ / "konferra" / "win.ini") << text; }
+  std::filesystem::path dir_;
+};
+
+TEST_F(Profile, KeysAreFoundWithoutCaseAndMissingOnesTakeTheDefault) {
+  write("; comment\n[windows]\nDevice=lp0\n\n[Intl]\n iTime = 1\nsTime=.\ns1159=\nsShortDate=dd.MM.yyyy\nbad=x\n");
+  EXPECT_EQ(GetProfileInt("intl", "ITIME", 0), 1);
+  EXPECT_EQ(GetProfileString("intl", "stime", ":"), ".");
+  EXPECT_EQ(GetProfileString("intl", "s1159", "AM"), "") << "an empty value is a value";
+  EXPECT_EQ(GetProfileString("intl", "s2359", "PM"), "PM");
+  EXPECT_EQ(GetProfileString("intl", "sShortDate", "", 6), "dd.MM");
+  EXPECT_EQ(GetProfileInt("intl", "bad", 9), 9);
+  EXPECT_EQ(GetProfileString("windows", "device", ""), "lp0");
+  EXPECT_EQ(GetProfileString("nosection", "iTime", "d"), "d");
+}
+
+TEST_F(Profile, NoFileGivesEveryDefault) {
+  EXPECT_EQ(GetProfileInt("intl", "iTLzero", 1), 1);
+  EXPECT_EQ(GetProfileString("intl", "sTime", ":"), ":");
+}
+
+TEST_F(Profile, DriveLetterPathsLandInTheStateDirectory) {
+  EXPECT_EQ(userFilePath("c:\\KFTRACE.LOG"), (dir_ / "state" / "konferra" / "kftrace.log").string());
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "state" / "konferra"));
+  EXPECT_EQ(userFilePath("relative/name"), "relative/name");
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+// Answers a modal dialog from a test: the action runs on the next modal
+// widget that comes up, from inside its own event loop.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+void whenModal(std::function<void(QWidget* dialog)> action);
+
+// Clicks the child button with that object name (or that text).
+void clickButton(QWidget* dialog, const QString& name);
