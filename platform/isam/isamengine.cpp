@@ -1,0 +1,4 @@
+// The engine interface's out-of-line parts.
+#include "platform/isam/isamengine.h"
+
+IsamEngine::~IsamEngine() = default;
