@@ -38,7 +38,7 @@ void TTrace::enable(bool on) {
   if (on) {
     // Append to an existing log; make it when missing, never truncate.
     if (!file_.isOpen() && !file_.open(fileName(), VFile::ReadWrite)) {
-      if (!file_.open(fileName(), VFile::Create)) return;
+      if (!file_.open(fileName(), VFile::CreateNew) && !file_.open(fileName(), VFile::ReadWrite)) return;
     }
     file_.seek(file_.size());
     time_.setNow();

@@ -72,7 +72,10 @@ VFile::~VFile() { close(); }
 
 bool VFile::open(const std::string& path, Mode mode) {
   close();
-  int flags = mode == ReadOnly ? O_RDONLY : mode == ReadWrite ? O_RDWR : (O_RDWR | O_CREAT | O_TRUNC);
+  int flags = mode == ReadOnly    ? O_RDONLY
+              : mode == ReadWrite ? O_RDWR
+              : mode == Create    ? (O_RDWR | O_CREAT | O_TRUNC)
+                                  : (O_RDWR | O_CREAT | O_EXCL);
   fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   return fd_ >= 0;
 }

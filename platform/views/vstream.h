@@ -56,7 +56,8 @@ class VStream : public VObject {
 class VFile : public VStream {
   V_CLASS(VFile);
 
-  enum Mode { ReadOnly, ReadWrite, Create };
+  // Create truncates an existing file; CreateNew refuses one.
+  enum Mode { ReadOnly, ReadWrite, Create, CreateNew };
 
   VFile() = default;
   ~VFile() override;
@@ -67,6 +68,8 @@ class VFile : public VStream {
   bool open(const std::string& path, Mode mode);
   virtual void close();
   bool isOpen() const { return fd_ >= 0; }
+  // The system handle of the open file, -1 when none.
+  int fd() const { return fd_; }
 
   std::size_t read(void* into, std::size_t n) override;
   std::size_t write(const void* from, std::size_t n) override;
