@@ -1,0 +1,47 @@
+// Record and file locks as non-blocking open-file-description byte-range
+// locks: they exclude every other open of the lock file, in this process or
+// another, and vanish with the process that holds them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// One open description of a lock file, owned by one engine instance.
+class IsamLockFile {
+ public:
+  // Opens `path` for reading and writing, creating it (never truncating).
+  static std::shared_ptr<IsamLockFile> open(const std::string& path, int& sysIo);
+  // A description of its own for the file behind a descriptor someone else holds.
+  static std::shared_ptr<IsamLockFile> reopen(int handle, int& sysIo);
+  ~IsamLockFile();
+  IsamLockFile(const IsamLockFile&) = delete;
+  IsamLockFile& operator=(const IsamLockFile&) = delete;
+
+  // 0 when taken, EAGAIN when another holds a conflicting lock, else errno.
+  int lock(std::int64_t offset, bool exclusive);
+  void unlock(std::int64_t offset);
+  // The file's identity, so two descriptors of one file share one description.
+  std::uint64_t device() const { return device_; }
+  std::uint64_t inode() const { return inode_; }
+
+ private:
+  explicit IsamLockFile(int fd);
+  int fd_;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
+};
+
+// Regions of a lock file. Records of slot s (or of fixed file s) lie at
+// (s + 1) << 32 onwards; files without a slot hash their name into the
+// upper regions.
+namespace isamlock {
+constexpr std::int64_t kGate = std::int64_t{1} << 60;
+std::int64_t slotBase(int slot);
+std::int64_t hashedBase(std::string_view name);
+std::int64_t openRegion(std::string_view name);
+// A write lock through one description must refuse a second one; false where
+// byte-range locks don't work (sysIo says why).
+bool selfTest(const std::string& path, int& sysIo);
+}  // namespace isamlock

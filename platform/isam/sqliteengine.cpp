@@ -1,0 +1,1549 @@
+// The SQLite record engine.
+//
+// Each instance opens its own connection per data file, so instances behave
+// like separate workstations. A call outside a batch is one transaction on
+// that connection; a batch runs on one more connection whose main database
+// is the database's marker file, with the files it touches attached, so
+// SQLite commits them together. Record locks never touch SQLite: they are
+// byte-range locks in lock files and never wait.
+#include "platform/isam/sqliteengine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <thread>
+
+#include "platform/isam/ctifiledef.h"
+#include "platform/isam/isamlayout.h"
+#include "platform/isam/isamlocks.h"
+#include "platform/isam/isamsql.h"
+#include "platform/isam/sqlitefile.h"
+
+namespace {
+
+constexpr char kEngineLockName[] = "ENGINE.LOK";
+constexpr auto kBusyWait = std::chrono::milliseconds(sqlitefile::kBusyMilliseconds);
+// SQLite attaches at most 10 files to one connection; a batch starts with
+// room for this many new ones.
+constexpr std::size_t kMaxAttached = 10;
+constexpr std::size_t kKeepAttached = 6;
+
+struct KeyCursor {
+  bool valid = false;
+  std::string key;
+  std::int64_t id = 0;
+  bool inSet = false;
+  std::string prefix;
+};
+
+struct HeldLock {
+  std::shared_ptr<IsamLockFile> file;
+  std::int64_t offset = 0;
+  std::int64_t id = 0;
+};
+
+struct LockEntry {
+  int handle = -1;
+  int slot = 0;
+  std::shared_ptr<IsamLockFile> file;
+};
+
+struct Attached {
+  std::string schema;
+  std::unique_ptr<SqlStatements> sql;
+  std::uint64_t used = 0;
+  bool touched = false;
+  bool detachAfter = false;  // its file was closed or deleted during the batch
+};
+
+struct OpenRef {
+  int count = 0;
+  bool exclusive = false;
+};
+
+// The file-name part in one case, as every name of the database is kept.
+std::string diskName(std::string_view name) {
+  std::string out(name);
+  std::size_t slash = out.rfind('/');
+  for (std::size_t i = slash == std::string::npos ? 0 : slash + 1; i < out.size(); ++i)
+    if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+  return out;
+}
+
+std::string absolute(std::string_view path) {
+  if (!path.empty() && path.front() == '/') return std::string(path);
+  char cwd[4096];
+  std::string base = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  return base + "/" + std::string(path);
+}
+
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void putBigEndian(std::string& record, const IsamKeyLayout& k, std::int64_t serial) {
+  if (record.size() < static_cast<std::size_t>(k.offset + k.segmentLength))
+    record.resize(k.offset + k.segmentLength, '\0');
+  for (int i = 0; i < k.segmentLength; ++i)
+    record[k.offset + k.segmentLength - 1 - i] = static_cast<char>((serial >> (8 * i)) & 0xFF);
+}
+
+std::size_t copyOut(std::span<char> buffer, std::string_view bytes) {
+  std::size_t n = std::min(buffer.size(), bytes.size());
+  if (n) std::memcpy(buffer.data(), bytes.data(), n);
+  return n;
+}
+
+bool ordinaryAnswer(int error) {
+  return error == kIsamOk || error == kIsamNotFound || error == kIsamDuplicateKey ||
+         error == kIsamLocked || error == kIsamBeyondEnd || error == kIsamNoCurrent;
+}
+
+}  // namespace
+
+struct SqliteEngine::DataFile {
+  int number = -1;
+  std::string name;  // as on disk
+  std::string path;
+  bool listed = false;  // a fixed file of the parameter file
+  IsamFileLayout layout;
+  sqlite3* db = nullptr;
+  std::unique_ptr<SqlStatements> own;
+
+  bool hasCurrent = false;
+  std::int64_t currentId = 0;
+  std::string currentBody;
+  std::vector<KeyCursor> cursors;
+  KeyCursor physical;
+
+  bool serialFromAdd = false;  // the last serial event was an add
+  std::int64_t lastSerial = 0;
+  std::int64_t reserved = 0;   // handed out by serialNumber for the next add
+
+  std::vector<HeldLock> held;
+
+  ~DataFile() {
+    own.reset();
+    if (db) sqlite3_close_v2(db);
+  }
+  bool fixed() const { return layout.kind == IsamFileLayout::kFixed; }
+  std::int64_t idAt(std::int32_t position) const {
+    return fixed() ? std::int64_t{position} / layout.recordLength - 1 : position;
+  }
+  std::int32_t positionOf(std::int64_t id) const {
+    return static_cast<std::int32_t>(fixed() ? (id + 1) * layout.recordLength : id);
+  }
+};
+
+struct SqliteEngine::Inst {
+  IsamReport report;
+  int maxFiles = 50;
+  std::string dir;
+  int dirFd = -1;
+  std::string markerPath;  // the marker file of an open database, else empty
+  std::vector<DataFile*> byNumber;
+  std::vector<int> keyOf;  // -1: the number is a data file's own
+  std::vector<std::unique_ptr<DataFile>> files;
+  std::vector<LockEntry> entries;
+  std::shared_ptr<IsamLockFile> engineLock;
+  std::map<std::string, OpenRef> openRefs;
+  bool locking = false;
+
+  struct Batch {
+    sqlite3* db = nullptr;
+    int depth = 0;
+    int failed = 0;
+    bool inTxn = false;
+    bool gate = false;
+    std::map<std::string, Attached> attached;
+    std::uint64_t clock = 0;
+    int nextSchema = 0;
+    std::vector<std::string> heldOpens;  // open regions kept until the batch ends
+  } batch;
+
+  ~Inst() {
+    files.clear();
+    for (auto& [path, a] : batch.attached) a.sql.reset();
+    if (batch.db) sqlite3_close_v2(batch.db);
+    if (dirFd >= 0) ::close(dirFd);
+  }
+
+  int fail(int error, int file, int sysIo = 0, std::string detail = {}) {
+    report.error = error;
+    report.countError = error;
+    report.file = file;
+    report.sysIo = sysIo;
+    report.detail = std::move(detail);
+    return error;
+  }
+
+  // The one place SQLite's failures become engine error numbers.
+  int sqlFail(sqlite3* db, int rc, int file) {
+    int error;
+    switch (rc & 0xFF) {
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED: error = kIsamBusy; break;
+      case SQLITE_CONSTRAINT: error = kIsamDuplicateKey; break;
+      case SQLITE_CORRUPT:
+      case SQLITE_NOTADB: error = kIsamFileOpenFailed; break;
+      case SQLITE_IOERR:
+      case SQLITE_CANTOPEN:
+      case SQLITE_READONLY:
+      case SQLITE_PROTOCOL: error = kIsamReadFailed; break;
+      default: error = kIsamWriteFailed; break;
+    }
+    if (directoryGone()) error = kIsamReadFailed;
+    return fail(error, file, db ? sqlite3_system_errno(db) : 0,
+                db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  }
+
+  void clear() { report = IsamReport{}; }
+
+  bool directoryGone() const {
+    struct stat st {};
+    return dirFd >= 0 && (fstat(dirFd, &st) != 0 || st.st_nlink == 0);
+  }
+
+  std::string resolve(std::string_view name) const {
+    std::string n = diskName(name);
+    return !n.empty() && n.front() == '/' ? n : dir + "/" + n;
+  }
+
+  // Every call on a file but serialNumber ends "just after an add".
+  DataFile* dataFile(int number, bool serialCall = false) {
+    clear();
+    if (number < 0 || number >= static_cast<int>(byNumber.size()) || !byNumber[number] ||
+        keyOf[number] >= 0) {
+      fail(kIsamBadFileNumber, number);
+      return nullptr;
+    }
+    if (directoryGone()) {
+      fail(kIsamReadFailed, number, ENOENT, "the database directory is gone");
+      return nullptr;
+    }
+    if (!serialCall) byNumber[number]->serialFromAdd = false;
+    return byNumber[number];
+  }
+
+  // The data file and key index of a key number.
+  DataFile* keyFile(int number, int& key) {
+    clear();
+    if (number < 0 || number >= static_cast<int>(byNumber.size()) || !byNumber[number] ||
+        keyOf[number] < 0) {
+      fail(kIsamBadFileNumber, number);
+      return nullptr;
+    }
+    if (directoryGone()) {
+      fail(kIsamReadFailed, byNumber[number]->number, ENOENT, "the database directory is gone");
+      return nullptr;
+    }
+    key = keyOf[number];
+    byNumber[number]->serialFromAdd = false;
+    return byNumber[number];
+  }
+
+  // Either form: a data file (key -1) or a key number.
+  DataFile* keyOrFile(int number, int& key) {
+    clear();
+    if (number < 0 || number >= static_cast<int>(byNumber.size()) || !byNumber[number]) {
+      fail(kIsamBadFileNumber, number);
+      return nullptr;
+    }
+    if (directoryGone()) {
+      fail(kIsamReadFailed, byNumber[number]->number, ENOENT, "the database directory is gone");
+      return nullptr;
+    }
+    key = keyOf[number];
+    byNumber[number]->serialFromAdd = false;
+    return byNumber[number];
+  }
+
+  int ensureEngineLock() {
+    if (engineLock) return 0;
+    int sysIo = 0;
+    engineLock = IsamLockFile::open(dir + "/" + kEngineLockName, sysIo);
+    return engineLock ? 0 : fail(kIsamLocksUnsupported, -1, sysIo, "engine lock file");
+  }
+
+  // --- shared and exclusive opens ------------------------------------------
+  int acquireOpen(const std::string& path, bool exclusive, int file) {
+    if (int rc = ensureEngineLock()) return rc;
+    OpenRef& ref = openRefs[path];
+    if (ref.count > 0) {
+      if (exclusive || ref.exclusive) return fail(kIsamFileLocked, file, 0, "open here already");
+      ++ref.count;
+      return 0;
+    }
+    if (int rc = engineLock->lock(isamlock::openRegion(path), exclusive)) {
+      openRefs.erase(path);
+      return fail(kIsamFileLocked, file, rc == EAGAIN ? 0 : rc, "open elsewhere");
+    }
+    ref.count = 1;
+    ref.exclusive = exclusive;
+    return 0;
+  }
+
+  void releaseOpen(const std::string& path) {
+    auto it = openRefs.find(path);
+    if (it == openRefs.end()) return;
+    if (--it->second.count <= 0) {
+      engineLock->unlock(isamlock::openRegion(path));
+      openRefs.erase(it);
+    }
+  }
+
+  // --- record locks --------------------------------------------------------
+  std::pair<std::shared_ptr<IsamLockFile>, std::int64_t> lockPlace(const DataFile& f) {
+    if (f.listed) return {engineLock, isamlock::slotBase(f.number)};
+    const LockEntry& e = entries[f.number];
+    if (e.file) return {e.file, isamlock::slotBase(e.slot)};
+    return {engineLock, isamlock::hashedBase(f.path)};
+  }
+
+  bool holds(const DataFile& f, std::int64_t id) const {
+    return std::any_of(f.held.begin(), f.held.end(),
+                       [&](const HeldLock& h) { return h.id == id; });
+  }
+
+  int lockRecord(DataFile& f, std::int64_t id) {
+    if (holds(f, id)) return 0;
+    if (int rc = ensureEngineLock()) return rc;
+    auto [file, base] = lockPlace(f);
+    if (int rc = file->lock(base + id, true))
+      return rc == EAGAIN ? fail(kIsamLocked, f.number)
+                          : fail(kIsamLocksUnsupported, f.number, rc, "record lock");
+    f.held.push_back({file, base + id, id});
+    return 0;
+  }
+
+  void unlockRecord(DataFile& f, std::int64_t id) {
+    auto it = std::find_if(f.held.begin(), f.held.end(),
+                           [&](const HeldLock& h) { return h.id == id; });
+    if (it == f.held.end()) return;
+    it->file->unlock(it->offset);
+    f.held.erase(it);
+  }
+
+  void releaseLocks(DataFile& f) {
+    for (auto& h : f.held) h.file->unlock(h.offset);
+    f.held.clear();
+  }
+
+  void releaseAllLocks() {
+    for (auto& f : files) releaseLocks(*f);
+  }
+
+  // --- file numbers --------------------------------------------------------
+  void sizeTables(int count) {
+    maxFiles = count;
+    byNumber.assign(count, nullptr);
+    keyOf.assign(count, -1);
+    entries.assign(count, LockEntry{});
+  }
+
+  int freeRunAt(int count) const {
+    for (int start = 0; start + count <= maxFiles; ++start) {
+      bool free = true;
+      for (int i = 0; i < count && free; ++i) free = byNumber[start + i] == nullptr;
+      if (free) return start;
+    }
+    return -1;
+  }
+
+  void place(DataFile* f, int number) {
+    f->number = number;
+    byNumber[number] = f;
+    keyOf[number] = -1;
+    for (std::size_t k = 0; k < f->layout.keys.size(); ++k) {
+      byNumber[number + 1 + k] = f;
+      keyOf[number + 1 + k] = static_cast<int>(k);
+    }
+    f->cursors.assign(f->layout.keys.size(), KeyCursor{});
+  }
+
+  // Opens an existing data file under `number`; 0 or the error.
+  int openData(const std::string& path, std::string name, int number, bool exclusive,
+               bool listed, const IsamFileLayout* expected) {
+    auto f = std::make_unique<DataFile>();
+    f->path = path;
+    f->name = std::move(name);
+    f->listed = listed;
+    if (::access(path.c_str(), F_OK) != 0) {
+      int err = errno;
+      return fail(directoryGone() || err == ENOTDIR ? kIsamReadFailed : kIsamFileOpenFailed,
+                  number, err, path);
+    }
+    int rc = sqlitefile::open(path, f->db);
+    if (rc == SQLITE_OK) rc = sqlitefile::readLayout(f->db, "main", f->layout);
+    if (rc != SQLITE_OK)
+      return fail((rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : kIsamFileOpenFailed, number,
+                  f->db ? sqlite3_system_errno(f->db) : 0, path + ": not a data file");
+    if (expected && !(f->layout == *expected))
+      return fail(kIsamFileOpenFailed, number, 0, path + ": layout differs from the parameter file");
+    if (number < 0) number = freeRunAt(1 + static_cast<int>(f->layout.keys.size()));
+    if (number < 0) return fail(kIsamNoFileNumbers, -1);
+    for (std::size_t i = 0; i <= f->layout.keys.size(); ++i)
+      if (number + static_cast<int>(i) >= maxFiles || byNumber[number + i])
+        return fail(kIsamBadFileNumber, number, 0, "file number in use");
+    if (int e = acquireOpen(path, exclusive, number)) return e;
+    f->own = std::make_unique<SqlStatements>(f->db, "main", f->layout);
+    place(f.get(), number);
+    files.push_back(std::move(f));
+    return 0;
+  }
+
+  void closeData(DataFile& f) {
+    releaseLocks(f);
+    auto a = batch.attached.find(f.path);
+    if (a != batch.attached.end()) {
+      if (batch.inTxn && a->second.touched) {
+        a->second.detachAfter = true;
+        batch.heldOpens.push_back(f.path);  // nobody may delete it before the commit
+      } else {
+        detach(a->first);
+        releaseOpen(f.path);
+      }
+    } else {
+      releaseOpen(f.path);
+    }
+    for (std::size_t i = 0; i <= f.layout.keys.size(); ++i) {
+      byNumber[f.number + i] = nullptr;
+      keyOf[f.number + i] = -1;
+      entries[f.number + i] = LockEntry{};
+    }
+    files.erase(std::find_if(files.begin(), files.end(),
+                             [&](const auto& p) { return p.get() == &f; }));
+  }
+
+  // --- batches -------------------------------------------------------------
+  void detach(const std::string& path) {
+    auto it = batch.attached.find(path);
+    if (it == batch.attached.end()) return;
+    it->second.sql.reset();
+    sqlitefile::exec(batch.db, sqlitefile::expand(isamsql::kDetach, it->second.schema, nullptr));
+    batch.attached.erase(it);
+  }
+
+  int doom(int error) {
+    if (!batch.failed) batch.failed = error;
+    return error;
+  }
+
+  // The statements a call on `f` uses: its own connection's outside a batch;
+  // inside one, its attachment to the batch connection, whose write lock it
+  // takes at the first touch so that no read lock ever waits to be upgraded.
+  SqlStatements* route(DataFile& f) {
+    if (batch.depth == 0) return f.own.get();
+    if (batch.failed) {
+      fail(batch.failed, f.number, 0, "the batch has failed");
+      return nullptr;
+    }
+    auto it = batch.attached.find(f.path);
+    if (it == batch.attached.end()) {
+      if (batch.attached.size() >= kMaxAttached) {
+        doom(fail(kIsamBadBatch, f.number, 0, "too many files in one batch"));
+        return nullptr;
+      }
+      Attached a;
+      a.schema = "f" + std::to_string(++batch.nextSchema);
+      sqlite3_stmt* attach = nullptr;
+      int rc = sqlite3_prepare_v2(batch.db,
+                                  sqlitefile::expand(isamsql::kAttach, a.schema, nullptr).c_str(),
+                                  -1, &attach, nullptr);
+      if (rc == SQLITE_OK) {
+        sqlite3_bind_text(attach, 1, f.path.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(batch.db);
+      }
+      sqlite3_finalize(attach);
+      // Inside a transaction the file keeps SQLite's defaults, which are the
+      // same: rollback journal, synchronous FULL.
+      if (rc == SQLITE_OK && !batch.inTxn)
+        rc = sqlitefile::exec(batch.db, sqlitefile::expand(isamsql::kPragmas, a.schema, nullptr));
+      if (rc != SQLITE_OK) {
+        doom(sqlFail(batch.db, rc, f.number));
+        return nullptr;
+      }
+      a.sql = std::make_unique<SqlStatements>(batch.db, a.schema, f.layout);
+      it = batch.attached.emplace(f.path, std::move(a)).first;
+    }
+    Attached& a = it->second;
+    a.used = ++batch.clock;
+    if (!a.touched) {
+      int rc = SQLITE_OK;
+      if (!batch.inTxn) {
+        rc = sqlitefile::exec(batch.db, isamsql::kBegin);
+        batch.inTxn = rc == SQLITE_OK;
+      }
+      if (rc == SQLITE_OK) {
+        SqlUse touch(a.sql->get(SqlStatements::kTouch));
+        rc = touch.get() ? touch.step() : a.sql->lastError();
+        rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+      }
+      if (rc != SQLITE_OK) {
+        doom(sqlFail(batch.db, rc, f.number));
+        return nullptr;
+      }
+      a.touched = true;
+    }
+    return a.sql.get();
+  }
+
+  // Starts a writing call: its own transaction outside a batch.
+  SqlStatements* beginWrite(DataFile& f) {
+    SqlStatements* s = route(f);
+    if (!s || batch.depth > 0) return s;
+    SqlUse begin(s->get(SqlStatements::kBeginImmediate));
+    int rc = begin.step();
+    if (rc != SQLITE_DONE) {
+      sqlFail(s->db(), rc, f.number);
+      return nullptr;
+    }
+    return s;
+  }
+
+  // Ends a writing call: commits it when it succeeded, else undoes it. In a
+  // batch, a failure that is no ordinary answer dooms the batch.
+  int endWrite(DataFile& f, SqlStatements* s, int error) {
+    if (batch.depth > 0) {
+      if (!ordinaryAnswer(error) || sqlite3_get_autocommit(batch.db)) doom(error ? error : kIsamBadBatch);
+      return error;
+    }
+    if (error == 0) {
+      SqlUse commit(s->get(SqlStatements::kCommit));
+      int rc = commit.step();
+      if (rc == SQLITE_DONE) return 0;
+      error = sqlFail(s->db(), rc, f.number);
+    }
+    if (!sqlite3_get_autocommit(s->db())) {
+      SqlUse rollback(s->get(SqlStatements::kRollback));
+      rollback.step();
+    }
+    return error;
+  }
+
+  // Failure of a step on `s` outside the ordinary answers.
+  int stepFail(DataFile& f, SqlStatements& s, int rc) {
+    int error = sqlFail(s.db(), rc, f.number);
+    if (batch.depth > 0 && (!ordinaryAnswer(error) || sqlite3_get_autocommit(batch.db))) doom(error);
+    return error;
+  }
+
+  int prepareFail(DataFile& f, SqlStatements& s) { return stepFail(f, s, s.lastError()); }
+
+  // Makes a found record current, after taking its lock when reads lock. A
+  // newly locked record is read again under its lock.
+  int becomeCurrent(DataFile& f, SqlStatements& s, std::int64_t id, std::string_view body,
+                    std::span<char> buffer) {
+    std::string fresh;
+    if (locking && !holds(f, id)) {
+      if (int rc = lockRecord(f, id)) return rc;
+      SqlUse again(s.get(SqlStatements::kById));
+      if (!again.get()) return prepareFail(f, s);
+      int rc = again.bind(1, id).step();
+      if (rc == SQLITE_DONE) {
+        unlockRecord(f, id);
+        return fail(kIsamNotFound, f.number);
+      }
+      if (rc != SQLITE_ROW) return stepFail(f, s, rc);
+      fresh = again.bytes(0);
+      body = fresh;
+    }
+    f.hasCurrent = true;
+    f.currentId = id;
+    f.currentBody.assign(body);
+    copyOut(buffer, f.currentBody);
+    return 0;
+  }
+
+  // Steps a statement over (id, body[, key]) rows; 101 when it yields none.
+  int readRow(DataFile& f, SqlStatements& s, SqlUse& use, std::span<char> buffer,
+              KeyCursor* cursor) {
+    int rc = use.step();
+    if (rc == SQLITE_DONE) return fail(kIsamNotFound, f.number);
+    if (rc != SQLITE_ROW) return stepFail(f, s, rc);
+    std::int64_t id = use.integer(0);
+    std::string key = cursor && sqlite3_column_count(use.get()) > 2 ? std::string(use.bytes(2))
+                                                                    : std::string();
+    if (cursor && cursor->inSet && key.compare(0, cursor->prefix.size(), cursor->prefix) != 0)
+      return fail(kIsamNotFound, f.number);
+    if (int e = becomeCurrent(f, s, id, use.bytes(1), buffer)) return e;
+    if (cursor) {
+      cursor->valid = true;
+      cursor->id = id;
+      cursor->key = std::move(key);
+    }
+    return 0;
+  }
+
+  // The next row after the cursor in a key's order.
+  int nextInOrder(DataFile& f, SqlStatements& s, int k, KeyCursor& c, std::span<char> buffer) {
+    if (f.layout.keys[k].duplicates) {
+      SqlUse same(s.key(SqlStatements::kSameAfter, k));
+      if (!same.get()) return prepareFail(f, s);
+      same.bind(1, std::string_view(c.key)).bind(2, c.id);
+      int rc = readRow(f, s, same, buffer, &c);
+      if (rc != kIsamNotFound) return rc;
+      clear();
+    }
+    SqlUse after(s.key(SqlStatements::kAfter, k));
+    if (!after.get()) return prepareFail(f, s);
+    after.bind(1, std::string_view(c.key));
+    return readRow(f, s, after, buffer, &c);
+  }
+
+  int readSerial(SqlStatements& s, DataFile& f, std::int64_t& serial) {
+    SqlUse get(s.get(SqlStatements::kGetSerial));
+    if (!get.get()) return prepareFail(f, s);
+    int rc = get.step();
+    if (rc != SQLITE_ROW) return stepFail(f, s, rc);
+    serial = get.integer(0);
+    return 0;
+  }
+
+  int writeSerial(SqlStatements& s, DataFile& f, std::int64_t serial) {
+    SqlUse set(s.get(SqlStatements::kSetSerial));
+    if (!set.get()) return prepareFail(f, s);
+    int rc = set.bind(1, serial).step();
+    return rc == SQLITE_DONE ? 0 : stepFail(f, s, rc);
+  }
+
+  int insert(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body) {
+    SqlUse ins(s.get(SqlStatements::kInsert));
+    if (!ins.get()) return prepareFail(f, s);
+    std::vector<std::string> keys;
+    keys.reserve(f.layout.keys.size());
+    for (const auto& k : f.layout.keys) keys.push_back(k.of(body));
+    ins.bind(1, id).bind(2, std::string_view(body));
+    for (std::size_t i = 0; i < keys.size(); ++i) ins.bind(int(i) + 3, std::string_view(keys[i]));
+    int rc = ins.step();
+    return rc == SQLITE_DONE ? 0 : stepFail(f, s, rc);
+  }
+
+  int update(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body) {
+    SqlUse upd(s.get(SqlStatements::kUpdate));
+    if (!upd.get()) return prepareFail(f, s);
+    std::vector<std::string> keys;
+    for (const auto& k : f.layout.keys) keys.push_back(k.of(body));
+    upd.bind(1, id).bind(2, std::string_view(body));
+    for (std::size_t i = 0; i < keys.size(); ++i) upd.bind(int(i) + 3, std::string_view(keys[i]));
+    int rc = upd.step();
+    if (rc != SQLITE_DONE) return stepFail(f, s, rc);
+    return sqlite3_changes(s.db()) ? 0 : fail(kIsamNotFound, f.number);
+  }
+
+  int maxId(SqlStatements& s, DataFile& f, std::int64_t& id) {
+    SqlUse max(s.get(SqlStatements::kMaxId));
+    if (!max.get()) return prepareFail(f, s);
+    int rc = max.step();
+    if (rc != SQLITE_ROW) return stepFail(f, s, rc);
+    id = sqlite3_column_type(max.get(), 0) == SQLITE_NULL ? -1 : max.integer(0);
+    return 0;
+  }
+
+  std::string fixedBody(const DataFile& f, std::string_view record) const {
+    std::string body(record.substr(0, f.layout.recordLength));
+    body.resize(f.layout.recordLength, '\0');
+    return body;
+  }
+};
+
+SqliteEngine::SqliteEngine() = default;
+SqliteEngine::~SqliteEngine() = default;
+
+// --- instances ---------------------------------------------------------------
+
+IsamEngine::Instance SqliteEngine::newInstance() {
+  Instance id = next_++;
+  auto inst = std::make_unique<Inst>();
+  inst->dir = absolute(".");
+  inst->dir.resize(inst->dir.size() - 2);
+  inst->sizeTables(50);
+  instances_.emplace(id, std::move(inst));
+  return id;
+}
+
+int SqliteEngine::selectInstance(Instance instance) {
+  auto it = instances_.find(instance);
+  selected_ = it == instances_.end() ? nullptr : it->second.get();
+  unselected_ = IsamReport{};
+  if (!selected_) unselected_.error = kIsamNoInstance;
+  return selected_ ? 0 : kIsamNoInstance;
+}
+
+int SqliteEngine::freeInstance(Instance instance) {
+  auto it = instances_.find(instance);
+  if (it == instances_.end()) return kIsamNoInstance;
+  Inst* previous = selected_;
+  selected_ = it->second.get();
+  closeSession();
+  selected_ = previous == it->second.get() ? nullptr : previous;
+  instances_.erase(it);
+  return 0;
+}
+
+const IsamReport& SqliteEngine::report() const {
+  return selected_ ? selected_->report : unselected_;
+}
+
+void SqliteEngine::setError(int error) {
+  if (selected_) selected_->report.error = error;
+}
+
+#define ISAM_INSTANCE(failure)                                   \
+  if (!selected_) {                                              \
+    unselected_.error = kIsamNoInstance;                         \
+    return failure;                                              \
+  }                                                              \
+  Inst& in = *selected_
+
+// --- session -----------------------------------------------------------------
+
+int SqliteEngine::initDefault(int, int files, int) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  closeSession();
+  in.dir = absolute(".");
+  in.dir.resize(in.dir.size() - 2);
+  in.sizeTables(std::clamp(files, 1, 4096));
+  return 0;
+}
+
+namespace {
+
+// Reads and parses the parameter file: 0, 102 or 103.
+int readParameterFile(const std::string& path, IsamParameterFile& out, int& sysIo,
+                      std::string& detail) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    sysIo = errno;
+    detail = path;
+    return kIsamNoParameterFile;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return out.parse(text.str(), detail);
+}
+
+}  // namespace
+
+int SqliteEngine::openDatabase(std::string_view parameterFile) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  closeSession();
+  std::string path = absolute(parameterFile);
+  IsamParameterFile config;
+  int sysIo = 0;
+  std::string detail;
+  if (int rc = readParameterFile(path, config, sysIo, detail))
+    return in.fail(rc, -1, sysIo, detail);
+  in.dir = directoryOf(path);
+  in.dirFd = ::open(in.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  in.sizeTables(config.files);
+  if (!isamlock::selfTest(in.dir + "/" + kEngineLockName, sysIo)) {
+    int rc = in.fail(kIsamLocksUnsupported, 0, sysIo, "byte-range locks don't work here");
+    closeSession();
+    in.report.error = rc;
+    return rc;
+  }
+  if (int rc = in.ensureEngineLock()) return rc;
+  for (const auto& e : config.entries) {
+    std::string file = in.resolve(e.name);
+    if (int rc = in.openData(file, diskName(e.name), e.number, false, true, &e.layout)) {
+      IsamReport failed = in.report;
+      closeSession();
+      in.report = failed;
+      return rc;
+    }
+  }
+  in.markerPath = in.resolve(config.entries.front().name);
+  in.clear();
+  return 0;
+}
+
+namespace {
+
+// Creates one data file unless it exists; `existed` tells which. A file left
+// empty by a creator that died gets its tables now.
+int createOne(const std::string& path, const IsamFileLayout& layout, bool& existed,
+              int& sysIo, std::string& detail) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno != EEXIST) {
+    sysIo = errno;
+    detail = path;
+    return sysIo == ENOENT || sysIo == ENOTDIR ? kIsamReadFailed : kIsamWriteFailed;
+  }
+  if (fd >= 0) ::close(fd);
+  sqlite3* db = nullptr;
+  int rc = sqlitefile::open(path, db);
+  if (rc == SQLITE_OK) rc = sqlitefile::ensureSchema(db, layout, existed);
+  int error = 0;
+  if (rc != SQLITE_OK) {
+    sysIo = db ? sqlite3_system_errno(db) : 0;
+    detail = path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    error = (rc & 0xFF) == SQLITE_BUSY ? kIsamBusy
+            : (rc & 0xFF) == SQLITE_NOTADB ? kIsamFileExists
+                                           : kIsamWriteFailed;
+  }
+  sqlite3_close_v2(db);
+  return error;
+}
+
+}  // namespace
+
+int SqliteEngine::createDatabase(std::string_view parameterFile) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  in.clear();
+  std::string path = absolute(parameterFile);
+  IsamParameterFile config;
+  int sysIo = 0;
+  std::string detail;
+  if (int rc = readParameterFile(path, config, sysIo, detail))
+    return in.fail(rc, -1, sysIo, detail);
+  std::string dir = directoryOf(path);
+  // The marker last: a database whose creation was cut short still reads
+  // as no database, and the next creation completes it.
+  std::vector<const IsamParameterFile::Entry*> order;
+  for (const auto& e : config.entries)
+    if (e.layout.kind != IsamFileLayout::kMarker) order.push_back(&e);
+  order.push_back(&config.entries.front());
+  for (const auto* e : order) {
+    bool existed = false;
+    std::string file = dir + "/" + diskName(e->name);
+    if (int rc = createOne(file, e->layout, existed, sysIo, detail))
+      return in.fail(rc, e->number, sysIo, detail);
+  }
+  return 0;
+}
+
+int SqliteEngine::closeSession() {
+  ISAM_INSTANCE(kIsamNoInstance);
+  if (in.batch.depth > 0) {
+    in.batch.depth = 1;
+    rollbackBatch();
+  }
+  in.releaseAllLocks();
+  while (!in.files.empty()) in.closeData(*in.files.back());
+  for (auto& [path, a] : in.batch.attached) a.sql.reset();
+  in.batch.attached.clear();
+  if (in.batch.db) sqlite3_close_v2(in.batch.db);
+  in.batch = Inst::Batch{};
+  in.entries.assign(in.maxFiles, LockEntry{});
+  in.engineLock.reset();
+  in.openRefs.clear();
+  in.markerPath.clear();
+  in.locking = false;
+  if (in.dirFd >= 0) ::close(in.dirFd);
+  in.dirFd = -1;
+  in.clear();
+  return 0;
+}
+
+// --- records by key ------------------------------------------------------------
+
+int SqliteEngine::getRecord(int keyNumber, std::string_view key, std::span<char> buffer) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  int k = 0;
+  DataFile* f = in.keyFile(keyNumber, k);
+  if (!f) return in.report.error;
+  SqlStatements* s = in.route(*f);
+  if (!s) return in.report.error;
+  std::string wanted = f->layout.keys[k].normalise(key);
+  SqlUse exact(s->key(SqlStatements::kExact, k));
+  if (!exact.get()) return in.prepareFail(*f, *s);
+  exact.bind(1, std::string_view(wanted));
+  KeyCursor& c = f->cursors[k];
+  int rc = in.readRow(*f, *s, exact, buffer, nullptr);
+  if (rc == 0) {
+    c.valid = true;
+    c.inSet = false;
+    c.key = wanted;
+    c.id = f->currentId;
+  }
+  return rc;
+}
+
+std::int32_t SqliteEngine::varLength(int dataFile) {
+  ISAM_INSTANCE(0);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f || !f->hasCurrent) return 0;
+  return static_cast<std::int32_t>(f->currentBody.size());
+}
+
+int SqliteEngine::reReadVRecord(int dataFile, std::span<char> buffer, std::int32_t length) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
+  copyOut(buffer.first(std::min<std::size_t>(buffer.size(), std::max(length, 0))),
+          f->currentBody);
+  return 0;
+}
+
+int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  if (f->fixed()) return addRecord(dataFile, record);
+  SqlStatements* s = in.beginWrite(*f);
+  if (!s) return in.report.error;
+  std::int64_t serial = f->reserved;
+  int rc = 0;
+  if (!serial) {
+    rc = in.readSerial(*s, *f, serial);
+    if (!rc) rc = in.writeSerial(*s, *f, ++serial);
+  }
+  std::string body(record);
+  if (const IsamKeyLayout* k = f->layout.serialKey()) putBigEndian(body, *k, serial);
+  if (!rc) rc = in.insert(*s, *f, serial, body);
+  rc = in.endWrite(*f, s, rc);
+  // A number handed out before serves the one add that follows, whatever
+  // becomes of it; an add that used none answers for its own afterwards.
+  bool usedReserved = f->reserved != 0;
+  f->reserved = 0;
+  if (rc) return rc;
+  f->serialFromAdd = !usedReserved;
+  f->reserved = 0;
+  f->lastSerial = serial;
+  f->hasCurrent = true;
+  f->currentId = serial;
+  f->currentBody = std::move(body);
+  return 0;
+}
+
+int SqliteEngine::reWriteVRecord(int dataFile, std::string_view record) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
+  SqlStatements* s = in.beginWrite(*f);
+  if (!s) return in.report.error;
+  std::string body = f->fixed() ? in.fixedBody(*f, record) : std::string(record);
+  int rc = in.endWrite(*f, s, in.update(*s, *f, f->currentId, body));
+  if (rc == 0) f->currentBody = std::move(body);
+  return rc;
+}
+
+int SqliteEngine::deleteRecord(int dataFile) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
+  SqlStatements* s = in.beginWrite(*f);
+  if (!s) return in.report.error;
+  SqlUse del(s->get(SqlStatements::kDelete));
+  int rc = del.get() ? 0 : in.prepareFail(*f, *s);
+  if (!rc) {
+    int step = del.bind(1, f->currentId).step();
+    rc = step != SQLITE_DONE           ? in.stepFail(*f, *s, step)
+         : sqlite3_changes(s->db()) == 0 ? in.fail(kIsamNotFound, dataFile)
+                                          : 0;
+  }
+  rc = in.endWrite(*f, s, rc);
+  if (rc == 0) f->hasCurrent = false;
+  return rc;
+}
+
+std::int32_t SqliteEngine::serialNumber(int dataFile) {
+  ISAM_INSTANCE(0);
+  DataFile* f = in.dataFile(dataFile, true);
+  if (!f) return 0;
+  if (f->serialFromAdd) return static_cast<std::int32_t>(f->lastSerial);
+  if (f->reserved) return static_cast<std::int32_t>(f->reserved);
+  // A fresh number, taken now so that another workstation cannot take it too.
+  SqlStatements* s = in.beginWrite(*f);
+  if (!s) return 0;
+  std::int64_t serial = 0;
+  int rc = in.readSerial(*s, *f, serial);
+  if (!rc) rc = in.writeSerial(*s, *f, ++serial);
+  if (in.endWrite(*f, s, rc)) return 0;
+  f->reserved = serial;
+  return static_cast<std::int32_t>(serial);
+}
+
+// --- walking an order ----------------------------------------------------------
+
+int SqliteEngine::firstRecord(int keyOrFile, std::span<char> buffer) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  int k = -1;
+  DataFile* f = in.keyOrFile(keyOrFile, k);
+  if (!f) return in.report.error;
+  SqlStatements* s = in.route(*f);
+  if (!s) return in.report.error;
+  if (k < 0) {
+    SqlUse next(s->get(SqlStatements::kPhysicalNext));
+    if (!next.get()) return in.prepareFail(*f, *s);
+    next.bind(1, std::numeric_limits<std::int64_t>::min());
+    int rc = in.readRow(*f, *s, next, buffer, nullptr);
+    if (rc == 0) f->physical = {true, {}, f->currentId, false, {}};
+    return rc;
+  }
+  KeyCursor c;
+  SqlUse from(s->key(SqlStatements::kFrom, k));
+  if (!from.get()) return in.prepareFail(*f, *s);
+  from.bind(1, std::string_view());
+  int rc = in.readRow(*f, *s, from, buffer, &c);
+  if (rc == 0) f->cursors[k] = std::move(c);
+  return rc;
+}
+
+int SqliteEngine::nextRecord(int keyOrFile, std::span<char> buffer) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  int k = -1;
+  DataFile* f = in.keyOrFile(keyOrFile, k);
+  if (!f) return in.report.error;
+  KeyCursor& c = k < 0 ? f->physical : f->cursors[k];
+  if (!c.valid) return in.fail(kIsamNoCurrent, keyOrFile);
+  SqlStatements* s = in.route(*f);
+  if (!s) return in.report.error;
+  if (k < 0) {
+    SqlUse next(s->get(SqlStatements::kPhysicalNext));
+    if (!next.get()) return in.prepareFail(*f, *s);
+    next.bind(1, c.id);
+    int rc = in.readRow(*f, *s, next, buffer, nullptr);
+    if (rc == 0) c.id = f->currentId;
+    return rc;
+  }
+  KeyCursor moved = c;
+  moved.inSet = false;
+  int rc = in.nextInOrder(*f, *s, k, moved, buffer);
+  if (rc == 0) c = std::move(moved);
+  return rc;
+}
+
+int SqliteEngine::firstInSet(int keyNumber, std::string_view key, std::span<char> buffer,
+                             int significant) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  int k = 0;
+  DataFile* f = in.keyFile(keyNumber, k);
+  if (!f) return in.report.error;
+  if (significant < 0) return in.fail(kIsamBadArgument, keyNumber);
+  SqlStatements* s = in.route(*f);
+  if (!s) return in.report.error;
+  KeyCursor c;
+  c.inSet = true;
+  c.prefix = std::string(key.substr(0, std::min<std::size_t>(significant, key.size())));
+  c.prefix.resize(std::min<std::size_t>(significant, f->layout.keys[k].length), '\0');
+  SqlUse from(s->key(SqlStatements::kFrom, k));
+  if (!from.get()) return in.prepareFail(*f, *s);
+  from.bind(1, std::string_view(c.prefix));
+  int rc = in.readRow(*f, *s, from, buffer, &c);
+  f->cursors[k] = rc == 0 ? std::move(c) : KeyCursor{};
+  return rc;
+}
+
+int SqliteEngine::nextInSet(int keyNumber, std::span<char> buffer) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  int k = 0;
+  DataFile* f = in.keyFile(keyNumber, k);
+  if (!f) return in.report.error;
+  KeyCursor& c = f->cursors[k];
+  if (!c.valid || !c.inSet) return in.fail(kIsamNoCurrent, keyNumber);
+  SqlStatements* s = in.route(*f);
+  if (!s) return in.report.error;
+  KeyCursor moved = c;
+  int rc = in.nextInOrder(*f, *s, k, moved, buffer);
+  if (rc == 0) c = std::move(moved);
+  return rc;
+}
+
+// --- fixed-length records by position ------------------------------------------
+
+int SqliteEngine::addRecord(int dataFile, std::string_view record) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  if (!f->fixed()) return addVRecord(dataFile, record);
+  SqlStatements* s = in.beginWrite(*f);
+  if (!s) return in.report.error;
+  std::int64_t last = -1;
+  std::string body = in.fixedBody(*f, record);
+  int rc = in.maxId(*s, *f, last);
+  if (!rc) rc = in.insert(*s, *f, last + 1, body);
+  rc = in.endWrite(*f, s, rc);
+  if (rc) return rc;
+  f->hasCurrent = true;
+  f->currentId = last + 1;
+  f->currentBody = std::move(body);
+  return 0;
+}
+
+std::int32_t SqliteEngine::currentPosition(int dataFile) {
+  ISAM_INSTANCE(0);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return 0;
+  if (!f->hasCurrent) {
+    in.fail(kIsamNoCurrent, dataFile);
+    return 0;
+  }
+  return f->positionOf(f->currentId);
+}
+
+int SqliteEngine::readAtPosition(int dataFile, std::int32_t position, std::span<char> buffer) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  if (position <= 0 || (f->fixed() && position % f->layout.recordLength != 0))
+    return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
+  SqlStatements* s = in.route(*f);
+  if (!s) return in.report.error;
+  std::int64_t id = f->idAt(position);
+  SqlUse byId(s->get(SqlStatements::kById));
+  if (!byId.get()) return in.prepareFail(*f, *s);
+  int rc = byId.bind(1, id).step();
+  if (rc == SQLITE_ROW) return in.becomeCurrent(*f, *s, id, byId.bytes(0), buffer);
+  if (rc != SQLITE_DONE) return in.stepFail(*f, *s, rc);
+  std::int64_t last = -1;
+  if (int e = in.maxId(*s, *f, last)) return e;
+  return in.fail(id > last ? kIsamBeyondEnd : kIsamNotFound, dataFile);
+}
+
+int SqliteEngine::writeAtPosition(int dataFile, std::int32_t position, std::string_view record) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  if (position <= 0 || (f->fixed() && position % f->layout.recordLength != 0))
+    return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
+  SqlStatements* s = in.beginWrite(*f);
+  if (!s) return in.report.error;
+  std::int64_t id = f->idAt(position);
+  std::string body = f->fixed() ? in.fixedBody(*f, record) : std::string(record);
+  int rc = in.update(*s, *f, id, body);
+  if (rc == kIsamNotFound) {
+    // A gap left by a deletion is filled; past the last record is refused.
+    std::int64_t last = -1;
+    in.clear();
+    rc = in.maxId(*s, *f, last);
+    if (!rc) rc = id > last || !f->fixed() ? in.fail(kIsamBeyondEnd, dataFile)
+                                           : in.insert(*s, *f, id, body);
+  }
+  rc = in.endWrite(*f, s, rc);
+  if (rc == 0 && f->hasCurrent && f->currentId == id) f->currentBody = std::move(body);
+  return rc;
+}
+
+// --- locks -----------------------------------------------------------------------
+
+int SqliteEngine::lockRecord(int dataFile, int mode, std::int32_t position) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  if (position <= 0 || (f->fixed() && position % f->layout.recordLength != 0))
+    return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
+  std::int64_t id = f->idAt(position);
+  if (mode == kLockRecord) return in.lockRecord(*f, id);
+  if (mode == kLockFree) {
+    in.unlockRecord(*f, id);
+    return 0;
+  }
+  return in.fail(kIsamBadArgument, dataFile, 0, "lock mode");
+}
+
+int SqliteEngine::lockMode(int mode) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  in.clear();
+  switch (mode) {
+    case kLockReads:
+    case kLockResume: in.locking = true; return 0;
+    case kLockSuspend: in.locking = false; return 0;
+    case kLockFree:
+      in.locking = false;
+      in.releaseAllLocks();
+      return 0;
+    default: return in.fail(kIsamBadArgument, -1, 0, "lock mode");
+  }
+}
+
+void SqliteEngine::setLockEntry(int fileNumber, int handle, int slot) {
+  if (!selected_) return;
+  Inst& in = *selected_;
+  if (fileNumber < 0 || fileNumber >= in.maxFiles) return;
+  // Locks taken through the old entry go with it.
+  if (DataFile* f = in.byNumber[fileNumber]; f && f->number == fileNumber) in.releaseLocks(*f);
+  LockEntry& e = in.entries[fileNumber];
+  e = LockEntry{};
+  if (handle < 0) return;
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return;
+  e.handle = handle;
+  e.slot = slot;
+  // One description per lock file and instance, never the caller's own, so
+  // the instance's locks live exactly as long as it wants them.
+  for (const auto& other : in.entries)
+    if (other.file && other.file->device() == st.st_dev && other.file->inode() == st.st_ino)
+      e.file = other.file;
+  if (!e.file) {
+    int sysIo = 0;
+    e.file = IsamLockFile::reopen(handle, sysIo);
+  }
+}
+
+void SqliteEngine::clearLockEntries() {
+  if (!selected_) return;
+  for (auto& f : selected_->files)
+    if (!f->listed) selected_->releaseLocks(*f);
+  selected_->entries.assign(selected_->maxFiles, LockEntry{});
+}
+
+// --- counting and key values -------------------------------------------------------
+
+namespace {
+
+std::int32_t countRows(SqliteEngine::Inst& in, SqliteEngine::DataFile& f) {
+  SqlStatements* s = in.route(f);
+  if (!s) return 0;
+  SqlUse count(s->get(SqlStatements::kCount));
+  if (!count.get()) {
+    in.prepareFail(f, *s);
+    return 0;
+  }
+  int rc = count.step();
+  if (rc != SQLITE_ROW) {
+    in.stepFail(f, *s, rc);
+    return 0;
+  }
+  return static_cast<std::int32_t>(count.integer(0));
+}
+
+}  // namespace
+
+std::int32_t SqliteEngine::recordCount(int dataFile) {
+  ISAM_INSTANCE(0);
+  DataFile* f = in.dataFile(dataFile);
+  return f ? countRows(in, *f) : 0;
+}
+
+std::int32_t SqliteEngine::keyCount(int keyNumber) {
+  ISAM_INSTANCE(0);
+  int k = 0;
+  DataFile* f = in.keyFile(keyNumber, k);
+  return f ? countRows(in, *f) : 0;  // every record has an entry in every key
+}
+
+namespace {
+
+// The first key value from `target` on, in the direction the statement walks.
+int keyValue(SqliteEngine::Inst& in, int keyNumber, std::string_view target,
+             std::span<char> keyOut, SqlStatements::KeyId which) {
+  int k = 0;
+  SqliteEngine::DataFile* f = in.keyFile(keyNumber, k);
+  if (!f) return 0;
+  SqlStatements* s = in.route(*f);
+  if (!s) return 0;
+  SqlUse seek(s->key(which, k));
+  if (!seek.get()) return in.prepareFail(*f, *s), 0;
+  int rc = seek.bind(1, target.substr(0, f->layout.keys[k].length)).step();
+  if (rc == SQLITE_ROW) return copyOut(keyOut, seek.bytes(0)), 1;
+  if (rc == SQLITE_DONE) in.fail(kIsamNotFound, keyNumber);
+  else in.stepFail(*f, *s, rc);
+  return 0;
+}
+
+}  // namespace
+
+int SqliteEngine::firstKey(int keyNumber, std::string_view target, std::span<char> keyOut) {
+  ISAM_INSTANCE(0);
+  return keyValue(in, keyNumber, target, keyOut, SqlStatements::kKeyFrom);
+}
+
+int SqliteEngine::lastKey(int keyNumber, std::string_view target, std::span<char> keyOut) {
+  ISAM_INSTANCE(0);
+  return keyValue(in, keyNumber, target, keyOut, SqlStatements::kKeyAtOrBelow);
+}
+
+// --- files by name -------------------------------------------------------------------
+
+int SqliteEngine::openFile(int fileNumber, std::string_view name, int mode) {
+  ISAM_INSTANCE(-1);
+  in.clear();
+  if (in.directoryGone()) return in.fail(kIsamReadFailed, fileNumber, ENOENT), -1;
+  std::string path = in.resolve(name);
+  if (in.openData(path, diskName(name), fileNumber, (mode & kModeShared) == 0, false, nullptr))
+    return -1;
+  return in.files.back()->number;
+}
+
+int SqliteEngine::closeDataFile(int dataFile) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  in.closeData(*f);
+  return 0;
+}
+
+int SqliteEngine::closeFile(int fileNumber, int) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  in.clear();
+  if (fileNumber >= 0 && fileNumber < in.maxFiles && in.byNumber[fileNumber] &&
+      in.keyOf[fileNumber] < 0)
+    in.closeData(*in.byNumber[fileNumber]);
+  return 0;
+}
+
+int SqliteEngine::checkFreeFiles(int count) {
+  ISAM_INSTANCE(-1);
+  in.clear();
+  int longest = 0, run = 0;
+  for (int i = 0; i < in.maxFiles; ++i) {
+    run = in.byNumber[i] ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return longest >= count ? longest : -1;
+}
+
+int SqliteEngine::createFiles(const TCtIFileDef& def, std::string_view dataExtension,
+                              std::string_view, std::int32_t) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  in.clear();
+  IsamFileLayout layout;
+  if (!IsamFileLayout::from(def, layout))
+    return in.fail(kIsamBadArgument, -1, 0, "the definition describes no data file");
+  if (in.directoryGone()) return in.fail(kIsamReadFailed, -1, ENOENT);
+  std::string path = in.resolve(std::string(def.name) + std::string(dataExtension));
+  bool existed = false;
+  int sysIo = 0;
+  std::string detail;
+  if (int rc = createOne(path, layout, existed, sysIo, detail))
+    return in.fail(rc, -1, sysIo, detail);
+  return existed ? in.fail(kIsamFileExists, -1, EEXIST, path) : 0;
+}
+
+int SqliteEngine::closeFileDef(const TCtIFileDef& def) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  in.clear();
+  std::string prefix = in.resolve(def.name) + ".";
+  std::string exact = in.resolve(def.name);
+  for (std::size_t i = in.files.size(); i-- > 0;) {
+    const std::string& p = in.files[i]->path;
+    if (!in.files[i]->listed && (p == exact || p.rfind(prefix, 0) == 0)) in.closeData(*in.files[i]);
+  }
+  return 0;
+}
+
+int SqliteEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExtension,
+                               std::string_view indexExtension, std::int32_t) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  in.clear();
+  IsamFileLayout layout;
+  if (!IsamFileLayout::from(def, layout))
+    return in.fail(kIsamBadArgument, -1, 0, "the definition describes no data file");
+  (void)indexExtension;
+  std::string path = in.resolve(std::string(def.name) + std::string(dataExtension));
+  for (const auto& f : in.files)
+    if (f->path == path) return in.fail(kIsamBadArgument, f->number, 0, "rebuild of an open file");
+  if (in.batch.inTxn && in.batch.attached.count(path))
+    return in.fail(kIsamBadBatch, -1, 0, "rebuild inside the batch that touched the file");
+  in.detach(path);
+  if (::access(path.c_str(), F_OK) != 0)
+    return in.fail(in.directoryGone() ? kIsamReadFailed : kIsamFileOpenFailed, -1, errno, path);
+  if (int rc = in.acquireOpen(path, true, -1)) return rc;
+  sqlite3* db = nullptr;
+  int rc = sqlitefile::open(path, db);
+  if (rc == SQLITE_OK) rc = sqlitefile::exec(db, isamsql::kBeginImmediate);
+  if (rc == SQLITE_OK) rc = sqlitefile::rekey(db, layout);
+  if (rc == SQLITE_OK) rc = sqlitefile::exec(db, isamsql::kCommit);
+  int error = 0;
+  if (rc != SQLITE_OK) {
+    error = in.sqlFail(db, rc, -1);
+    if (db && !sqlite3_get_autocommit(db)) sqlitefile::exec(db, isamsql::kRollback);
+  }
+  sqlite3_close_v2(db);
+  in.releaseOpen(path);
+  if (error) in.fail(error, -1, in.report.sysIo, in.report.detail);
+  return error;
+}
+
+int SqliteEngine::deleteFile(int fileNumber) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  in.clear();
+  if (fileNumber < 0 || fileNumber >= in.maxFiles || !in.byNumber[fileNumber])
+    return in.fail(kIsamBadFileNumber, fileNumber);
+  if (in.keyOf[fileNumber] >= 0) return 0;  // a key lives inside its data file
+  return deleteDataFile(fileNumber);
+}
+
+int SqliteEngine::deleteDataFile(int dataFile) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  if (f->listed) return in.fail(kIsamBadArgument, dataFile, 0, "a file of the parameter file");
+  auto a = in.batch.attached.find(f->path);
+  if (a != in.batch.attached.end() && a->second.touched && in.batch.inTxn)
+    return in.fail(kIsamBadBatch, dataFile, 0, "delete inside the batch that touched the file");
+  // Exclusive for the moment of deletion: refused while anyone else has it open.
+  OpenRef& ref = in.openRefs[f->path];
+  if (ref.count > 1) return in.fail(kIsamFileLocked, dataFile, 0, "open here twice");
+  if (!ref.exclusive) {
+    if (int rc = in.engineLock->lock(isamlock::openRegion(f->path), true))
+      return in.fail(kIsamFileLocked, dataFile, rc == EAGAIN ? 0 : rc, "open elsewhere");
+    ref.exclusive = true;
+  }
+  in.detach(f->path);
+  std::string path = f->path;
+  in.releaseLocks(*f);
+  f->own.reset();
+  sqlite3_close_v2(f->db);
+  f->db = nullptr;
+  // Its journal goes too, so no later file of that name is rolled back with it.
+  int removed = ::unlink(path.c_str());
+  int sysIo = removed == 0 ? 0 : errno;
+  ::unlink((path + "-journal").c_str());
+  in.closeData(*f);
+  return removed == 0 ? 0 : in.fail(kIsamWriteFailed, dataFile, sysIo, path);
+}
+
+int SqliteEngine::fileName(int fileNumber, std::span<char> buffer, int) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  in.clear();
+  if (!buffer.empty()) buffer[0] = '\0';
+  if (fileNumber < 0 || fileNumber >= in.maxFiles || !in.byNumber[fileNumber])
+    return in.fail(kIsamBadFileNumber, fileNumber);
+  if (buffer.empty()) return 0;
+  std::size_t n = copyOut(buffer.first(buffer.size() - 1), in.byNumber[fileNumber]->name);
+  buffer[n] = '\0';
+  return 0;
+}
+
+// --- batches -------------------------------------------------------------------------
+
+int SqliteEngine::beginBatch() {
+  ISAM_INSTANCE(kIsamNoInstance);
+  in.clear();
+  auto& b = in.batch;
+  if (b.depth > 0) {
+    ++b.depth;
+    return 0;
+  }
+  if (in.markerPath.empty()) return in.fail(kIsamBadBatch, -1, 0, "no database is open");
+  if (int rc = in.ensureEngineLock()) return rc;
+  // Batches of all workstations pass one gate, and only then take their
+  // files' write locks: no two batches can wait for each other.
+  auto until = std::chrono::steady_clock::now() + kBusyWait;
+  while (int rc = in.engineLock->lock(isamlock::kGate, true)) {
+    if (rc != EAGAIN) return in.fail(kIsamLocksUnsupported, -1, rc, "batch gate");
+    if (std::chrono::steady_clock::now() > until)
+      return in.fail(kIsamBusy, -1, 0, "another batch held the gate");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  b.gate = true;
+  if (!b.db) {
+    int rc = sqlitefile::open(in.markerPath, b.db);
+    if (rc != SQLITE_OK) {
+      int error = in.sqlFail(b.db, rc, 0);
+      sqlite3_close_v2(b.db);
+      b.db = nullptr;
+      in.engineLock->unlock(isamlock::kGate);
+      b.gate = false;
+      return error;
+    }
+  }
+  // Make room for the files this batch will attach.
+  while (b.attached.size() > kKeepAttached) {
+    auto oldest = std::min_element(b.attached.begin(), b.attached.end(), [](auto& x, auto& y) {
+      return x.second.used < y.second.used;
+    });
+    in.detach(oldest->first);
+  }
+  b.depth = 1;
+  b.failed = 0;
+  return 0;
+}
+
+namespace {
+
+// Ends the outermost batch: the transaction is over, so attachments of files
+// closed meanwhile can go, and so can the gate.
+void endBatch(SqliteEngine::Inst& in, bool undone) {
+  auto& b = in.batch;
+  // Serial numbers handed out inside an undone batch are free again.
+  if (undone)
+    for (auto& f : in.files) f->reserved = 0;
+  b.inTxn = false;
+  b.depth = 0;
+  std::vector<std::string> stale;
+  for (auto& [path, a] : b.attached) {
+    a.touched = false;
+    if (a.detachAfter) stale.push_back(path);
+  }
+  for (const auto& path : stale) in.detach(path);
+  for (const auto& path : b.heldOpens) in.releaseOpen(path);
+  b.heldOpens.clear();
+  if (b.gate) in.engineLock->unlock(isamlock::kGate);
+  b.gate = false;
+}
+
+}  // namespace
+
+int SqliteEngine::commitBatch() {
+  ISAM_INSTANCE(kIsamNoInstance);
+  in.clear();
+  auto& b = in.batch;
+  if (b.depth == 0) return in.fail(kIsamBadBatch, -1, 0, "no batch is open");
+  if (--b.depth > 0) return 0;
+  int error = b.failed;
+  if (!error && b.inTxn) {
+    int rc = sqlitefile::exec(b.db, isamsql::kCommit);
+    if (rc != SQLITE_OK) error = in.sqlFail(b.db, rc, -1);
+  }
+  if (error && !sqlite3_get_autocommit(b.db)) sqlitefile::exec(b.db, isamsql::kRollback);
+  endBatch(in, error != 0);
+  if (error) in.fail(error, in.report.file, in.report.sysIo, in.report.detail);
+  return error;
+}
+
+int SqliteEngine::rollbackBatch() {
+  ISAM_INSTANCE(kIsamNoInstance);
+  in.clear();
+  auto& b = in.batch;
+  if (b.depth == 0) return in.fail(kIsamBadBatch, -1, 0, "no batch is open");
+  if (b.inTxn && !sqlite3_get_autocommit(b.db)) sqlitefile::exec(b.db, isamsql::kRollback);
+  if (--b.depth > 0) {
+    // An inner batch gave up: the whole is undone, and the outer commit says so.
+    b.inTxn = false;
+    b.failed = kIsamBadBatch;
+    for (auto& f : in.files) f->reserved = 0;
+    return 0;
+  }
+  endBatch(in, true);
+  return 0;
+}
+
+int SqliteEngine::checkIntegrity(int dataFile) {
+  ISAM_INSTANCE(kIsamNoInstance);
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  sqlite3_stmt* check = nullptr;
+  int rc = sqlite3_prepare_v2(f->db, sqlitefile::expand(isamsql::kIntegrity, "main", nullptr).c_str(),
+                              -1, &check, nullptr);
+  std::string verdict;
+  if (rc == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW)
+    verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+  else
+    rc = sqlite3_extended_errcode(f->db);
+  sqlite3_finalize(check);
+  if (rc != SQLITE_OK) return in.sqlFail(f->db, rc, dataFile);
+  return verdict == "ok" ? 0 : in.fail(kIsamFileOpenFailed, dataFile, 0, verdict);
+}
+
+// --- the engine in use -----------------------------------------------------------------
+
+namespace {
+IsamEngine* gInstalled = nullptr;
+}
+
+IsamEngine& isamEngine() {
+  static SqliteEngine sqlite;
+  return gInstalled ? *gInstalled : sqlite;
+}
+
+IsamEngine* isamSetEngine(IsamEngine* engine) {
+  IsamEngine* previous = gInstalled ? gInstalled : &isamEngine();
+  gInstalled = engine;
+  return previous;
+}

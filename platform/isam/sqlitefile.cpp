@@ -1,0 +1,258 @@
+// SQLite statements and tables of one data file.
+#include "platform/isam/sqlitefile.h"
+
+#include <unistd.h>
+
+#include "platform/isam/isamsql.h"
+
+SqlUse::~SqlUse() {
+  if (stmt_) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+}
+
+SqlUse& SqlUse::bind(int index, std::string_view bytes) {
+  // A zero-length blob still binds as a blob, never as NULL.
+  sqlite3_bind_blob(stmt_, index, bytes.empty() ? "" : bytes.data(),
+                    static_cast<int>(bytes.size()), SQLITE_STATIC);
+  return *this;
+}
+
+SqlUse& SqlUse::bind(int index, std::int64_t value) {
+  sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+
+int SqlUse::step() { return sqlite3_step(stmt_); }
+
+std::int64_t SqlUse::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string_view SqlUse::bytes(int column) const {
+  const void* data = sqlite3_column_blob(stmt_, column);
+  int n = sqlite3_column_bytes(stmt_, column);
+  return data ? std::string_view(static_cast<const char*>(data), n) : std::string_view();
+}
+
+SqlStatements::SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout)
+    : db_(db), schema_(std::move(schema)), keyCount_(static_cast<int>(layout.keys.size())),
+      keyStmts_(layout.keys.size()) {}
+
+SqlStatements::~SqlStatements() {
+  for (auto* s : stmts_) sqlite3_finalize(s);
+  for (auto& k : keyStmts_)
+    for (auto* s : k) sqlite3_finalize(s);
+}
+
+sqlite3_stmt* SqlStatements::prepare(const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  error_ = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  return error_ == SQLITE_OK ? stmt : nullptr;
+}
+
+sqlite3_stmt* SqlStatements::get(Id id) {
+  if (stmts_[id]) return stmts_[id];
+  static constexpr const char* kText[kIdCount] = {
+      isamsql::kById,      isamsql::kPhysicalNext, isamsql::kInsert,
+      isamsql::kUpdate,    isamsql::kDelete,       isamsql::kMaxId,
+      isamsql::kCount,     isamsql::kGetSerial,    isamsql::kSetSerial,
+      isamsql::kTouch,     isamsql::kBeginImmediate, isamsql::kCommit,
+      isamsql::kRollback};
+  IsamFileLayout shape;
+  shape.keys.resize(keyCount_);
+  stmts_[id] = prepare(sqlitefile::expand(kText[id], schema_, &shape));
+  return stmts_[id];
+}
+
+sqlite3_stmt* SqlStatements::key(KeyId id, int key) {
+  if (key < 0 || key >= keyCount_) return nullptr;
+  auto& slot = keyStmts_[key][id];
+  if (slot) return slot;
+  static constexpr const char* kText[kKeyIdCount] = {
+      isamsql::kExact,   isamsql::kFrom,    isamsql::kSameAfter,
+      isamsql::kAfter,   isamsql::kKeyFrom, isamsql::kKeyAtOrBelow};
+  slot = prepare(sqlitefile::expand(kText[id], schema_, nullptr, key + 1));
+  return slot;
+}
+
+namespace sqlitefile {
+
+namespace {
+
+// Waits for another writer in short, even steps: SQLite's own timeout backs
+// off to long sleeps, and a waiter that sleeps long can starve behind a
+// writer that commits in a tight loop.
+int waitForWriter(void*, int tries) {
+  constexpr int kShortTries = 20;  // 250 us each
+  constexpr int kLimit = kShortTries + (kBusyMilliseconds - 5);
+  if (tries >= kLimit) return 0;
+  usleep(tries < kShortTries ? 250 : 1000);
+  return 1;
+}
+
+void replaceAll(std::string& text, std::string_view what, std::string_view with) {
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+
+std::string keyColumn(int key) { return "k" + std::to_string(key); }
+
+}  // namespace
+
+std::string columnsOf(const IsamFileLayout& layout) {
+  std::string out;
+  for (std::size_t i = 0; i < layout.keys.size(); ++i) out += ", " + keyColumn(int(i) + 1);
+  return out;
+}
+
+std::string expand(std::string_view sql, std::string_view schema, const IsamFileLayout* layout,
+                   int key, std::string_view table) {
+  std::string text(sql);
+  if (layout) {
+    std::string defs, params, assign;
+    for (std::size_t i = 0; i < layout->keys.size(); ++i) {
+      std::string c = keyColumn(int(i) + 1);
+      defs += ", " + c + " BLOB NOT NULL";
+      params += ", ?" + std::to_string(i + 3);
+      assign += ", " + c + " = ?" + std::to_string(i + 3);
+    }
+    replaceAll(text, "{keydefs}", defs);
+    replaceAll(text, "{keycolumns}", columnsOf(*layout));
+    replaceAll(text, "{keyparams}", params);
+    replaceAll(text, "{keyassign}", assign);
+  }
+  if (key > 0) replaceAll(text, "{k}", keyColumn(key));
+  replaceAll(text, "{t}", table);
+  replaceAll(text, "{s}", schema);
+  return text;
+}
+
+int exec(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+int open(const std::string& path, sqlite3*& db) {
+  db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_handler(db, waitForWriter, nullptr);
+    rc = exec(db, expand(isamsql::kPragmas, "main", nullptr));
+  }
+  return rc;
+}
+
+int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed) {
+  existed = false;
+  int rc = exec(db, isamsql::kBeginImmediate);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_stmt* has = nullptr;
+  rc = sqlite3_prepare_v2(db, expand(isamsql::kHasMeta, "main", nullptr).c_str(), -1, &has,
+                          nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(has);
+    existed = rc == SQLITE_ROW && sqlite3_column_int(has, 0) > 0;
+    rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
+  }
+  sqlite3_finalize(has);
+  if (rc == SQLITE_OK && !existed) {
+    rc = exec(db, expand(isamsql::kCreateMeta, "main", nullptr));
+    if (rc == SQLITE_OK) rc = exec(db, expand(isamsql::kCreateRec, "main", &layout));
+    for (std::size_t i = 0; rc == SQLITE_OK && i < layout.keys.size(); ++i) {
+      std::string sql = expand(isamsql::kCreateIndex, "main", nullptr, int(i) + 1);
+      replaceAll(sql, "{unique}", layout.keys[i].duplicates ? "" : "UNIQUE ");
+      rc = exec(db, sql);
+    }
+    sqlite3_stmt* put = nullptr;
+    if (rc == SQLITE_OK)
+      rc = sqlite3_prepare_v2(db, expand(isamsql::kPutMeta, "main", nullptr).c_str(), -1, &put,
+                              nullptr);
+    const std::pair<const char*, std::string> rows[] = {
+        {"format", "1"}, {"layout", layout.text()}, {"serial", "0"}};
+    for (const auto& [name, value] : rows) {
+      if (rc != SQLITE_OK) break;
+      sqlite3_bind_text(put, 1, name, -1, SQLITE_STATIC);
+      if (std::string_view(name) == "serial") sqlite3_bind_int64(put, 2, 0);
+      else sqlite3_bind_text(put, 2, value.c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(put) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+      sqlite3_reset(put);
+    }
+    sqlite3_finalize(put);
+  }
+  if (rc == SQLITE_OK) rc = exec(db, isamsql::kCommit);
+  if (rc != SQLITE_OK) exec(db, isamsql::kRollback);
+  return rc;
+}
+
+int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout) {
+  sqlite3_stmt* get = nullptr;
+  int rc = sqlite3_prepare_v2(db, expand(isamsql::kGetMeta, schema, nullptr).c_str(), -1, &get,
+                              nullptr);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_text(get, 1, "layout", -1, SQLITE_STATIC);
+  rc = sqlite3_step(get);
+  if (rc == SQLITE_ROW) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(get, 0));
+    rc = text && IsamFileLayout::parse(text, layout) ? SQLITE_OK : SQLITE_CORRUPT;
+  } else if (rc == SQLITE_DONE) {
+    rc = SQLITE_NOTFOUND;
+  }
+  sqlite3_finalize(get);
+  return rc;
+}
+
+int rekey(sqlite3* db, const IsamFileLayout& layout) {
+  int rc = exec(db, expand(isamsql::kCreateRec, "main", &layout, 0, "rec_new"));
+  sqlite3_stmt* all = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db, expand(isamsql::kAllRecords, "main", nullptr).c_str(), -1, &all,
+                            nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db, expand(isamsql::kInsert, "main", &layout, 0, "rec_new").c_str(),
+                            -1, &insert, nullptr);
+  while (rc == SQLITE_OK) {
+    int step = sqlite3_step(all);
+    if (step == SQLITE_DONE) break;
+    if (step != SQLITE_ROW) {
+      rc = step;
+      break;
+    }
+    SqlUse row(insert);
+    const char* data = static_cast<const char*>(sqlite3_column_blob(all, 1));
+    std::string body(data ? data : "", data ? sqlite3_column_bytes(all, 1) : 0);
+    if (layout.kind == IsamFileLayout::kFixed) body.resize(layout.recordLength, '\0');
+    std::vector<std::string> keys;
+    for (const auto& k : layout.keys) keys.push_back(k.of(body));
+    row.bind(1, std::int64_t{sqlite3_column_int64(all, 0)}).bind(2, body);
+    for (std::size_t i = 0; i < keys.size(); ++i) row.bind(int(i) + 3, keys[i]);
+    step = row.step();
+    if (step != SQLITE_DONE) rc = sqlite3_extended_errcode(db);
+  }
+  sqlite3_finalize(all);
+  sqlite3_finalize(insert);
+  if (rc == SQLITE_OK) rc = exec(db, expand(isamsql::kDropRec, "main", nullptr));
+  if (rc == SQLITE_OK) rc = exec(db, expand(isamsql::kRenameNew, "main", nullptr));
+  for (std::size_t i = 0; rc == SQLITE_OK && i < layout.keys.size(); ++i) {
+    std::string sql = expand(isamsql::kCreateIndex, "main", nullptr, int(i) + 1);
+    replaceAll(sql, "{unique}", layout.keys[i].duplicates ? "" : "UNIQUE ");
+    rc = exec(db, sql);
+  }
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* put = nullptr;
+    rc = sqlite3_prepare_v2(db, expand(isamsql::kPutMeta, "main", nullptr).c_str(), -1, &put,
+                            nullptr);
+    if (rc == SQLITE_OK) {
+      std::string text = layout.text();
+      sqlite3_bind_text(put, 1, "layout", -1, SQLITE_STATIC);
+      sqlite3_bind_text(put, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(put) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db);
+    }
+    sqlite3_finalize(put);
+  }
+  return rc;
+}
+
+}  // namespace sqlitefile

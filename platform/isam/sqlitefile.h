@@ -1,0 +1,87 @@
+// One engine data file as an SQLite database: its prepared statements on
+// one connection and schema, and the creation and checking of its tables.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/isam/isamlayout.h"
+
+// A statement in use: reset and unbound again when the use ends, so no
+// statement keeps a read transaction open between calls.
+class SqlUse {
+ public:
+  explicit SqlUse(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~SqlUse();
+  SqlUse(const SqlUse&) = delete;
+  SqlUse& operator=(const SqlUse&) = delete;
+
+  sqlite3_stmt* get() const { return stmt_; }
+  SqlUse& bind(int index, std::string_view bytes);
+  SqlUse& bind(int index, std::int64_t value);
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int step();
+  std::int64_t integer(int column) const;
+  std::string_view bytes(int column) const;
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+class SqlStatements {
+ public:
+  enum Id {
+    kById, kPhysicalNext, kInsert, kUpdate, kDelete, kMaxId, kCount, kGetSerial, kSetSerial,
+    kTouch, kBeginImmediate, kCommit, kRollback, kIdCount
+  };
+  enum KeyId { kExact, kFrom, kSameAfter, kAfter, kKeyFrom, kKeyAtOrBelow, kKeyIdCount };
+
+  SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout);
+  ~SqlStatements();
+  SqlStatements(const SqlStatements&) = delete;
+  SqlStatements& operator=(const SqlStatements&) = delete;
+
+  sqlite3* db() const { return db_; }
+  const std::string& schema() const { return schema_; }
+  // Prepared on first use; null (with the connection's error) when that fails.
+  sqlite3_stmt* get(Id id);
+  sqlite3_stmt* key(KeyId id, int key);
+  int lastError() const { return error_; }
+
+ private:
+  sqlite3_stmt* prepare(const std::string& sql);
+  sqlite3* db_;
+  std::string schema_;
+  int keyCount_;
+  int error_ = SQLITE_OK;
+  std::array<sqlite3_stmt*, kIdCount> stmts_{};
+  std::vector<std::array<sqlite3_stmt*, kKeyIdCount>> keyStmts_;
+};
+
+namespace sqlitefile {
+
+// How long a call waits for another workstation's write to end.
+inline constexpr int kBusyMilliseconds = 10000;
+
+// The SQL text with {s} (schema), {t} (table), {k} and the key lists filled in.
+std::string expand(std::string_view sql, std::string_view schema, const IsamFileLayout* layout,
+                   int key = 0, std::string_view table = "rec");
+int exec(sqlite3* db, const std::string& sql);
+// Opens an existing file (no creation); the result code, the connection in `db`.
+int open(const std::string& path, sqlite3*& db);
+// Makes the tables of an empty file under the write lock; `existed` tells
+// whether they were there already. The connection must be in no transaction.
+int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed);
+// Reads the layout kept in the file; SQLITE_NOTFOUND when it has none.
+int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout);
+// Rewrites every record's keys for `layout`, in the open transaction.
+int rekey(sqlite3* db, const IsamFileLayout& layout);
+std::string columnsOf(const IsamFileLayout& layout);
+
+}  // namespace sqlitefile

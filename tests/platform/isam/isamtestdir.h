@@ -1,0 +1,69 @@
+// A fresh database directory for one test: the default parameter file in a
+// temporary directory that goes away with the test.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/isam/isamlayout.h"
+
+class IsamTestDir {
+ public:
+  IsamTestDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "isam-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    std::ofstream(config()) << isamDefaultParameterFile();
+  }
+  ~IsamTestDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  IsamTestDir(const IsamTestDir&) = delete;
+  IsamTestDir& operator=(const IsamTestDir&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string config() const { return dir_ + "/QORVCT.CFG"; }
+  std::string path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+
+ private:
+  std::string dir_;
+};
+
+// Fixed engine files of the default parameter file.
+enum : int {
+  kControl = 1, kControlKey = 2,
+  kTopics = 3, kTopicKey = 4,
+  kLog = 11,
+  kDirectory = 14, kNameKey = 15, kIdKey = 16,
+  kQueue = 17, kQueueKey = 18,
+};
+
+inline std::string bigEndian(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+// A directory record: 12 id bytes, the type letter, the name, a NUL, a body.
+inline std::string directoryRecord(std::uint32_t id, char letter, std::string_view name,
+                                   std::string_view body = "body") {
+  std::string r = bigEndian(0) + bigEndian(0) + bigEndian(id);
+  r += letter;
+  r += name;
+  r += '\0';
+  r += body;
+  return r;
+}
+
+// The name look-up buffer: the letter and the name, blank-padded to 113 bytes.
+inline std::string nameKey(char letter, std::string_view name) {
+  std::string k(1, letter);
+  k += name;
+  k.resize(113, ' ');
+  return k;
+}

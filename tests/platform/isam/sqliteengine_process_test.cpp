@@ -1,0 +1,294 @@
+// Verifies the SQLite engine between real processes: locks die with their
+// holder, serial numbers and fixed-record appends stay unique and complete
+// under concurrent writers, and writers killed at random moments (also in
+// the middle of batches over several files) leave every file intact, every
+// record whole or absent and every batch whole or absent.
+#include "platform/isam/sqliteengine.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "platform/isam/ctifiledef.h"
+#include "tests/platform/isam/isamtestdir.h"
+
+namespace {
+
+// A child process running `body`; its exit status is body's result.
+class Child {
+ public:
+  explicit Child(const std::function<int(int readyFd)>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      _exit(body(fds[1]));
+    }
+    ::close(fds[1]);
+    ready_ = fds[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      wait();
+    }
+    if (ready_ >= 0) ::close(ready_);
+  }
+  // Waits until the child says it is ready.
+  bool ready() {
+    char c = 0;
+    return ::read(ready_, &c, 1) == 1;
+  }
+  void kill9() { kill(pid_, SIGKILL); }
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ready_ = -1;
+  bool reaped_ = false;
+};
+
+void signalReady(int fd) {
+  char c = 'r';
+  [[maybe_unused]] auto n = ::write(fd, &c, 1);
+}
+
+// An engine with one instance on the database, for a child process.
+struct Workstation {
+  explicit Workstation(const IsamTestDir& db) {
+    engine.selectInstance(engine.newInstance());
+    opened = engine.openDatabase(db.config());
+  }
+  SqliteEngine engine;
+  int opened;
+  std::array<char, 200> buffer{};
+};
+
+class SqliteEngineProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.selectInstance(engine.newInstance());
+    ASSERT_EQ(engine.createDatabase(db.config()), 0);
+    ASSERT_EQ(engine.openDatabase(db.config()), 0);
+  }
+  IsamTestDir db;
+  SqliteEngine engine;
+  std::array<char, 200> buffer{};
+};
+
+TEST_F(SqliteEngineProcesses, LocksAndOpensDieWithTheirHolder) {
+  std::string status = bigEndian(3) + "S";
+  ASSERT_EQ(engine.addVRecord(kTopics, status + "body"), 0);
+  TCtIFileDef def(std::make_unique<VString>("B3"), 4, 4096, 5, 1024, 1);
+  def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
+  ASSERT_EQ(engine.createFiles(def, ".ctd", ".cti", 0), 0);
+
+  Child holder([&](int ready) {
+    Workstation w(db);
+    if (w.opened || w.engine.lockMode(kLockReads) ||
+        w.engine.getRecord(kTopicKey, status, w.buffer) ||
+        w.engine.openFile(-1, "B3.ctd", kModeShared) < 0)
+      return 1;
+    signalReady(ready);
+    pause();
+    return 0;
+  });
+  ASSERT_TRUE(holder.ready());
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), kIsamLocked);
+  EXPECT_LT(engine.openFile(-1, "B3.ctd", kModeExclusive), 0);
+  EXPECT_EQ(engine.report().error, kIsamFileLocked);
+
+  holder.kill9();
+  holder.wait();
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);
+  EXPECT_GE(engine.openFile(-1, "B3.ctd", kModeExclusive), 0);
+}
+
+TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
+  constexpr int kAdds = 1000;
+  auto adder = [&](int id) {
+    return [&, id](int ready) {
+      Workstation w(db);
+      if (w.opened) return 1;
+      signalReady(ready);
+      std::string serials;
+      for (int i = 0; i < kAdds; ++i) {
+        if (w.engine.addVRecord(kQueue, bigEndian(0) + char('A' + id))) return 2;
+        serials += bigEndian(static_cast<std::uint32_t>(w.engine.serialNumber(kQueue)));
+      }
+      std::ofstream(db.path("serials" + std::to_string(id)), std::ios::binary) << serials;
+      return 0;
+    };
+  };
+  Child a(adder(0)), b(adder(1));
+  ASSERT_TRUE(a.ready());
+  ASSERT_TRUE(b.ready());
+  ASSERT_EQ(a.wait(), 0);
+  ASSERT_EQ(b.wait(), 0);
+
+  std::set<std::uint32_t> all;
+  for (int id : {0, 1}) {
+    std::ifstream in(db.path("serials" + std::to_string(id)), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 4u * kAdds);
+    std::uint32_t previous = 0;
+    for (int i = 0; i < kAdds; ++i) {
+      std::uint32_t s = 0;
+      for (int j = 0; j < 4; ++j) s = s << 8 | static_cast<unsigned char>(bytes[4 * i + j]);
+      EXPECT_GT(s, previous) << "writer " << id << " add " << i;
+      previous = s;
+      all.insert(s);
+      // The record under that serial is this writer's.
+      ASSERT_EQ(engine.getRecord(kQueueKey, bigEndian(s), buffer), 0);
+      EXPECT_EQ(buffer[4], 'A' + id);
+    }
+  }
+  EXPECT_EQ(all.size(), 2u * kAdds);
+}
+
+TEST_F(SqliteEngineProcesses, ConcurrentFixedAppendsLoseNothing) {
+  constexpr int kAppends = 300;
+  auto appender = [&](char writer) {
+    return [&, writer](int ready) {
+      Workstation w(db);
+      if (w.opened) return 1;
+      signalReady(ready);
+      for (int i = 0; i < kAppends; ++i) {
+        std::string r(1, writer);
+        r += bigEndian(i);
+        if (w.engine.addRecord(kLog, r)) return 2;
+      }
+      return 0;
+    };
+  };
+  Child a(appender('a')), b(appender('b'));
+  ASSERT_TRUE(a.ready());
+  ASSERT_TRUE(b.ready());
+  ASSERT_EQ(a.wait(), 0);
+  ASSERT_EQ(b.wait(), 0);
+
+  ASSERT_EQ(engine.recordCount(kLog), 2 * kAppends);
+  ASSERT_EQ(engine.firstRecord(kLog, buffer), 0);
+  std::int32_t base = engine.currentPosition(kLog);
+  std::map<char, std::uint32_t> next;
+  for (int n = 0; n < 2 * kAppends; ++n) {
+    ASSERT_EQ(engine.readAtPosition(kLog, base + 10 * n, buffer), 0) << "record " << n;
+    std::uint32_t seq = 0;
+    for (int j = 1; j <= 4; ++j) seq = seq << 8 | static_cast<unsigned char>(buffer[j]);
+    EXPECT_EQ(seq, next[buffer[0]]++) << "record " << n;  // each writer's in order, none lost
+  }
+  EXPECT_EQ(engine.readAtPosition(kLog, base + 10 * 2 * kAppends, buffer), kIsamBeyondEnd);
+}
+
+// One logical operation spread over four files: a status record, a log
+// record, an update event and a comment, all tagged with (writer, sequence).
+int writeBatches(const IsamTestDir& db, std::uint8_t writer, int ready) {
+  Workstation w(db);
+  if (w.opened) return 1;
+  int b1 = w.engine.openFile(-1, "B1.ctd", kModeShared);
+  if (b1 < 0) return 2;
+  signalReady(ready);
+  std::mt19937 random(writer);
+  for (std::uint32_t seq = 0;; ++seq) {
+    std::string tag = bigEndian(std::uint32_t{writer} << 24 | seq);
+    // Now and then a large record alone, outside any batch.
+    if (seq % 7 == 3) {
+      std::string big = tag + std::string(40000 + random() % 30000, static_cast<char>(writer));
+      if (w.engine.addVRecord(7, big.substr(0, 4) + std::string(9, '\0') + big.substr(4)))
+        return 3;
+      continue;
+    }
+    if (w.engine.beginBatch()) return 4;
+    bool ok = w.engine.addVRecord(kTopics, tag + "S" + std::string(500, 's')) == 0 &&
+              w.engine.addRecord(kLog, tag + "log") == 0 &&
+              w.engine.addVRecord(kQueue, bigEndian(0) + tag) == 0 &&
+              w.engine.addVRecord(b1, tag + std::string(3000, 'c')) == 0;
+    if (!ok || w.engine.commitBatch()) return 5;
+  }
+}
+
+TEST_F(SqliteEngineProcesses, WritersKilledAtRandomLeaveWholeRecordsAndBatches) {
+  TCtIFileDef def(std::make_unique<VString>("B1"), 4, 4096, 5, 1024, 1);
+  def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
+  ASSERT_EQ(engine.createFiles(def, ".ctd", ".cti", 0), 0);
+  std::mt19937 random(20240611);
+  std::uint8_t writer = 1;
+  for (int round = 0; round < 8; ++round) {
+    Child a([&, id = writer++](int ready) { return writeBatches(db, id, ready); });
+    Child b([&, id = writer++](int ready) { return writeBatches(db, id, ready); });
+    ASSERT_TRUE(a.ready());
+    ASSERT_TRUE(b.ready());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30 + random() % 150));
+    a.kill9();
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 20));
+    b.kill9();
+    EXPECT_EQ(a.wait(), -SIGKILL) << "round " << round;
+    EXPECT_EQ(b.wait(), -SIGKILL) << "round " << round;
+  }
+
+  SqliteEngine after;
+  after.selectInstance(after.newInstance());
+  ASSERT_EQ(after.openDatabase(db.config()), 0);
+  int b1 = after.openFile(-1, "B1.ctd", kModeShared);
+  ASSERT_GE(b1, 0);
+  for (int file : {1, 3, 5, 7, 9, 11, 12, 14, 17, b1})
+    EXPECT_EQ(after.checkIntegrity(file), 0) << "file " << file << ": " << after.report().detail;
+
+  // Every batch whole or absent: the four files hold the same tags.
+  auto tagsOf = [&](int key, int file, std::size_t at, std::size_t length) {
+    std::set<std::string> tags;
+    for (int rc = after.firstRecord(key, buffer); rc == 0; rc = after.nextRecord(key, buffer)) {
+      std::string r(after.varLength(file), '\0');
+      after.reReadVRecord(file, r, static_cast<std::int32_t>(r.size()));
+      EXPECT_GE(r.size(), at + length);
+      tags.insert(r.substr(at, 4));
+      if (file == kTopics) {
+        EXPECT_EQ(r, r.substr(0, 5) + std::string(500, 's'));
+      } else if (file == b1) {
+        EXPECT_EQ(r.substr(4), std::string(3000, 'c'));
+      }
+    }
+    return tags;
+  };
+  std::set<std::string> status = tagsOf(kTopicKey, kTopics, 0, 505);
+  std::set<std::string> events = tagsOf(kQueueKey, kQueue, 4, 4);
+  std::set<std::string> comments = tagsOf(b1 + 1, b1, 0, 3004);
+  std::set<std::string> log;
+  for (int rc = after.firstRecord(kLog, buffer); rc == 0; rc = after.nextRecord(kLog, buffer)) {
+    EXPECT_EQ(std::string(buffer.data() + 4, 3), "log");
+    log.insert(std::string(buffer.data(), 4));
+  }
+  EXPECT_FALSE(status.empty());
+  EXPECT_EQ(status, log);
+  EXPECT_EQ(status, events);
+  EXPECT_EQ(status, comments);
+
+  // Every large record whole: its bytes all the writer's own.
+  int big = 0;
+  for (int rc = after.firstRecord(8, buffer); rc == 0; rc = after.nextRecord(8, buffer), ++big) {
+    std::string r(after.varLength(7), '\0');
+    after.reReadVRecord(7, r, static_cast<std::int32_t>(r.size()));
+    ASSERT_GT(r.size(), 13u + 40000);
+    EXPECT_EQ(r.find_first_not_of(r[0], 13), std::string::npos) << "a torn record";
+  }
+  EXPECT_GT(big, 0);
+}
+
+}  // namespace

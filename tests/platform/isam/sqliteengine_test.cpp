@@ -1,0 +1,440 @@
+// Verifies the SQLite engine within one process: opening and creating a
+// database, keys and their orders, cursors that survive deletion, fixed
+// records, serial numbers, batches, files by name, and the error numbers of
+// each failure; two instances stand for two workstations.
+#include "platform/isam/sqliteengine.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/isam/ctifiledef.h"
+#include "tests/platform/isam/isamtestdir.h"
+
+namespace {
+
+class SqliteEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    first = engine.newInstance();
+    ASSERT_EQ(engine.selectInstance(first), 0);
+    ASSERT_EQ(engine.createDatabase(db.config()), 0) << engine.report().detail;
+    ASSERT_EQ(engine.openDatabase(db.config()), 0) << engine.report().detail;
+  }
+
+  // A second workstation on the same database.
+  IsamEngine::Instance openSecond() {
+    IsamEngine::Instance other = engine.newInstance();
+    EXPECT_EQ(engine.selectInstance(other), 0);
+    EXPECT_EQ(engine.openDatabase(db.config()), 0) << engine.report().detail;
+    return other;
+  }
+
+  std::string current(int file) {
+    std::string out(engine.varLength(file), '\0');
+    EXPECT_EQ(engine.reReadVRecord(file, out, static_cast<std::int32_t>(out.size())), 0);
+    return out;
+  }
+
+  IsamTestDir db;
+  SqliteEngine engine;
+  IsamEngine::Instance first = 0;
+  std::array<char, 200> buffer{};
+};
+
+TEST(SqliteEngineOpen, AnswersWhatIsMissing) {
+  struct Case {
+    const char* name;
+    const char* remove;  // file removed after creation, or none
+    bool create;
+    int error;
+    int file;
+  };
+  const Case cases[] = {
+      {"no parameter file", "QORVCT.CFG", false, kIsamNoParameterFile, -1},
+      {"no database", nullptr, false, kIsamFileOpenFailed, 0},
+      {"no directory file", "KFDIR.DB", true, kIsamFileOpenFailed, 14},
+      {"no update queue", "KFQUEUE.DB", true, kIsamFileOpenFailed, 17},
+      {"complete", nullptr, true, 0, -1},
+  };
+  for (const auto& c : cases) {
+    IsamTestDir db;
+    SqliteEngine engine;
+    engine.selectInstance(engine.newInstance());
+    if (c.create) {
+      ASSERT_EQ(engine.createDatabase(db.config()), 0) << c.name;
+    }
+    if (c.remove) std::filesystem::remove(db.path(c.remove));
+    EXPECT_EQ(engine.openDatabase(db.config()), c.error) << c.name;
+    EXPECT_EQ(engine.report().error, c.error) << c.name;
+    if (c.error) {
+      EXPECT_EQ(engine.report().file, c.file) << c.name;
+    }
+  }
+}
+
+TEST(SqliteEngineOpen, MalformedParameterFileNamesItsLine) {
+  IsamTestDir db;
+  std::ofstream(db.config()) << "files 50\nfile 0 M.DB marker\nfile 1 A.DB variable\nkey 3 4 unique 0 4 bytes\n";
+  SqliteEngine engine;
+  engine.selectInstance(engine.newInstance());
+  EXPECT_EQ(engine.openDatabase(db.config()), kIsamBadParameterFile);
+  EXPECT_NE(engine.report().detail.find("line 4"), std::string::npos) << engine.report().detail;
+}
+
+TEST_F(SqliteEngineTest, CreatingAgainReplacesNothing) {
+  std::string record = "TDATABASE.VERSION";
+  record.resize(40, ' ');
+  record += "body";
+  ASSERT_EQ(engine.addVRecord(kControl, record), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(db.path("KFCONTRL.DB").c_str(), &before), 0);
+
+  SqliteEngine other;
+  other.selectInstance(other.newInstance());
+  EXPECT_EQ(other.createDatabase(db.config()), 0);
+  ASSERT_EQ(other.openDatabase(db.config()), 0);
+  std::array<char, 200> buf{};
+  EXPECT_EQ(other.getRecord(kControlKey, record.substr(0, 40), buf), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(db.path("KFCONTRL.DB").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+
+  // A file by name is not created over an existing one either.
+  TCtIFileDef def(std::make_unique<VString>("B5"), 4, 4096, 5, 1024, 1);
+  def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
+  ASSERT_EQ(engine.createFiles(def, ".ctd", ".cti", 0x7BDE), 0);
+  int b5 = engine.openFile(-1, "B5.ctd", kModeShared);
+  ASSERT_GE(b5, 0);
+  ASSERT_EQ(engine.addVRecord(b5, bigEndian(1) + "first comment"), 0);
+  EXPECT_EQ(engine.createFiles(def, ".ctd", ".cti", 0x7BDE), kIsamFileExists);
+  EXPECT_EQ(engine.recordCount(b5), 1);
+}
+
+TEST_F(SqliteEngineTest, NameKeyStartsAtTheLetterAndComparesBlankPadded) {
+  ASSERT_EQ(engine.addVRecord(kDirectory, directoryRecord(7, 'U', "ALICE")), 0);
+  ASSERT_EQ(engine.addVRecord(kDirectory, directoryRecord(8, 'G', "STAFF")), 0);
+  ASSERT_EQ(engine.addVRecord(kDirectory, directoryRecord(9, 'U', "BOB")), 0);
+
+  EXPECT_EQ(engine.getRecord(kNameKey, nameKey('U', "BOB"), buffer), 0);
+  EXPECT_EQ(current(kDirectory), directoryRecord(9, 'U', "BOB"));
+  EXPECT_EQ(engine.getRecord(kIdKey, bigEndian(0) + bigEndian(0) + bigEndian(8), buffer), 0);
+  EXPECT_EQ(current(kDirectory), directoryRecord(8, 'G', "STAFF"));
+  EXPECT_EQ(engine.getRecord(kNameKey, nameKey('G', "ALICE"), buffer), kIsamNotFound);
+
+  // A second entry of the same type and name is refused by the unique key.
+  EXPECT_EQ(engine.addVRecord(kDirectory, directoryRecord(10, 'U', "ALICE", "other")),
+            kIsamDuplicateKey);
+  EXPECT_EQ(engine.keyCount(kNameKey), 3);
+
+  // Users in name order: the set of 'U'.
+  std::vector<std::string> users;
+  for (int rc = engine.firstInSet(kNameKey, "U", buffer, 1); rc == 0;
+       rc = engine.nextInSet(kNameKey, buffer))
+    users.push_back(current(kDirectory).substr(13, current(kDirectory).find('\0', 13) - 13));
+  EXPECT_EQ(users, (std::vector<std::string>{"ALICE", "BOB"}));
+  EXPECT_EQ(engine.report().error, kIsamNotFound);
+}
+
+TEST_F(SqliteEngineTest, KeysOrderAsUnsignedBytes) {
+  for (std::uint32_t topic : {0x80u, 0x7Fu, 0xFF000000u, 1u})
+    ASSERT_EQ(engine.addVRecord(kTopics, bigEndian(topic) + "S"), 0);
+  std::vector<std::string> order;
+  for (int rc = engine.firstRecord(kTopicKey, buffer); rc == 0;
+       rc = engine.nextRecord(kTopicKey, buffer))
+    order.push_back(current(kTopics).substr(0, 4));
+  EXPECT_EQ(order, (std::vector<std::string>{bigEndian(1), bigEndian(0x7F), bigEndian(0x80),
+                                             bigEndian(0xFF000000u)}));
+
+  std::array<char, 5> key{};
+  EXPECT_NE(engine.firstKey(kTopicKey, std::string(200, '\0'), key), 0);
+  EXPECT_EQ(std::string(key.data(), 5), bigEndian(1) + "S");
+  EXPECT_NE(engine.lastKey(kTopicKey, std::string(200, '\xFF'), key), 0);
+  EXPECT_EQ(std::string(key.data(), 5), bigEndian(0xFF000000u) + "S");
+  EXPECT_EQ(engine.firstKey(kControlKey, std::string(200, '\0'), key), 0);
+  EXPECT_EQ(engine.report().countError, kIsamNotFound);
+}
+
+TEST_F(SqliteEngineTest, DeletingInASetLoopRemovesExactlyTheSet) {
+  // Members of topics 4, 5 and 6; the loop deletes topic 5's.
+  for (std::uint32_t topic : {4u, 5u, 6u})
+    for (std::uint32_t member = 1; member <= 4; ++member)
+      ASSERT_EQ(engine.addVRecord(9, bigEndian(topic) + bigEndian(0) + bigEndian(0) +
+                                         bigEndian(member) + "m"),
+                0);
+  int deleted = 0;
+  for (int rc = engine.firstInSet(10, bigEndian(5), buffer, 4); rc == 0;
+       rc = engine.nextInSet(10, buffer)) {
+    ASSERT_EQ(engine.deleteRecord(9), 0);
+    ++deleted;
+  }
+  EXPECT_EQ(engine.report().error, kIsamNotFound);
+  EXPECT_EQ(deleted, 4);
+  EXPECT_EQ(engine.recordCount(9), 8);
+  EXPECT_EQ(engine.firstInSet(10, bigEndian(5), buffer, 4), kIsamNotFound);
+  EXPECT_EQ(engine.firstInSet(10, bigEndian(6), buffer, 4), 0);
+  // The same in key order without a set: delete every other record.
+  int seen = 0;
+  for (int rc = engine.firstRecord(10, buffer); rc == 0; rc = engine.nextRecord(10, buffer))
+    if (++seen % 2) {
+      ASSERT_EQ(engine.deleteRecord(9), 0);
+    }
+  EXPECT_EQ(seen, 8);
+  EXPECT_EQ(engine.recordCount(9), 4);
+}
+
+TEST_F(SqliteEngineTest, FixedRecordsByPosition) {
+  for (char c : std::string("abc")) ASSERT_EQ(engine.addRecord(kLog, std::string(10, c)), 0);
+  ASSERT_EQ(engine.firstRecord(kLog, buffer), 0);
+  std::int32_t base = engine.currentPosition(kLog);
+  EXPECT_EQ(std::string(buffer.data(), 10), std::string(10, 'a'));
+
+  EXPECT_EQ(engine.readAtPosition(kLog, base + 2 * 10, buffer), 0);
+  EXPECT_EQ(std::string(buffer.data(), 10), std::string(10, 'c'));
+  EXPECT_EQ(engine.writeAtPosition(kLog, base + 10, std::string(10, 'B')), 0);
+  EXPECT_EQ(engine.readAtPosition(kLog, base + 10, buffer), 0);
+  EXPECT_EQ(std::string(buffer.data(), 10), std::string(10, 'B'));
+
+  EXPECT_EQ(engine.readAtPosition(kLog, base + 3 * 10, buffer), kIsamBeyondEnd);
+  EXPECT_EQ(engine.report().file, kLog);
+  EXPECT_EQ(engine.writeAtPosition(kLog, base + 3 * 10, std::string(10, 'x')), kIsamBeyondEnd);
+  EXPECT_EQ(engine.recordCount(kLog), 3);
+  // A short record is padded to the record length.
+  ASSERT_EQ(engine.addRecord(kLog, "dd"), 0);
+  EXPECT_EQ(engine.currentPosition(kLog), base + 30);
+  EXPECT_EQ(current(kLog), std::string("dd") + std::string(8, '\0'));
+}
+
+TEST_F(SqliteEngineTest, SerialNumbers) {
+  // After an add: that record's. Before one: a fresh number the next add uses.
+  ASSERT_EQ(engine.addVRecord(kQueue, std::string(4, '\0') + "first"), 0);
+  EXPECT_EQ(engine.serialNumber(kQueue), 1);
+  EXPECT_EQ(engine.serialNumber(kQueue), 1);
+  ASSERT_EQ(engine.getRecord(kQueueKey, bigEndian(1), buffer), 0);
+  std::int32_t fresh = engine.serialNumber(kQueue);
+  EXPECT_EQ(fresh, 2);
+  ASSERT_EQ(engine.addVRecord(kQueue, std::string(4, '\0') + "second"), 0);
+  // An add that used a handed-out number leaves the next call a fresh one,
+  // so two such adds in a row never share a number.
+  EXPECT_EQ(engine.serialNumber(kQueue), 3);
+  ASSERT_EQ(engine.addVRecord(kQueue, std::string(4, '\0') + "third"), 0);
+  EXPECT_EQ(engine.serialNumber(kQueue), 4);
+  // A failed add spends the number too.
+  ASSERT_EQ(engine.addVRecord(kDirectory, directoryRecord(1, 'U', "A")), 0);
+  ASSERT_EQ(engine.firstRecord(kDirectory, buffer), 0);
+  EXPECT_EQ(engine.serialNumber(kDirectory), 2);
+  EXPECT_EQ(engine.addVRecord(kDirectory, directoryRecord(1, 'U', "A")), kIsamDuplicateKey);
+  ASSERT_EQ(engine.addVRecord(kDirectory, directoryRecord(2, 'U', "B")), 0);
+  EXPECT_EQ(engine.serialNumber(kDirectory), 3);
+
+  // The queue's key is the serial written into the record: arrival order.
+  std::vector<std::string> order;
+  for (int rc = engine.firstRecord(kQueueKey, buffer); rc == 0;
+       rc = engine.nextRecord(kQueueKey, buffer))
+    order.push_back(current(kQueue));
+  EXPECT_EQ(order, (std::vector<std::string>{bigEndian(1) + "first", bigEndian(2) + "second",
+                                             bigEndian(3) + "third"}));
+}
+
+TEST_F(SqliteEngineTest, LockedReadsBetweenInstances) {
+  std::string status = bigEndian(12) + "S";
+  ASSERT_EQ(engine.addVRecord(kTopics, status + "v1"), 0);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  ASSERT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);
+  ASSERT_EQ(engine.lockMode(kLockSuspend), 0);
+
+  IsamEngine::Instance second = openSecond();
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);  // unlocked reads still read
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), kIsamLocked);
+  EXPECT_EQ(engine.report().file, kTopics);
+
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.reWriteVRecord(kTopics, status + "v2"), 0);
+  ASSERT_EQ(engine.lockMode(kLockFree), 0);
+
+  engine.selectInstance(second);
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);
+  EXPECT_EQ(current(kTopics), status + "v2");  // read again under the lock
+  // Fixed records lock by position, held across lock modes until unlocked.
+  ASSERT_EQ(engine.addRecord(kLog, std::string(10, 'r')), 0);
+  std::int32_t at = engine.currentPosition(kLog);
+  EXPECT_EQ(engine.lockRecord(kLog, kLockRecord, at), 0);
+  engine.selectInstance(first);
+  EXPECT_EQ(engine.lockRecord(kLog, kLockRecord, at), kIsamLocked);
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);  // reads don't lock in mode 0
+  engine.selectInstance(second);
+  EXPECT_EQ(engine.lockRecord(kLog, kLockFree, at), 0);
+  engine.selectInstance(first);
+  EXPECT_EQ(engine.lockRecord(kLog, kLockRecord, at), 0);
+}
+
+class LogicalFileTest : public SqliteEngineTest {
+ protected:
+  // The topic's comment file, opened with its lock file as the layer does.
+  int openComments(int mode, int& lockFd) {
+    int number = engine.openFile(-1, "b5.ctd", mode);
+    if (number < 0) return number;
+    lockFd = ::open(db.path("C5.LOK").c_str(), O_RDONLY | O_CREAT, 0666);
+    engine.setLockEntry(number, lockFd, 0);
+    engine.setLockEntry(number + 1, lockFd, 1);
+    return number;
+  }
+
+  void SetUp() override {
+    SqliteEngineTest::SetUp();
+    TCtIFileDef def(std::make_unique<VString>("B5"), 4, 4096, 5, 1024, 1);
+    def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
+    ASSERT_EQ(engine.createFiles(def, ".ctd", ".cti", 0x7BDE), 0);
+  }
+  void TearDown() override {
+    for (int fd : fds) ::close(fd);
+  }
+  std::vector<int> fds;
+};
+
+TEST_F(LogicalFileTest, LockFilesExcludeOtherInstances) {
+  int lock1 = -1, lock2 = -1;
+  int b5 = openComments(kModeShared, lock1);
+  ASSERT_GE(b5, 0) << engine.report().detail;
+  fds.push_back(lock1);
+  EXPECT_GT(b5, kQueueKey);  // after the fixed files
+  ASSERT_EQ(engine.addVRecord(b5, bigEndian(1) + "one"), 0);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  ASSERT_EQ(engine.getRecord(b5 + 1, bigEndian(1), buffer), 0);
+
+  IsamEngine::Instance second = openSecond();
+  int other = openComments(kModeShared, lock2);
+  ASSERT_GE(other, 0);
+  fds.push_back(lock2);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  EXPECT_EQ(engine.getRecord(other + 1, bigEndian(1), buffer), kIsamLocked);
+  // Closing the other instance's file ends its locks.
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.closeDataFile(b5), 0);
+  engine.selectInstance(second);
+  EXPECT_EQ(engine.getRecord(other + 1, bigEndian(1), buffer), 0);
+}
+
+TEST_F(LogicalFileTest, ExclusiveOpensAndDeletion) {
+  int lock1 = -1;
+  int b5 = openComments(kModeShared, lock1);
+  ASSERT_GE(b5, 0);
+  fds.push_back(lock1);
+
+  openSecond();
+  EXPECT_LT(engine.openFile(-1, "B5.ctd", kModeExclusive), 0);
+  EXPECT_EQ(engine.report().error, kIsamFileLocked);
+  int shared = engine.openFile(-1, "B5.ctd", kModeShared);
+  ASSERT_GE(shared, 0);
+  EXPECT_EQ(engine.deleteDataFile(shared), kIsamFileLocked);  // the first still has it
+  ASSERT_EQ(engine.closeDataFile(shared), 0);
+
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.deleteDataFile(b5), 0);
+  EXPECT_FALSE(std::filesystem::exists(db.path("B5.CTD")));
+  EXPECT_LT(engine.openFile(-1, "B5.ctd", kModeShared), 0);
+  EXPECT_EQ(engine.report().error, kIsamFileOpenFailed);
+  std::array<char, 60> name{};
+  EXPECT_EQ(engine.fileName(kDirectory, name, 0), 0);
+  EXPECT_STREQ(name.data(), "KFDIR.DB");
+}
+
+TEST_F(LogicalFileTest, RebuildRecomputesKeysFromTheDefinition) {
+  int lock1 = -1;
+  int b5 = openComments(kModeShared, lock1);
+  ASSERT_GE(b5, 0);
+  fds.push_back(lock1);
+  for (std::uint32_t n : {3u, 1u, 2u}) ASSERT_EQ(engine.addVRecord(b5, bigEndian(n) + "x"), 0);
+  TCtIFileDef def(std::make_unique<VString>("B5"), 4, 4096, 5, 1024, 1);
+  def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
+  EXPECT_EQ(engine.rebuildFiles(def, ".ctd", ".cti", 0x7BDE), kIsamBadArgument);  // still open
+  ASSERT_EQ(engine.closeFileDef(def), 0);
+
+  // Rebuilt with the key over the text after the number instead.
+  TCtIFileDef other(std::make_unique<VString>("B5"), 4, 4096, 5, 1024, 1);
+  other.addIndex(1, 0, 1, 0)->addSegment(4, 1, 0);
+  ASSERT_EQ(engine.rebuildFiles(other, ".ctd", ".cti", 0x7BDE), 0) << engine.report().detail;
+  b5 = engine.openFile(-1, "B5.ctd", kModeShared);
+  ASSERT_GE(b5, 0);
+  EXPECT_EQ(engine.keyCount(b5 + 1), 3);
+  EXPECT_EQ(engine.firstInSet(b5 + 1, "x", buffer, 1), 0);
+  EXPECT_EQ(engine.checkIntegrity(b5), 0);
+}
+
+TEST_F(SqliteEngineTest, BatchCommitsWholeOrNothing) {
+  ASSERT_EQ(engine.beginBatch(), 0);
+  ASSERT_EQ(engine.addVRecord(kTopics, bigEndian(1) + "S"), 0);
+  ASSERT_EQ(engine.addRecord(kLog, std::string(10, 'L')), 0);
+  ASSERT_EQ(engine.addVRecord(kQueue, bigEndian(0) + "event"), 0);
+  ASSERT_EQ(engine.getRecord(kTopicKey, bigEndian(1) + "S", buffer), 0);  // sees its own writes
+  ASSERT_EQ(engine.rollbackBatch(), 0);
+  EXPECT_EQ(engine.recordCount(kTopics), 0);
+  EXPECT_EQ(engine.recordCount(kLog), 0);
+  EXPECT_EQ(engine.recordCount(kQueue), 0);
+
+  ASSERT_EQ(engine.beginBatch(), 0);
+  ASSERT_EQ(engine.beginBatch(), 0);  // nested: only the outer commit commits
+  ASSERT_EQ(engine.addVRecord(kTopics, bigEndian(1) + "S"), 0);
+  ASSERT_EQ(engine.commitBatch(), 0);
+  ASSERT_EQ(engine.addRecord(kLog, std::string(10, 'L')), 0);
+  IsamEngine::Instance second = openSecond();
+  EXPECT_EQ(engine.recordCount(kTopics), 0);  // not yet committed
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.commitBatch(), 0);
+  engine.selectInstance(second);
+  EXPECT_EQ(engine.recordCount(kTopics), 1);
+  EXPECT_EQ(engine.recordCount(kLog), 1);
+
+  // An inner rollback undoes the whole and the outer commit says so.
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.beginBatch(), 0);
+  ASSERT_EQ(engine.addRecord(kLog, std::string(10, 'M')), 0);
+  ASSERT_EQ(engine.beginBatch(), 0);
+  ASSERT_EQ(engine.rollbackBatch(), 0);
+  EXPECT_EQ(engine.addRecord(kLog, std::string(10, 'N')), kIsamBadBatch);
+  EXPECT_EQ(engine.commitBatch(), kIsamBadBatch);
+  EXPECT_EQ(engine.recordCount(kLog), 1);
+  EXPECT_EQ(engine.commitBatch(), kIsamBadBatch);  // no batch open
+}
+
+TEST_F(SqliteEngineTest, ErrorNumbersOfTheOrdinaryFailures) {
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int error;
+    int file;
+  };
+  const Case cases[] = {
+      {"absent key", [&] { return engine.getRecord(kTopicKey, "none!", buffer); }, kIsamNotFound, kTopics},
+      {"empty set", [&] { return engine.firstInSet(kTopicKey, "x", buffer, 1); }, kIsamNotFound, kTopics},
+      {"no current record", [&] { return engine.deleteRecord(kTopics); }, kIsamNoCurrent, kTopics},
+      {"unknown file number", [&] { return engine.addVRecord(40, "r"); }, kIsamBadFileNumber, 40},
+      {"key number as data file", [&] { return engine.recordCount(kTopicKey), engine.report().error; },
+       kIsamBadFileNumber, kTopicKey},
+      {"missing file by name", [&] { return engine.openFile(-1, "B99.ctd", 1) < 0 ? engine.report().error : 0; },
+       kIsamFileOpenFailed, -1},
+      {"commit without batch", [&] { return engine.commitBatch(); }, kIsamBadBatch, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.call(), c.error) << c.name;
+    EXPECT_EQ(engine.report().error, c.error) << c.name;
+    EXPECT_EQ(engine.report().file, c.file) << c.name;
+  }
+}
+
+TEST_F(SqliteEngineTest, LostDirectoryAnswers36) {
+  ASSERT_EQ(engine.addVRecord(kTopics, bigEndian(1) + "S"), 0);
+  std::filesystem::remove_all(db.dir());
+  EXPECT_EQ(engine.getRecord(kTopicKey, bigEndian(1) + "S", buffer), kIsamReadFailed);
+  EXPECT_EQ(engine.report().file, kTopics);
+  EXPECT_EQ(engine.addVRecord(kTopics, bigEndian(2) + "S"), kIsamReadFailed);
+  EXPECT_EQ(engine.openFile(-1, "B1.ctd", 1), -1);
+  EXPECT_EQ(engine.report().error, kIsamReadFailed);
+}
+
+}  // namespace
