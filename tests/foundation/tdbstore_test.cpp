@@ -1,0 +1,247 @@
+// Verifies the record store over the real engine in a fresh database
+// directory: the queue's arrival order, enciphered strings of logical
+// files, and the byte streams with their block arithmetic and range locks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/tdbctree.h"
+#include "foundation/tdbqueue.h"
+#include "foundation/tdbstream.h"
+#include "foundation/thandle.h"
+#include "foundation/tinteger.h"
+#include "platform/isam/ctifiledef.h"
+#include "platform/win/winmsgbox.h"
+
+namespace {
+
+class Owner : public TDatabaseOwner {
+ public:
+  std::unique_ptr<TSHandle> newTSHandle() override { return std::make_unique<TSHandle>(++next, 1, 2, 3); }
+  std::int32_t next = 700;
+};
+
+class RealStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tdbstore-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::copy_file(std::filesystem::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir_ / "QORVCT.CFG");
+    boxes_.answer(IDYES);
+    store_ = std::make_unique<TDbCtree>(VString((dir_ / "QORVCT.CFG").string()), &owner_);
+    ASSERT_EQ(store_->getError(), 0) << "the new database opens";
+  }
+  void TearDown() override {
+    store_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  ScriptedMessageBoxes boxes_;
+  Owner owner_;
+  std::unique_ptr<TDbCtree> store_;
+};
+
+TEST_F(RealStore, TheNewDatabaseHoldsItsVersionRecord) {
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  std::unique_ptr<VString> record = store_->getRec(1, "TDATABASE.VERSION" + std::string(23, ' '));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->str(), "TDATABASE.VERSION" + std::string(23, ' ') + "AcTDbCtree\r\no102\r\n");
+}
+
+TEST_F(RealStore, TheQueueKeepsArrivalOrder) {
+  TDbQueue queue(store_.get(), 17);
+  EXPECT_EQ(queue.pop(), nullptr);
+  EXPECT_EQ(store_->getError(), dbErrNotFound);
+  for (int v : {10, 20, 30}) ASSERT_EQ(queue.push(TLong(v)), 0);
+  auto first = queue.front();
+  auto again = queue.front();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(first.get(), again.get());
+  EXPECT_TRUE(first->isEqual(again.get()));
+  for (int v : {10, 20, 30}) {
+    auto entry = queue.pop();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(static_cast<TLong*>(entry.get())->value, v);
+  }
+  EXPECT_EQ(queue.pop(), nullptr);
+}
+
+TEST_F(RealStore, StringsOfAFileWithAChangerKeyAreEncipheredOnDisk) {
+  auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("B5"), 0, 4096, kModeShared | kModeVariable, 4096,
+                                                  kModeShared);
+  definition->addIndex(8, 0, 0, 0)->addSegment(0, 8, kSegmentBytes);
+  std::int32_t file = store_->create(std::move(definition), 5, 0, 5, 2);
+  ASSERT_GE(file, 1000);
+  VString secret("meet at noon");
+  ASSERT_EQ(store_->add(file, "00000001", 8, secret, nullptr), 0);
+  std::unique_ptr<VObject> back(store_->get(file, "00000001", 8, nullptr));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->isEqual(&secret));
+  std::unique_ptr<VString> raw = store_->getRec(file, "00000001");
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw->str().find("meet at noon"), std::string::npos) << "not in the clear";
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "C5.LOK"));
+}
+
+TEST_F(RealStore, StreamsKeepTheirBytesAcrossBlocks) {
+  std::unique_ptr<TDBStream> stream = store_->createStream();
+  ASSERT_NE(stream, nullptr);
+  std::string data(1000, 'a');
+  std::uint32_t done = 0;
+  ASSERT_TRUE(stream->writeAt(0, data.data(), 1000, &done));
+  EXPECT_EQ(done, 1000u);
+  std::string b(300, 'b');
+  ASSERT_TRUE(stream->writeAt(0, b.data(), 300, &done));
+  std::string back(1000, '\0');
+  ASSERT_TRUE(stream->readAt(0, back.data(), 1000, &done));
+  EXPECT_EQ(back, std::string(300, 'b') + std::string(700, 'a'));
+
+  ASSERT_TRUE(stream->setSize(100));
+  char ten[10];
+  EXPECT_TRUE(stream->readAt(95, ten, 10, &done));
+  EXPECT_EQ(done, 5u);
+  EXPECT_TRUE(stream->readAt(100, ten, 10, &done));
+  EXPECT_EQ(done, 0u);
+  ASSERT_TRUE(stream->setSize(200));
+  char grown[100];
+  ASSERT_TRUE(stream->readAt(100, grown, 100, &done));
+  EXPECT_EQ(std::string(grown, 100), std::string(100, '\0')) << "old bytes never come back after a shrink and a grow";
+
+  TSHandle handle = stream->handle();
+  stream.reset();
+  std::unique_ptr<TDBStream> reopened = store_->openStream(handle);
+  ASSERT_NE(reopened, nullptr);
+  TStreamStat status;
+  reopened->stat(status);
+  EXPECT_EQ(status.size, 200u);
+  EXPECT_EQ(status.mode, 0x42u);
+  EXPECT_EQ(status.created, status.modified);
+}
+
+TEST_F(RealStore, SizeChangesAppendZeroBlocks) {
+  std::unique_ptr<TDBStream> stream = store_->createStream();
+  ASSERT_NE(stream, nullptr);
+  std::int32_t file = store_->open(std::string("S") + std::to_string(stream->handle().value), 1, stream->handle().value, 0, 0, 1);
+  EXPECT_EQ(store_->numRecs(file), 1);
+  ASSERT_TRUE(stream->setSize(1));
+  EXPECT_EQ(store_->numRecs(file), 2);
+  ASSERT_TRUE(stream->setSize(257));
+  EXPECT_EQ(store_->numRecs(file), 3);
+}
+
+TEST_F(RealStore, RangeLocksBecomeBlockLocks) {
+  std::unique_ptr<TDBStream> stream = store_->createStream();
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(stream->setSize(1024));
+  EXPECT_TRUE(stream->lockRegion(0, 10, 2));
+  EXPECT_TRUE(stream->lockRegion(20, 10, 2));
+  EXPECT_FALSE(stream->lockRegion(25, 6, 2)) << "overlaps a held range";
+  EXPECT_FALSE(stream->lockRegion(100, 1, 1));
+  EXPECT_FALSE(stream->lockRegion(100, 1, 4));
+  EXPECT_FALSE(stream->lockRegion(100, 0, 2));
+  EXPECT_FALSE(stream->unLockRegion(0, 5, 2)) << "only a held range exactly";
+  EXPECT_TRUE(stream->unLockRegion(0, 10, 2));
+  EXPECT_TRUE(stream->unLockRegion(20, 10, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// A second workstation on the same directory.
+std::unique_ptr<TDbCtree> secondStore(const std::filesystem::path& dir) {
+  return std::make_unique<TDbCtree>(VString((dir / "QORVCT.CFG").string()), nullptr);
+}
+
+TEST_F(RealStore, ALockedRecordMakesTheOtherWorkstationWaitThenAsk) {
+  TLong value(1);
+  std::string key = "COUNTER" + std::string(33, ' ');
+  ASSERT_EQ(store_->add(1, key, 40, value, nullptr), 0);
+  auto other = secondStore(dir_);
+  ASSERT_EQ(other->getError(), 0);
+  TLong held;
+  ASSERT_EQ(store_->getUpdate(1, key, 40, &held), &held);
+
+  std::uint32_t now = 0;
+  TDbCtree::setLockWait([&] { return now; }, [&] { now += 2; });
+  boxes_.boxes.clear();
+  boxes_.answer(IDYES);  // keep trying once more
+  boxes_.answer(IDNO);
+  TLong waiting;
+  EXPECT_EQ(other->getUpdate(1, key, 40, &waiting), nullptr);
+  EXPECT_EQ(other->getError(), dbErrLocked);
+  EXPECT_EQ(boxes_.boxes.size(), 2u);
+  EXPECT_EQ(other->lockLevel(), 0);
+  TDbCtree::setLockWait(nullptr, nullptr);
+
+  held.value = 2;
+  ASSERT_EQ(store_->updateRec(1, key, 40, held), 0);
+  EXPECT_EQ(store_->lockLevel(), 0);
+  ASSERT_EQ(other->getUpdate(1, key, 40, &waiting), &waiting) << "released by the update";
+  EXPECT_EQ(waiting.value, 2);
+  EXPECT_EQ(other->endUpdate(), 0);
+}
+
+TEST_F(RealStore, AStreamAnotherWorkstationHasOpenCannotBeRemoved) {
+  std::unique_ptr<TDBStream> stream = store_->createStream();
+  ASSERT_NE(stream, nullptr);
+  auto other = secondStore(dir_);
+  std::unique_ptr<TDBStream> elsewhere = other->openStream(stream->handle());
+  ASSERT_NE(elsewhere, nullptr);
+  boxes_.boxes.clear();
+  store_->setShowErrors(false);
+  EXPECT_FALSE(stream->remove());
+  EXPECT_TRUE(stream->isOpen()) << "left open after the refusal";
+  elsewhere.reset();
+  EXPECT_TRUE(stream->remove());
+  EXPECT_FALSE(stream->isOpen());
+}
+
+TEST_F(RealStore, TwoWorkstationsNeverTakeTheSameQueueEntry) {
+  TDbQueue queue(store_.get(), 17);
+  for (int v = 0; v < 40; ++v) ASSERT_EQ(queue.push(TLong(v)), 0);
+  auto other = secondStore(dir_);
+  TDbQueue otherQueue(other.get(), 17);
+  std::vector<int> taken;
+  for (int i = 0; i < 20; ++i) {
+    for (TDbQueue* q : {&queue, &otherQueue}) {
+      auto entry = q->pop();
+      ASSERT_NE(entry, nullptr);
+      taken.push_back(static_cast<TLong*>(entry.get())->value);
+    }
+  }
+  std::vector<int> expected(40);
+  for (int v = 0; v < 40; ++v) expected[static_cast<std::size_t>(v)] = v;
+  EXPECT_EQ(taken, expected) << "arrival order, each entry once";
+  EXPECT_EQ(queue.pop(), nullptr);
+}
+
+TEST_F(RealStore, FilesAreCreatedRebuiltAndDeleted) {
+  auto makeDefinition = [] {
+    auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("D9"), 0, 4096, kModeShared | kModeVariable,
+                                                    4096, kModeShared);
+    definition->addIndex(4, 0, 0, 0)->addSegment(0, 4, kSegmentBytes);
+    return definition;
+  };
+  std::int32_t file = store_->create(makeDefinition(), 9, 2, 0, 2);
+  ASSERT_GE(file, 1000);
+  ASSERT_EQ(store_->add(file, "K001", 4, TLong(5), nullptr), 0);
+  ASSERT_EQ(store_->add(file, "K002", 4, TLong(6), nullptr), 0);
+  EXPECT_EQ(store_->numKeys(file), 2);
+  ASSERT_EQ(store_->close(file), 0);
+  EXPECT_EQ(store_->rebuild(makeDefinition()), 0);
+  EXPECT_EQ(store_->numRecs(file), 2) << "reopens on use";
+  EXPECT_EQ(store_->deleteSet(file, "K", 1), dbErrNotFound) << "runs through the set";
+  EXPECT_EQ(store_->numKeys(file), 0);
+  EXPECT_EQ(store_->deleteFile(file), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "C9.LOK")) << "a lock file stays: others may still lock in it";
+  store_->setShowErrors(false);
+  EXPECT_EQ(store_->numKeys(file), -1) << "the file is gone";
+}
+
+}  // namespace
