@@ -245,3 +245,31 @@ TEST_F(RealStore, FilesAreCreatedRebuiltAndDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RealStore, RangeLocksExcludeOtherWorkstationsBlockByBlock) {
+  std::unique_ptr<TDBStream> mine = store_->createStream();
+  ASSERT_NE(mine, nullptr);
+  ASSERT_TRUE(mine->setSize(1024));
+  auto other = secondStore(dir_);
+  other->setShowErrors(false);
+  std::unique_ptr<TDBStream> theirs = other->openStream(mine->handle());
+  ASSERT_NE(theirs, nullptr);
+
+  ASSERT_TRUE(mine->lockRegion(0, 10, 2));
+  ASSERT_TRUE(mine->lockRegion(10, 10, 2));  // the same block, locked once
+  EXPECT_FALSE(theirs->lockRegion(100, 10, 2)) << "block 1 is held";
+  EXPECT_TRUE(theirs->lockRegion(300, 10, 2)) << "block 2 is free";
+  ASSERT_TRUE(mine->unLockRegion(0, 10, 2));
+  EXPECT_FALSE(theirs->lockRegion(100, 10, 2)) << "still held by the other range";
+  ASSERT_TRUE(mine->unLockRegion(10, 10, 2));
+  EXPECT_TRUE(theirs->lockRegion(100, 10, 2));
+  ASSERT_TRUE(theirs->unLockRegion(100, 10, 2));
+  // Blocks 1 and 3 are free, block 2 is theirs: the range fails whole.
+  EXPECT_FALSE(mine->lockRegion(200, 400, 2));
+  EXPECT_TRUE(theirs->lockRegion(100, 10, 2)) << "block 1 was given back";
+  EXPECT_TRUE(theirs->lockRegion(700, 10, 2)) << "block 3 was given back";
+}
+
+}  // namespace
