@@ -89,7 +89,7 @@ std::int32_t ScriptedEngine::answer(const char* operation, const Args& args,
     IsamAnswer& a = *it;
     report_ = a.report;
     std::size_t n = std::min(out.size(), a.data.size());
-    if (n) std::memcpy(out.data(), a.data.data(), n);
+    if (!out.empty() && n > 0) std::memcpy(out.data(), a.data.data(), n);
     std::int32_t result = a.result;
     if (a.times > 0 && --a.times == 0) script_.erase(it);
     return result;

@@ -218,54 +218,34 @@ struct SqliteEngine::Inst {
     return !n.empty() && n.front() == '/' ? n : dir + "/" + n;
   }
 
-  // Every call on a file but serialNumber ends "just after an add".
+  enum class Wanted { kDataFile, kKey, kEither };
+
+  // The open data file under `number` (a key number names its data file, and
+  // `key` says which key). Every call on a file but serialNumber ends "just
+  // after an add".
+  DataFile* lookup(int number, Wanted wanted, int& key, bool serialCall = false) {
+    clear();
+    bool known = number >= 0 && number < static_cast<int>(byNumber.size()) && byNumber[number];
+    if (!known || (wanted == Wanted::kDataFile && keyOf[number] >= 0) ||
+        (wanted == Wanted::kKey && keyOf[number] < 0)) {
+      fail(kIsamBadFileNumber, number);
+      return nullptr;
+    }
+    DataFile* f = byNumber[number];
+    if (directoryGone()) {
+      fail(kIsamReadFailed, f->number, ENOENT, "the database directory is gone");
+      return nullptr;
+    }
+    if (!serialCall) f->serialFromAdd = false;
+    key = keyOf[number];
+    return f;
+  }
   DataFile* dataFile(int number, bool serialCall = false) {
-    clear();
-    if (number < 0 || number >= static_cast<int>(byNumber.size()) || !byNumber[number] ||
-        keyOf[number] >= 0) {
-      fail(kIsamBadFileNumber, number);
-      return nullptr;
-    }
-    if (directoryGone()) {
-      fail(kIsamReadFailed, number, ENOENT, "the database directory is gone");
-      return nullptr;
-    }
-    if (!serialCall) byNumber[number]->serialFromAdd = false;
-    return byNumber[number];
+    int key = 0;
+    return lookup(number, Wanted::kDataFile, key, serialCall);
   }
-
-  // The data file and key index of a key number.
-  DataFile* keyFile(int number, int& key) {
-    clear();
-    if (number < 0 || number >= static_cast<int>(byNumber.size()) || !byNumber[number] ||
-        keyOf[number] < 0) {
-      fail(kIsamBadFileNumber, number);
-      return nullptr;
-    }
-    if (directoryGone()) {
-      fail(kIsamReadFailed, byNumber[number]->number, ENOENT, "the database directory is gone");
-      return nullptr;
-    }
-    key = keyOf[number];
-    byNumber[number]->serialFromAdd = false;
-    return byNumber[number];
-  }
-
-  // Either form: a data file (key -1) or a key number.
-  DataFile* keyOrFile(int number, int& key) {
-    clear();
-    if (number < 0 || number >= static_cast<int>(byNumber.size()) || !byNumber[number]) {
-      fail(kIsamBadFileNumber, number);
-      return nullptr;
-    }
-    if (directoryGone()) {
-      fail(kIsamReadFailed, byNumber[number]->number, ENOENT, "the database directory is gone");
-      return nullptr;
-    }
-    key = keyOf[number];
-    byNumber[number]->serialFromAdd = false;
-    return byNumber[number];
-  }
+  DataFile* keyFile(int number, int& key) { return lookup(number, Wanted::kKey, key); }
+  DataFile* keyOrFile(int number, int& key) { return lookup(number, Wanted::kEither, key); }
 
   int ensureEngineLock() {
     if (engineLock) return 0;

@@ -96,7 +96,11 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
     text.replace(at, what.size(), with);
 }
 
-std::string keyColumn(int key) { return "k" + std::to_string(key); }
+std::string keyColumn(int key) {
+  std::string column(1, 'k');
+  column += std::to_string(key);
+  return column;
+}
 
 }  // namespace
 
