@@ -70,6 +70,7 @@ int TDatabase::deleteFile(std::int32_t) { return -1; }
 int TDatabase::beginBatch() { return -1; }
 int TDatabase::endBatch(bool) { return -1; }
 void TDatabase::pinFile(std::int32_t, bool) {}
+void TDatabase::logFault(const char*, std::int32_t) {}
 
 std::unique_ptr<TDBStream> TDatabase::createStream() {
   if (!owner_) return nullptr;

@@ -142,6 +142,9 @@ class TDatabase : public VObject {
   // A stream that holds byte-range locks in a logical file keeps the file
   // from being closed (to make room or to reopen) until it lets go.
   virtual void pinFile(std::int32_t handle, bool pin);
+  // Writes a fault the layers above found in a record (a record that holds
+  // no entry of theirs) to the error log.
+  virtual void logFault(const char* action, std::int32_t file);
 
   // Streams: a new one (handle from the owner) or the existing one of a
   // handle; null when it cannot be opened.

@@ -199,6 +199,32 @@ void TDbCtree::showBox(const std::string& text) {
   if (gErrorMgr) gErrorMgr->error(7501, VString(text));
 }
 
+void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo) {
+  TTime now;
+  std::string first = wsprintf(257, resString(7516), now.format(resString(7518))->str(), now.format(resString(7519))->str());
+  std::string second = wsprintf(257, resString(7517), name, static_cast<int>(file), action, error, sysIo);
+  VFile log;
+  std::string path = databasePath("TDBERROR.LOG");
+  // Appended to, never truncated: made only when it is missing.
+  if (!log.open(path, VFile::ReadWrite)) {
+    if (log.open(path, VFile::CreateNew)) log.close();
+    log.open(path, VFile::ReadWrite);
+  }
+  if (!log.isOpen()) return;
+  log.seek(log.size());
+  std::string lines = first + "\r\n" + second + "\r\n";
+  log.write(lines.data(), lines.size());
+}
+
+void TDbCtree::logFault(const char* action, std::int32_t file) {
+  if (isUnusable()) return;
+  char nameBuffer[51] = {};
+  int saved = engine_.report().error;
+  engine_.fileName(file, std::span<char>(nameBuffer, 50), 0);
+  engine_.setError(saved);
+  appendLog(std::string(nameBuffer, strnlen(nameBuffer, 50)), file, action, -1, 0);
+}
+
 int TDbCtree::logError(const char* action, std::int32_t file, bool show) {
   const IsamReport& report = engine_.report();
   int n = report.error;
@@ -215,24 +241,7 @@ int TDbCtree::logError(const char* action, std::int32_t file, bool show) {
   engine_.fileName(named, std::span<char>(nameBuffer, 50), 0);
   std::string name(nameBuffer, strnlen(nameBuffer, 50));
   engine_.setError(n);  // the name lookup must not change what the log names
-  if (!isUnusable()) {
-    TTime now;
-    std::string first = wsprintf(257, resString(7516), now.format(resString(7518))->str(), now.format(resString(7519))->str());
-    std::string second = wsprintf(257, resString(7517), name, static_cast<int>(named), action, n, sysIo);
-    VFile log;
-    std::string path = databasePath("TDBERROR.LOG");
-    // Appended to, never truncated: made only when it is missing.
-    if (!log.open(path, VFile::ReadWrite)) {
-      if (log.open(path, VFile::CreateNew)) log.close();
-      log.open(path, VFile::ReadWrite);
-    }
-    if (log.isOpen()) {
-      log.seek(log.size());
-      std::string lines = first + "\r\n" + second + "\r\n";
-      log.write(lines.data(), lines.size());
-      log.close();
-    }
-  }
+  if (!isUnusable()) appendLog(name, named, action, n, sysIo);
   if (showErrors_ && show) {
     if (n == kIsamReadFailed) {
       std::string detail = wsprintf(257, openErrorDetail_.str(), name, static_cast<int>(named), action, n);
@@ -357,12 +366,21 @@ VObject* TDbCtree::readObject(std::int32_t dataFile, int keyLength, VObject* int
     auto nul = record.find('\0', skip);
     skip = nul == std::string::npos ? record.size() : nul + 1;
   }
-  if (skip > record.size()) return nullptr;
-  VArchiver archive;
-  archive.assign(record.data() + skip, record.size() - skip);
-  std::unique_ptr<TDataChanger> strings = changer(changerFile, false);
-  if (strings) archive.setDataChanger(strings.get());
-  return archive.getObject(into);
+  VObject* object = nullptr;
+  if (skip < record.size()) {
+    VArchiver archive;
+    archive.assign(record.data() + skip, record.size() - skip);
+    std::unique_ptr<TDataChanger> strings = changer(changerFile, false);
+    if (strings) archive.setDataChanger(strings.get());
+    object = archive.getObject(into);
+  }
+  if (!object) {
+    // A record too short for its key or holding no readable object counts
+    // as absent, and the log says so.
+    logFault((std::string(action) + "/record").c_str(), dataFile);
+    setError(dbErrNotFound);
+  }
+  return object;
 }
 
 std::unique_ptr<VString> TDbCtree::readRaw(std::int32_t dataFile, const char* action) {

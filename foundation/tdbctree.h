@@ -118,6 +118,8 @@ class TDbCtree : public TDatabase {
 
   // Streams holding byte-range locks keep their file from being closed.
   void pinFile(std::int32_t handle, bool pin) override;
+  // Logged with error -1; no box.
+  void logFault(const char* action, std::int32_t file) override;
   int lockLevel() const { return lockLevel_; }
   const VPathString& parameterFile() const { return parameterFile_; }
   // The path of a file beside the parameter file.
@@ -135,6 +137,8 @@ class TDbCtree : public TDatabase {
   // code, logs it and shows it.
   int logError(const char* action, std::int32_t file, bool show = true);
   void showBox(const std::string& text);
+  // Appends the line pair of one error to TDBERROR.LOG beside the database.
+  void appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo);
   bool usable();
   void select();
   bool openLevel(const std::string& action, std::int32_t file);

@@ -5,7 +5,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
+  libsodium-dev
   qt6-base-dev qt6-svg-dev fonts-dejavu-core file
+  qt6-qpa-plugins xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do
