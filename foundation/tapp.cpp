@@ -1,6 +1,7 @@
 // The application interface's own bodies.
 #include "foundation/tapp.h"
 
+#include "platform/views/vwindow.h"
 #include "platform/win/winhelp.h"
 
 TApp* gApp = nullptr;
@@ -45,3 +46,14 @@ void TApp::quitHelp() { WinHelp(mainWindow_, "confhelp.hlp", HELP_QUIT, 0); }
 void TApp::clearStatusText() {
   if (statusBar_) statusBar_->clearMessage();
 }
+
+bool TApp::isZoomed() {
+  auto* window = static_cast<VWindow*>(windowHandle());
+  return window && window->isZoomed();
+}
+
+const VClass& TApp::classRecord() {
+  static const VClass record("TApp", sizeof(TApp), nullptr, {});
+  return record;
+}
+[[maybe_unused]] static const VClass& TApp_registration = TApp::classRecord();

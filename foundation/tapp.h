@@ -60,6 +60,14 @@ class TApp {
   void clearStatusText();
   bool isActive() const { return active_; }
   const std::string& helpFile() const { return helpFile_; }
+  // Whether the window that windowHandle gives (a VWindow) is maximised.
+  bool isZoomed();
+  std::uint32_t windowsVersion() const { return windowsVersion_; }
+  void* mainWindow() const { return mainWindow_; }
+  TStatusMessages* statusBar() const { return statusBar_; }
+
+  // A mixin without an object root: registered by name, without a factory.
+  static const VClass& classRecord();
 
  private:
   std::uint32_t windowsVersion_;
