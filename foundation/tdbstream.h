@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/thandle.h"
+#include "foundation/tliveobject.h"
 #include "foundation/tmessageable.h"
 #include "platform/views/vcollect.h"
 #include "platform/views/vobject.h"
@@ -38,7 +39,8 @@ struct TStreamStat {
   std::uint32_t mode = 0;
 };
 
-class TDBStream : public VObject, public TMessageable {
+// A stream is what live pictures of embedded objects stand for.
+class TDBStream : public VObject, public TMessageable, public TLiveObject {
   V_CLASS(TDBStream);
 
   TDBStream() = default;
@@ -47,7 +49,7 @@ class TDBStream : public VObject, public TMessageable {
 
   virtual bool open() = 0;
   // Deletes the stream's file; false while another has it open.
-  virtual bool remove() = 0;
+  bool remove() override = 0;
   virtual bool stat(TStreamStat& status) = 0;
   virtual bool unLockRegion(std::uint32_t offset, std::uint32_t count, std::uint32_t type) = 0;
   virtual bool lockRegion(std::uint32_t offset, std::uint32_t count, std::uint32_t type) = 0;
@@ -58,7 +60,7 @@ class TDBStream : public VObject, public TMessageable {
   virtual bool close() = 0;
   virtual bool isOpen() const = 0;
 
-  const TSHandle& handle() const { return handle_; }
+  const TSHandle& handle() const override { return handle_; }
 
  protected:
   TSHandle handle_;

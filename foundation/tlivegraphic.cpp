@@ -2,7 +2,6 @@
 // and removing the stored stream.
 #include "foundation/tlivegraphic.h"
 
-TLiveObject::~TLiveObject() = default;
 
 TLiveGraphic::TLiveGraphic() = default;
 TLiveGraphic::TLiveGraphic(VObject* owner) : owner_(owner) {}

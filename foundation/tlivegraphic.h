@@ -8,19 +8,10 @@
 #include <memory>
 
 #include "foundation/tbitmap.h"
+#include "foundation/tliveobject.h"
 #include "foundation/thandle.h"
 #include "platform/views/vstring.h"
 
-// What a live graphic needs of the stored object behind it (a database
-// stream): its identity and the removal of its stored data. Deleting it
-// closes it.
-class TLiveObject {
- public:
-  virtual ~TLiveObject();
-  virtual const TSHandle& handle() const = 0;
-  // Deletes the stored data; true when it is gone.
-  virtual bool remove() = 0;
-};
 
 class TLiveGraphic : public TBitMap {
   V_CLASS(TLiveGraphic);

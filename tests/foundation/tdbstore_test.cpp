@@ -273,3 +273,42 @@ TEST_F(RealStore, RangeLocksExcludeOtherWorkstationsBlockByBlock) {
 }
 
 }  // namespace
+
+#include "foundation/tlivegraphic.h"
+
+namespace {
+
+// What a topic window does for its pictures: hands out the database
+// stream a live graphic stands for, a new one when it has none yet.
+class StreamProvider : public VObject {
+ public:
+  explicit StreamProvider(TDatabase& store) : store_(store) {}
+  void provide(std::int32_t, const TSHandle* handle, std::unique_ptr<TLiveObject>& live) {
+    live = handle ? store_.openStream(*handle) : store_.createStream();
+  }
+
+ private:
+  TDatabase& store_;
+};
+
+TEST_F(RealStore, ALiveGraphicStandsForAStreamAndRemovesItsData) {
+  StreamProvider provider(*store_);
+  TLiveGraphic graphic;
+  graphic.setSource(nullptr, &provider, static_cast<TLiveGraphic::Provider>(&StreamProvider::provide), 0);
+  ASSERT_TRUE(graphic.loadObject());
+  const TSHandle handle = *graphic.streamHandle();
+  EXPECT_FALSE(handle.isEmpty()) << "the new stream's handle is kept";
+  auto exists = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (name.rfind("S" + std::to_string(handle.value), 0) == 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(exists());
+  EXPECT_TRUE(graphic.loadAndRun());
+  EXPECT_FALSE(exists()) << "the stream's storage is gone";
+}
+
+}  // namespace
