@@ -50,8 +50,9 @@ int TDirFunc::removeEntry(const TUser* entry) {
 std::unique_ptr<TUser> TDirFunc::create(const VString& name, bool group) {
   if (!isValidName(name) || !owner()) return nullptr;
   if (findEntry(name)) return nullptr;  // the name is taken
-  THandle id = owner()->newTHandle();
-  if (id.isEmpty()) return nullptr;
+  std::unique_ptr<THandle> fresh = owner()->newTHandle();
+  if (!fresh || fresh->isEmpty()) return nullptr;
+  const THandle& id = *fresh;
   std::unique_ptr<TUser> entry;
   if (group) entry = std::make_unique<TUserGroup>(id, name, VString());
   else entry = std::make_unique<TUser>(id, name, VString());

@@ -22,7 +22,7 @@ class TDirectoryOwner {
   virtual ~TDirectoryOwner();
   virtual TDatabase* database() = 0;
   // A fresh id for a new entry; all zero when none could be had.
-  virtual THandle newTHandle() = 0;
+  virtual std::unique_ptr<THandle> newTHandle() = 0;
 };
 
 class TDirectory : public VObject, public TMessageable {

@@ -23,7 +23,7 @@ class Owner : public TDirectoryOwner {
  public:
   explicit Owner(TDatabase* db, std::int32_t base = 0) : db_(db), next_(base) {}
   TDatabase* database() override { return db_; }
-  THandle newTHandle() override { return THandle(++next_, 11, 12); }
+  std::unique_ptr<THandle> newTHandle() override { return std::make_unique<THandle>(++next_, 11, 12); }
 
  private:
   TDatabase* db_;
