@@ -149,7 +149,8 @@ class CUserData : public VObject {
 
   // Writes version 7, without the parts (they are records of their own).
   // Reads versions 0 to 7; a record older than 7 held its parts inside and
-  // reading it makes new parts from them.
+  // reading it makes new parts from them, while reading a version-7 record
+  // leaves the parts held as they are.
   void getFrom(VArchiver& archive) override;
   void putTo(VArchiver& archive) const override;
 
