@@ -96,6 +96,29 @@ TEST(Toolbar, LayoutByStyleRowsAndWidth) {
   }
 }
 
+TEST(Toolbar, AScrollBarScrollsRowsThatDoNotFit) {
+  Host host;
+  ButtonList buttons;
+  for (int n = 0; n < 8; ++n) buttons.standard(&host, n, true);
+  TToolbar bar(0, 0, 80, 58, &host, 0, Host::methods(), 4, true, VMouseView::kVerticalScrollBar);
+  host.resizes.clear();
+  bar.setButtons(&buttons.list);
+  EXPECT_TRUE(host.resizes.empty()) << "a scrolled toolbar keeps its height";
+  EXPECT_EQ(bar.height(), 58);
+  ASSERT_TRUE(bar.isScrollBarShown());
+  ASSERT_GE(bar.clientWidth(), 3 + 2 * 25);
+  ASSERT_LT(bar.clientWidth(), 3 + 3 * 25) << "the bar takes room";
+  EXPECT_EQ(bar.rows(), 4) << "two buttons a row beside the bar";
+  EXPECT_EQ(bar.scrollMaximum(), 4 * 29 - 58);
+  EXPECT_EQ(bar.buttonAtPoint(10, 10), buttons.at(0));
+  bar.setScrollPosition(29);
+  EXPECT_EQ(bar.buttonAtPoint(10, 10), buttons.at(2)) << "the second row under the top";
+  EXPECT_EQ(bar.indexAtPoint(5, 10), 2);
+  bar.setMaxRows(1);
+  EXPECT_FALSE(bar.isScrollBarShown()) << "one row fits";
+  EXPECT_EQ(bar.scrollPosition(), 0);
+}
+
 TEST(Toolbar, SizesAndRowHeightsOfTheStyles) {
   Host host;
   TGraphicButton button(&host, 0, nullptr, nullptr, nullptr, nullptr, 0, true);
