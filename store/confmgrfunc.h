@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/tdbqueue.h"
 #include "foundation/thandle.h"
 #include "foundation/tree.h"
 #include "store/confmanager.h"
-
-class TDbQueue;
 
 class ConfMgrFunc : public ConfManager {
   V_CLASS(ConfMgrFunc);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,22 +36,6 @@ class RecordOnly : public Server {
   int statusNow() const { return status_; }
 };
 
-// Answers the installation boxes in turn; an empty text asks again.
-void answerInstallation(std::vector<std::string> answers) {
-  auto next = std::make_shared<std::vector<std::string>>(std::move(answers));
-  auto step = std::make_shared<std::function<void()>>();
-  *step = [next, step] {
-    whenModal([next, step](QWidget* dialog) {
-      if (next->empty()) return;
-      dialog->findChild<QLineEdit*>("answer")->setText(QString::fromStdString(next->front()));
-      next->erase(next->begin());
-      if (!next->empty()) (*step)();
-      clickButton(dialog, "ok");
-    });
-  };
-  (*step)();
-}
-
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,7 +48,7 @@ class ServerTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::unique_ptr<ServerFunc> install() {
-    answerInstallation({"sup", "Acme Ltd."});
+    answerInputBoxes({"sup", "Acme Ltd."});
     return std::make_unique<ServerFunc>((dir_ / "QORVCT.CFG").string());
   }
   fs::path dir_;
@@ -108,7 +91,7 @@ TEST(ServerRecord, TooLongIdsAreADamagedRecord) {
 }
 
 TEST_F(ServerTest, AnEmptyDirectoryIsInstalled) {
-  answerInstallation({"", "sup", "", "Acme Ltd."});
+  answerInputBoxes({"", "sup", "", "Acme Ltd."});
   ServerFunc server((dir_ / "QORVCT.CFG").string());
   ASSERT_EQ(server.status(), 0);
   EXPECT_EQ(server.supervisorId().str(), "SUP") << "upper-cased";

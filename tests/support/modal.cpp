@@ -26,3 +26,21 @@ void clickButton(QWidget* dialog, const QString& name) {
     }
   }
 }
+
+#include <QLineEdit>
+#include <memory>
+
+void answerInputBoxes(std::vector<std::string> answers) {
+  auto next = std::make_shared<std::vector<std::string>>(std::move(answers));
+  auto step = std::make_shared<std::function<void()>>();
+  *step = [next, step] {
+    whenModal([next, step](QWidget* dialog) {
+      if (next->empty()) return;
+      if (auto* edit = dialog->findChild<QLineEdit*>("answer")) edit->setText(QString::fromStdString(next->front()));
+      next->erase(next->begin());
+      if (!next->empty()) (*step)();
+      clickButton(dialog, "ok");
+    });
+  };
+  (*step)();
+}

@@ -1,0 +1,103 @@
+// ConfMgrFuncCtree: the conference manager over the record store — the
+// control records (tree, its sequence number and lock, status), the users'
+// records, the change log and the update queue. The conference objects of
+// the tree and the per-topic user file join it with the conferences.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "store/confmgrfunc.h"
+
+class CMgrStatus;
+class TDatabase;
+
+class ConfMgrFuncCtree : public ConfMgrFunc {
+  V_CLASS(ConfMgrFuncCtree);
+
+  static constexpr std::int32_t kControlFile = 1;
+  static constexpr std::int32_t kControlKey = 2;
+  static constexpr std::int32_t kConfUserFile = 5;
+  static constexpr std::int32_t kUserFile = 7;
+  static constexpr std::int32_t kUserKey = 8;
+  static constexpr std::int32_t kLogFile = 11;
+  static constexpr std::int32_t kLogRecord = 10;
+  static constexpr std::int32_t kDictFile = 12;
+  static constexpr std::int32_t kQueueFile = 17;
+
+  ConfMgrFuncCtree();
+  // Opens the manager's files; on a database's first run also starts the
+  // change log and makes the root topic.
+  ConfMgrFuncCtree(const VString& name, Server* server, bool firstRun);
+  ~ConfMgrFuncCtree() override;
+
+  // --- the change log and the update queue -------------------------------------
+  int logChange(std::int32_t id, std::int16_t type) override;
+  std::int32_t lastLogSeqno() override;
+  std::unique_ptr<VOrdCollect> readLog(std::int32_t& sequence) override;
+  int postUpdateEvent(std::int32_t topic, std::int32_t comment) override;
+  std::unique_ptr<CUpdateEvent> takeUpdateEvent(bool take) override;
+
+  // --- tree primitives ------------------------------------------------------------
+  bool lockTree() override;
+  int unlockTree() override;
+  std::int32_t getSequence() override;
+  int readTree() override;
+  int saveTree(bool create) override;
+  bool treeLocked() const { return treeLocked_; }
+
+  // --- users' records -------------------------------------------------------------
+  int putUser(const CUserData* user, int parts) override;
+  std::unique_ptr<CUserData> getUser(const THandle& user, int parts, const VString* password) override;
+  int deleteUser(const CUserData& user) override;
+  std::unique_ptr<CUserData> addUser(const TUser& user) override;
+  int putUConfs(const CUserConfs* part) override;
+  int putUQuick(const CUserQuick* part) override;
+  int putUBig(const CUserBig* part) override;
+  int putUPict(const CUserPict* part) override;
+  std::unique_ptr<CUserQuick> getUQuick(const THandle& user) override;
+  std::unique_ptr<CUserConfs> getUConfs(const THandle& user) override;
+  std::unique_ptr<CUserBig> getUBig(const THandle& user) override;
+  std::unique_ptr<CUserPict> getUPict(const THandle& user) override;
+
+  // --- the manager status -------------------------------------------------------------
+  // The stored status, made and stored with its defaults when missing.
+  std::unique_ptr<CMgrStatus> getStatus();
+  int putStatus(const CMgrStatus& status, bool add);
+  int setAllowAnonymous(bool allow) override;
+  bool allowAnonymous() override;
+  int setAllowUserCreation(bool allow) override;
+  bool allowUserCreation() override;
+  bool allowTopicCreation() override;
+  int setAllowTopicCreation(bool allow) override;
+  std::unique_ptr<VOrdCollect> mailSystems() override;
+  int setMailSystems(std::unique_ptr<VOrdCollect> systems) override;
+  std::unique_ptr<VString> postMasterId() override;
+  int setPostMasterId(const VString& id) override;
+  int mailCheckMinutes() override;
+  int setMailCheckMinutes(int minutes) override;
+  int setPostMasterLog(const VString& topic) override;
+  std::unique_ptr<VString> postMasterLog() override;
+  int setMailRouting(std::unique_ptr<VDictionary> routing) override;
+  std::unique_ptr<VDictionary> mailRouting() override;
+
+ private:
+  TDatabase* store() const;
+  std::string controlKey(const char* record) const;
+  void openStores(bool firstRun);
+  // Changes the status record under the tree lock: read, change, write.
+  template <typename Change>
+  int changeStatus(Change change);
+  int putPart(const VObject* part, const THandle& user, char letter);
+  template <typename Part>
+  std::unique_ptr<Part> getPart(const THandle& user, char letter);
+
+  bool treeLocked_ = false;
+  VString name_;
+};
+
+// The 13-byte key of a user's record of one kind.
+std::string userRecordKey(const THandle& user, char letter);
+// The 20-byte key of a user's record of one topic.
+std::string confUserKey(const THandle& user, const CHandle& topic);
