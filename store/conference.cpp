@@ -3,11 +3,20 @@
 #include "store/conference.h"
 
 #include "platform/views/varchiver.h"
+#include "store/cinfo.h"
 
 Conference::Conference(ConfManager* manager, const CHandle& handle, const VString& name)
     : manager_(manager), name_(name), handle_(handle.itemNumber, handle.first, handle.second, handle.third) {}
 
 Conference::~Conference() = default;
+
+std::int16_t Conference::priority() {
+  // A topic without its information is asked again next time.
+  if (kind == kKindNotRead) {
+    if (std::unique_ptr<CInfo> info = getInfo()) kind = info->kind;
+  }
+  return kind;
+}
 
 int Conference::compareHandles(const Conference& other) const { return handle_.compare(&other.handle_); }
 

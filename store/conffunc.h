@@ -1,0 +1,98 @@
+// ConfFunc: the conference operations that need no knowledge of the
+// store's files — ranges of comments, expiry, the status times, members
+// through groups and access — written on storage primitives that
+// ConfFuncCtree provides.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "store/conference.h"
+
+class CStatus;
+class TDatabase;
+class TDirectory;
+
+class ConfFunc : public Conference {
+  V_CLASS(ConfFunc);
+
+  // The clock the store stamps with: seconds since 1970.
+  using Clock = std::int32_t (*)();
+  // Null puts the system clock back; returns the clock it replaces.
+  static Clock setClock(Clock clock);
+  static std::int32_t now();
+
+  ConfFunc() = default;
+  ConfFunc(ConfManager* manager, const CHandle& handle, const VString& name) : Conference(manager, handle, name) {}
+  ~ConfFunc() override;
+
+  // --- members and access ---------------------------------------------------
+  // A member record for the entry; a user also gets a state record in which
+  // every comment there is counts as read.
+  int addMember(const TUser& entry) override;
+  // The user's own member record, or a member group the user belongs to
+  // (nested groups too).
+  bool isMember(const TUser& user) override;
+  // Root and public topics are open to all; others to their members.
+  bool canAccess(const TUser& user) override;
+  // The member users who take comments by mail, groups expanded, each once.
+  std::unique_ptr<VOrdCollect> getMemberUsers() override;
+
+  // --- status times: 0 without a status record -------------------------------
+  std::uint32_t lastChangeTime() override;
+  std::uint32_t lastAppendChangeTime() override;
+  std::uint32_t lastAppendTime() override;
+  std::uint32_t lastInfoChangeTime() override;
+
+  // --- comments ------------------------------------------------------------------
+  int deleteExpiredAppends(std::uint32_t time) override;
+  int deleteAppends(std::int32_t first, std::int32_t last) override;
+  std::unique_ptr<VOrdCollect> getAppends(std::int32_t first, std::int32_t last) override;
+  std::unique_ptr<TDBStream> openObjectStream(const TSHandle* stream) override;
+
+  // --- the word index ----------------------------------------------------------------
+  // The topic's word index is only created, opened and deleted here; words
+  // are indexed and searched by the search layer. Until then a search
+  // finds nothing, a rebuild is refused and indexing a comment does
+  // nothing.
+  std::unique_ptr<TSortedIntegerArray> search(const TString& query) override;
+  std::int32_t searchFirst(const TString& query) override;
+  int reindex(VObject* progressTarget, ConfProgress progress) override;
+  void indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) override;
+
+  // A conference takes no messages.
+  void receive(TMessage&) override {}
+
+  // --- storage primitives ----------------------------------------------------------
+  // 0, or -1 when the file cannot be made.
+  virtual int createIndexFile() = 0;
+  // The word index's logical handle, or 0.
+  virtual std::int32_t openIndexFile(bool shared) = 0;
+  // One comment; its stored objects go with it.
+  virtual int deleteAppend(std::int32_t number) = 0;
+  // The stored comment, or null (the code in the store).
+  virtual std::unique_ptr<CAppend> getAppend(std::int32_t number) = 0;
+  virtual int addMemberRecord(std::unique_ptr<CMemberData> member) = 0;
+  // With `add` a new record; without, rewrites the record read by
+  // readStatus and ends its lock.
+  virtual int putStatus(std::unique_ptr<CStatus> status, bool add) = 0;
+  virtual std::unique_ptr<CStatus> getStatus() = 0;
+  // Read for update: locked until putStatus or the store's endUpdate.
+  virtual std::unique_ptr<CStatus> readStatus() = 0;
+
+ protected:
+  // Status fields that an operation stamps with the current time.
+  enum Stamp : unsigned { kStampActivity = 1, kStampAppendChange = 2, kStampInfoChange = 4 };
+  // Stamps the fields and the last activity under the status lock; -1
+  // without a status record.
+  int stampStatus(unsigned fields);
+  static void stampFields(CStatus& status, unsigned fields, std::int32_t time);
+  // A change-log entry for this topic.
+  int logChange(std::int16_t type);
+  TDatabase* store() const;
+  TDirectory* directory() const;
+
+ private:
+  // Collects the mail users of an entry, following groups once each.
+  void collectMailUsers(const THandle& id, VOrdCollect& users, VOrdCollect& visited);
+};
