@@ -177,7 +177,7 @@ std::unique_ptr<VOrdCollect> ConfFunc::getAppends(std::int32_t first, std::int32
       return nullptr;
     }
   }
-  stampStatus(0);
+  stampStatus(kStampActivity);
   return comments;
 }
 

@@ -81,10 +81,10 @@ class ConfFunc : public Conference {
   virtual std::unique_ptr<CStatus> readStatus() = 0;
 
  protected:
-  // Status fields that an operation stamps with the current time.
-  enum Stamp : unsigned { kStampActivity = 1, kStampAppendChange = 2, kStampInfoChange = 4 };
-  // Stamps the fields and the last activity under the status lock; -1
-  // without a status record.
+  // Status fields that an operation stamps with the current time besides
+  // the last activity, which every stamp sets.
+  enum Stamp : unsigned { kStampActivity = 0, kStampAppendChange = 1, kStampInfoChange = 2 };
+  // Stamps the fields under the status lock; -1 without a status record.
   int stampStatus(unsigned fields);
   static void stampFields(CStatus& status, unsigned fields, std::int32_t time);
   // A change-log entry for this topic.
