@@ -294,17 +294,26 @@ TEST_F(ConferenceStore, AFailureBetweenTheStepsLeavesNothingOfTheComment) {
     const char* name;
     int failLog, failEvent;
   };
+  Other other(db_);
+  std::unique_ptr<ConfFuncCtree> theirs = other.ws.openTopic(42);
+  std::uint32_t seconds = 0;
+  TDbCtree::setLockWait([&seconds] { return seconds += 20; }, [] {});
   for (const Case& c : {Case{"the log entry", 1001, 0}, Case{"the update event", 0, 1002}}) {
     ws_.manager.failLog = c.failLog;
     ws_.manager.failEvent = c.failEvent;
     EXPECT_EQ(add("lost"), -1) << c.name;
+    EXPECT_EQ(db_.store().lockLevel(), 0) << c.name << ": no lock is left behind";
+    EXPECT_NE(theirs->readStatus(), nullptr) << c.name << ": another workstation gets the status at once";
+    other.store->endUpdate();
     EXPECT_EQ(topic_->lastAppendNumber(), 2) << c.name;
     EXPECT_EQ(topic_->getStatus()->highestNumber, 2) << c.name;
     EXPECT_EQ(ws_.manager.storedLog().size(), logBefore) << c.name;
     EXPECT_EQ(ws_.manager.storedEvents().size(), eventsBefore) << c.name;
   }
+  TDbCtree::setLockWait(nullptr, nullptr);
   ws_.manager.failLog = ws_.manager.failEvent = 0;
   EXPECT_EQ(add("three"), 3);
+  EXPECT_EQ(db_.store().lockLevel(), 0);
   EXPECT_EQ(stored(), std::vector<std::int32_t>({1, 2, 3}));
 }
 
