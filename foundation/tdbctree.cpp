@@ -262,6 +262,11 @@ bool TDbCtree::openLevel(const std::string& action, std::int32_t file) {
     return false;
   }
   ++lockLevel_;
+  // A file whose records may now be locked is not closed until the
+  // outermost level ends.
+  for (auto& entry : files_) {
+    if (entry->engineFile >= 0 && entry->engineFile == file) entry->lockedUse = true;
+  }
   return true;
 }
 
@@ -277,6 +282,7 @@ int TDbCtree::closeLevel() {
   if (lockLevel_ <= 1) {
     result = engine_.lockMode(kLockFree);
     lockLevel_ = 0;
+    for (auto& entry : files_) entry->lockedUse = false;
   } else {
     result = engine_.lockMode(kLockSuspend);
     --lockLevel_;
@@ -453,14 +459,12 @@ void TDbCtree::closeLogical(TDbCtreeFile& e) {
 void TDbCtree::freeFileNumbers(int count) {
   while (engine_.checkFreeFiles(count) < 0) {
     TDbCtreeFile* victim = nullptr;
-    // Locks may be held in any open file while a level is open, and a
-    // pinned file holds stream locks: such files are never closed here.
-    if (lockLevel_ == 0) {
-      for (auto& file : files_) {
-        if (file->isOpenNow() && file->pins == 0) {
-          victim = file.get();
-          break;
-        }
+    // A file whose records may be locked (used under the open level, or
+    // holding stream locks) is never closed here.
+    for (auto& file : files_) {
+      if (file->isOpenNow() && file->pins == 0 && !file->lockedUse) {
+        victim = file.get();
+        break;
       }
     }
     if (!victim) return;
@@ -500,7 +504,7 @@ std::int32_t TDbCtree::open(std::string_view name, int mode, std::int32_t lockFi
     TDbCtreeFile& old = *files_[slot];
     if (old.isOpenNow() && old.mode != mode) {
       // A file whose records may be locked stays as it is.
-      if (old.pins > 0 || lockLevel_ > 0) {
+      if (old.pins > 0 || old.lockedUse) {
         setError(dbErrLocked);
         return 0;
       }
@@ -509,6 +513,7 @@ std::int32_t TDbCtree::open(std::string_view name, int mode, std::int32_t lockFi
     fresh->engineFile = old.engineFile;
     fresh->lockFile = std::move(old.lockFile);
     fresh->pins = old.pins;
+    fresh->lockedUse = old.lockedUse;
     files_[slot] = std::move(fresh);
   } else {
     files_.push_back(std::move(fresh));

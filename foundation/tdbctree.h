@@ -39,6 +39,8 @@ class TDbCtreeFile : public VObject {
   std::int32_t engineFile = -1;
   // Streams holding byte-range locks in the file: it must stay open.
   int pins = 0;
+  // Used under the open lock level, so its records may be locked.
+  bool lockedUse = false;
 };
 
 class TDbCtree : public TDatabase {

@@ -48,7 +48,7 @@ void markCopies(VObject* object, int depth = 0) {
   } else if (object->isKindOf(VOrdCollect::classRecord())) {
     for (VObject* item : *static_cast<VOrdCollect*>(object)) markCopies(item, depth + 1);
   } else if (object->isKindOf(VObjArray::classRecord())) {
-    for (VObject* item : static_cast<VObjArray*>(object)->slots()) markCopies(item, depth + 1);
+    for (VObject* item : static_cast<VObjArray*>(object)->elements()) markCopies(item, depth + 1);
   }
 }
 

@@ -29,7 +29,8 @@ Conference* ConfMgrFunc::findItem(const Conference& topic) const {
 
 std::unique_ptr<CHandle> ConfMgrFunc::findConfByName(const VString& name) {
   if (!tree_) return nullptr;
-  for (VObject* item : *tree_->allItems()) {
+  std::unique_ptr<VOrdCollect> items = tree_->allItems();
+  for (VObject* item : *items) {
     auto* topic = static_cast<Conference*>(item);
     if (lstrcmpi(topic->name().view(), name.view()) == 0) {
       const CHandle& h = topic->handle();
@@ -63,7 +64,8 @@ std::unique_ptr<VOrdCollect> ConfMgrFunc::getChildConfs(const Conference& topic)
   auto copies = std::make_unique<VOrdCollect>();
   loadTree();
   if (!tree_) return copies;
-  for (VObject* child : *tree_->children(&topic)) copies->add(cloneConf(*static_cast<Conference*>(child)).release());
+  std::unique_ptr<VOrdCollect> children = tree_->children(&topic);
+  for (VObject* child : *children) copies->add(cloneConf(*static_cast<Conference*>(child)).release());
   return copies;
 }
 

@@ -44,7 +44,10 @@ ConfMgrFuncCtree::ConfMgrFuncCtree() = default;
 
 ConfMgrFuncCtree::ConfMgrFuncCtree(const VString& name, Server* server, bool firstRun) : ConfMgrFunc(server), name_(name) {
   openStores(firstRun);
-  if (status() == 0 && firstRun) logChange(0, kLogStartSeqno);
+  if (status() == 0 && firstRun) {
+    logChange(0, kLogStartSeqno);
+    createHomeConf();
+  }
 }
 
 ConfMgrFuncCtree::~ConfMgrFuncCtree() = default;
@@ -453,4 +456,4 @@ int ConfMgrFuncCtree::deleteUser(const CUserData& user) {
   return setStatus(code);
 }
 
-V_REGISTER(ConfMgrFuncCtree, "ConfMgrFuncCtree", nullptr, &ConfMgrFunc::classRecord());
+V_REGISTER(ConfMgrFuncCtree, "ConfMgrFuncCtree", vCreate<ConfMgrFuncCtree>, &ConfMgrFunc::classRecord());

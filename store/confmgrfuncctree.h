@@ -1,7 +1,7 @@
 // ConfMgrFuncCtree: the conference manager over the record store — the
-// control records (tree, its sequence number and lock, status), the users'
-// records, the change log and the update queue. The conference objects of
-// the tree and the per-topic user file join it with the conferences.
+// control records (tree, its sequence number and lock, status), the topic
+// objects of the tree, the users' records, the per-topic user file, the
+// change log and the update queue.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,10 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   std::int32_t getSequence() override;
   int readTree() override;
   int saveTree(bool create) override;
+  std::unique_ptr<Conference> newConfObject(const CHandle* handle, const VString& name) override;
+  std::unique_ptr<Conference> createConfObject(const CHandle& handle, const VString& name, const VString& text) override;
+  std::unique_ptr<Conference> cloneConf(const Conference& topic) override;
+  int removeConfUserRecs(Conference& topic) override;
   bool treeLocked() const { return treeLocked_; }
 
   // --- users' records -------------------------------------------------------------
@@ -52,6 +56,9 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   std::unique_ptr<CUserData> getUser(const THandle& user, int parts, const VString* password) override;
   int deleteUser(const CUserData& user) override;
   std::unique_ptr<CUserData> addUser(const TUser& user) override;
+  std::unique_ptr<ConfData> getConfUserRec(const CHandle& topic, const THandle& user, bool fullRead) override;
+  int putConfUserRec(const ConfData& record, const THandle& user) override;
+  int deleteConfUserRec(const CHandle& topic, const THandle& user) override;
   int putUConfs(const CUserConfs* part) override;
   int putUQuick(const CUserQuick* part) override;
   int putUBig(const CUserBig* part) override;
@@ -86,6 +93,8 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   TDatabase* store() const;
   std::string controlKey(const char* record) const;
   void openStores(bool firstRun);
+  // A new database's tree with its root topic "HOME", open to everyone.
+  void createHomeConf();
   // Changes the status record under the tree lock: read, change, write.
   template <typename Change>
   int changeStatus(Change change);

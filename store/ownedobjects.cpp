@@ -11,7 +11,7 @@ void freeWithContents(VObject* object) {
     list->clear();
   } else if (object->isKindOf(VObjArray::classRecord())) {
     auto* array = static_cast<VObjArray*>(object);
-    for (VObject* element : array->slots()) freeWithContents(element);
+    for (VObject* element : array->elements()) freeWithContents(element);
     array->clear();
   } else if (object->isKindOf(VDictionary::classRecord())) {
     auto* dictionary = static_cast<VDictionary*>(object);

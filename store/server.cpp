@@ -8,6 +8,8 @@
 #include "platform/views/varchiver.h"
 #include "platform/views/vstddialogs.h"
 #include "platform/win/winstring.h"
+#include "store/confmgrfuncctree.h"
+#include "store/cuserdata.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ std::string getScrambled(VArchiver& archive, std::int32_t length) {
 // --- Server ---------------------------------------------------------------------
 
 Server::~Server() {
+  manager_.reset();
   directory_.reset();
   database_.reset();
 }
@@ -131,12 +134,20 @@ void ServerFunc::start() {
     database_.reset();
     return;
   }
-  readServerRecord();
+  bool firstRun = readServerRecord();
   if (status_ != 0) {
     database_.reset();
     return;
   }
   directory_ = std::make_unique<TDirFuncCtree>(VString("QORVDIR"), this);
+  manager_ = std::make_unique<ConfMgrFuncCtree>(VString("CONFMGR"), this, firstRun);
+  status_ = manager_->status();
+  if (status_ != 0) return;
+  if (firstRun) {
+    // The supervisor's user and user records (the root topic took the
+    // first id).
+    if (std::unique_ptr<TUser> supervisor = directory_->getUser(supervisorId_)) manager_->addUser(*supervisor);
+  }
   status_ = database_->getError();
 }
 
@@ -238,6 +249,7 @@ int ServerFunc::reconnect() {
     status_ = kStillUnreachable;
     return status_;
   }
+  manager_.reset();
   directory_.reset();
   database_.reset();
   start();

@@ -1,6 +1,7 @@
 // The server: the root of the conference store. It opens the shared
-// database, reads or installs the server record, builds the directory over
-// the same database and hands out every stored item's identity.
+// database, reads or installs the server record, builds the directory and
+// the conference manager over the same database and hands out every stored
+// item's identity.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "foundation/thandle.h"
 #include "foundation/tmessageable.h"
 #include "platform/views/vstring.h"
+#include "store/confmanager.h"
 #include "store/tdirectory.h"
 
 class Server : public VObject, public TMessageable, public TDatabaseOwner, public TDirectoryOwner {
@@ -46,6 +48,7 @@ class Server : public VObject, public TMessageable, public TDatabaseOwner, publi
   const THandle& handle() const { return handle_; }
   TDatabase* database() override { return database_.get(); }
   TDirectory* directory() const { return directory_.get(); }
+  ConfManager* manager() const { return manager_.get(); }
   // 1 while the database is reachable; else it is marked unusable and 0.
   bool checkDatabase();
 
@@ -62,6 +65,7 @@ class Server : public VObject, public TMessageable, public TDatabaseOwner, publi
   VString supervisorId_;
   std::unique_ptr<TDirectory> directory_;
   VString serverId_;
+  std::unique_ptr<ConfManager> manager_;
 
   friend class ServerFunc;
 };

@@ -80,7 +80,7 @@ VObject* VOrdCollect::find(const VObject* key) const {
 }
 
 void VOrdCollect::sort() {
-  auto& slots = items_.slots();
+  auto& slots = items_.elements();
   for (std::size_t i = 0; i < slots.size(); ++i) {
     for (std::size_t j = i + 1; j < slots.size(); ++j) {
       if (slots[i] && slots[i]->compare(slots[j]) > 0) std::swap(slots[i], slots[j]);
@@ -124,7 +124,7 @@ V_REGISTER(VAssoc, "VAssoc", vCreate<VAssoc>, &VObject::classRecord());
 VDictionary::~VDictionary() { clear(false); }
 
 VAssoc* VDictionary::findPair(const VObject* key) const {
-  for (VObject* slot : pairs_.slots()) {
+  for (VObject* slot : pairs_.elements()) {
     auto* pair = static_cast<VAssoc*>(slot);
     if (pair->key == key || (pair->key && key && pair->key->isEqual(key))) return pair;
   }
@@ -149,7 +149,7 @@ VObject* VDictionary::atKeyPut(VObject* key, VObject* value) {
 VAssoc* VDictionary::removeKey(const VObject* key) {
   VAssoc* pair = findPair(key);
   if (!pair) return nullptr;
-  auto& slots = pairs_.slots();
+  auto& slots = pairs_.elements();
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (slots[i] == pair) {
       pairs_.removeAt(i);
@@ -160,7 +160,7 @@ VAssoc* VDictionary::removeKey(const VObject* key) {
 }
 
 void VDictionary::clear(bool contents) {
-  for (VObject* slot : pairs_.slots()) {
+  for (VObject* slot : pairs_.elements()) {
     auto* pair = static_cast<VAssoc*>(slot);
     if (contents) {
       delete pair->key;
@@ -195,7 +195,7 @@ void VDictionary::getFrom(VArchiver& archive) {
 
 void VDictionary::putTo(VArchiver& archive) const {
   archive.putLong(static_cast<std::int32_t>(pairs_.size()));
-  for (VObject* slot : pairs_.slots()) {
+  for (VObject* slot : pairs_.elements()) {
     auto* pair = static_cast<VAssoc*>(slot);
     archive.putObject(pair->key);
     archive.putObject(pair->value);

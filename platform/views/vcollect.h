@@ -31,8 +31,8 @@ class VObjArray : public VObject {
   void clear() { slots_.clear(); }
   // Deletes every object in the array and empties it.
   void deleteAll();
-  std::vector<VObject*>& slots() { return slots_; }
-  const std::vector<VObject*>& slots() const { return slots_; }
+  std::vector<VObject*>& elements() { return slots_; }
+  const std::vector<VObject*>& elements() const { return slots_; }
 
   // The slot count, then one object record per slot.
   void getFrom(VArchiver& archive) override;
@@ -70,8 +70,8 @@ class VOrdCollect : public VObject {
   // The class library's exchange sort by the elements' compare.
   void sort();
 
-  auto begin() const { return items_.slots().begin(); }
-  auto end() const { return items_.slots().end(); }
+  auto begin() const { return items_.elements().begin(); }
+  auto end() const { return items_.elements().end(); }
 
   // The element count, then the element array as an object record.
   void getFrom(VArchiver& archive) override;

@@ -359,6 +359,27 @@ TEST_F(StoreTest, FilesWithStreamLocksAreNotClosedToMakeRoom) {
   store->pinFile(b1, false);
 }
 
+TEST_F(StoreTest, AFileLockedUnderTheOpenLevelStaysOpenOthersMakeRoom) {
+  auto store = openStore();
+  std::int32_t b1 = store->open("B1", 1, 1, 0, 1, 2);
+  std::int32_t b2 = store->open("B2", 1, 2, 0, 2, 2);
+  std::string record = "K001" "AcTLong\r\no5\r\n";
+  engine_.script(answer("varLength", static_cast<std::int32_t>(record.size())));
+  engine_.script(answer("reReadVRecord", 0, record));
+  TLong held;
+  ASSERT_EQ(store->getUpdate(b1, "K001", 4, &held), &held);
+  engine_.clearCalls();
+  engine_.fail("checkFreeFiles", 46, -1, 1);
+  store->open("B3", 1, 3, 0, 3, 2);
+  std::vector<std::string> closed;
+  for (const auto& call : engine_.calls()) {
+    if (call.operation == "closeDataFile") closed.push_back(call.args);
+  }
+  EXPECT_EQ(closed, std::vector<std::string>{"102"}) << "B1's record is locked: B2 goes";
+  store->endUpdate();
+  (void)b2;
+}
+
 TEST_F(StoreTest, AReopenInAnotherModeIsRefusedWhileLocksAreHeld) {
   auto store = openStore();
   std::int32_t s = store->open("S7", 1, 7, 0, 0, 1);

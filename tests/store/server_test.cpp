@@ -97,20 +97,23 @@ TEST_F(ServerTest, AnEmptyDirectoryIsInstalled) {
   EXPECT_EQ(server.supervisorId().str(), "SUP") << "upper-cased";
   EXPECT_EQ(server.companyName().str(), "Acme Ltd.") << "as typed";
   EXPECT_TRUE(server.getServerId().isEmpty());
-  EXPECT_EQ(server.currentObjectId(), 0);
+  EXPECT_EQ(server.currentObjectId(), 2) << "the root topic and the supervisor took the first ids";
   std::unique_ptr<VString> record = server.database()->getRec(1, "Q.SERVER_DATA" + std::string(27, ' '));
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->str().substr(40, 45), "AcServerFunc\r\no100\r\nAcTHandle\r\no1\r\n1\r\n1\r\nAcVS");
 
   auto first = server.newTHandle();
-  EXPECT_EQ(first->first, 1);
+  EXPECT_EQ(first->first, 3);
   EXPECT_EQ(first->second, 1);
   EXPECT_EQ(first->third, 1);
-  EXPECT_EQ(server.newTHandle()->first, 2);
+  EXPECT_EQ(server.newTHandle()->first, 4);
   auto topic = server.newCHandle();
-  EXPECT_EQ(topic->itemNumber, 3);
-  EXPECT_EQ(server.newTSHandle()->value, 4);
-  EXPECT_EQ(server.currentObjectId(), 4);
+  EXPECT_EQ(topic->itemNumber, 5);
+  EXPECT_EQ(server.newTSHandle()->value, 6);
+  EXPECT_EQ(server.currentObjectId(), 6);
+  std::unique_ptr<TUser> supervisor = server.directory()->findEntry(VString("SUP"));
+  ASSERT_NE(supervisor, nullptr);
+  EXPECT_EQ(supervisor->id().first, 2);
 }
 
 TEST_F(ServerTest, AReopenedDatabaseKeepsItsRecordAndRewritesUnderLock) {
@@ -175,7 +178,7 @@ TEST_F(ServerTest, IdsAreNeverHandedOutTwiceAcrossProcesses) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(ids.size(), 800u);
-  EXPECT_EQ(*ids.rbegin(), 800);
+  EXPECT_EQ(*ids.rbegin(), 802) << "after the root topic's and the supervisor's ids";
 }
 
 TEST_F(ServerTest, ALostDatabaseIsMarkedAndReconnectsWhenItComesBack) {

@@ -28,19 +28,26 @@ void clickButton(QWidget* dialog, const QString& name) {
 }
 
 #include <QLineEdit>
+#include <QPointer>
 #include <memory>
 
 void answerInputBoxes(std::vector<std::string> answers) {
   auto next = std::make_shared<std::vector<std::string>>(std::move(answers));
-  auto step = std::make_shared<std::function<void()>>();
-  *step = [next, step] {
-    whenModal([next, step](QWidget* dialog) {
-      if (next->empty()) return;
-      if (auto* edit = dialog->findChild<QLineEdit*>("answer")) edit->setText(QString::fromStdString(next->front()));
-      next->erase(next->begin());
-      if (!next->empty()) (*step)();
-      clickButton(dialog, "ok");
-    });
-  };
-  (*step)();
+  auto answered = std::make_shared<QPointer<QWidget>>();
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, next, answered] {
+    QWidget* modal = QApplication::activeModalWidget();
+    // A box answered already may still be closing.
+    if (!modal || modal == answered->data()) return;
+    *answered = modal;
+    if (auto* edit = modal->findChild<QLineEdit*>("answer")) edit->setText(QString::fromStdString(next->front()));
+    next->erase(next->begin());
+    if (next->empty()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+    clickButton(modal, "ok");
+  });
+  timer->start();
 }

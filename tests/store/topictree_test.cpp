@@ -1,0 +1,191 @@
+// Verifies the topic tree: the root topic of a new database, creating,
+// renaming, moving and deleting topics under the tree lock with their log
+// entries, look-ups, the tree another workstation changed, the tree a user
+// may open, and four processes creating topics and taking ids at once.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "foundation/tree.h"
+#include "installed.h"
+#include "store/cinfo.h"
+#include "store/conference.h"
+#include "store/conflog.h"
+#include "store/confmgrfuncctree.h"
+#include "store/tdirectory.h"
+
+namespace {
+
+class TopicTree : public InstalledServer {
+ protected:
+  ConfManager& manager() { return *server_->manager(); }
+  std::unique_ptr<Conference> create(const char* name, const Conference* parent) {
+    return manager().createConf(VString(name), parent, VString());
+  }
+  std::vector<std::string> childNames(const Conference& topic) {
+    std::vector<std::string> names;
+    std::unique_ptr<VOrdCollect> children = manager().getChildConfs(topic);
+    for (VObject* c : *children) names.push_back(static_cast<Conference*>(c)->name().str());
+    children->deleteAll();
+    return names;
+  }
+  // The change types logged after sequence number `after`.
+  std::vector<std::int16_t> logTypes(std::int32_t after = 0) {
+    std::int32_t sequence = after + 1;
+    std::unique_ptr<VOrdCollect> entries = manager().readLog(sequence);
+    std::vector<std::int16_t> types;
+    for (VObject* e : *entries) types.push_back(static_cast<ConfLog*>(e)->type);
+    entries->deleteAll();
+    return types;
+  }
+};
+
+TEST_F(TopicTree, ANewDatabaseHoldsTheRootTopicOpenToEveryone) {
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->name().str(), "HOME");
+  EXPECT_EQ(root->number(), 1) << "the root takes the first id";
+  std::unique_ptr<CInfo> info = root->getInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->kind, CInfo::kRoot);
+  std::unique_ptr<TUser> supervisor = server_->directory()->findEntry(VString("SUP"));
+  ASSERT_NE(supervisor, nullptr);
+  EXPECT_EQ(supervisor->id().first, 2);
+  std::vector<std::int16_t> types = logTypes();
+  ASSERT_FALSE(types.empty());
+  EXPECT_EQ(types[0], kLogAdd) << "the root's entry follows the start record";
+  EXPECT_TRUE(childNames(*root).empty());
+}
+
+TEST_F(TopicTree, TopicsAreCreatedRenamedMovedAndDeleted) {
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  std::int32_t before = manager().lastLogSeqno();
+  auto news = create("News", root.get());
+  auto sports = create("Sports", root.get());
+  auto art = create("Art", root.get());
+  ASSERT_NE(news, nullptr);
+  ASSERT_NE(sports, nullptr);
+  EXPECT_EQ(create("NEWS", root.get()), nullptr) << "names are unique ignoring case";
+  EXPECT_EQ(create("Orphan", nullptr), nullptr) << "a second root";
+  EXPECT_EQ(childNames(*root), (std::vector<std::string>{"Art", "News", "Sports"}));
+
+  EXPECT_EQ(manager().renameConf(*art, VString("Sports")), -1) << "taken";
+  EXPECT_EQ(manager().renameConf(*art, VString("ART")), 0) << "its own name in other letters";
+  EXPECT_EQ(art->name().str(), "ART");
+  EXPECT_EQ(manager().moveConf(*sports, *news), 0);
+  EXPECT_EQ(childNames(*news), std::vector<std::string>{"Sports"});
+  EXPECT_EQ(manager().moveConf(*news, *sports), -1) << "into its own branch";
+
+  EXPECT_EQ(manager().deleteConf(*news), dbErrNotFound) << "no user had records of the topic";
+  EXPECT_EQ(childNames(*root), (std::vector<std::string>{"ART", "Sports"})) << "children move up";
+  EXPECT_EQ(manager().getConfByNumber(news->number()), nullptr);
+  EXPECT_EQ(manager().deleteConf(*root), -1) << "the root keeps its children";
+  EXPECT_EQ(logTypes(before), (std::vector<std::int16_t>{kLogAdd, kLogAdd, kLogAdd, kLogRename, kLogMove, kLogDelete}))
+      << "refused changes write nothing";
+
+  auto byName = manager().openConfByName(VString("sports"));
+  ASSERT_NE(byName, nullptr);
+  EXPECT_TRUE(byName->isEqual(sports.get()));
+  EXPECT_EQ(byName->name().str(), "sports") << "as the caller wrote it";
+  auto parent = manager().getParentConf(*sports);
+  ASSERT_NE(parent, nullptr);
+  EXPECT_TRUE(parent->isEqual(root.get()));
+}
+
+TEST_F(TopicTree, AnotherWorkstationsChangesAreSeen) {
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  auto other = another();
+  auto made = other->manager()->createConf(VString("Elsewhere"), root.get(), VString());
+  ASSERT_NE(made, nullptr);
+  auto seen = manager().getConfByNumber(made->number());
+  ASSERT_NE(seen, nullptr) << "the tree is read again";
+  EXPECT_EQ(seen->name().str(), "Elsewhere");
+}
+
+TEST_F(TopicTree, AUserSeesOnlyTheTopicsItMayOpen) {
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  auto closed = create("Closed", root.get());
+  auto inner = create("Inner", closed.get());
+  ASSERT_NE(inner, nullptr);
+  std::unique_ptr<CInfo> info = closed->getInfo();
+  ASSERT_NE(info, nullptr);
+  info->kind = CInfo::kPrivate;
+  ASSERT_EQ(closed->putInfo(std::move(info)), 0);
+  auto ann = server_->directory()->getUser(VString("ANN"));
+  ASSERT_NE(ann, nullptr);
+
+  std::unique_ptr<Tree> tree = manager().accessibleTree(*ann);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> names;
+  std::unique_ptr<VOrdCollect> items = tree->allItems();
+  for (VObject* item : *items) names.push_back(static_cast<Conference*>(item)->name().str());
+  EXPECT_EQ(names, (std::vector<std::string>{"HOME", "Inner"})) << "the open sub-topic hangs under its nearest open ancestor";
+  EXPECT_EQ(tree->depth(inner.get()), 1);
+  Tree::destroyAll(std::move(tree));
+  EXPECT_NE(manager().getConf(closed->handle()), nullptr) << "the manager reads its own tree again";
+}
+
+TEST_F(TopicTree, FourWorkstationsCreateTopicsAndTakeIdsAtOnce) {
+  std::int32_t logStart = manager().lastLogSeqno();
+  int pipes[4][2];
+  pid_t children[4];
+  for (int p = 0; p < 4; ++p) {
+    ASSERT_EQ(pipe(pipes[p]), 0);
+    children[p] = fork();
+    if (children[p] == 0) {
+      close(pipes[p][0]);
+      ScriptedMessageBoxes quiet;
+      auto server = another();
+      std::unique_ptr<Conference> root = server->manager()->getRootConf();
+      bool ok = root != nullptr;
+      for (int i = 0; i < 25 && ok; ++i) {
+        auto topic = server->manager()->createConf(VString("T" + std::to_string(p) + "-" + std::to_string(i)), root.get(), VString());
+        ok = topic != nullptr;
+        for (int k = 0; k < 8 && ok; ++k) {
+          std::int32_t id = server->nextObjectId();
+          ok = id > 0 && write(pipes[p][1], &id, sizeof id) == sizeof id;
+        }
+      }
+      _exit(ok ? 0 : 1);
+    }
+    close(pipes[p][1]);
+  }
+  std::set<std::int32_t> ids;
+  for (int p = 0; p < 4; ++p) {
+    std::int32_t id;
+    while (read(pipes[p][0], &id, sizeof id) == sizeof id) ids.insert(id);
+    close(pipes[p][0]);
+    int status = 0;
+    waitpid(children[p], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(ids.size(), 800u) << "every id handed out once";
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  EXPECT_EQ(childNames(*root).size(), 100u);
+
+  std::set<std::int32_t> topics;
+  std::unique_ptr<VOrdCollect> made = manager().getChildConfs(*root);
+  for (VObject* c : *made) topics.insert(static_cast<Conference*>(c)->number());
+  made->deleteAll();
+  // The log holds exactly one Add per topic, in sequence order; a reader
+  // from its stored position sees each once.
+  std::int32_t sequence = logStart + 1;
+  std::unique_ptr<VOrdCollect> entries = manager().readLog(sequence);
+  ASSERT_NE(entries, nullptr);
+  std::multiset<std::int32_t> added;
+  for (VObject* e : *entries) {
+    auto* entry = static_cast<ConfLog*>(e);
+    if (entry->type == kLogAdd) added.insert(entry->id);
+  }
+  EXPECT_EQ(added.size(), 100u);
+  EXPECT_EQ(std::set<std::int32_t>(added.begin(), added.end()), topics);
+  EXPECT_EQ(sequence, manager().lastLogSeqno());
+  entries->deleteAll();
+  std::unique_ptr<VOrdCollect> none = manager().readLog(++sequence);
+  EXPECT_TRUE(none->isEmpty());
+}
+
+}  // namespace
