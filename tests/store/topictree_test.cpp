@@ -189,3 +189,42 @@ TEST_F(TopicTree, FourWorkstationsCreateTopicsAndTakeIdsAtOnce) {
 }
 
 }  // namespace
+
+#include "store/confdata.h"
+
+namespace {
+
+TEST_F(TopicTree, UsersRecordsOfATopicGoWithTheTopic) {
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  auto topic = create("Busy", root.get());
+  auto keep = create("Kept", root.get());
+  ASSERT_NE(topic, nullptr);
+  auto ann = server_->directory()->getUser(VString("ANN"));
+  ASSERT_NE(ann, nullptr);
+  const std::int32_t annId = ann->id().first;
+  // The supervisor (2), Ann, and an id the counter never handed out.
+  for (std::int32_t id : {2, annId, 1000000}) {
+    ConfData state(topic->handle());
+    state.lastRead = id;
+    ASSERT_EQ(manager().putConfUserRec(state, THandle(id, 1, 1)), 0);
+  }
+  ConfData other(keep->handle());
+  ASSERT_EQ(manager().putConfUserRec(other, THandle(annId, 1, 1)), 0);
+  auto read = manager().getConfUserRec(topic->handle(), THandle(annId, 1, 1), true);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->lastRead, annId);
+  ConfData changed(topic->handle());
+  changed.lastRead = 77;
+  ASSERT_EQ(manager().putConfUserRec(changed, THandle(annId, 1, 1)), 0) << "replaced";
+  EXPECT_EQ(manager().getConfUserRec(topic->handle(), THandle(annId, 1, 1), true)->lastRead, 77);
+
+  EXPECT_EQ(manager().deleteConf(*topic), 0);
+  for (std::int32_t id : {2, annId, 1000000}) {
+    EXPECT_EQ(manager().getConfUserRec(topic->handle(), THandle(id, 1, 1), true), nullptr) << id;
+  }
+  EXPECT_NE(manager().getConfUserRec(keep->handle(), THandle(annId, 1, 1), true), nullptr) << "other topics keep theirs";
+  EXPECT_EQ(manager().deleteConfUserRec(keep->handle(), THandle(annId, 1, 1)), 0);
+  EXPECT_EQ(manager().getConfUserRec(keep->handle(), THandle(annId, 1, 1), true), nullptr);
+}
+
+}  // namespace
