@@ -21,6 +21,9 @@ class CUserQuick;
 class ConfData;
 class Conference;
 class Server;
+class TStopWordSet;
+class TString;
+class TSortedIntegerArray;
 class THandle;
 class TUser;
 class Tree;
@@ -111,6 +114,23 @@ class ConfManager : public VObject, public TMessageable {
   virtual std::unique_ptr<CUserConfs> getUConfs(const THandle& user) = 0;
   virtual std::unique_ptr<CUserBig> getUBig(const THandle& user) = 0;
   virtual std::unique_ptr<CUserPict> getUPict(const THandle& user) = 0;
+
+  // --- the master dictionary and topic queries -------------------------------
+  // A manager without a dictionary gives the empty answers of these bodies.
+  // Enters an indexed word (upper case, cut here to 32 characters) with the
+  // topic; the word's id, or -1.
+  virtual std::int32_t addDictWord(VString& word, const Conference& topic);
+  virtual const TStopWordSet& stopWords();
+  // The dictionary words that begin with the prefix (VString objects).
+  virtual std::unique_ptr<VOrdCollect> listDictWords(const VString& prefix);
+  // The query with its search text compiled into word terms with ids.
+  virtual std::unique_ptr<TString> makeQuery(const TString& query);
+  // The topics worth searching for a compiled query; null when none.
+  virtual std::unique_ptr<TSortedIntegerArray> evalQuery(const TString& query);
+  // An empty master dictionary in place of the old one.
+  virtual int recreateMasterDict() { return -1; }
+  virtual int checkSearchText(const VString& text, long& position, long& length);
+  virtual void resetDictHandle() {}
 
   // --- supervisor options and mail settings ---------------------------------
   virtual int setAllowAnonymous(bool allow) = 0;

@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "store/confmgrfunc.h"
+#include "store/tsrchablestr.h"
 
+class CMastDictItem;
 class CMgrStatus;
+class TStopWordSet;
 class TDatabase;
 
 class ConfMgrFuncCtree : public ConfMgrFunc {
@@ -68,6 +72,23 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   std::unique_ptr<CUserBig> getUBig(const THandle& user) override;
   std::unique_ptr<CUserPict> getUPict(const THandle& user) override;
 
+  // --- the master dictionary ---------------------------------------------------------
+  std::int32_t addDictWord(VString& word, const Conference& topic) override;
+  const TStopWordSet& stopWords() override;
+  std::unique_ptr<VOrdCollect> listDictWords(const VString& prefix) override;
+  std::unique_ptr<TString> makeQuery(const TString& query) override;
+  std::unique_ptr<TSortedIntegerArray> evalQuery(const TString& query) override;
+  int recreateMasterDict() override;
+  int checkSearchText(const VString& text, long& position, long& length) override;
+  void resetDictHandle() override { dictFile_ = 0; }
+  // The entry of a word with its topic set, or null.
+  std::unique_ptr<CMastDictItem> getDictItem(const VString& word);
+  // A word's id in decimal, or for a pattern every matching word as
+  // id`WORD`id`WORD...; empty when nothing matches.
+  std::unique_ptr<VString> lookupWord(const TString& pattern);
+  int clearDictFile();
+  std::int32_t dictFile() const { return dictFile_; }
+
   // --- the manager status -------------------------------------------------------------
   // The stored status, made and stored with its defaults when missing.
   std::unique_ptr<CMgrStatus> getStatus();
@@ -102,8 +123,12 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   template <typename Part>
   std::unique_ptr<Part> getPart(const THandle& user, char letter);
 
+  // Evaluates one operand of a compiled query over the dictionary.
+  std::unique_ptr<TSortedIntegerArray> evaluateTerm(const std::vector<std::string>& call);
+
   bool treeLocked_ = false;
   VString name_;
+  std::unique_ptr<TStopWordSet> stopWords_;
 };
 
 // The 13-byte key of a user's record of one kind.

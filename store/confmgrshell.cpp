@@ -11,6 +11,8 @@
 #include "store/cuserdata.h"
 #include "store/cuserpict.h"
 #include "store/cuserquick.h"
+#include "store/tsrchablestr.h"
+#include "foundation/tinteger.h"
 
 ConfMgrShell::ConfMgrShell() { bind(this, &ConfMgrShell::receiveReply, 0); }
 
