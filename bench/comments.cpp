@@ -25,8 +25,7 @@
 #include "foundation/tdbctree.h"
 #include "platform/win/winmsgbox.h"
 #include "store/cappend.h"
-#include "store/confdata.h"
-#include "store/conffuncctree.h"
+#include "store/conference.h"
 #include "store/conflog.h"
 #include "store/confmgrfuncctree.h"
 #include "store/cupdateevent.h"
@@ -37,8 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::int32_t kShared = 1;
 constexpr std::int32_t kQueueFile = 17;
+
+// The topics: the shared one first, then one per writer.
+std::vector<CHandle> gTopics;
 
 // A server over a store it does not own; ids apart per process.
 class BenchServer : public Server {
@@ -66,35 +67,15 @@ class BenchServer : public Server {
   std::int32_t next_;
 };
 
-// The manager over the store; the benchmark makes its topics itself, so the
-// manager's own topic objects are never asked for.
-class BenchManager : public ConfMgrFuncCtree {
- public:
-  explicit BenchManager(Server* server) : ConfMgrFuncCtree(VString("CONFMGR"), server, false) {}
-  std::unique_ptr<ConfData> getConfUserRec(const CHandle&, const THandle&, bool) override { return nullptr; }
-  int putConfUserRec(const ConfData&, const THandle&) override { return -1; }
-  int deleteConfUserRec(const CHandle&, const THandle&) override { return -1; }
-  std::unique_ptr<Conference> newConfObject(const CHandle*, const VString&) override { return nullptr; }
-  std::unique_ptr<Conference> createConfObject(const CHandle&, const VString&, const VString&) override {
-    return nullptr;
-  }
-  std::unique_ptr<Conference> cloneConf(const Conference& topic) override {
-    return const_cast<Conference&>(topic).clone();
-  }
-  int removeConfUserRecs(Conference&) override { return -1; }
-};
-
-// One process's view of the database.
+// One process's view of the database; the first also starts it.
 struct Session {
-  Session(const fs::path& dir, std::int32_t idBase)
-      : store(VString((dir / "QORVCT.CFG").string()), nullptr), server(store, idBase), manager(&server) {}
-  std::unique_ptr<ConfFuncCtree> topic(std::int32_t number, bool create) {
-    return std::make_unique<ConfFuncCtree>(&manager, CHandle(number, number, 1, 1),
-                                           VString("Topic " + std::to_string(number)), create, VString("BENCH"));
-  }
+  Session(const fs::path& dir, std::int32_t idBase, bool firstRun = false)
+      : store(VString((dir / "QORVCT.CFG").string()), nullptr),
+        server(store, idBase),
+        manager(VString("CONFMGR"), &server, firstRun) {}
   TDbCtree store;
   BenchServer server;
-  BenchManager manager;
+  ConfMgrFuncCtree manager;
 };
 
 std::string commentText(int writer, int i) {
@@ -125,11 +106,12 @@ std::string firstText(const CAppend& comment) {
 int writer(const fs::path& dir, int w, int each) {
   ScriptedMessageBoxes quiet;
   Session s(dir, 100000 * (w + 1));
-  std::unique_ptr<ConfFuncCtree> shared = s.topic(kShared, false);
-  std::unique_ptr<ConfFuncCtree> own = s.topic(10 + w, false);
+  std::unique_ptr<Conference> shared = s.manager.getConf(gTopics[0]);
+  std::unique_ptr<Conference> own = s.manager.getConf(gTopics[static_cast<std::size_t>(w) + 1]);
+  if (!shared || !own) return 1;
   std::ofstream out(dir / ("writer-" + std::to_string(w)));
   for (int i = 0; i < each; ++i) {
-    for (ConfFuncCtree* topic : {shared.get(), own.get()}) {
+    for (Conference* topic : {shared.get(), own.get()}) {
       auto start = Clock::now();
       std::int32_t n = topic->addAppend(makeComment(w, i));
       double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -196,16 +178,24 @@ int main(int argc, char** argv) {
   {
     ScriptedMessageBoxes boxes;
     boxes.answer(IDYES);  // make the database
-    Session s(dir, 1);
-    if (s.store.getError() != 0) {
-      std::fprintf(stderr, "comments: the database could not be made (%d)\n", s.store.getError());
+    Session s(dir, 1, true);
+    if (s.store.getError() != 0 || s.manager.status() != 0) {
+      std::fprintf(stderr, "comments: the database could not be made (%d, %d)\n", s.store.getError(),
+                   s.manager.status());
       return 2;
     }
-    s.manager.logChange(0, kLogStartSeqno);
-    if (s.topic(kShared, true)->creationError() != 0) return 2;
-    for (int w = 0; w < writers; ++w) {
-      if (s.topic(10 + w, true)->creationError() != 0) return 2;
+    std::unique_ptr<Conference> home = s.manager.getRootConf();
+    for (int t = 0; home && t <= writers; ++t) {
+      std::unique_ptr<Conference> made = s.manager.createConf(
+          VString(t == 0 ? "Shared" : "Writer " + std::to_string(t)), home.get(), VString("BENCH"));
+      if (!made) {
+        std::fprintf(stderr, "comments: a topic could not be made (%d)\n", s.manager.status());
+        return 2;
+      }
+      const CHandle& h = made->handle();
+      gTopics.emplace_back(h.itemNumber, h.first, h.second, h.third);
     }
+    if (gTopics.size() != static_cast<std::size_t>(writers) + 1) return 2;
     position = s.manager.lastLogSeqno();
   }
 
@@ -248,11 +238,13 @@ int main(int argc, char** argv) {
   int lost = 0;
   bool numbersOk = true;
   std::vector<double> readMs;
-  std::vector<std::int32_t> topics = {kShared};
-  for (int w = 0; w < writers; ++w) topics.push_back(10 + w);
-  for (std::int32_t topicNumber : topics) {
-    std::unique_ptr<ConfFuncCtree> topic = s.topic(topicNumber, false);
-    const auto& expected = told[topicNumber];
+  for (const CHandle& handle : gTopics) {
+    std::unique_ptr<Conference> topic = s.manager.getConf(handle);
+    if (!topic) {
+      numbersOk = false;
+      continue;
+    }
+    const auto& expected = told[handle.itemNumber];
     std::int32_t last = topic->lastAppendNumber();
     numbersOk = numbersOk && last == static_cast<std::int32_t>(expected.size()) && topic->firstAppendNumber() == (last ? 1 : 0);
     std::set<std::int32_t> held;

@@ -25,7 +25,7 @@ ConfFunc::Clock gClock = systemClock;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 // Numbers cannot lie outside the stored ones, so a range is first cut to
-// them; 0 when nothing is left.
+// them; false when nothing is left.
 bool clampToStored(std::int64_t& from, std::int64_t& to, std::int32_t first, std::int32_t last) {
   if (first <= 0) return false;
   from = std::max<std::int64_t>(from, first);
