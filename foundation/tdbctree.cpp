@@ -234,7 +234,10 @@ int TDbCtree::logError(const char* action, std::int32_t file, bool show) {
              : n == dbErrLockFile ? dbErrLockFile : dbErrEngine + n;
   setError(code);
   if (n == 0 || n == kIsamNotFound) return code;
-  if (batchLevel_ > 0) batchFailed_ = true;
+  if (batchLevel_ > 0 && !batchFailed_) {
+    batchFailed_ = true;
+    batchError_ = code;
+  }
   std::error_code ignored;
   if (!parameterFile_.isEmpty() && !std::filesystem::exists(parameterFile_.str(), ignored)) setUnusable(true);
   char nameBuffer[51] = {};
@@ -1016,14 +1019,31 @@ int TDbCtree::beginBatch() {
 }
 
 int TDbCtree::endBatch(bool commit) {
-  if (!usable()) return dbErrUnusable;
-  if (batchLevel_ == 0) return setError(0);
-  if (!commit) batchFailed_ = true;
+  if (batchLevel_ == 0) return usable() ? setError(0) : dbErrUnusable;
+  if (isUnusable()) {
+    // A lost database still ends the batch: none of it is kept.
+    select();
+    engine_.rollbackBatch();
+    batchLevel_ = 0;
+    batchFailed_ = false;
+    deferredBoxes_.clear();
+    return setError(dbErrUnusable);
+  }
+  select();
+  if (!commit && !batchFailed_) {
+    batchFailed_ = true;
+    batchError_ = 0;
+  }
   if (--batchLevel_ > 0) return setError(0);
   int code;
   if (batchFailed_) {
+    // A commit asked for after a part failed is no success: nothing of the
+    // batch was kept.
     engine_.rollbackBatch();
     code = engine_.report().error == 0 ? 0 : logError("batch/rollback", -1);
+    if (commit && code == 0) code = batchError_ ? batchError_ : -1;
+    // An asked-for rollback leaves the code of the operation that asked.
+    if (commit) setError(code);
   } else {
     engine_.commitBatch();
     code = logError("batch/commit", -1);

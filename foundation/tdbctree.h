@@ -176,5 +176,6 @@ class TDbCtree : public TDatabase {
   std::string versionKey_;
   int batchLevel_ = 0;
   bool batchFailed_ = false;
+  int batchError_ = 0;  // the code of the first failure inside the batch
   std::vector<std::string> deferredBoxes_;
 };

@@ -331,6 +331,30 @@ TEST_F(StoreTest, BatchesNestAndRollBackWhenAnyPartFails) {
   EXPECT_EQ(batchOps, (std::vector<std::string>{"beginBatch", "commitBatch", "beginBatch", "rollbackBatch"}));
 }
 
+TEST_F(StoreTest, ACommitAfterAFailedPartIsReportedAsAFailure) {
+  auto store = openStore();
+  store->setShowErrors(false);
+  ASSERT_EQ(store->beginBatch(), 0);
+  engine_.fail("addVRecord", 37, 3);
+  TLong value(1);
+  EXPECT_EQ(store->add(3, "K", 1, value, nullptr), dbErrEngine + 37);
+  // The caller ignores the failure and asks for the commit.
+  EXPECT_EQ(store->endBatch(true), dbErrEngine + 37);
+  std::vector<std::string> ops = work();
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "rollbackBatch"), ops.end());
+  EXPECT_EQ(std::find(ops.begin(), ops.end(), "commitBatch"), ops.end());
+
+  ASSERT_EQ(store->beginBatch(), 0);
+  store->setUnusable(true);
+  EXPECT_EQ(store->endBatch(true), dbErrUnusable) << "a lost database still ends the batch";
+  store->setUnusable(false);
+  engine_.clearCalls();
+  EXPECT_EQ(store->beginBatch(), 0);
+  std::vector<std::string> after = work();
+  EXPECT_NE(std::find(after.begin(), after.end(), "beginBatch"), after.end()) << "a new batch begins afresh";
+  store->endBatch(true);
+}
+
 }  // namespace
 
 namespace {
