@@ -35,7 +35,8 @@ enum ConferenceState : std::uint16_t {
 };
 
 // A progress report of a long topic operation: (done, of).
-using ConfProgress = void (VObject::*)(std::int32_t done, std::int32_t total);
+// Called with a percentage; a rebuild stops when it answers 0.
+using ConfProgress = std::int32_t (VObject::*)(std::int32_t percent);
 
 // Codes are 0, a record-store code or -1 for a refusal. Objects returned
 // belong to the caller; unique_ptr arguments are taken over (also on

@@ -6,5 +6,6 @@ target_sources(store PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/confdata.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conffunc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conffuncctree.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/conffuncsearch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/confshell.cpp
 )

@@ -226,14 +226,4 @@ std::unique_ptr<TDBStream> ConfFunc::openObjectStream(const TSHandle* stream) {
   return stream ? db->openStream(*stream) : db->createStream();
 }
 
-// --- the word index ----------------------------------------------------------------------
-
-std::unique_ptr<TSortedIntegerArray> ConfFunc::search(const TString&) { return nullptr; }
-
-std::int32_t ConfFunc::searchFirst(const TString&) { return -1; }
-
-int ConfFunc::reindex(VObject*, ConfProgress) { return -1; }
-
-void ConfFunc::indexAppend(std::int32_t, VObject*, ConfProgress) {}
-
 V_REGISTER(ConfFunc, "ConfFunc", nullptr, &Conference::classRecord());

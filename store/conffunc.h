@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "store/conference.h"
 
+class CDictItem;
 class CStatus;
 class TDatabase;
 class TDirectory;
@@ -51,14 +54,35 @@ class ConfFunc : public Conference {
   std::unique_ptr<TDBStream> openObjectStream(const TSHandle* stream) override;
 
   // --- the word index ----------------------------------------------------------------
-  // The topic's word index is only created, opened and deleted here; words
-  // are indexed and searched by the search layer. Until then a search
-  // finds nothing, a rebuild is refused and indexing a comment does
-  // nothing.
+  // The query's "SD=", "ED=", "K=" and "T=" fields (see search()); the
+  // comments that match, or null when none does or the expression fails.
   std::unique_ptr<TSortedIntegerArray> search(const TString& query) override;
+  // The lowest matching number, or -1.
   std::int32_t searchFirst(const TString& query) override;
+  // Empties the index and indexes every comment again; -1 when the index
+  // file cannot be made.
   int reindex(VObject* progressTarget, ConfProgress progress) override;
   void indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) override;
+
+  // The comment numbers indexed for the word, or null.
+  std::unique_ptr<CDictItem> getIndexEntry(std::int32_t word);
+  // Adds the comment to the word's record under the record lock; the code.
+  int addIndexEntry(std::int32_t word, std::int32_t comment);
+  // Enters the comment's author, words, extra text and origin into the
+  // master dictionary and this topic's index; stops at the first failure.
+  void indexWords(const CAppend& comment, VObject* progressTarget, ConfProgress progress);
+  // One term of a compiled expression: "@W" with the typed word and
+  // (word number, dictionary word) pairs, or "@P" with the order flag,
+  // distance, phrase text and an expression of its words.
+  std::unique_ptr<TSortedIntegerArray> evalTerm(const std::vector<std::string>& tokens);
+  // Keeps only the comments within the dates whose text holds the word
+  // (or the phrase's words within `distance` of each other).
+  void verifyTerm(TSortedIntegerArray& numbers, const VString& text, bool phrase, int distance, bool ordered);
+
+  // What the last query asked for.
+  std::int32_t searchStart() const { return startDate_; }
+  std::int32_t searchEnd() const { return endDate_; }
+  bool searchCaseSensitive() const { return caseSensitive_; }
 
   // A conference takes no messages.
   void receive(TMessage&) override {}
@@ -95,4 +119,9 @@ class ConfFunc : public Conference {
  private:
   // Collects the mail users of an entry, following groups once each.
   void collectMailUsers(const THandle& id, VOrdCollect& users, VOrdCollect& visited);
+  std::unique_ptr<TSortedIntegerArray> evaluate(const std::string& expression);
+
+  std::int32_t startDate_ = 0;
+  std::int32_t endDate_ = 0;
+  bool caseSensitive_ = false;
 };
