@@ -27,6 +27,7 @@ enum TDbError : int {
   dbErrUnusable = 908,
   dbErrNoConfig = 909,
   dbErrEngine = 1000,  // + the engine's error number
+  dbErrDuplicateKey = 1002,  // an add would repeat a unique key
 };
 
 constexpr int kDbVersion = 102;

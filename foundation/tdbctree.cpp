@@ -20,6 +20,7 @@
 namespace {
 
 constexpr std::size_t kScratch = 200;
+static_assert(int{dbErrDuplicateKey} == int{dbErrEngine} + int{kIsamDuplicateKey});
 constexpr std::uint32_t kLockRetrySeconds = 10;
 
 TDbCtree::Clock& lockClock() {

@@ -17,6 +17,14 @@ std::int32_t getLE(std::string_view in, std::size_t at) {
   return static_cast<std::int32_t>(v);
 }
 
+// Whether the set image at `at` (a count, then that many numbers) lies
+// within the record; a damaged record yields no set at all.
+bool setFits(std::string_view image, std::size_t at) {
+  if (image.size() < at + 4) return false;
+  std::int32_t count = getLE(image, at);
+  return count >= 0 && static_cast<std::size_t>(count) <= (image.size() - at - 4) / 4;
+}
+
 // Archived in binary mode whatever the archive's mode.
 class BinaryMode {
  public:
@@ -53,7 +61,7 @@ CMastDictItem::CMastDictItem(std::string_view image, bool withSet) {
   if (nul == std::string_view::npos || nul > kMaxWord || image.size() < nul + 5) return;
   word_ = VString(image.substr(0, nul));
   id_ = getLE(image, nul + 1);
-  if (withSet) topics_ = std::make_unique<TSortedIntegerArray>(image.substr(nul + 5));
+  if (withSet && setFits(image, nul + 5)) topics_ = std::make_unique<TSortedIntegerArray>(image.substr(nul + 5));
 }
 
 CMastDictItem::~CMastDictItem() = default;
@@ -88,7 +96,7 @@ CDictItem::CDictItem(std::int32_t id, std::int32_t firstComment) : id_(id), comm
 CDictItem::CDictItem(std::string_view image) {
   if (image.size() < 8) return;
   id_ = getLE(image, 0);
-  comments_ = std::make_unique<TSortedIntegerArray>(image.substr(4));
+  if (setFits(image, 4)) comments_ = std::make_unique<TSortedIntegerArray>(image.substr(4));
 }
 
 CDictItem::~CDictItem() = default;

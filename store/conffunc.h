@@ -120,6 +120,8 @@ class ConfFunc : public Conference {
   // Collects the mail users of an entry, following groups once each.
   void collectMailUsers(const THandle& id, VOrdCollect& users, VOrdCollect& visited);
   std::unique_ptr<TSortedIntegerArray> evaluate(const std::string& expression);
+  // Enters the words for comment `number`; false at the first failure.
+  bool indexWordList(const VOrdCollect& words, std::int32_t number, VObject* progressTarget, ConfProgress progress);
 
   std::int32_t startDate_ = 0;
   std::int32_t endDate_ = 0;

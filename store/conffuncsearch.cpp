@@ -2,6 +2,7 @@
 // from the master dictionary to the ascending comment numbers that hold
 // the word; a query's terms are looked up here, and the dates and a
 // case-sensitive match are confirmed against the comments themselves.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <memory>
@@ -69,23 +70,28 @@ int ConfFunc::addIndexEntry(std::int32_t word, std::int32_t comment) {
   std::int32_t file = openIndexFile(true);
   if (!db || file == 0) return -1;
   std::string key = indexKey(word);
-  if (std::unique_ptr<VString> record = db->getUpdateRec(file, key)) {
-    CDictItem item(record->view());
-    if (!item.comments()) {
-      db->endUpdate();
-      return -1;
+  // A second round merges into the record that another workstation added
+  // between our read and our add.
+  for (int round = 0;; ++round) {
+    if (std::unique_ptr<VString> record = db->getUpdateRec(file, key)) {
+      CDictItem item(record->view());
+      if (!item.comments()) {
+        db->endUpdate();
+        return -1;
+      }
+      if (item.comments()->indexOf(comment) >= 0) {
+        db->endUpdate();  // indexed already: nothing to write
+        return 0;
+      }
+      item.comments()->insert(comment);
+      return db->updateRec(file, item.toRecord()->view());
     }
-    if (item.comments()->indexOf(comment) >= 0) {
-      db->endUpdate();  // indexed already: nothing to write
-      return 0;
-    }
-    item.comments()->insert(comment);
-    return db->updateRec(file, item.toRecord()->view());
+    int error = db->getError();
+    if (error != dbErrNotFound) return error != 0 ? error : -1;
+    CDictItem fresh(word, comment);
+    int added = db->addRec(file, fresh.toRecord()->view(), nullptr);
+    if (added != dbErrDuplicateKey || round > 0) return added;
   }
-  int error = db->getError();
-  if (error != dbErrNotFound) return error != 0 ? error : -1;
-  CDictItem fresh(word, comment);
-  return db->addRec(file, fresh.toRecord()->view(), nullptr);
 }
 
 void ConfFunc::indexWords(const CAppend& comment, VObject* progressTarget, ConfProgress progress) {
@@ -108,21 +114,34 @@ void ConfFunc::indexWords(const CAppend& comment, VObject* progressTarget, ConfP
   if (const VString* extra = textOf(comment.part(CAppend::kExtra))) words.add(new VString(*extra));
   if (const VString* origin = textOf(comment.part(CAppend::kOrigin))) words.add(new VString(*origin));
 
+  // The whole comment is one commit; a second round redoes it when the
+  // first could not be committed (another workstation's word came in
+  // between).
+  TDatabase* db = store();
+  for (int round = 0; round < 2; ++round) {
+    TDbBatch batch(*db);
+    if (indexWordList(words, comment.number(), progressTarget, progress) && batch.commit() == 0) break;
+  }
+  words.deleteAll();
+}
+
+bool ConfFunc::indexWordList(const VOrdCollect& words, std::int32_t number, VObject* progressTarget,
+                             ConfProgress progress) {
+  ConfManager* mgr = manager();
   const std::size_t total = words.count();
   for (std::size_t i = 0; i < total; ++i) {
-    // The two characters that separate a query's fields and tokens can't
-    // be part of an indexed word.
+    // The characters that delimit a compiled query's fields, tokens and
+    // quoted arguments can't be part of an indexed word.
     std::string text = static_cast<const VString*>(words.at(i))->str();
     for (char& c : text) {
-      if (c == '~' || c == kTermSeparator) c = '-';
+      if (c == '~' || c == kTermSeparator || c == '"') c = '-';
     }
     VString word(text);
     std::int32_t id = mgr->addDictWord(word, *this);
-    if (id < 0) break;
-    if (addIndexEntry(id, comment.number()) != 0) break;
+    if (id < 0 || addIndexEntry(id, number) != 0) return false;
     report(progressTarget, progress, static_cast<std::int32_t>(static_cast<double>(i + 1) / total * 100.0));
   }
-  words.deleteAll();
+  return true;
 }
 
 void ConfFunc::indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) {
@@ -132,8 +151,18 @@ void ConfFunc::indexAppend(std::int32_t number, VObject* progressTarget, ConfPro
 int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
   std::int32_t last = lastAppendNumber();
   std::int32_t first = firstAppendNumber();
-  clearIndex();
-  if (createIndexFile() != 0) return -1;
+  // While another workstation has the index open it can be neither deleted
+  // nor rebuilt: leave it as it is rather than empty it.
+  TDatabase* db = store();
+  if (!db) return -1;
+  db->setShowErrors(false);
+  std::int32_t exclusive = openIndexFile(false);
+  db->setShowErrors(true);
+  if (exclusive == 0) {
+    openIndexFile(true);
+    return -1;
+  }
+  if (clearIndex() != 0 || createIndexFile() != 0) return -1;
   openIndexFile(false);
   std::int32_t done = 0;
   const std::int64_t span = static_cast<std::int64_t>(last) - first + 1;
@@ -157,16 +186,23 @@ std::unique_ptr<TSortedIntegerArray> ConfFunc::evaluate(const std::string& expre
 }
 
 std::unique_ptr<TSortedIntegerArray> ConfFunc::search(const TString& query) {
+  VString expression;
+  // The other keys are read with the expression taken out, so that a typed
+  // word such as "SPEED=FAST" cannot set the dates or the case option.
+  TString fields(query.view());
+  long at = query.getStringValue(VString("T="), expression);
+  if (at >= 0) {
+    long end = std::min<long>(at + 4 + static_cast<long>(expression.length()), static_cast<long>(fields.length()));
+    fields.replace(at, end - at, VString());
+  }
   startDate_ = 0;
   endDate_ = now();
   long value = 0;
-  if (query.getLongValue(VString("SD="), value) >= 0) startDate_ = static_cast<std::int32_t>(value);
-  if (query.getLongValue(VString("ED="), value) >= 0) endDate_ = static_cast<std::int32_t>(value);
+  if (fields.getLongValue(VString("SD="), value) >= 0) startDate_ = static_cast<std::int32_t>(value);
+  if (fields.getLongValue(VString("ED="), value) >= 0) endDate_ = static_cast<std::int32_t>(value);
   char kind = 'I';
-  if (query.getCharValue(VString("K="), kind) < 0) kind = 'I';
+  if (fields.getCharValue(VString("K="), kind) < 0) kind = 'I';
   caseSensitive_ = kind == 'R';
-  VString expression;
-  query.getStringValue(VString("T="), expression);
 
   std::unique_ptr<TSortedIntegerArray> numbers = evaluate(expression.str());
   if (!numbers) return nullptr;

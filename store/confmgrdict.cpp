@@ -39,28 +39,33 @@ std::int32_t ConfMgrFuncCtree::addDictWord(VString& word, const Conference& topi
   if (!db || dictFile_ == 0) return -1;
   word = VString(cutUtf8(word.view(), CMastDictItem::kMaxWord));
   std::string key = dictionaryKey(word.view());
-  std::unique_ptr<VString> record = db->getRec(dictFile_, key);
-  if (record) {
-    CMastDictItem item(record->view(), true);
-    if (item.wordText().isEmpty() || !item.topics()) return -1;
-    std::int32_t id = item.id();
-    if (item.topics()->indexOf(topic.number()) >= 0) return id;
-    std::unique_ptr<VString> locked = db->getUpdateRec(dictFile_, key);
-    if (!locked) return -1;
-    CMastDictItem current(locked->view(), true);
-    if (!current.topics()) {
-      db->endUpdate();
-      return -1;
+  // A second round merges into the word that another workstation added
+  // between our read and our add.
+  for (int round = 0;; ++round) {
+    std::unique_ptr<VString> record = db->getRec(dictFile_, key);
+    if (record) {
+      CMastDictItem item(record->view(), true);
+      if (item.wordText().isEmpty() || !item.topics()) return -1;
+      std::int32_t id = item.id();
+      if (item.topics()->indexOf(topic.number()) >= 0) return id;
+      std::unique_ptr<VString> locked = db->getUpdateRec(dictFile_, key);
+      if (!locked) return -1;
+      CMastDictItem current(locked->view(), true);
+      if (!current.topics()) {
+        db->endUpdate();
+        return -1;
+      }
+      current.topics()->insert(topic.number());
+      return db->updateRec(dictFile_, current.toRecord()->view()) == 0 ? current.id() : -1;
     }
-    current.topics()->insert(topic.number());
-    return db->updateRec(dictFile_, current.toRecord()->view()) == 0 ? current.id() : -1;
+    if (db->getError() != dbErrNotFound) return -1;
+    CMastDictItem fresh(word, 0, topic.number());
+    std::string image = fresh.toRecord()->str();
+    std::int32_t serial = 0;
+    int added = db->addSerialRec(dictFile_, image, &serial, static_cast<int>(word.length()) + 1);
+    if (added == 0) return serial;
+    if (added != dbErrDuplicateKey || round > 0) return -1;
   }
-  if (db->getError() != dbErrNotFound) return -1;
-  CMastDictItem fresh(word, 0, topic.number());
-  std::string image = fresh.toRecord()->str();
-  std::int32_t serial = 0;
-  if (db->addSerialRec(dictFile_, image, &serial, static_cast<int>(word.length()) + 1) != 0) return -1;
-  return serial;
 }
 
 std::unique_ptr<VOrdCollect> ConfMgrFuncCtree::listDictWords(const VString& prefix) {

@@ -69,7 +69,9 @@ int TSearchStr::nextToken(long& position, long& length) const {
 }
 
 int TSearchStr::check(long& position, long& length, const TStopWordSet* stopWords) const {
-  for (char banned : {'`', '~'}) {
+  // A double quote would open a quoted argument in the compiled query and
+  // swallow the terms after it.
+  for (char banned : {'`', '~', '"'}) {
     auto at = view().find(banned);
     if (at != std::string_view::npos) {
       position = static_cast<long>(at);

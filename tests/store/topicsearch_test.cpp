@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/tdatabase.h"
 #include "foundation/tinteger.h"
 #include "foundation/tstring.h"
 #include "installed.h"
@@ -92,6 +93,7 @@ TEST_F(TopicSearchTest, WordsDatesAndCaseSelectComments) {
   post(200, {"budget meeting moved"});
   post(300, {"nothing relevant here"});
   post(400, {"BUDGETARY matters"});
+  post(450, {"speed=fast ahead"});
 
   struct Case {
     const char* typed;
@@ -108,8 +110,9 @@ TEST_F(TopicSearchTest, WordsDatesAndCaseSelectComments) {
       {"budget", 'R', 150, 250, {2}},
       {"budget OR relevant", 'I', -1, -1, {1, 2, 3}},
       {"budget AND meeting", 'I', -1, -1, {2}},
-      {"sup", 'I', 250, -1, {3, 4}},
+      {"sup", 'I', 250, -1, {3, 4, 5}},
       {"unknownword", 'I', -1, -1, {}},
+      {"speed=fast", 'I', -1, -1, {5}},
   };
   gNow = 500;
   for (const Case& c : cases) {
@@ -153,7 +156,7 @@ TEST_F(TopicSearchTest, PhrasesInEitherOrderOrInTheGivenOrder) {
 
 TEST_F(TopicSearchTest, WhatACommentPutsIntoTheIndex) {
   std::int32_t first = post(100, {"alpha alpha ALPHA beta", "alpha gamma"});
-  std::int32_t second = post(200, {"odd~word and odd`word"});
+  std::int32_t second = post(200, {"odd~word and odd`word", "odd\"word"});
   std::int32_t alpha = wordId("ALPHA");
   std::int32_t dashed = wordId("ODD-WORD");
 
@@ -168,7 +171,7 @@ TEST_F(TopicSearchTest, WhatACommentPutsIntoTheIndex) {
   EXPECT_EQ(entry->comments()->count(), 1) << "indexing a comment again changes nothing";
 
   entry = topic().getIndexEntry(dashed);
-  ASSERT_NE(entry, nullptr) << "'~' and the grave accent become '-'";
+  ASSERT_NE(entry, nullptr) << "'~', the grave accent and the double quote become '-'";
   EXPECT_EQ(entry->comments()->at(0), second);
   EXPECT_EQ(topic().getIndexEntry(wordId("THE")), nullptr) << "stop words are left out";
   EXPECT_EQ(found("sup"), (Numbers{first, second})) << "the author's login is indexed";
@@ -195,6 +198,36 @@ TEST_F(TopicSearchTest, ReindexRebuildsFromTheComments) {
   ASSERT_EQ(topic_->reindex(&stopping, static_cast<ConfProgress>(&Progress::step)), 0);
   EXPECT_EQ(stopping.reports.size(), 2u);
   EXPECT_EQ(found("report"), (Numbers{1, 2})) << "a stopped rebuild indexes only what it reached";
+}
+
+TEST_F(TopicSearchTest, ARebuildWhileAnotherWorkstationReadsTheIndexKeepsIt) {
+  post(100, {"report one"});
+  post(200, {"report two"});
+  std::unique_ptr<ServerFunc> other = another();
+  std::unique_ptr<Conference> there = other->manager()->getConfByNumber(topic_->number());
+  ASSERT_NE(there, nullptr);
+  ASSERT_NE(there->search(*query("report")), nullptr) << "the other workstation has the index open";
+
+  EXPECT_EQ(topic_->reindex(nullptr, nullptr), -1);
+  EXPECT_EQ(found("report"), (Numbers{1, 2})) << "the old index is intact";
+  there.reset();
+  other.reset();
+  EXPECT_EQ(topic_->reindex(nullptr, nullptr), 0);
+  EXPECT_EQ(found("report"), (Numbers{1, 2}));
+}
+
+TEST_F(TopicSearchTest, ADamagedIndexRecordIsNeitherReadNorOverwritten) {
+  std::int32_t file = topic().openIndexFile(true);
+  ASSERT_NE(file, 0);
+  // Word 77 claims five comment numbers but holds one.
+  const std::string damaged("\x4d\0\0\0\x05\0\0\0\x01\0\0\0", 12);
+  TDatabase* db = server_->database();
+  ASSERT_EQ(db->addRec(file, damaged, nullptr), 0);
+  EXPECT_EQ(topic().getIndexEntry(77), nullptr);
+  EXPECT_NE(topic().addIndexEntry(77, 2), 0);
+  std::unique_ptr<VString> kept = db->getRec(file, damaged.substr(0, 4));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->str(), damaged);
 }
 
 }  // namespace
