@@ -176,7 +176,9 @@ std::unique_ptr<TSortedIntegerArray> ConfMgrFuncCtree::evalQuery(const TString& 
   TExprString expression(compiled.view());
   expression.setSeparator(kSeparator);
   expression.setEvaluator(this, &ConfMgrFuncCtree::evaluateTerm);
-  std::unique_ptr<TSortedIntegerArray> topics = expression.evaluate(true);
+  // NOT is left to the topics: a topic that holds the excluded word in one
+  // comment can still hold a match in another.
+  std::unique_ptr<TSortedIntegerArray> topics = expression.evaluate(false);
   if (!topics || topics->count() == 0) return nullptr;
   return topics;
 }

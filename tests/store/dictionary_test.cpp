@@ -103,7 +103,7 @@ TEST_F(Dictionary, QueriesNameTheTopicsWorthSearching) {
   EXPECT_EQ(topicsOf("car"), both);
   EXPECT_EQ(topicsOf("red car"), std::vector<int>{red_->number()}) << "a phrase needs all its words";
   EXPECT_EQ(topicsOf("red or bus"), both);
-  EXPECT_EQ(topicsOf("car not bus"), std::vector<int>{red_->number()});
+  EXPECT_EQ(topicsOf("car not bus"), both) << "blue may hold a comment with car and without bus";
   EXPECT_EQ(topicsOf("c*"), both);
   EXPECT_TRUE(topicsOf("red and bus").empty());
 }
