@@ -29,6 +29,7 @@
 #include "store/conflog.h"
 #include "store/confmgrfuncctree.h"
 #include "store/cupdateevent.h"
+#include "bench/benchserver.h"
 #include "store/server.h"
 
 namespace {
@@ -40,32 +41,6 @@ constexpr std::int32_t kQueueFile = 17;
 
 // The topics: the shared one first, then one per writer.
 std::vector<CHandle> gTopics;
-
-// A server over a store it does not own; ids apart per process.
-class BenchServer : public Server {
- public:
-  BenchServer(TDatabase& store, std::int32_t idBase) : store_(store), next_(idBase) {
-    directory_ = std::make_unique<TDirFuncCtree>(VString("QORVDIR"), this);
-  }
-  TDatabase* database() override { return &store_; }
-  std::unique_ptr<CHandle> newCHandle() override {
-    ++next_;
-    return std::make_unique<CHandle>(next_, next_, 1, 1);
-  }
-  std::unique_ptr<THandle> newTHandle() override { return std::make_unique<THandle>(++next_, 1, 1); }
-  std::unique_ptr<TSHandle> newTSHandle() override {
-    ++next_;
-    return std::make_unique<TSHandle>(next_, next_, 1, 1);
-  }
-  int setSupervisorId(const VString&) override { return 0; }
-  int setCompanyName(const VString&) override { return 0; }
-  std::int32_t currentObjectId() override { return next_; }
-  int reconnect() override { return 0; }
-
- private:
-  TDatabase& store_;
-  std::int32_t next_;
-};
 
 // One process's view of the database; the first also starts it.
 struct Session {

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev
+  libsqlite3-dev zlib1g-dev
   libsodium-dev
   qt6-base-dev qt6-svg-dev fonts-dejavu-core file
   qt6-qpa-plugins xvfb xauth

@@ -1,0 +1,316 @@
+// Word index against SQLite FTS5 on real text: the Debian changelogs under
+// /usr/share/doc, each changelog entry one comment, topics of 500 comments.
+// Both indexes take the comments one by one, one durable commit each, with
+// the same words (the indexer's split, upper-cased, stop words left out);
+// then both answer the same queries (single words, AND, OR, NOT, a phrase,
+// a wildcard), drawn from the corpus with a fixed seed. The phrase rule is
+// applied to the FTS5 answers as the topics apply it to theirs. Prints one
+// line; the exit code is 1 when any query's results differ.
+//
+//   search [--comments N] [--queries N]    (defaults 20000 and 200)
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/benchserver.h"
+#include "foundation/tdbctree.h"
+#include "foundation/tinteger.h"
+#include "platform/isam/sqlitefts.h"
+#include "platform/win/winmsgbox.h"
+#include "store/cappend.h"
+#include "store/conference.h"
+#include "store/confmgrfuncctree.h"
+#include "store/server.h"
+#include "store/tsrchablestr.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Hit = std::pair<std::int32_t, std::int32_t>;  // topic, comment
+
+constexpr std::size_t kTopicSize = 500;
+
+std::string gunzip(const fs::path& path) {
+  std::string text;
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (!in) return text;
+  char buffer[65536];
+  int n;
+  while ((n = gzread(in, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  gzclose(in);
+  return text;
+}
+
+// Changelog entries: from a heading line at the margin to its " -- " line.
+std::vector<std::string> corpus(std::size_t wanted) {
+  std::vector<fs::path> files;
+  std::error_code ignored;
+  for (const auto& dir : fs::directory_iterator("/usr/share/doc", ignored)) {
+    fs::path log = dir.path() / "changelog.Debian.gz";
+    if (fs::is_regular_file(log, ignored)) files.push_back(log);
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> entries;
+  for (const fs::path& file : files) {
+    std::string text = gunzip(file), entry;
+    std::size_t at = 0;
+    while (at < text.size() && entries.size() < wanted) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      at = end + 1;
+      if (entry.empty() && (line.empty() || line[0] == ' ')) continue;
+      entry += line + "\n";
+      if (line.rfind(" -- ", 0) == 0) {
+        entries.push_back(std::move(entry));
+        entry.clear();
+      }
+    }
+    if (entries.size() >= wanted) break;
+  }
+  return entries;
+}
+
+std::unique_ptr<CAppend> commentOf(const std::string& text) {
+  auto comment = std::make_unique<CAppend>();
+  auto content = std::make_unique<VOrdCollect>();
+  content->add(new VString(text));
+  comment->insertPart(CAppend::kContent, std::move(content));
+  return comment;
+}
+
+// The words as the indexer takes them, in text order.
+std::vector<std::string> wordsOf(const std::string& text, bool unique, const TStopWordSet* stop) {
+  TSrchableStr searchable(text);
+  VOrdCollect list;
+  searchable.addWords(&list, unique, true, stop);
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < list.count(); ++i) {
+    std::string word = static_cast<const VString*>(list.at(i))->str();
+    for (char& c : word) {
+      if (c == '~' || c == '`' || c == '"') c = '-';
+    }
+    words.push_back(std::move(word));
+  }
+  list.deleteAll();
+  return words;
+}
+
+// FTS5 sees each word as one token of hex digits, so that both indexes
+// split the text alike and a prefix stays a prefix.
+std::string hex(const std::string& word) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : word) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+bool plainWord(const std::string& upper, const TStopWordSet& stop) {
+  if (upper.size() < 3 || upper.size() > 20 || stop.contains(upper)) return false;
+  if (upper == "AND" || upper == "OR" || upper == "NOT") return false;
+  return std::all_of(upper.begin(), upper.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+std::string lower(std::string word) {
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word;
+}
+
+struct Query {
+  std::string typed;  // as the search dialog takes it
+  std::string fts;    // the same for FTS5
+  std::vector<std::string> phrase;  // words the FTS5 answers must stand near
+};
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t wanted = 20000, queryCount = 200;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--comments") == 0) wanted = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
+    if (std::strcmp(argv[i], "--queries") == 0) queryCount = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
+  }
+  std::vector<std::string> texts = corpus(wanted);
+  if (texts.empty()) {
+    std::printf("search: skipped, no Debian changelogs under /usr/share/doc\n");
+    return 0;
+  }
+  fs::path dir = fs::temp_directory_path() / ("konferra-search-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir / "QORVCT.CFG");
+
+  ScriptedMessageBoxes boxes;
+  boxes.answer(IDYES);  // make the database
+  TDbCtree store(VString((dir / "QORVCT.CFG").string()), nullptr);
+  BenchServer server(store, 1);
+  ConfMgrFuncCtree manager(VString("CONFMGR"), &server, true);
+  if (store.getError() != 0 || manager.status() != 0) {
+    std::fprintf(stderr, "search: the database could not be made\n");
+    return 2;
+  }
+  const TStopWordSet& stop = manager.stopWords();
+
+  // The comments go into their topics first; indexing is what is timed.
+  std::unique_ptr<Conference> home = manager.getRootConf();
+  std::vector<std::unique_ptr<Conference>> topics;
+  std::vector<Hit> placed;  // per text: topic number, comment number
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i % kTopicSize == 0) {
+      topics.push_back(manager.createConf(VString("Changelogs " + std::to_string(topics.size() + 1)), home.get(),
+                                          VString("BENCH")));
+      if (!topics.back()) return 2;
+    }
+    std::int32_t number = topics.back()->addAppend(commentOf(texts[i]));
+    if (number <= 0) return 2;
+    placed.emplace_back(topics.back()->number(), number);
+  }
+
+  auto start = Clock::now();
+  for (std::size_t i = 0; i < texts.size(); ++i) topics[i / kTopicSize]->indexAppend(placed[i].second, nullptr, nullptr);
+  double indexSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+  SqliteFts fts((dir / "fts5.db").string());
+  if (!fts.ok()) return 2;
+  start = Clock::now();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::string tokens;
+    for (const std::string& word : wordsOf(texts[i], true, &stop)) tokens += hex(word) + " ";
+    if (!fts.add(placed[i].first, placed[i].second, tokens)) return 2;
+  }
+  double ftsSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+  // The queries, each kind in turn.
+  std::mt19937 random(20261222);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  auto plainWordOf = [&](std::size_t text) -> std::string {
+    std::vector<std::string> words = wordsOf(texts[text], true, &stop);
+    std::vector<std::string> plain;
+    for (const std::string& w : words) {
+      if (plainWord(w, stop)) plain.push_back(w);
+    }
+    return plain.empty() ? std::string() : plain[pick(plain.size())];
+  };
+  std::vector<Query> queries;
+  while (queries.size() < queryCount) {
+    std::size_t text = pick(texts.size());
+    std::string a = plainWordOf(text), b = plainWordOf(pick(texts.size()));
+    if (a.empty() || b.empty()) continue;
+    switch (queries.size() % 6) {
+      case 0:
+        queries.push_back({lower(a), "\"" + hex(a) + "\"", {}});
+        break;
+      case 1: {
+        std::string c = plainWordOf(text);
+        queries.push_back({lower(a) + " AND " + lower(c), "\"" + hex(a) + "\" AND \"" + hex(c) + "\"", {}});
+        break;
+      }
+      case 2:
+        queries.push_back({lower(a) + " OR " + lower(b), "\"" + hex(a) + "\" OR \"" + hex(b) + "\"", {}});
+        break;
+      case 3:
+        if (a == b) continue;
+        queries.push_back({lower(a) + " NOT " + lower(b), "\"" + hex(a) + "\" NOT \"" + hex(b) + "\"", {}});
+        break;
+      case 4: {
+        // Two words that stand side by side in the text.
+        std::vector<std::string> all = wordsOf(texts[text], false, nullptr);
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+          if (plainWord(all[i], stop) && plainWord(all[i + 1], stop) && all[i] != all[i + 1]) at.push_back(i);
+        }
+        if (at.empty()) continue;
+        std::size_t i = at[pick(at.size())];
+        queries.push_back({lower(all[i]) + " " + lower(all[i + 1]),
+                           "\"" + hex(all[i]) + "\" AND \"" + hex(all[i + 1]) + "\"",
+                           {lower(all[i]), lower(all[i + 1])}});
+        break;
+      }
+      default:
+        if (a.size() < 5) continue;
+        queries.push_back({lower(a.substr(0, 4)) + "*", "\"" + hex(a.substr(0, 4)) + "\"*", {}});
+        break;
+    }
+  }
+
+  std::map<Hit, std::size_t> where;
+  for (std::size_t i = 0; i < placed.size(); ++i) where.emplace(placed[i], i);
+  std::vector<double> ours, theirs;
+  int equal = 0;
+  for (const Query& q : queries) {
+    auto began = Clock::now();
+    std::set<Hit> mine;
+    std::unique_ptr<TString> compiled = manager.makeQuery(TString("T=~" + q.typed + "~ K=I"));
+    if (std::unique_ptr<TSortedIntegerArray> candidates = manager.evalQuery(*compiled)) {
+      for (std::int32_t k = 0; k < candidates->count(); ++k) {
+        std::int32_t number = candidates->at(k);
+        Conference* topic = nullptr;
+        for (auto& t : topics) {
+          if (t->number() == number) topic = t.get();
+        }
+        if (!topic) continue;
+        if (std::unique_ptr<TSortedIntegerArray> found = topic->search(*compiled)) {
+          for (std::int32_t j = 0; j < found->count(); ++j) mine.emplace(number, found->at(j));
+        }
+      }
+    }
+    ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+
+    began = Clock::now();
+    std::vector<Hit> rows;
+    if (!fts.match(q.fts, rows)) std::fprintf(stderr, "search: FTS5 refused %s\n", q.fts.c_str());
+    std::set<Hit> other;
+    VOrdCollect phrase;
+    for (const std::string& w : q.phrase) phrase.add(new VString(w));
+    for (const Hit& row : rows) {
+      if (!q.phrase.empty()) {
+        auto index = where.find(row);
+        if (index == where.end()) continue;
+        std::int32_t item = 0, offset = 0;
+        if (commentOf(texts[index->second])->findPhrase(phrase, 2, false, false, true, item, offset) != 0) continue;
+      }
+      other.insert(row);
+    }
+    phrase.deleteAll();
+    theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+    if (mine == other) {
+      ++equal;
+    } else {
+      std::fprintf(stderr, "search: \"%s\" gives %zu here and %zu in FTS5\n", q.typed.c_str(), mine.size(),
+                   other.size());
+    }
+  }
+
+  topics.clear();
+  home.reset();
+  fs::remove_all(dir);
+  double queryMs = median(ours), ftsQueryMs = median(theirs);
+  std::printf(
+      "search: comments=%zu index_s=%.2f fts5_index_s=%.2f index_ratio=%.2f query_ms_median=%.3f "
+      "fts5_query_ms_median=%.3f query_ratio=%.2f results_equal=%d/%zu\n",
+      texts.size(), indexSeconds, ftsSeconds, ftsSeconds > 0 ? indexSeconds / ftsSeconds : 0.0, queryMs, ftsQueryMs,
+      ftsQueryMs > 0 ? queryMs / ftsQueryMs : 0.0, equal, queries.size());
+  return static_cast<std::size_t>(equal) == queries.size() ? 0 : 1;
+}
