@@ -96,7 +96,8 @@ int ConfFunc::addIndexEntry(std::int32_t word, std::int32_t comment) {
 
 void ConfFunc::indexWords(const CAppend& comment, VObject* progressTarget, ConfProgress progress) {
   ConfManager* mgr = manager();
-  if (!mgr || openIndexFile(true) == 0) return;
+  TDatabase* db = store();
+  if (!mgr || !db || openIndexFile(true) == 0) return;
   const TStopWordSet& stopWords = mgr->stopWords();
 
   VOrdCollect words;
@@ -117,7 +118,6 @@ void ConfFunc::indexWords(const CAppend& comment, VObject* progressTarget, ConfP
   // The whole comment is one commit; a second round redoes it when the
   // first could not be committed (another workstation's word came in
   // between).
-  TDatabase* db = store();
   for (int round = 0; round < 2; ++round) {
     TDbBatch batch(*db);
     if (indexWordList(words, comment.number(), progressTarget, progress) && batch.commit() == 0) break;
