@@ -93,7 +93,7 @@ TEST_F(TopicSearchTest, WordsDatesAndCaseSelectComments) {
   post(200, {"budget meeting moved"});
   post(300, {"nothing relevant here"});
   post(400, {"BUDGETARY matters"});
-  post(450, {"speed=fast ahead"});
+  post(450, {"plan SD=999 now"});
 
   struct Case {
     const char* typed;
@@ -112,7 +112,7 @@ TEST_F(TopicSearchTest, WordsDatesAndCaseSelectComments) {
       {"budget AND meeting", 'I', -1, -1, {2}},
       {"sup", 'I', 250, -1, {3, 4, 5}},
       {"unknownword", 'I', -1, -1, {}},
-      {"speed=fast", 'I', -1, -1, {5}},
+      {"plan SD=999", 'I', -1, -1, {5}},
   };
   gNow = 500;
   for (const Case& c : cases) {
