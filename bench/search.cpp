@@ -99,11 +99,7 @@ std::vector<std::string> wordsOf(const std::string& text, bool unique, const TSt
   searchable.addWords(&list, unique, true, stop);
   std::vector<std::string> words;
   for (std::size_t i = 0; i < list.count(); ++i) {
-    std::string word = static_cast<const VString*>(list.at(i))->str();
-    for (char& c : word) {
-      if (c == '~' || c == '`' || c == '"') c = '-';
-    }
-    words.push_back(std::move(word));
+    words.push_back(TSrchableStr::indexedWord(static_cast<const VString*>(list.at(i))->str()));
   }
   list.deleteAll();
   return words;

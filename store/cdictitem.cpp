@@ -45,6 +45,12 @@ std::unique_ptr<TSortedIntegerArray> readSet(VArchiver& archive) {
 
 }  // namespace
 
+std::string indexKey(std::int32_t word) {
+  std::string key;
+  putLE(key, word);
+  return key;
+}
+
 std::string dictionaryKey(std::string_view word) {
   std::string key(cutUtf8(word, CMastDictItem::kMaxWord));
   key.resize(CMastDictItem::kMaxWord, ' ');

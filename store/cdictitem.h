@@ -65,3 +65,5 @@ class CDictItem : public VObject {
 // The master dictionary's key of a word: upper case as indexed, cut to 32
 // characters and padded with blanks.
 std::string dictionaryKey(std::string_view word);
+// A topic word index's key of a word: its number's four bytes, little-endian.
+std::string indexKey(std::int32_t word);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,9 @@ class ConfFunc : public Conference {
   // Collects the mail users of an entry, following groups once each.
   void collectMailUsers(const THandle& id, VOrdCollect& users, VOrdCollect& visited);
   std::unique_ptr<TSortedIntegerArray> evaluate(const std::string& expression);
+  // Walking down from the highest number, keeps the comments within the
+  // search dates for which `holds` answers true.
+  void keepDated(TSortedIntegerArray& numbers, const std::function<bool(const CAppend&)>& holds);
   // Enters the words for comment `number`; false at the first failure.
   bool indexWordList(const VOrdCollect& words, std::int32_t number, VObject* progressTarget, ConfProgress progress);
 

@@ -3,8 +3,8 @@
 // the word; a query's terms are looked up here, and the dates and a
 // case-sensitive match are confirmed against the comments themselves.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,17 +20,6 @@
 #include "store/tsrchablestr.h"
 
 namespace {
-
-// The separator between the tokens of a compiled term.
-constexpr char kTermSeparator = '`';
-
-// The key of a word's record: its number's four bytes, little-endian.
-std::string indexKey(std::int32_t word) {
-  auto value = static_cast<std::uint32_t>(word);
-  std::string key(4, '\0');
-  for (int i = 0; i < 4; ++i) key[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
-  return key;
-}
 
 std::int32_t decimal(const std::string& token) {
   try {
@@ -130,13 +119,7 @@ bool ConfFunc::indexWordList(const VOrdCollect& words, std::int32_t number, VObj
   ConfManager* mgr = manager();
   const std::size_t total = words.count();
   for (std::size_t i = 0; i < total; ++i) {
-    // The characters that delimit a compiled query's fields, tokens and
-    // quoted arguments can't be part of an indexed word.
-    std::string text = static_cast<const VString*>(words.at(i))->str();
-    for (char& c : text) {
-      if (c == '~' || c == kTermSeparator || c == '"') c = '-';
-    }
-    VString word(text);
+    VString word(TSrchableStr::indexedWord(static_cast<const VString*>(words.at(i))->str()));
     std::int32_t id = mgr->addDictWord(word, *this);
     if (id < 0 || addIndexEntry(id, number) != 0) return false;
     report(progressTarget, progress, static_cast<std::int32_t>(static_cast<double>(i + 1) / total * 100.0));
@@ -206,21 +189,23 @@ std::unique_ptr<TSortedIntegerArray> ConfFunc::search(const TString& query) {
 
   std::unique_ptr<TSortedIntegerArray> numbers = evaluate(expression.str());
   if (!numbers) return nullptr;
-  if (!caseSensitive_) {
-    // Comment times rise with their numbers, so the first comment older
-    // than the range ends the walk.
-    for (std::int32_t i = numbers->count() - 1; i >= 0; --i) {
-      std::unique_ptr<CAppend> comment = getAppend(numbers->at(i));
-      if (!comment || comment->time() > endDate_) {
-        numbers->removeAt(i);
-      } else if (comment->time() < startDate_) {
-        for (std::int32_t j = i; j >= 0; --j) numbers->removeAt(j);
-        break;
-      }
-    }
-  }
+  // A case-sensitive search has checked the dates with each term.
+  if (!caseSensitive_) keepDated(*numbers, [](const CAppend&) { return true; });
   if (numbers->count() == 0) return nullptr;
   return numbers;
+}
+
+void ConfFunc::keepDated(TSortedIntegerArray& numbers, const std::function<bool(const CAppend&)>& holds) {
+  // Comment times rise with their numbers, so the first comment older than
+  // the range ends the walk.
+  for (std::int32_t i = numbers.count() - 1; i >= 0; --i) {
+    std::unique_ptr<CAppend> comment = getAppend(numbers.at(i));
+    if (comment && comment->time() < startDate_) {
+      for (std::int32_t j = i; j >= 0; --j) numbers.removeAt(j);
+      break;
+    }
+    if (!comment || comment->time() > endDate_ || !holds(*comment)) numbers.removeAt(i);
+  }
 }
 
 std::int32_t ConfFunc::searchFirst(const TString& query) {
@@ -252,30 +237,11 @@ std::unique_ptr<TSortedIntegerArray> ConfFunc::evalTerm(const std::vector<std::s
 void ConfFunc::verifyTerm(TSortedIntegerArray& numbers, const VString& text, bool phrase, int distance,
                           bool ordered) {
   VOrdCollect words;
-  if (phrase) {
-    const std::string& all = text.str();
-    std::size_t at = 0;
-    while (at < all.size()) {
-      while (at < all.size() && std::isspace(static_cast<unsigned char>(all[at]))) ++at;
-      std::size_t end = at;
-      while (end < all.size() && !std::isspace(static_cast<unsigned char>(all[end]))) ++end;
-      if (end > at) words.add(new VString(all.substr(at, end - at)));
-      at = end;
-    }
-  }
-  for (std::int32_t i = numbers.count() - 1; i >= 0; --i) {
-    std::unique_ptr<CAppend> comment = getAppend(numbers.at(i));
-    if (!comment || comment->time() > endDate_) {
-      numbers.removeAt(i);
-    } else if (comment->time() < startDate_) {
-      for (std::int32_t j = i; j >= 0; --j) numbers.removeAt(j);
-      break;
-    } else {
-      std::int32_t item = 0, offset = 0;
-      int found = phrase ? comment->findPhrase(words, distance, ordered, caseSensitive_, true, item, offset)
-                         : comment->findText(text, caseSensitive_, true, item, offset);
-      if (found != 0) numbers.removeAt(i);
-    }
-  }
+  if (phrase) TString(text.view()).splitWords(&words, false, false, nullptr);
+  keepDated(numbers, [&](const CAppend& comment) {
+    std::int32_t item = 0, offset = 0;
+    return (phrase ? comment.findPhrase(words, distance, ordered, caseSensitive_, true, item, offset)
+                   : comment.findText(text, caseSensitive_, true, item, offset)) == 0;
+  });
   words.deleteAll();
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr char kSeparator = '`';
 
 }  // namespace
 
@@ -97,7 +96,7 @@ std::unique_ptr<VString> ConfMgrFuncCtree::lookupWord(const TString& pattern) {
     CMastDictItem item(record->view(), false);
     TString word(item.wordText());
     if (word.isEmpty() || word.matchWildcard(pattern, 0, false, false) != 0) continue;
-    text += wsprintf(64, "%ld%c%s%c", static_cast<long>(item.id()), kSeparator, word.str(), kSeparator);
+    text += wsprintf(64, "%ld%c%s%c", static_cast<long>(item.id()), kTermSeparator, word.str(), kTermSeparator);
   }
   if (text.size() > 1) text.pop_back();
   *result = VString(text);
@@ -114,7 +113,7 @@ std::unique_ptr<TString> ConfMgrFuncCtree::makeQuery(const TString& query) {
   auto endRun = [&] {
     if (runLength == 1) expression += terms;
     if (runLength > 1) {
-      expression += wsprintf(32, "@P(N%c%d%c", kSeparator, 2, kSeparator) + phrase + kSeparator + terms + ")";
+      expression += wsprintf(32, "@P(N%c%d%c", kTermSeparator, 2, kTermSeparator) + phrase + kTermSeparator + terms + ")";
     }
     runLength = 0;
     phrase.clear();
@@ -131,7 +130,7 @@ std::unique_ptr<TString> ConfMgrFuncCtree::makeQuery(const TString& query) {
       vUpperInPlace(upper);
       std::unique_ptr<VString> ids = lookupWord(TString(upper));
       if (runLength > 0) terms += "&";
-      terms += "@W(" + word + kSeparator + ids->str() + ")";
+      terms += "@W(" + word + kTermSeparator + ids->str() + ")";
       ++runLength;
     } else {
       endRun();
@@ -163,7 +162,7 @@ std::unique_ptr<TSortedIntegerArray> ConfMgrFuncCtree::evaluateTerm(const std::v
     }
   } else if (call[0] == "@P" && call.size() > 4) {
     TExprString terms(call[4]);
-    terms.setSeparator(kSeparator);
+    terms.setSeparator(kTermSeparator);
     terms.setEvaluator(this, &ConfMgrFuncCtree::evaluateTerm);
     if (auto all = terms.evaluate(true)) set = std::move(all);
   }
@@ -174,7 +173,7 @@ std::unique_ptr<TSortedIntegerArray> ConfMgrFuncCtree::evalQuery(const TString& 
   VString compiled;
   query.getStringValue(VString("T="), compiled);
   TExprString expression(compiled.view());
-  expression.setSeparator(kSeparator);
+  expression.setSeparator(kTermSeparator);
   expression.setEvaluator(this, &ConfMgrFuncCtree::evaluateTerm);
   // NOT is left to the topics: a topic that holds the excluded word in one
   // comment can still hold a match in another.

@@ -139,7 +139,6 @@ void CQuery::run(Tree& tree) {
   manager_ = nullptr;
   tree.forEach([&](VObject*& item) {
     auto* topic = static_cast<Conference*>(item);
-    topic->status &= static_cast<std::uint16_t>(~kConfMatched);
     if (stop_) return 0;
     if (!(topic->status & kConfInSearch)) return 1;
     if (statusText_) statusText_(VString(wsprintf(257, "Searching: %s", topic->name().str())));

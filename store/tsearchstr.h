@@ -12,6 +12,9 @@
 #include "foundation/tinteger.h"
 #include "foundation/tstring.h"
 
+// The separator between the arguments of a compiled query's operands.
+constexpr char kTermSeparator = '`';
+
 class TStopWordSet;
 
 class TSearchStr : public TString {

@@ -119,6 +119,13 @@ long TSrchableStr::phraseOffset(const VString& text, const VOrdCollect& words, i
   }
 }
 
+std::string TSrchableStr::indexedWord(std::string word) {
+  for (char& c : word) {
+    if (c == '~' || c == '`' || c == '"') c = '-';
+  }
+  return word;
+}
+
 V_REGISTER(TSrchableStr, "TSrchableStr", vCreate<TSrchableStr>, &TString::classRecord());
 
 TWildcardString::~TWildcardString() = default;

@@ -42,6 +42,9 @@ class TSrchableStr : public TString {
   // each other in the text — in list order when `ordered` — or -1.
   static long phraseOffset(const VString& text, const VOrdCollect& words, int distance, bool ordered, bool prepared,
                            bool wholeWord);
+  // The word as the index stores it: the characters that delimit a compiled
+  // query's fields, arguments and quoted texts become '-'.
+  static std::string indexedWord(std::string word);
 };
 
 class TWildcardString : public VString {

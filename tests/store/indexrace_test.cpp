@@ -19,20 +19,21 @@ class RacingStore : public TDbCtree {
  public:
   using TDbCtree::TDbCtree;
   int addRec(std::int32_t file, std::string_view record, std::int32_t* serial) override {
-    if (std::function<void()> first = std::move(beforeAdd)) {
-      beforeAdd = nullptr;
-      first();
-    }
+    runBeforeAdd();
     return TDbCtree::addRec(file, record, serial);
   }
   int addSerialRec(std::int32_t file, std::string& record, std::int32_t* serial, int offset) override {
-    if (std::function<void()> first = std::move(beforeAdd)) {
-      beforeAdd = nullptr;
-      first();
-    }
+    runBeforeAdd();
     return TDbCtree::addSerialRec(file, record, serial, offset);
   }
   std::function<void()> beforeAdd;
+
+ private:
+  void runBeforeAdd() {
+    std::function<void()> first = std::move(beforeAdd);
+    beforeAdd = nullptr;
+    if (first) first();
+  }
 };
 
 TEST(IndexRace, AWordAddedElsewhereMeanwhileIsMergedInto) {
