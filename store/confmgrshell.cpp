@@ -54,14 +54,7 @@ int ConfMgrShell::setMailRouting(std::unique_ptr<VDictionary> routing) {
 
 std::int16_t ConfMgrShell::receiveReply(std::unique_ptr<VObject>, TMessage& message) {
   if (message.kind != TMessage::kReply) return 0;
-  auto reply = std::make_unique<TMessage>();
-  reply->payload = message.payload;
-  reply->result = message.result;
-  reply->channel = message.channel;
-  reply->sender = message.sender;
-  reply->text = message.text;
-  reply->kind = message.kind;
-  pendingReply_ = std::move(reply);
+  pendingReply_ = std::make_unique<TMessage>(message);
   return 0;
 }
 

@@ -73,7 +73,5 @@ class ConfMgrShell : public ConfManager {
   const TMessage* pendingReply() const { return pendingReply_.get(); }
 
  private:
-  VString keyString_;
-  std::uint16_t channel_ = 0;
   std::unique_ptr<TMessage> pendingReply_;
 };

@@ -41,8 +41,7 @@ std::unique_ptr<TMessage> ConfShell::request(TMessage& message) {
   pendingReply_.reset();
   message.channel = channel_;
   sendMessage(std::make_unique<VString>(keyString_), message);
-  // A 16-bit count from 1000 until it wraps: 64536 passes.
-  for (std::uint16_t pass = 1000; !pendingReply_ && pass != 0; ++pass) VNotifier::instance().yield();
+  for (int pass = 0; !pendingReply_ && pass < kReplyPasses; ++pass) VNotifier::instance().yield();
   return std::move(pendingReply_);
 }
 

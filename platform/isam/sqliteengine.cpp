@@ -51,7 +51,6 @@ struct HeldLock {
 };
 
 struct LockEntry {
-  int handle = -1;
   int slot = 0;
   std::shared_ptr<IsamLockFile> file;
 };
@@ -136,6 +135,11 @@ struct SqliteEngine::DataFile {
     if (db) sqlite3_close_v2(db);
   }
   bool fixed() const { return layout.kind == IsamFileLayout::kFixed; }
+  // Whether `position` names a record: positive, and at a record's start in
+  // a fixed-length file.
+  bool isPosition(std::int32_t position) const {
+    return position > 0 && (!fixed() || position % layout.recordLength == 0);
+  }
   std::int64_t idAt(std::int32_t position) const {
     return fixed() ? std::int64_t{position} / layout.recordLength - 1 : position;
   }
@@ -889,7 +893,6 @@ int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
   f->reserved = 0;
   if (rc) return rc;
   f->serialFromAdd = !usedReserved;
-  f->reserved = 0;
   f->lastSerial = serial;
   f->hasCurrent = true;
   f->currentId = serial;
@@ -1069,8 +1072,7 @@ int SqliteEngine::readAtPosition(int dataFile, std::int32_t position, std::span<
   ISAM_INSTANCE(kIsamNoInstance);
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
-  if (position <= 0 || (f->fixed() && position % f->layout.recordLength != 0))
-    return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
+  if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
   SqlStatements* s = in.route(*f);
   if (!s) return in.report.error;
   std::int64_t id = f->idAt(position);
@@ -1088,8 +1090,7 @@ int SqliteEngine::writeAtPosition(int dataFile, std::int32_t position, std::stri
   ISAM_INSTANCE(kIsamNoInstance);
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
-  if (position <= 0 || (f->fixed() && position % f->layout.recordLength != 0))
-    return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
+  if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
   SqlStatements* s = in.beginWrite(*f);
   if (!s) return in.report.error;
   std::int64_t id = f->idAt(position);
@@ -1114,8 +1115,7 @@ int SqliteEngine::lockRecord(int dataFile, int mode, std::int32_t position) {
   ISAM_INSTANCE(kIsamNoInstance);
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
-  if (position <= 0 || (f->fixed() && position % f->layout.recordLength != 0))
-    return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
+  if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
   std::int64_t id = f->idAt(position);
   if (mode == kLockRecord) return in.lockRecord(*f, id);
   if (mode == kLockFree) {
@@ -1151,7 +1151,6 @@ void SqliteEngine::setLockEntry(int fileNumber, int handle, int slot) {
   if (handle < 0) return;
   struct stat st {};
   if (fstat(handle, &st) != 0) return;
-  e.handle = handle;
   e.slot = slot;
   // One description per lock file and instance, never the caller's own, so
   // the instance's locks live exactly as long as it wants them.

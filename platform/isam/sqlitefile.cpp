@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <iterator>
+
 #include "platform/isam/isamsql.h"
 
 SqlUse::~SqlUse() {
@@ -52,12 +54,13 @@ sqlite3_stmt* SqlStatements::prepare(const std::string& sql) {
 
 sqlite3_stmt* SqlStatements::get(Id id) {
   if (stmts_[id]) return stmts_[id];
-  static constexpr const char* kText[kIdCount] = {
+  static constexpr const char* kText[] = {
       isamsql::kById,      isamsql::kPhysicalNext, isamsql::kInsert,
       isamsql::kUpdate,    isamsql::kDelete,       isamsql::kMaxId,
       isamsql::kCount,     isamsql::kGetSerial,    isamsql::kSetSerial,
       isamsql::kTouch,     isamsql::kBeginImmediate, isamsql::kCommit,
       isamsql::kRollback};
+  static_assert(std::size(kText) == kIdCount, "one text per statement");
   IsamFileLayout shape;
   shape.keys.resize(keyCount_);
   stmts_[id] = prepare(sqlitefile::expand(kText[id], schema_, &shape));
@@ -68,9 +71,10 @@ sqlite3_stmt* SqlStatements::key(KeyId id, int key) {
   if (key < 0 || key >= keyCount_) return nullptr;
   auto& slot = keyStmts_[key][id];
   if (slot) return slot;
-  static constexpr const char* kText[kKeyIdCount] = {
+  static constexpr const char* kText[] = {
       isamsql::kExact,   isamsql::kFrom,    isamsql::kSameAfter,
       isamsql::kAfter,   isamsql::kKeyFrom, isamsql::kKeyAtOrBelow};
+  static_assert(std::size(kText) == kKeyIdCount, "one text per key statement");
   slot = prepare(sqlitefile::expand(kText[id], schema_, nullptr, key + 1));
   return slot;
 }

@@ -48,7 +48,6 @@ class SqlStatements {
   SqlStatements& operator=(const SqlStatements&) = delete;
 
   sqlite3* db() const { return db_; }
-  const std::string& schema() const { return schema_; }
   // Prepared on first use; null (with the connection's error) when that fails.
   sqlite3_stmt* get(Id id);
   sqlite3_stmt* key(KeyId id, int key);

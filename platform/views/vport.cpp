@@ -179,60 +179,22 @@ void VPort::apply(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
-VPen* VPort::pen(VPen* pen) {
-  VPen* old = state_.pen;
-  state_.pen = pen;
-  if (painter_) apply(*painter_);
-  return old;
-}
+VPen* VPort::pen(VPen* pen) { return exchangeState(&State::pen, pen); }
 
-VBrush* VPort::brush(VBrush* brush) {
-  VBrush* old = state_.brush;
-  state_.brush = brush;
-  if (painter_) apply(*painter_);
-  return old;
-}
+VBrush* VPort::brush(VBrush* brush) { return exchangeState(&State::brush, brush); }
 
-VFont* VPort::font(VFont* font) {
-  VFont* old = state_.font;
-  state_.font = font;
-  if (painter_) apply(*painter_);
-  return old;
-}
+VFont* VPort::font(VFont* font) { return exchangeState(&State::font, font); }
 
-int VPort::rasterOp(int mode) {
-  int old = state_.rop;
-  state_.rop = mode;
-  if (painter_) apply(*painter_);
-  return old;
-}
+int VPort::rasterOp(int mode) { return exchangeState(&State::rop, mode); }
 
-bool VPort::opaque(bool on) {
-  bool old = state_.opaque;
-  state_.opaque = on;
-  if (painter_) apply(*painter_);
-  return old;
-}
+bool VPort::opaque(bool on) { return exchangeState(&State::opaque, on); }
 
-VColorRef VPort::textColour(VColorRef colour) {
-  VColorRef old = state_.text;
-  state_.text = colour;
-  return old;
-}
+// The text colour is read when text is drawn: nothing to apply.
+VColorRef VPort::textColour(VColorRef colour) { return std::exchange(state_.text, colour); }
 
-VColorRef VPort::backColour(VColorRef colour) {
-  VColorRef old = state_.back;
-  state_.back = colour;
-  if (painter_) apply(*painter_);
-  return old;
-}
+VColorRef VPort::backColour(VColorRef colour) { return exchangeState(&State::back, colour); }
 
-int VPort::stretchMode(int mode) {
-  int old = state_.stretchMode;
-  state_.stretchMode = mode;
-  if (painter_) apply(*painter_);
-  return old;
-}
+int VPort::stretchMode(int mode) { return exchangeState(&State::stretchMode, mode); }
 
 void VPort::brushOrigin(int x, int y) {
   state_.originX = x;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/views/vdrawtools.h"
@@ -123,6 +124,14 @@ class VPort : public VObject {
   };
   class Scope;
   void apply(QPainter& painter) const;
+  // Sets one field of the state, applies it to an open painter and hands
+  // back the old value.
+  template <typename T>
+  T exchangeState(T State::*field, T value) {
+    T old = std::exchange(state_.*field, value);
+    if (painter_) apply(*painter_);
+    return old;
+  }
 
   VDisplay* display_ = nullptr;
   std::unique_ptr<QPainter> painter_;

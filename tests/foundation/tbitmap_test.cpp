@@ -20,45 +20,16 @@
 #include "platform/views/vdib.h"
 #include "platform/views/vdisplay.h"
 
+#include "../support/pictures.h"
+
 namespace {
-
-class PdfDisplay : public VDisplay {
- public:
-  explicit PdfDisplay(const QString& path) : writer_(path) { writer_.setResolution(300); }
-  QPaintDevice* beginPaint() override { return &writer_; }
-  const QPaintDevice* device() const override { return &writer_; }
-
- private:
-  QPdfWriter writer_;
-};
-
-void paintAll(VBitMap& b, QRgb colour) {
-  QImage image(b.image()->size(), QImage::Format_RGB32);
-  image.fill(colour);
-  b.setImage(image, 32);
-}
-
-QRgb at(const VBitMap& b, int x, int y) { return b.image()->pixel(x, y) & 0xFFFFFF; }
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A 2 × 2 picture with four different pixels and its 24-bit DIB.
-void fourPixels(TBitMap& picture) {
-  QImage image(2, 2, QImage::Format_RGB32);
-  image.setPixel(0, 0, qRgb(0x10, 0x20, 0x30));
-  image.setPixel(1, 0, qRgb(0x40, 0x50, 0x60));
-  image.setPixel(0, 1, qRgb(0xFF, 0, 0));
-  image.setPixel(1, 1, qRgb(0, 0, 0xFF));
-  picture.setImage(image, 32);
-}
-const std::vector<std::uint8_t> kFourPixelsDIB = {
-    40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0, 0, 0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0, 0,
-};
+void fourPixels(TBitMap& picture) { picture.setImage(fourPixelImage(), 32); }
 
 // A 4-bit picture with a 12-byte core header, 3 × 2.
 std::vector<std::uint8_t> coreBlock() {
@@ -126,7 +97,7 @@ TEST(PictureDIB, ABlockKeepsTheHeaderItCameWith) {
   ASSERT_TRUE(picture.hasBitmap());
   auto dib = picture.getDIB();
   EXPECT_EQ(std::vector<std::uint8_t>(dib.begin(), dib.end()), core);
-  EXPECT_EQ(at(picture, 0, 1), 0xFF0000u);
+  EXPECT_EQ(pixelAt(picture, 0, 1), 0xFF0000u);
 }
 
 TEST(PictureFile, WritesTheBlockBehindAFileHeader) {
@@ -194,8 +165,8 @@ TEST(PictureCopy, CopiesTheBlockOrTheBitmap) {
   ASSERT_TRUE(monoCopy.copyFrom(&mono));
   EXPECT_TRUE(monoCopy.isMonochrome());
   EXPECT_FALSE(monoCopy.hasDIB());
-  EXPECT_EQ(at(monoCopy, 3, 2), 0xFFFFFFu);
-  EXPECT_EQ(at(monoCopy, 2, 2), 0u);
+  EXPECT_EQ(pixelAt(monoCopy, 3, 2), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(monoCopy, 2, 2), 0u);
 
   VString notAPicture("x");
   EXPECT_FALSE(copy.copyFrom(&notAPicture));
@@ -221,15 +192,15 @@ TEST(PictureDraw, FittedKeepsTheRatioAndCentres) {
     paintAll(target, qRgb(255, 255, 255));
     TPort port(&target);
     ASSERT_TRUE(picture.drawFitted(&port, c.bx, c.by, c.bw, c.bh)) << c.name;
-    EXPECT_EQ(at(target, c.x, c.y), 0xFF0000u) << c.name;
-    EXPECT_EQ(at(target, c.x + c.w - 1, c.y + c.h - 1), 0xFF0000u) << c.name;
-    EXPECT_EQ(at(target, c.x + c.w, c.y + c.h - 1), 0xFFFFFFu) << c.name;
-    EXPECT_EQ(at(target, c.x + c.w - 1, c.y + c.h), 0xFFFFFFu) << c.name;
+    EXPECT_EQ(pixelAt(target, c.x, c.y), 0xFF0000u) << c.name;
+    EXPECT_EQ(pixelAt(target, c.x + c.w - 1, c.y + c.h - 1), 0xFF0000u) << c.name;
+    EXPECT_EQ(pixelAt(target, c.x + c.w, c.y + c.h - 1), 0xFFFFFFu) << c.name;
+    EXPECT_EQ(pixelAt(target, c.x + c.w - 1, c.y + c.h), 0xFFFFFFu) << c.name;
     if (c.x > 0) {
-      EXPECT_EQ(at(target, c.x - 1, c.y), 0xFFFFFFu) << c.name;
+      EXPECT_EQ(pixelAt(target, c.x - 1, c.y), 0xFFFFFFu) << c.name;
     }
     if (c.y > 0) {
-      EXPECT_EQ(at(target, c.x, c.y - 1), 0xFFFFFFu) << c.name;
+      EXPECT_EQ(pixelAt(target, c.x, c.y - 1), 0xFFFFFFu) << c.name;
     }
   }
   TBitMap picture(10, 10, false);
@@ -247,9 +218,9 @@ TEST(PictureDraw, DIBIsDrawnAtDisplaySize) {
   paintAll(target, qRgb(255, 255, 255));
   TPort port(&target);
   ASSERT_TRUE(picture.drawDIB(&port, 0, 0));
-  EXPECT_EQ(at(target, 95, 47), 0x0000FFu);
-  EXPECT_EQ(at(target, 96, 47), 0xFFFFFFu);
-  EXPECT_EQ(at(target, 95, 48), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(target, 95, 47), 0x0000FFu);
+  EXPECT_EQ(pixelAt(target, 96, 47), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(target, 95, 48), 0xFFFFFFu);
   TPort unbound;
   EXPECT_FALSE(picture.drawDIB(&unbound, 0, 0));
   EXPECT_FALSE(picture.stretchDraw(nullptr, 0, 0, 5, 5));
@@ -312,9 +283,9 @@ TEST(PictureArchive, OlderFormOfDeviceBitsStillLoads) {
   auto& picture = static_cast<TBitMap&>(*object);
   EXPECT_FALSE(picture.hasDIB());
   EXPECT_TRUE(picture.isMonochrome());
-  EXPECT_EQ(at(picture, 0, 0), 0xFFFFFFu);
-  EXPECT_EQ(at(picture, 1, 0), 0u);
-  EXPECT_EQ(at(picture, 15, 1), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(picture, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(picture, 1, 0), 0u);
+  EXPECT_EQ(pixelAt(picture, 15, 1), 0xFFFFFFu);
   auto layout = vDibLayout(picture.getDIB().data(), picture.dibSize());
   ASSERT_TRUE(layout);
   EXPECT_EQ(layout->bitCount, 1);
@@ -406,12 +377,12 @@ TEST(PortBrush, OriginMovesOnlyAPatternBrushOfAnOpenPort) {
   ASSERT_TRUE(port.open());
   port.fillRect(0, 0, 4, 1);
   port.close();
-  EXPECT_EQ(at(target, 0, 0), 0u);
+  EXPECT_EQ(pixelAt(target, 0, 0), 0u);
   ASSERT_TRUE(port.open());
   port.setBrushOrigin(1, 0);
   port.fillRect(0, 0, 4, 1);
   port.close();
-  EXPECT_EQ(at(target, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(target, 0, 0), 0xFFFFFFu);
 }
 
 TEST(StockIconCodes, OnlyOneToFiveGiveAnIcon) {

@@ -10,28 +10,17 @@
 #include "platform/views/vbitmap.h"
 #include "platform/views/vdib.h"
 
+#include "../../support/pictures.h"
+
 namespace {
 
-QRgb at(const VBitMap& b, int x, int y) { return b.image()->pixel(x, y) & 0xFFFFFF; }
-
 TEST(BitmapDIBits, ColourBitmapGivesBottomUpBgrRowsPaddedToFourBytes) {
-  QImage image(2, 2, QImage::Format_RGB32);
-  image.setPixel(0, 0, qRgb(0x10, 0x20, 0x30));
-  image.setPixel(1, 0, qRgb(0x40, 0x50, 0x60));
-  image.setPixel(0, 1, qRgb(0xFF, 0x00, 0x00));
-  image.setPixel(1, 1, qRgb(0x00, 0x00, 0xFF));
   VBitMap bitmap;
-  bitmap.setImage(image, 32);
+  bitmap.setImage(fourPixelImage(), 32);
   std::vector<std::uint8_t> block = vDibInfoHeader(2, 2, 24);
   block.resize(40 + 16);
   ASSERT_TRUE(bitmap.getDIBits(block.data(), block.size()));
-  const std::vector<std::uint8_t> golden = {
-      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-      0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0, 0,  // bottom row: red, blue
-      0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0, 0,  // top row
-  };
-  EXPECT_EQ(block, golden);
+  EXPECT_EQ(block, kFourPixelsDIB);
 }
 
 TEST(BitmapDIBits, MonochromeBitmapGivesTwoEntryTableAndPackedBits) {
@@ -107,8 +96,8 @@ TEST(BitmapIndirect, DeviceRowsOfEachDepthLoad) {
   for (const auto& c : cases) {
     VBitMap bitmap;
     ASSERT_TRUE(bitmap.createIndirect(c.info, c.bits.data(), c.bits.size())) << c.name;
-    EXPECT_EQ(at(bitmap, 0, 0), c.first) << c.name;
-    EXPECT_EQ(at(bitmap, 1, 0), c.second) << c.name;
+    EXPECT_EQ(pixelAt(bitmap, 0, 0), c.first) << c.name;
+    EXPECT_EQ(pixelAt(bitmap, 1, 0), c.second) << c.name;
     EXPECT_EQ(bitmap.depth(), c.depth) << c.name;
   }
 }
@@ -154,8 +143,8 @@ TEST(BitmapPainting, MonochromeBitmapStaysMonochromeAfterPainting) {
   }
   bitmap.endPaint();
   EXPECT_EQ(bitmap.image()->format(), QImage::Format_Mono);
-  EXPECT_EQ(at(bitmap, 0, 0), 0xFFFFFFu);
-  EXPECT_EQ(at(bitmap, 7, 7), 0u);
+  EXPECT_EQ(pixelAt(bitmap, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(bitmap, 7, 7), 0u);
 }
 
 }  // namespace

@@ -12,26 +12,9 @@
 #include "platform/views/vicon.h"
 #include "platform/views/vport.h"
 
+#include "../../support/pictures.h"
+
 namespace {
-
-// A printer-like device: a PDF page at 300 dots per inch.
-class PdfDisplay : public VDisplay {
- public:
-  explicit PdfDisplay(const QString& path) : writer_(path) { writer_.setResolution(300); }
-  QPaintDevice* beginPaint() override { return &writer_; }
-  const QPaintDevice* device() const override { return &writer_; }
-
- private:
-  QPdfWriter writer_;
-};
-
-void paintAll(VBitMap& b, QRgb colour) {
-  QImage image(b.image()->size(), QImage::Format_RGB32);
-  image.fill(colour);
-  b.setImage(image, 32);
-}
-
-QRgb at(const VBitMap& b, int x, int y) { return b.image()->pixel(x, y) & 0xFFFFFF; }
 
 TEST(PortCopier, RasterModesCopyAndOrAsTheyStandFor) {
   struct Case {
@@ -51,8 +34,8 @@ TEST(PortCopier, RasterModesCopyAndOrAsTheyStandFor) {
     VPort port(&target);
     port.rasterOp(c.mode);
     ASSERT_TRUE(port.copyBitmap(source, 1, 1)) << c.mode;
-    EXPECT_EQ(at(target, 1, 1), c.result) << c.mode;
-    EXPECT_EQ(at(target, 0, 0), c.destination) << c.mode;
+    EXPECT_EQ(pixelAt(target, 1, 1), c.result) << c.mode;
+    EXPECT_EQ(pixelAt(target, 0, 0), c.destination) << c.mode;
   }
 }
 
@@ -78,8 +61,8 @@ TEST(PortCopier, MaskThenFrameTintsAPicture) {
   port.copyBitmap(mask, 0, 0);
   port.rasterOp(R2_MERGEPEN);
   port.copyBitmap(frame, 0, 0);
-  EXPECT_EQ(at(face, 0, 0), qRgb(0, 0x80, 0xFF) & 0xFFFFFF);
-  EXPECT_EQ(at(face, 1, 0), qRgb(192, 192, 192) & 0xFFFFFF);
+  EXPECT_EQ(pixelAt(face, 0, 0), qRgb(0, 0x80, 0xFF) & 0xFFFFFF);
+  EXPECT_EQ(pixelAt(face, 1, 0), qRgb(192, 192, 192) & 0xFFFFFF);
 }
 
 TEST(PortDevice, BitmapsAnswerForTheScreenAndPrintersForThemselves) {
@@ -139,13 +122,13 @@ TEST(PortText, OpaqueTextFillsItsCellWithTheBackground) {
   port.backColour(0x0000FF00);
   port.opaque(true);
   ASSERT_TRUE(port.drawText(0, 0, "ii"));
-  EXPECT_EQ(at(bitmap, 0, 0), 0x00FF00u);
+  EXPECT_EQ(pixelAt(bitmap, 0, 0), 0x00FF00u);
   VBitMap clear(60, 20, false);
   paintAll(clear, 0x000000);
   VPort transparent(&clear);
   transparent.opaque(false);
   transparent.drawText(0, 0, "ii");
-  EXPECT_EQ(at(clear, 0, 0), 0u);
+  EXPECT_EQ(pixelAt(clear, 0, 0), 0u);
 }
 
 TEST(StockIcons, TheFiveStockIconsLoadAndOthersDoNot) {
@@ -164,7 +147,7 @@ TEST(StockIcons, TheFiveStockIconsLoadAndOthersDoNot) {
   EXPECT_TRUE(question.draw(port, 4, 4));
   bool changed = false;
   for (int y = 4; y < 36 && !changed; ++y)
-    for (int x = 4; x < 36 && !changed; ++x) changed = at(target, x, y) != 0xFFFFFF;
+    for (int x = 4; x < 36 && !changed; ++x) changed = pixelAt(target, x, y) != 0xFFFFFF;
   EXPECT_TRUE(changed);
 }
 
