@@ -219,11 +219,16 @@ void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char*
 
 void TDbCtree::logFault(const char* action, std::int32_t file) {
   if (isUnusable()) return;
+  TDbCtreeFile* logical = entry(file);
+  // A file opened by name is named by the engine while it is open.
+  std::int32_t named = logical ? logical->engineFile : file;
   char nameBuffer[51] = {};
   int saved = engine_.report().error;
-  engine_.fileName(file, std::span<char>(nameBuffer, 50), 0);
+  if (named >= 0) engine_.fileName(named, std::span<char>(nameBuffer, 50), 0);
   engine_.setError(saved);
-  appendLog(std::string(nameBuffer, strnlen(nameBuffer, 50)), file, action, -1, 0);
+  std::string name(nameBuffer, strnlen(nameBuffer, 50));
+  if (name.empty() && logical) name = logical->name.str();
+  appendLog(name, named >= 0 ? named : file, action, -1, 0);
 }
 
 int TDbCtree::logError(const char* action, std::int32_t file, bool show) {
@@ -304,6 +309,7 @@ int TDbCtree::lockedRead(int keyNumber, std::int32_t dataFile, std::string_view 
     if (batchLevel_ > 0) break;
     if (lockClock()() - began <= kLockRetrySeconds) {
       lockPause()();
+      select();  // whatever ran meanwhile may have used another instance
       engine_.getRecord(keyNumber, key, scratch);
       continue;
     }

@@ -124,6 +124,10 @@ class ConfFunc : public Conference {
   // Walking down from the highest number, keeps the comments within the
   // search dates for which `holds` answers true.
   void keepDated(TSortedIntegerArray& numbers, const std::function<bool(const CAppend&)>& holds);
+  // The words of the comment that the index takes, in order, each once.
+  void collectWords(const CAppend& comment, VOrdCollect& words);
+  // Writes a comment that could not be indexed to the store's error log.
+  void logUnindexed(std::int32_t comment, std::int32_t file);
   // Enters the words for comment `number`; false at the first failure.
   bool indexWordList(const VOrdCollect& words, std::int32_t number, VObject* progressTarget, ConfProgress progress);
 

@@ -86,10 +86,35 @@ int ConfFunc::addIndexEntry(std::int32_t word, std::int32_t comment) {
 void ConfFunc::indexWords(const CAppend& comment, VObject* progressTarget, ConfProgress progress) {
   ConfManager* mgr = manager();
   TDatabase* db = store();
-  if (!mgr || !db || openIndexFile(true) == 0) return;
-  const TStopWordSet& stopWords = mgr->stopWords();
-
+  if (!mgr || !db) return;
+  std::int32_t file = openIndexFile(true);
+  if (file == 0) {
+    logUnindexed(comment.number(), -1);
+    return;
+  }
   VOrdCollect words;
+  collectWords(comment, words);
+  // The whole comment is one commit. A batch never waits for a record that
+  // another workstation holds, so a comment it could not index is tried
+  // again call by call, where each locked read waits as everywhere else;
+  // one that fails even then is logged for a rebuild to mend.
+  bool indexed = false;
+  {
+    TDbBatch batch(*db);
+    indexed = indexWordList(words, comment.number(), progressTarget, progress) && batch.commit() == 0;
+  }
+  if (!indexed) indexed = indexWordList(words, comment.number(), progressTarget, progress);
+  if (!indexed) logUnindexed(comment.number(), file);
+  words.deleteAll();
+}
+
+void ConfFunc::logUnindexed(std::int32_t comment, std::int32_t file) {
+  std::string action = "index/topic " + std::to_string(number()) + "/comment " + std::to_string(comment);
+  if (TDatabase* db = store()) db->logFault(action.c_str(), file);
+}
+
+void ConfFunc::collectWords(const CAppend& comment, VOrdCollect& words) {
+  const TStopWordSet& stopWords = manager()->stopWords();
   if (const VString* author = textOf(comment.part(CAppend::kAuthor))) words.add(new VString(*author));
   const VObject* content = comment.part(CAppend::kContent);
   if (content && content->isKindOf(VOrdCollect::classRecord())) {
@@ -103,15 +128,6 @@ void ConfFunc::indexWords(const CAppend& comment, VObject* progressTarget, ConfP
   }
   if (const VString* extra = textOf(comment.part(CAppend::kExtra))) words.add(new VString(*extra));
   if (const VString* origin = textOf(comment.part(CAppend::kOrigin))) words.add(new VString(*origin));
-
-  // The whole comment is one commit; a second round redoes it when the
-  // first could not be committed (another workstation's word came in
-  // between).
-  for (int round = 0; round < 2; ++round) {
-    TDbBatch batch(*db);
-    if (indexWordList(words, comment.number(), progressTarget, progress) && batch.commit() == 0) break;
-  }
-  words.deleteAll();
 }
 
 bool ConfFunc::indexWordList(const VOrdCollect& words, std::int32_t number, VObject* progressTarget,
