@@ -138,6 +138,7 @@ class TDatabase : public VObject {
 
   // Groups the following operations into one durable commit. Batches nest;
   // the outermost end commits when every end said so, else rolls back.
+  // Record locks that the batch's operations let go are held until then.
   virtual int beginBatch();
   virtual int endBatch(bool commit);
   // A stream that holds byte-range locks in a logical file keeps the file

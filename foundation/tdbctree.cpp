@@ -288,16 +288,38 @@ void TDbCtree::keepLock() {
 int TDbCtree::closeLevel() {
   int saved = engine_.report().error;
   int result;
-  if (lockLevel_ <= 1) {
-    result = engine_.lockMode(kLockFree);
+  if (lockLevel_ <= 1 && batchLevel_ > 0) {
+    // What the batch wrote is not committed yet: another workstation that
+    // read the record now would read it as it was and write over the
+    // commit. The locks stay until the batch ends.
+    result = engine_.lockMode(kLockSuspend);
     lockLevel_ = 0;
-    for (auto& entry : files_) entry->lockedUse = false;
+    batchHoldsLocks_ = true;
+  } else if (lockLevel_ <= 1) {
+    result = freeLocks();
   } else {
     result = engine_.lockMode(kLockSuspend);
     --lockLevel_;
   }
   engine_.setError(saved);
   return result;
+}
+
+int TDbCtree::freeLocks() {
+  int result = engine_.lockMode(kLockFree);
+  lockLevel_ = 0;
+  batchHoldsLocks_ = false;
+  for (auto& entry : files_) entry->lockedUse = false;
+  return result;
+}
+
+void TDbCtree::endBatchLocks() {
+  // A level opened before the batch (a record read for update) still
+  // holds them; its close lets them go.
+  if (!batchHoldsLocks_ || lockLevel_ > 0) return;
+  int saved = engine_.report().error;
+  freeLocks();
+  engine_.setError(saved);
 }
 
 int TDbCtree::lockedRead(int keyNumber, std::int32_t dataFile, std::string_view key) {
@@ -1034,6 +1056,7 @@ int TDbCtree::endBatch(bool commit) {
     batchLevel_ = 0;
     batchFailed_ = false;
     deferredBoxes_.clear();
+    endBatchLocks();
     return setError(dbErrUnusable);
   }
   select();
@@ -1055,6 +1078,7 @@ int TDbCtree::endBatch(bool commit) {
     engine_.commitBatch();
     code = logError("batch/commit", -1);
   }
+  endBatchLocks();
   batchFailed_ = false;
   std::vector<std::string> boxes = std::move(deferredBoxes_);
   deferredBoxes_.clear();

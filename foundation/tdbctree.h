@@ -146,6 +146,10 @@ class TDbCtree : public TDatabase {
   bool openLevel(const std::string& action, std::int32_t file);
   void keepLock();
   int closeLevel();
+  // Ends locking and releases every lock of the instance.
+  int freeLocks();
+  // At the end of a batch, the locks its writes kept.
+  void endBatchLocks();
   int lockedRead(int keyNumber, std::int32_t dataFile, std::string_view key);
   // Opens a level and reads the record locked; false (level closed, code
   // set) when it cannot be had.
@@ -177,5 +181,6 @@ class TDbCtree : public TDatabase {
   int batchLevel_ = 0;
   bool batchFailed_ = false;
   int batchError_ = 0;  // the code of the first failure inside the batch
+  bool batchHoldsLocks_ = false;  // locks whose level closed inside the batch
   std::vector<std::string> deferredBoxes_;
 };
