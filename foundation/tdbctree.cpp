@@ -1086,4 +1086,25 @@ int TDbCtree::endBatch(bool commit) {
   return code;
 }
 
+// --- walking the keys that exist -------------------------------------------------------
+
+int TDbCtree::keyNear(std::int32_t file, std::string& key, bool above) {
+  if (!usable()) return dbErrUnusable;
+  std::int32_t dataFile = fileNumber(file);
+  if (dataFile < 0) return getError();
+  std::string target = key;
+  target.resize(kScratch, '\0');
+  key.assign(kScratch, '\0');
+  if ((above ? engine_.firstKey(dataFile + 1, target, key) : engine_.lastKey(dataFile + 1, target, key)) != 0) {
+    return setError(0);
+  }
+  engine_.setError(engine_.report().countError);
+  int code = logError(above ? "getKeyAtOrAbove" : "getKeyAtOrBelow", dataFile);
+  return code != 0 ? code : setError(dbErrNotFound);
+}
+
+int TDbCtree::getKeyAtOrAbove(std::int32_t file, std::string& key) { return keyNear(file, key, true); }
+
+int TDbCtree::getKeyAtOrBelow(std::int32_t file, std::string& key) { return keyNear(file, key, false); }
+
 V_REGISTER(TDbCtree, "TDbCtree", vCreate<TDbCtree>, &TDatabase::classRecord());

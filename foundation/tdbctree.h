@@ -117,6 +117,8 @@ class TDbCtree : public TDatabase {
   bool isAvailable() override;
   int beginBatch() override;
   int endBatch(bool commit) override;
+  int getKeyAtOrAbove(std::int32_t file, std::string& key) override;
+  int getKeyAtOrBelow(std::int32_t file, std::string& key) override;
 
   // Streams holding byte-range locks keep their file from being closed.
   void pinFile(std::int32_t handle, bool pin) override;
@@ -160,6 +162,7 @@ class TDbCtree : public TDatabase {
   std::unique_ptr<VString> readRaw(std::int32_t dataFile, const char* action);
   std::unique_ptr<TDataChanger> changer(std::int32_t changerFile, bool writing) const;
   std::int32_t fileNumber(std::int32_t file);
+  int keyNear(std::int32_t file, std::string& key, bool above);
   int positionOf(std::int32_t dataFile, std::int32_t number, std::int32_t length, std::int32_t& position, char* first);
   int openLockFile(TDbCtreeFile& entry);
   void closeLogical(TDbCtreeFile& entry);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,8 +149,6 @@ void ConfFunc::indexAppend(std::int32_t number, VObject* progressTarget, ConfPro
 }
 
 int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
-  std::int32_t last = lastAppendNumber();
-  std::int32_t first = firstAppendNumber();
   // While another workstation has the index open it can be neither deleted
   // nor rebuilt: leave it as it is rather than empty it.
   TDatabase* db = store();
@@ -163,17 +162,18 @@ int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
   }
   if (clearIndex() != 0 || createIndexFile() != 0) return -1;
   openIndexFile(false);
-  std::int32_t done = 0;
-  const std::int64_t span = static_cast<std::int64_t>(last) - first + 1;
-  for (std::int32_t number = first; number <= last && number > 0; ++number) {
+  // Progress counts the comments, not their numbers, which may lie far apart.
+  const std::int64_t total = appendCount();
+  std::int64_t done = 0;
+  walkAppends(1, std::numeric_limits<std::int32_t>::max(), [&](std::int32_t number) {
     if (std::unique_ptr<CAppend> comment = getAppend(number)) indexWords(*comment, nullptr, nullptr);
-    if (progressTarget && progress && span > 0) {
+    std::int32_t answer = 1;
+    if (total > 0) {
       done += 100;
-      std::int32_t answer = 1;
-      report(progressTarget, progress, static_cast<std::int32_t>(done / span), &answer);
-      if (answer == 0) break;
+      report(progressTarget, progress, static_cast<std::int32_t>(std::min<std::int64_t>(done / total, 100)), &answer);
     }
-  }
+    return answer != 0;
+  });
   return 0;
 }
 
