@@ -137,6 +137,13 @@ class ConfFunc : public Conference {
   void collectWords(const CAppend& comment, VOrdCollect& words);
   // Writes a comment that could not be indexed to the store's error log.
   void logUnindexed(std::int32_t comment, std::int32_t file);
+  // The rebuild of the index: the comment's words into the index in
+  // memory; the words numbered by the dictionary (false when one cannot
+  // be); the index written in one commit (the store's code).
+  struct Rebuild;
+  void collectRebuilt(std::int32_t number, Rebuild& rebuild);
+  bool numberRebuiltWords(Rebuild& rebuild);
+  int writeRebuilt(Rebuild& rebuild, bool complete);
   // Enters the words for comment `number`; false at the first failure.
   bool indexWordList(const VOrdCollect& words, std::int32_t number, VObject* progressTarget, ConfProgress progress);
 

@@ -137,13 +137,10 @@ int ConfFuncCtree::clearIndex() {
   if (!db) return -1;
   db->setShowErrors(false);
   int result = -1;
-  if (std::int32_t exclusive = openIndexFile(false)) {
-    result = db->deleteFile(exclusive);
-  } else {
-    openIndexFile(true);  // others have it open: empty it instead
-  }
-  if (result != 0 && indexFile_ != 0) db->deleteSet(indexFile_, "", 0);
-  if (result == 0) indexFile_ = 0;
+  if (std::int32_t exclusive = openIndexFile(false)) result = db->deleteFile(exclusive);
+  indexFile_ = 0;
+  // Others have it open: it is emptied instead, and kept open shared.
+  if (result != 0 && openIndexFile(true) != 0) db->deleteSet(indexFile_, "", 0);
   db->setShowErrors(true);
   return result;
 }

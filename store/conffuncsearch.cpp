@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/tdatabase.h"
@@ -148,33 +150,122 @@ void ConfFunc::indexAppend(std::int32_t number, VObject* progressTarget, ConfPro
   if (std::unique_ptr<CAppend> comment = getAppend(number)) indexWords(*comment, progressTarget, progress);
 }
 
+// The index a rebuild makes, in memory until it is written in one commit.
+struct ConfFunc::Rebuild {
+  // The words read, not yet numbered by the dictionary, with their comments.
+  std::map<std::string, std::unique_ptr<TSortedIntegerArray>> words;
+  // The index's records: word numbers with their comments.
+  std::map<std::int32_t, std::unique_ptr<TSortedIntegerArray>> numbers;
+  std::int32_t reached = 0;  // the last comment number read
+};
+
+void ConfFunc::collectRebuilt(std::int32_t number, Rebuild& rebuild) {
+  rebuild.reached = number;
+  std::unique_ptr<CAppend> comment = getAppend(number);
+  if (!comment) return;
+  VOrdCollect words;
+  collectWords(*comment, words);
+  for (VObject* word : words) {
+    auto& comments = rebuild.words[TSrchableStr::indexedWord(static_cast<const VString*>(word)->str())];
+    if (!comments) comments = std::make_unique<TSortedIntegerArray>();
+    comments->insert(number);
+  }
+  words.deleteAll();
+}
+
+bool ConfFunc::numberRebuiltWords(Rebuild& rebuild) {
+  TDatabase* db = store();
+  ConfManager* mgr = manager();
+  if (!db || !mgr) return false;
+  // A commit for each share of the words; a share that fails is entered
+  // again call by call, as a comment's words are.
+  constexpr std::size_t kShare = 256;
+  std::vector<std::pair<std::string, std::int32_t>> share;
+  auto enter = [&]() {
+    for (auto& entry : share) {
+      VString word(entry.first);
+      entry.second = mgr->addDictWord(word, *this);
+      if (entry.second < 0) return false;
+    }
+    return true;
+  };
+  for (auto next = rebuild.words.begin(); next != rebuild.words.end();) {
+    share.clear();
+    for (auto it = next; it != rebuild.words.end() && share.size() < kShare; ++it) share.emplace_back(it->first, -1);
+    bool entered = false;
+    {
+      TDbBatch batch(*db);
+      entered = enter() && batch.commit() == 0;
+    }
+    if (!entered && !enter()) return false;
+    for (const auto& [word, id] : share) {
+      auto& comments = rebuild.numbers[id];
+      // Words alike in their first 32 characters are one word to the dictionary.
+      if (comments) comments->unite(*next->second);
+      else comments = std::move(next->second);
+      next = rebuild.words.erase(next);
+    }
+  }
+  return true;
+}
+
+int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
+  TDatabase* db = store();
+  std::int32_t file = openIndexFile(true);
+  if (!db || file == 0) return -1;
+  // Comments added while the rebuild read are read too, outside the commit;
+  // inside it no other workstation can add one, so a newer one found there
+  // sends the rebuild round again.
+  constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
+  if (complete && rebuild.reached < kHighest) {
+    int walked = walkAppends(rebuild.reached + 1, kHighest, [&](std::int32_t n) {
+      collectRebuilt(n, rebuild);
+      return true;
+    });
+    if (walked != 0 || !numberRebuiltWords(rebuild)) return -1;
+  }
+  TDbBatch batch(*db);
+  if (complete && lastAppendNumber() > rebuild.reached) return dbErrLocked;
+  int code = db->deleteSet(file, "", 0);
+  if (code != dbErrNotFound) return code != 0 ? code : -1;
+  for (const auto& [id, comments] : rebuild.numbers) {
+    CDictItem item;
+    item.setId(id);
+    item.setComments(std::make_unique<TSortedIntegerArray>(*comments));
+    if ((code = db->addRec(file, item.toRecord()->view(), nullptr)) != 0) return code;
+  }
+  return batch.commit();
+}
+
 int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
-  // While another workstation has the index open it can be neither deleted
-  // nor rebuilt: leave it as it is rather than empty it.
   TDatabase* db = store();
   if (!db) return -1;
-  db->setShowErrors(false);
-  std::int32_t exclusive = openIndexFile(false);
-  db->setShowErrors(true);
-  if (exclusive == 0) {
-    openIndexFile(true);
-    return -1;
-  }
-  if (clearIndex() != 0 || createIndexFile() != 0) return -1;
-  openIndexFile(false);
+  if (openIndexFile(true) == 0 && createIndexFile() != 0) return -1;
+  // The index is read from the comments into memory and written in one
+  // commit: other workstations keep the index open and indexing, no write
+  // of theirs lands inside the rebuild, and they read the rebuilt index
+  // from the moment it is committed.
+  Rebuild rebuild;
   // Progress counts the comments, not their numbers, which may lie far apart.
   const std::int64_t total = appendCount();
   std::int64_t done = 0;
+  bool stopped = false;
   walkAppends(1, std::numeric_limits<std::int32_t>::max(), [&](std::int32_t number) {
-    if (std::unique_ptr<CAppend> comment = getAppend(number)) indexWords(*comment, nullptr, nullptr);
+    collectRebuilt(number, rebuild);
     std::int32_t answer = 1;
     if (total > 0) {
       done += 100;
       report(progressTarget, progress, static_cast<std::int32_t>(std::min<std::int64_t>(done / total, 100)), &answer);
     }
-    return answer != 0;
+    stopped = answer == 0;
+    return !stopped;
   });
-  return 0;
+  if (!numberRebuiltWords(rebuild)) return -1;
+  // A stopped rebuild writes what it reached.
+  for (int round = 0; round < 5; ++round) {
+    if (writeRebuilt(rebuild, !stopped) == 0) return 0;
+  }
+  return -1;
 }
 
 std::unique_ptr<TSortedIntegerArray> ConfFunc::evaluate(const std::string& expression) {

@@ -3,8 +3,13 @@
 // and phrases select comments, and rebuilding the index.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,10 +22,21 @@
 #include "store/cdictitem.h"
 #include "store/conffuncctree.h"
 #include "store/confmanager.h"
+#include "store/cstatus.h"
 
 namespace {
 
 std::int32_t gNow = 1000;
+
+// A comment by the author with one text item per text.
+std::unique_ptr<CAppend> makeComment(const std::vector<std::string>& texts, const std::string& author = "SUP") {
+  auto comment = std::make_unique<CAppend>();
+  comment->insertPart(CAppend::kAuthor, std::make_unique<VString>(author));
+  auto items = std::make_unique<VOrdCollect>();
+  for (const std::string& text : texts) items->add(new VString(text));
+  comment->insertPart(CAppend::kContent, std::move(items));
+  return comment;
+}
 std::int32_t testClock() { return gNow; }
 
 class Progress : public VObject {
@@ -55,12 +71,7 @@ class TopicSearchTest : public InstalledServer {
   // Adds a comment at the given time and indexes it; its number.
   std::int32_t post(std::int32_t time, const std::vector<std::string>& texts, const std::string& author = "SUP") {
     gNow = time;
-    auto comment = std::make_unique<CAppend>();
-    comment->insertPart(CAppend::kAuthor, std::make_unique<VString>(author));
-    auto items = std::make_unique<VOrdCollect>();
-    for (const std::string& text : texts) items->add(new VString(text));
-    comment->insertPart(CAppend::kContent, std::move(items));
-    std::int32_t number = topic_->addAppend(std::move(comment));
+    std::int32_t number = topic_->addAppend(makeComment(texts, author));
     EXPECT_GT(number, 0);
     topic_->indexAppend(number, nullptr, nullptr);
     return number;
@@ -203,20 +214,91 @@ TEST_F(TopicSearchTest, ReindexRebuildsFromTheComments) {
   EXPECT_EQ(found("report"), (Numbers{1, 2})) << "a stopped rebuild indexes only what it reached";
 }
 
-TEST_F(TopicSearchTest, ARebuildWhileAnotherWorkstationReadsTheIndexKeepsIt) {
+TEST_F(TopicSearchTest, ARebuildReadsOnlyTheCommentsThatExistHoweverFarApart) {
+  constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
+  post(100, {"report one"});
+  post(200, {"report two"});
+  std::unique_ptr<CStatus> status = topic().readStatus();
+  ASSERT_NE(status, nullptr);
+  status->highestNumber = kFar - 1;
+  ASSERT_EQ(topic().putStatus(std::move(status), false), 0);
+  ASSERT_EQ(post(300, {"report far"}), kFar);
+  Progress progress;
+  ASSERT_EQ(topic_->reindex(&progress, static_cast<ConfProgress>(&Progress::step)), 0);
+  EXPECT_EQ(progress.reports, (Numbers{33, 66, 100})) << "one report for each comment";
+  EXPECT_EQ(found("report"), (Numbers{1, 2, kFar}));
+}
+
+// Waits for a file another process makes.
+void awaitFile(const std::filesystem::path& file) {
+  for (int i = 0; i < 3000 && !std::filesystem::exists(file); ++i) usleep(10000);
+}
+
+TEST_F(TopicSearchTest, ARebuildWorksWhileOthersHaveTheIndexOpenAndTheyUseItsResult) {
+  post(100, {"report one"});
+  post(200, {"report two"});
+  ASSERT_EQ(topic().addIndexEntry(wordId("STALE"), 2), 0);
+  const std::filesystem::path ready = dir_ / "ready", rebuilt = dir_ / "rebuilt";
+  pid_t other = fork();
+  if (other == 0) {
+    ScriptedMessageBoxes quiet;
+    std::unique_ptr<ServerFunc> mine = another();
+    std::unique_ptr<Conference> here = mine->manager()->getConfByNumber(topic_->number());
+    auto search = [&](ServerFunc& server, Conference& topic, const char* typed) {
+      std::unique_ptr<TString> compiled = server.manager()->makeQuery(TString(std::string("T=~") + typed + "~"));
+      std::unique_ptr<TSortedIntegerArray> set = topic.search(*compiled);
+      return set ? set->count() : 0;
+    };
+    bool ok = here && search(*mine, *here, "report") == 2;  // the index is open here
+    std::ofstream(ready) << "ready\n";
+    awaitFile(rebuilt);
+    ok = ok && search(*mine, *here, "stale") == 0;
+    auto add = [&](ServerFunc& server, const char* text) {
+      std::unique_ptr<Conference> topic = server.manager()->getConfByNumber(topic_->number());
+      std::int32_t n = topic->addAppend(makeComment({text}));
+      topic->indexAppend(n, nullptr, nullptr);
+      return search(server, *topic, "report");
+    };
+    ok = ok && add(*mine, "report three") == 3;
+    std::unique_ptr<ServerFunc> later = another();
+    ok = ok && add(*later, "report four") == 4;
+    _exit(ok ? 0 : 1);
+  }
+  awaitFile(ready);
+  EXPECT_EQ(topic_->reindex(nullptr, nullptr), 0) << "while another workstation has the index open";
+  EXPECT_EQ(found("stale"), Numbers{});
+  EXPECT_EQ(found("report"), (Numbers{1, 2}));
+  const std::int32_t number = topic_->number();
+  topic_.reset();
+  std::ofstream(rebuilt) << "rebuilt\n";
+  int status = 0;
+  waitpid(other, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the other workstation read the rebuilt index and indexed into it, and so did a later start";
+  topic_ = manager_->getConfByNumber(number);
+  ASSERT_NE(topic_, nullptr);
+  EXPECT_EQ(found("report"), (Numbers{1, 2, 3, 4}));
+}
+
+TEST_F(TopicSearchTest, ACommentIndexedElsewhereDuringARebuildIsInTheRebuiltIndex) {
   post(100, {"report one"});
   post(200, {"report two"});
   std::unique_ptr<ServerFunc> other = another();
   std::unique_ptr<Conference> there = other->manager()->getConfByNumber(topic_->number());
   ASSERT_NE(there, nullptr);
   ASSERT_NE(there->search(*query("report")), nullptr) << "the other workstation has the index open";
-
-  EXPECT_EQ(topic_->reindex(nullptr, nullptr), -1);
-  EXPECT_EQ(found("report"), (Numbers{1, 2})) << "the old index is intact";
-  there.reset();
-  other.reset();
-  EXPECT_EQ(topic_->reindex(nullptr, nullptr), 0);
-  EXPECT_EQ(found("report"), (Numbers{1, 2}));
+  struct Meanwhile : VObject {
+    std::int32_t step(std::int32_t) {
+      if (topic) topic->indexAppend(topic->addAppend(makeComment({"report three"})), nullptr, nullptr);
+      topic = nullptr;
+      return 1;
+    }
+    Conference* topic = nullptr;
+  } meanwhile;
+  meanwhile.topic = there.get();
+  ASSERT_EQ(topic_->reindex(&meanwhile, static_cast<ConfProgress>(&Meanwhile::step)), 0);
+  EXPECT_EQ(meanwhile.topic, nullptr);
+  EXPECT_EQ(found("report"), (Numbers{1, 2, 3}));
 }
 
 TEST_F(TopicSearchTest, ACommentThatMeetsAHeldRecordIsTriedAgainOrLogged) {
