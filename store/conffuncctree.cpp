@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "foundation/tbitmap.h"
 #include "foundation/tdatabase.h"
@@ -251,12 +253,22 @@ std::unique_ptr<VOrdCollect> ConfFuncCtree::listMembers() {
   auto handles = std::make_unique<VOrdCollect>();
   TDatabase* db = store();
   if (!db) return handles;
-  for (std::unique_ptr<VObject> read = db->firstInSet(kMemberKey, kMemberFile, bigEndian(number()), kNumberLength,
-                                                      kMemberKeyLength);
-       read; read = db->nextInSet(kMemberKey, kMemberFile, kMemberKeyLength)) {
-    if (std::unique_ptr<CMemberData> member = adopt<CMemberData>(std::move(read))) {
+  // The keys come first and each record is then read by its key, so that
+  // one record that cannot be read is passed over (and logged) rather than
+  // taken for the end of the list.
+  std::vector<std::string> keys;
+  for (std::unique_ptr<VString> raw = db->firstInSetRec(kMemberKey, kMemberFile, bigEndian(number()), kNumberLength);
+       raw; raw = db->nextInSetRec(kMemberKey, kMemberFile)) {
+    if (raw->length() >= kMemberKeyLength) keys.push_back(raw->str().substr(0, kMemberKeyLength));
+  }
+  for (const std::string& key : keys) {
+    VObject* read = db->get(kMemberKey, kMemberFile, key, kMemberKeyLength, nullptr, 0);
+    std::unique_ptr<CMemberData> member = adopt<CMemberData>(read);
+    if (member) {
       const THandle& id = member->id();
       handles->add(new THandle(id.first, id.second, id.third));
+    } else if (read) {
+      db->logFault("topic/listMembers", kMemberFile);  // some other object under a member's key
     }
   }
   return handles;

@@ -198,8 +198,8 @@ bool ConfFunc::numberRebuiltWords(Rebuild& rebuild) {
       entered = enter() && batch.commit() == 0;
     }
     if (!entered && !enter()) return false;
-    for (const auto& [word, id] : share) {
-      auto& comments = rebuild.numbers[id];
+    for (const auto& entry : share) {
+      auto& comments = rebuild.numbers[entry.second];
       // Words alike in their first 32 characters are one word to the dictionary.
       if (comments) comments->unite(*next->second);
       else comments = std::move(next->second);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -147,6 +149,22 @@ TEST_F(Members, MemberHandlesInKeyOrder) {
   EXPECT_TRUE(std::is_sorted(firsts.begin(), firsts.end()));
   members->deleteAll();
   EXPECT_TRUE(ws_.openTopic(51)->listMembers()->isEmpty()) << "another topic's members are not listed";
+}
+
+TEST_F(Members, ARecordThatCannotBeReadIsPassedOverAndLogged) {
+  // Both sort before every member: the first holds no object, the second
+  // another kind of object.
+  std::string topicKey("\0\0\0\x32", 4);
+  ASSERT_EQ(db_.store().addRec(ConfFuncCtree::kMemberFile, topicKey + handleKey(THandle(0, 0, 1)) + "\x01\x7f", nullptr), 0);
+  ASSERT_EQ(db_.store().add(ConfFuncCtree::kMemberFile, topicKey + handleKey(THandle(0, 0, 2)), 16, CInfo(), nullptr), 0);
+  std::unique_ptr<VOrdCollect> members = topic_->listMembers();
+  EXPECT_EQ(members->count(), 3u) << "the members after them are listed";
+  members->deleteAll();
+  std::ifstream log(db_.dir() / "TDBERROR.LOG");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("KFMEMBER.DB"); at != std::string::npos; at = text.find("KFMEMBER.DB", at + 1)) ++lines;
+  EXPECT_EQ(lines, 2u) << "each of them logged\n" << text;
 }
 
 TEST_F(Members, TheMailUsersGroupsExpandedEachOnce) {
