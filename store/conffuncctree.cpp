@@ -181,9 +181,13 @@ int ConfFuncCtree::putPicture(std::unique_ptr<TBitMap> picture) {
   TDatabase* db = store();
   if (!db || !picture) return -1;
   std::string key = recordKey('P');
+  // Logged in the same commit: a change that other workstations cannot
+  // learn of is not made.
+  TDbBatch batch(*db);
   int code = db->replace(kTopicFile, key, kRecordKeyLength, *picture);
   if (code == dbErrNotFound) code = db->add(kTopicFile, key, kRecordKeyLength, *picture, nullptr);
-  return code;
+  if (code == 0) code = logChange(kLogInfoChange);
+  return code == 0 ? batch.commit() : code;
 }
 
 std::unique_ptr<CStatus> ConfFuncCtree::getStatus() {

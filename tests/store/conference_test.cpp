@@ -414,6 +414,18 @@ TEST_F(ConferenceStore, DeletingACommentDisposesOfItsObjectsStreams) {
   EXPECT_EQ(topic_->removeStore(), 0) << "a stream already gone does not stop the removal";
 }
 
+TEST_F(ConferenceStore, APictureChangeIsLoggedInTheSameCommit) {
+  ws_.manager.failLog = 1001;
+  EXPECT_EQ(topic_->putPicture(std::make_unique<TBitMap>()), 1001);
+  EXPECT_EQ(topic_->getPicture(), nullptr) << "a change that cannot be logged is not made";
+  ws_.manager.failLog = 0;
+  ASSERT_EQ(topic_->putPicture(std::make_unique<TBitMap>()), 0);
+  EXPECT_EQ(logged(kLogInfoChange), 1u) << "a new picture";
+  ASSERT_EQ(topic_->putPicture(std::make_unique<TBitMap>()), 0);
+  EXPECT_EQ(logged(kLogInfoChange), 2u) << "a changed picture";
+  EXPECT_NE(topic_->getPicture(), nullptr);
+}
+
 TEST_F(ConferenceStore, RemovingATopicDeletesEverythingItStored) {
   add("one");
   ASSERT_EQ(topic_->putPicture(std::make_unique<TBitMap>()), 0);
