@@ -60,8 +60,9 @@ class ConfFunc : public Conference {
   std::unique_ptr<TSortedIntegerArray> search(const TString& query) override;
   // The lowest matching number, or -1.
   std::int32_t searchFirst(const TString& query) override;
-  // Empties the index and indexes every comment again; -1 when the index
-  // file cannot be made.
+  // Indexes every comment again and puts the result in place of the old
+  // index in one commit; -1 when the index cannot be made or written, and
+  // the old one stays.
   int reindex(VObject* progressTarget, ConfProgress progress) override;
   void indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) override;
 
@@ -70,7 +71,8 @@ class ConfFunc : public Conference {
   // Adds the comment to the word's record under the record lock; the code.
   int addIndexEntry(std::int32_t word, std::int32_t comment);
   // Enters the comment's author, words, extra text and origin into the
-  // master dictionary and this topic's index; stops at the first failure.
+  // master dictionary and this topic's index, in one commit or else call
+  // by call; a comment that cannot be indexed is written to the error log.
   void indexWords(const CAppend& comment, VObject* progressTarget, ConfProgress progress);
   // One term of a compiled expression: "@W" with the typed word and
   // (word number, dictionary word) pairs, or "@P" with the order flag,
