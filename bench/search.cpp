@@ -42,6 +42,8 @@ using Clock = std::chrono::steady_clock;
 using Hit = std::pair<std::int32_t, std::int32_t>;  // topic, comment
 
 constexpr std::size_t kTopicSize = 500;
+// What CTest counts as a skip (SKIP_RETURN_CODE) rather than a pass.
+constexpr int kSkipped = 77;
 
 std::string gunzip(const fs::path& path) {
   std::string text;
@@ -151,7 +153,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> texts = corpus(wanted);
   if (texts.empty()) {
     std::printf("search: skipped, no Debian changelogs under /usr/share/doc\n");
-    return 0;
+    return kSkipped;
   }
   fs::path dir = fs::temp_directory_path() / ("konferra-search-" + std::to_string(getpid()));
   fs::remove_all(dir);

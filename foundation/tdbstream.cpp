@@ -23,8 +23,6 @@ std::uint32_t getLE(const char* at) {
   return v;
 }
 
-constexpr std::uint32_t kExclusiveLock = 2;
-
 }  // namespace
 
 // --- TIntegerRange --------------------------------------------------------------

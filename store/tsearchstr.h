@@ -58,6 +58,7 @@ class TExprString : public TString {
   // The expression's set (the caller's), or null when an operand failed.
   std::unique_ptr<TSortedIntegerArray> evaluate(bool applyNot);
   bool error() const { return error_; }
+  using TString::error;
 
  private:
   std::unique_ptr<TSortedIntegerArray> readOperand(std::size_t& cursor);

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -144,10 +146,20 @@ TEST(VNotifier, QuitBeforeRunEndsTheNextRunAtOnce) {
 }
 
 TEST(VNotifier, WaitingYieldReturnsWithinItsBound) {
-  // Nothing waits: the bound alone ends it (generous: no timing asserted
-  // beyond "it comes back").
-  notifier().waitYield(20);
-  SUCCEED();
+  // Nothing waits: the bound ends the wait (the margin is for a loaded
+  // machine; without the bound it would wait for ever).
+  QElapsedTimer clock;
+  clock.start();
+  notifier().waitYield(50);
+  EXPECT_LT(clock.elapsed(), 5000);
+
+  // An event that arrives ends the wait long before a far bound, and runs.
+  bool ran = false;
+  QTimer::singleShot(10, [&] { ran = true; });
+  clock.restart();
+  notifier().waitYield(60000);
+  EXPECT_TRUE(ran);
+  EXPECT_LT(clock.elapsed(), 30000);
 }
 
 TEST(VTimer, SuspensionsNestAndDropTheirTicks) {
