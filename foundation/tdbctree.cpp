@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,8 @@ namespace {
 constexpr std::size_t kScratch = 200;
 static_assert(int{dbErrDuplicateKey} == int{dbErrEngine} + int{kIsamDuplicateKey});
 constexpr std::uint32_t kLockRetrySeconds = 10;
+// How much of the engine's own text of a failure the log and the box take.
+constexpr std::size_t kEngineTextShown = 400;
 
 TDbCtree::Clock& lockClock() {
   static TDbCtree::Clock clock = [] {
@@ -103,7 +106,10 @@ int TDbCtree::start() {
     if (report.error == 0) {
       get(2, 1, versionKey_, 40, this, 0);
       if (getError() == dbErrNotFound) setError(0);
-    } else if (report.error == kIsamFileOpenFailed && (report.file == 14 || report.file == 17)) {
+    } else if (report.error == kIsamFileOpenFailed && report.sysIo == ENOENT &&
+               (report.file == 14 || report.file == 17)) {
+      // Only a file that is not there marks an older database; one that is
+      // there but cannot be opened is reported as what it is.
       setError(dbErrOlderVersion);
     } else if (report.error == kIsamFileOpenFailed && report.file == 0) {
       creationDialog(declined);
@@ -200,10 +206,15 @@ void TDbCtree::showBox(const std::string& text) {
   if (gErrorMgr) gErrorMgr->error(7501, VString(text));
 }
 
-void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo) {
+void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo,
+                         const std::string& engineText) {
   TTime now;
   std::string first = wsprintf(257, resString(7516), now.format(resString(7518))->str(), now.format(resString(7519))->str());
   std::string second = wsprintf(257, resString(7517), name, static_cast<int>(file), action, error, sysIo);
+  // The engine's own words follow on a line of their own, without line
+  // breaks of theirs, so every entry stays readable line by line.
+  std::string third;
+  for (char c : engineText.substr(0, kEngineTextShown)) third += c == '\r' || c == '\n' ? ' ' : c;
   VFile log;
   std::string path = databasePath("TDBERROR.LOG");
   // Appended to, never truncated: made only when it is missing.
@@ -214,6 +225,7 @@ void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char*
   if (!log.isOpen()) return;
   log.seek(log.size());
   std::string lines = first + "\r\n" + second + "\r\n";
+  if (!third.empty()) lines += third + "\r\n";
   log.write(lines.data(), lines.size());
 }
 
@@ -223,7 +235,7 @@ void TDbCtree::logFault(const char* action, std::int32_t file) {
   int saved = engine_.report().error;
   engine_.fileName(file, std::span<char>(nameBuffer, 50), 0);
   engine_.setError(saved);
-  appendLog(std::string(nameBuffer, strnlen(nameBuffer, 50)), file, action, -1, 0);
+  appendLog(std::string(nameBuffer, strnlen(nameBuffer, 50)), file, action, -1, 0, std::string());
 }
 
 int TDbCtree::logError(const char* action, std::int32_t file, bool show) {
@@ -241,18 +253,27 @@ int TDbCtree::logError(const char* action, std::int32_t file, bool show) {
   }
   std::error_code ignored;
   if (!parameterFile_.isEmpty() && !std::filesystem::exists(parameterFile_.str(), ignored)) setUnusable(true);
-  char nameBuffer[51] = {};
-  engine_.fileName(named, std::span<char>(nameBuffer, 50), 0);
-  std::string name(nameBuffer, strnlen(nameBuffer, 50));
-  engine_.setError(n);  // the name lookup must not change what the log names
-  if (!isUnusable()) appendLog(name, named, action, n, sysIo);
+  // The engine's own words and the name of a file it could not open go with
+  // the report: the name lookup below answers only for open files.
+  std::string engineText = report.detail;
+  std::string name = report.name.substr(0, 50);
+  if (name.empty()) {
+    char nameBuffer[51] = {};
+    engine_.fileName(named, std::span<char>(nameBuffer, 50), 0);
+    name.assign(nameBuffer, strnlen(nameBuffer, 50));
+    engine_.setError(n);  // the name lookup must not change what the log names
+  }
+  if (!isUnusable()) appendLog(name, named, action, n, sysIo, engineText);
   if (showErrors_ && show) {
+    std::string text;
     if (n == kIsamReadFailed) {
       std::string detail = wsprintf(257, openErrorDetail_.str(), name, static_cast<int>(named), action, n);
-      showBox(wsprintf(257, readErrorMessage_.str(), detail));
+      text = wsprintf(257, readErrorMessage_.str(), detail);
     } else {
-      showBox(wsprintf(257, resString(7513), name, static_cast<int>(named), action, n));
+      text = wsprintf(257, resString(7513), name, static_cast<int>(named), action, n);
     }
+    if (!engineText.empty()) text += "\n" + engineText.substr(0, kEngineTextShown);
+    showBox(text);
   }
   return code;
 }

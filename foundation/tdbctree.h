@@ -139,8 +139,10 @@ class TDbCtree : public TDatabase {
   // code, logs it and shows it.
   int logError(const char* action, std::int32_t file, bool show = true);
   void showBox(const std::string& text);
-  // Appends the line pair of one error to TDBERROR.LOG beside the database.
-  void appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo);
+  // Appends the line pair of one error to TDBERROR.LOG beside the database,
+  // and the engine's own text of it, when it gave one, on a third line.
+  void appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo,
+                 const std::string& engineText);
   bool usable();
   void select();
   bool openLevel(const std::string& action, std::int32_t file);

@@ -187,6 +187,7 @@ struct SqliteEngine::Inst {
     report.file = file;
     report.sysIo = sysIo;
     report.detail = std::move(detail);
+    report.name.clear();
     return error;
   }
 
@@ -354,12 +355,19 @@ struct SqliteEngine::Inst {
     f->cursors.assign(f->layout.keys.size(), KeyCursor{});
   }
 
-  // Opens an existing data file under `number`; 0 or the error.
-  int openData(const std::string& path, std::string name, int number, bool exclusive,
+  // Opens an existing data file under `number`; 0 or the error, whose
+  // report names the file (it is not open, so fileName cannot).
+  int openData(const std::string& path, const std::string& name, int number, bool exclusive,
                bool listed, const IsamFileLayout* expected) {
+    int rc = openNamed(path, name, number, exclusive, listed, expected);
+    if (rc) report.name = name;
+    return rc;
+  }
+  int openNamed(const std::string& path, const std::string& name, int number, bool exclusive,
+                bool listed, const IsamFileLayout* expected) {
     auto f = std::make_unique<DataFile>();
     f->path = path;
-    f->name = std::move(name);
+    f->name = name;
     f->listed = listed;
     if (::access(path.c_str(), F_OK) != 0) {
       int err = errno;
@@ -370,7 +378,8 @@ struct SqliteEngine::Inst {
     if (rc == SQLITE_OK) rc = sqlitefile::readLayout(f->db, "main", f->layout);
     if (rc != SQLITE_OK)
       return fail((rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : kIsamFileOpenFailed, number,
-                  f->db ? sqlite3_system_errno(f->db) : 0, path + ": not a data file");
+                  f->db ? sqlite3_system_errno(f->db) : 0,
+                  path + ": not a data file (" + (f->db ? sqlite3_errmsg(f->db) : sqlite3_errstr(rc)) + ")");
     if (expected && !(f->layout == *expected))
       return fail(kIsamFileOpenFailed, number, 0, path + ": layout differs from the parameter file");
     if (number < 0) number = freeRunAt(1 + static_cast<int>(f->layout.keys.size()));

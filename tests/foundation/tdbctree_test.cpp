@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -99,20 +100,28 @@ TEST_F(StoreTest, AnExistingDatabaseOpensWithItsVersion) {
 TEST_F(StoreTest, StartUpCodes) {
   struct Case {
     const char* name;
-    int error, file;
+    int error, file, sysIo;
     int version;  // of the record read when the open succeeds
     int expected;
   } cases[] = {
-      {"older version", 0, 0, 101, dbErrOlderVersion},
-      {"newer version", 0, 0, 103, dbErrNewerVersion},
-      {"older database without file 14", kIsamFileOpenFailed, 14, 0, dbErrOlderVersion},
-      {"older database without file 17", kIsamFileOpenFailed, 17, 0, dbErrOlderVersion},
-      {"no parameter file", kIsamNoParameterFile, -1, 0, dbErrNoConfig},
-      {"other engine error", kIsamReadFailed, 3, 0, dbErrEngine + 36},
+      {"older version", 0, 0, 0, 101, dbErrOlderVersion},
+      {"newer version", 0, 0, 0, 103, dbErrNewerVersion},
+      {"older database without file 14", kIsamFileOpenFailed, 14, ENOENT, 0, dbErrOlderVersion},
+      {"older database without file 17", kIsamFileOpenFailed, 17, ENOENT, 0, dbErrOlderVersion},
+      {"file 14 there but damaged", kIsamFileOpenFailed, 14, 0, 0, dbErrEngine + 12},
+      {"file 17 there but unreadable", kIsamFileOpenFailed, 17, EACCES, 0, dbErrEngine + 12},
+      {"no parameter file", kIsamNoParameterFile, -1, 0, 0, dbErrNoConfig},
+      {"other engine error", kIsamReadFailed, 3, 0, 0, dbErrEngine + 36},
   };
   for (const auto& c : cases) {
     ScriptedEngine engine;
-    if (c.error) engine.fail("openDatabase", c.error, c.file);
+    if (c.error) {
+      IsamAnswer failed = answer("openDatabase", c.error);
+      failed.report.error = c.error;
+      failed.report.file = c.file;
+      failed.report.sysIo = c.sysIo;
+      engine.script(failed);
+    }
     std::string record = versionRecord(c.version);
     engine.script(answer("varLength", static_cast<std::int32_t>(record.size())));
     engine.script(answer("reReadVRecord", 0, record));

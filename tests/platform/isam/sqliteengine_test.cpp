@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -50,16 +52,20 @@ TEST(SqliteEngineOpen, AnswersWhatIsMissing) {
   struct Case {
     const char* name;
     const char* remove;  // file removed after creation, or none
+    const char* damage;  // file overwritten after creation, or none
     bool create;
     int error;
     int file;
+    const char* named;  // the file the report names, or none
   };
   const Case cases[] = {
-      {"no parameter file", "QORVCT.CFG", false, kIsamNoParameterFile, -1},
-      {"no database", nullptr, false, kIsamFileOpenFailed, 0},
-      {"no directory file", "KFDIR.DB", true, kIsamFileOpenFailed, 14},
-      {"no update queue", "KFQUEUE.DB", true, kIsamFileOpenFailed, 17},
-      {"complete", nullptr, true, 0, -1},
+      {"no parameter file", "QORVCT.CFG", nullptr, false, kIsamNoParameterFile, -1, nullptr},
+      {"no database", nullptr, nullptr, false, kIsamFileOpenFailed, 0, "KFENGINE.DB"},
+      {"no directory file", "KFDIR.DB", nullptr, true, kIsamFileOpenFailed, 14, "KFDIR.DB"},
+      {"no update queue", "KFQUEUE.DB", nullptr, true, kIsamFileOpenFailed, 17, "KFQUEUE.DB"},
+      {"damaged directory file", nullptr, "KFDIR.DB", true, kIsamFileOpenFailed, 14, "KFDIR.DB"},
+      {"damaged update queue", nullptr, "KFQUEUE.DB", true, kIsamFileOpenFailed, 17, "KFQUEUE.DB"},
+      {"complete", nullptr, nullptr, true, 0, -1, nullptr},
   };
   for (const auto& c : cases) {
     IsamTestDir db;
@@ -69,10 +75,20 @@ TEST(SqliteEngineOpen, AnswersWhatIsMissing) {
       ASSERT_EQ(engine.createDatabase(db.config()), 0) << c.name;
     }
     if (c.remove) std::filesystem::remove(db.path(c.remove));
+    if (c.damage) std::ofstream(db.path(c.damage), std::ios::trunc) << std::string(2048, 'x');
     EXPECT_EQ(engine.openDatabase(db.config()), c.error) << c.name;
     EXPECT_EQ(engine.report().error, c.error) << c.name;
     if (c.error) {
       EXPECT_EQ(engine.report().file, c.file) << c.name;
+    }
+    EXPECT_EQ(engine.report().name, c.named ? c.named : "") << c.name;
+    // A missing file and one that is there but unusable differ in the
+    // system's code: the layer above tells an older database by it.
+    if (c.error == kIsamFileOpenFailed) {
+      EXPECT_EQ(engine.report().sysIo == ENOENT, c.remove != nullptr || !c.create) << c.name;
+    }
+    if (c.damage) {
+      EXPECT_NE(engine.report().detail.find(c.damage), std::string::npos) << engine.report().detail;
     }
   }
 }
