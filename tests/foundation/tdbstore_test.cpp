@@ -360,3 +360,33 @@ TEST_F(RealStore, AFixedFileThatIsThereButDamagedIsNamedInTheBoxAndTheLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server answers an empty handle when it has no fresh id to give.
+class NoFreshIds : public TDatabaseOwner {
+ public:
+  std::unique_ptr<TSHandle> newTSHandle() override { return std::make_unique<TSHandle>(); }
+};
+
+TEST_F(RealStore, WithoutAFreshIdNoStreamIsMadeAndALiveGraphicKeepsItsPlaceholder) {
+  NoFreshIds owner;
+  TDbCtree store(VString((dir_ / "QORVCT.CFG").string()), &owner);
+  ASSERT_EQ(store.getError(), 0);
+  EXPECT_EQ(store.createStream(), nullptr);
+  EXPECT_NE(store.getError(), 0);
+
+  StreamProvider provider(store);
+  TLiveGraphic graphic;
+  graphic.setSource(nullptr, &provider, static_cast<TLiveGraphic::Provider>(&StreamProvider::provide), 0);
+  EXPECT_FALSE(graphic.loadObject());
+  EXPECT_TRUE(graphic.streamHandle()->isEmpty()) << "the graphic names no stream";
+  EXPECT_FALSE(graphic.isLive()) << "it shows its placeholder";
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    std::string name = entry.path().filename().string();
+    EXPECT_NE(name.rfind("S0", 0), 0u) << name;
+    EXPECT_NE(name, "C0.LOK");
+  }
+}
+
+}  // namespace
