@@ -116,7 +116,7 @@ int TDbCtree::start() {
     } else if (report.error == kIsamNoParameterFile) {
       setError(dbErrNoConfig);
     } else {
-      logError("init/open", 0);
+      openFailed("init/open");
     }
   }
   // Without a parameter file no database was read: such a store ends older.
@@ -155,7 +155,16 @@ bool TDbCtree::creationDialog(bool& declined) {
   engine_.closeSession();
   if (logError("init/close", 0) != 0) return false;
   engine_.openDatabase(parameterFile_.view());
-  return logError("init/re-open", 0) == 0;
+  return openFailed("init/re-open") == 0;
+}
+
+int TDbCtree::openFailed(const char* action) {
+  if (engine_.report().error != kIsamLocksUnsupported) return logError(action, 0);
+  // Where byte-range locks do not work no workstation could keep another
+  // out: the start reports the file-lock failure, which has its own
+  // message, and the log keeps the engine's words.
+  logError(action, 0, false);
+  return setError(dbErrLocked);
 }
 
 TDbCtree::~TDbCtree() {

@@ -135,6 +135,9 @@ class TDbCtree : public TDatabase {
  private:
   int start();
   bool creationDialog(bool& declined);
+  // Logs and shows a failed open of the database; a failed lock self-test
+  // is 904, logged, with no box of its own.
+  int openFailed(const char* action);
   // The one routine that turns the engine's last report into the store's
   // code, logs it and shows it.
   int logError(const char* action, std::int32_t file, bool show = true);

@@ -132,6 +132,37 @@ TEST_F(StoreTest, StartUpCodes) {
   }
 }
 
+// Without working byte-range locks the start ends with the file-lock code,
+// whose own message the caller shows; the store adds no box of its own.
+TEST_F(StoreTest, AFailedLockSelfTestIs904WithoutAGenericBox) {
+  struct Case {
+    const char* name;
+    bool created;  // the failure comes at the open after creating the database
+    const char* action;
+  } cases[] = {{"open", false, "init/open"}, {"open after creation", true, "init/re-open"}};
+  for (const auto& c : cases) {
+    ScriptedEngine engine;
+    ScriptedMessageBoxes boxes;
+    if (c.created) {
+      engine.fail("openDatabase", kIsamFileOpenFailed, 0);
+      boxes.answer(IDYES);
+    }
+    IsamAnswer refused = answer("openDatabase", kIsamLocksUnsupported);
+    refused.report.error = kIsamLocksUnsupported;
+    refused.report.file = 0;
+    refused.report.detail = "byte-range locks don't work here";
+    engine.script(refused);
+    std::filesystem::remove(dir_ / "TDBERROR.LOG");
+    TDbCtree store(engine, parameter_, nullptr);
+    EXPECT_EQ(store.getError(), dbErrLocked) << c.name;
+    EXPECT_TRUE(store.isUnusable()) << c.name;
+    EXPECT_EQ(boxes.boxes.size(), c.created ? 1u : 0u) << c.name << ": only the creation question";
+    std::string log = errorLog();
+    EXPECT_NE(log.find(std::string("Action=`") + c.action + "`, Error=104"), std::string::npos) << log;
+    EXPECT_NE(log.find("byte-range locks don't work here"), std::string::npos) << log;
+  }
+}
+
 TEST_F(StoreTest, AnEmptyPathStartsWithoutParameterFileAndEndsOlder) {
   TDbCtree store(engine_, VString(), nullptr);
   EXPECT_EQ(store.getError(), dbErrOlderVersion);
