@@ -1014,26 +1014,22 @@ std::int32_t TDbCtree::numKeys(std::int32_t file) {
   return count;
 }
 
-int TDbCtree::getFirstKey(std::int32_t file, std::string& key) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t dataFile = fileNumber(file);
-  if (dataFile < 0) return getError();
-  std::string target(kScratch, '\0');
-  key.assign(kScratch, '\0');
-  if (engine_.firstKey(dataFile + 1, target, key) != 0) return setError(0);
-  int n = engine_.report().countError;
-  return setError(n == 0 || n == kIsamNotFound ? dbErrNotFound : dbErrEngine + n);
-}
+int TDbCtree::getFirstKey(std::int32_t file, std::string& key) { return keyValue(file, key, false); }
 
-int TDbCtree::getLastKey(std::int32_t file, std::string& key) {
+int TDbCtree::getLastKey(std::int32_t file, std::string& key) { return keyValue(file, key, true); }
+
+int TDbCtree::keyValue(std::int32_t file, std::string& key, bool greatest) {
   if (!usable()) return dbErrUnusable;
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return getError();
-  std::string target(kScratch, '\xFF');
+  std::string target(kScratch, greatest ? '\xFF' : '\0');
   key.assign(kScratch, '\0');
-  if (engine_.lastKey(dataFile + 1, target, key) != 0) return setError(0);
+  int found = greatest ? engine_.lastKey(dataFile + 1, target, key) : engine_.firstKey(dataFile + 1, target, key);
+  if (found != 0) return setError(0);
+  // Key calls give their error separately; none means an empty key.
   int n = engine_.report().countError;
-  return setError(n == 0 || n == kIsamNotFound ? dbErrNotFound : dbErrEngine + n);
+  engine_.setError(n == 0 ? kIsamNotFound : n);
+  return logError(greatest ? "getLastKey" : "getFirstKey", dataFile);
 }
 
 // --- batches ------------------------------------------------------------------------------

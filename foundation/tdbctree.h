@@ -161,6 +161,8 @@ class TDbCtree : public TDatabase {
   std::unique_ptr<VString> readRaw(std::int32_t dataFile, const char* action);
   std::unique_ptr<TDataChanger> changer(std::int32_t changerFile, bool writing) const;
   std::int32_t fileNumber(std::int32_t file);
+  // The smallest or greatest value of the file's first key.
+  int keyValue(std::int32_t file, std::string& key, bool greatest);
   int positionOf(std::int32_t dataFile, std::int32_t number, std::int32_t length, std::int32_t& position, char* first);
   int openLockFile(TDbCtreeFile& entry);
   void closeLogical(TDbCtreeFile& entry);

@@ -301,6 +301,42 @@ TEST_F(StoreTest, AReadFailureShowsTheNetworkMessageAndALostDatabaseTurnsUnusabl
   EXPECT_FALSE(store->isAvailable());
 }
 
+TEST_F(StoreTest, KeyValueErrorsGoThroughTheErrorRoutine) {
+  struct Case {
+    const char* name;
+    bool greatest;
+    int error;  // the key call's separate error number; 0 = an empty key
+    int expected;
+    bool logged;
+  } cases[] = {
+      {"first of an empty key", false, 0, dbErrNotFound, false},
+      {"last of an empty key", true, 0, dbErrNotFound, false},
+      {"first, key locked", false, kIsamLocked, dbErrLocked, true},
+      {"last, key locked", true, kIsamLocked, dbErrLocked, true},
+      {"first, engine error", false, kIsamReadFailed, dbErrEngine + 36, true},
+      {"last, engine error", true, kIsamBadFileNumber, dbErrEngine + 22, true},
+  };
+  auto store = openStore();
+  for (const auto& c : cases) {
+    boxes_.boxes.clear();
+    std::filesystem::remove(dir_ / "TDBERROR.LOG");
+    engine_.fail(c.greatest ? "lastKey" : "firstKey", c.error, c.error ? 3 : -1);
+    std::string key;
+    int code = c.greatest ? store->getLastKey(3, key) : store->getFirstKey(3, key);
+    EXPECT_EQ(code, c.expected) << c.name;
+    EXPECT_EQ(store->getError(), c.expected) << c.name;
+    std::string log = errorLog();
+    std::string action = c.greatest ? "getLastKey" : "getFirstKey";
+    EXPECT_EQ(log.find("Action=`" + action + "`, Error=" + std::to_string(c.error)) != std::string::npos, c.logged)
+        << c.name << ": " << log;
+    EXPECT_EQ(boxes_.boxes.size(), c.logged ? 1u : 0u) << c.name;
+  }
+  engine_.script(answer("lastKey", 1, "K009"));
+  std::string key;
+  EXPECT_EQ(store->getLastKey(3, key), 0);
+  EXPECT_EQ(key.substr(0, 4), "K009");
+}
+
 TEST_F(StoreTest, AnUnusableStoreFailsEverythingWith908) {
   auto store = openStore();
   store->setUnusable(true);
