@@ -205,14 +205,14 @@ void TDbCtree::select() { engine_.selectInstance(instance_); }
 
 // --- the error routine ----------------------------------------------------------
 
-void TDbCtree::showBox(const std::string& text) {
+void TDbCtree::showBox(const std::string& text, int code) {
   // Inside a batch the engine holds its write locks: no box may wait for the
   // user then, so the boxes come when the batch ends.
   if (batchLevel_ > 0) {
-    deferredBoxes_.push_back(text);
+    deferredBoxes_.push_back({code, text});
     return;
   }
-  if (gErrorMgr) gErrorMgr->error(7501, VString(text));
+  if (gErrorMgr) gErrorMgr->error(code, VString(text));
 }
 
 void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo,
@@ -509,8 +509,7 @@ void TDbCtree::freeFileNumbers(int count) {
 void TDbCtree::reportOpenError(const TDbCtreeFile& e) {
   if (!showErrors_) return;
   const IsamReport& report = engine_.report();
-  std::string detail = wsprintf(257, resString(7515), e.name.str(), report.error, report.sysIo);
-  if (gErrorMgr && batchLevel_ == 0) gErrorMgr->error(7512, VString(detail));
+  showBox(wsprintf(257, resString(7515), e.name.str(), report.error, report.sysIo), 7512);
 }
 
 void TDbCtree::pinFile(std::int32_t handle, bool pin) {
@@ -1076,9 +1075,9 @@ int TDbCtree::endBatch(bool commit) {
     code = logError("batch/commit", -1);
   }
   batchFailed_ = false;
-  std::vector<std::string> boxes = std::move(deferredBoxes_);
+  std::vector<DeferredBox> boxes = std::move(deferredBoxes_);
   deferredBoxes_.clear();
-  for (const auto& text : boxes) showBox(text);
+  for (const auto& box : boxes) showBox(box.text, box.code);
   return code;
 }
 

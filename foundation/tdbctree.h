@@ -141,7 +141,9 @@ class TDbCtree : public TDatabase {
   // The one routine that turns the engine's last report into the store's
   // code, logs it and shows it.
   int logError(const char* action, std::int32_t file, bool show = true);
-  void showBox(const std::string& text);
+  // An error box through the error manager (7501 shows the text alone);
+  // inside a batch it waits until the batch ends.
+  void showBox(const std::string& text, int code = 7501);
   // Appends the line pair of one error to TDBERROR.LOG beside the database,
   // and the engine's own text of it, when it gave one, on a third line.
   void appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo,
@@ -184,5 +186,9 @@ class TDbCtree : public TDatabase {
   int batchLevel_ = 0;
   bool batchFailed_ = false;
   int batchError_ = 0;  // the code of the first failure inside the batch
-  std::vector<std::string> deferredBoxes_;
+  struct DeferredBox {
+    int code;
+    std::string text;
+  };
+  std::vector<DeferredBox> deferredBoxes_;
 };

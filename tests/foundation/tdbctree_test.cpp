@@ -407,6 +407,22 @@ TEST_F(StoreTest, BatchesNestAndRollBackWhenAnyPartFails) {
   EXPECT_EQ(batchOps, (std::vector<std::string>{"beginBatch", "commitBatch", "beginBatch", "rollbackBatch"}));
 }
 
+// No box may wait for the user while a batch holds the engine's write
+// locks; each one comes, in order, when the batch has ended.
+TEST_F(StoreTest, BoxesOfABatchComeWhenItEnds) {
+  auto store = openStore();
+  ASSERT_EQ(store->beginBatch(), 0);
+  engine_.fail("openFile", kIsamFileOpenFailed, -1);
+  EXPECT_EQ(store->open("B8", 1, 8, 0, 8, 2), 0);
+  engine_.fail("getRecord", kIsamBadFileNumber, 7);
+  EXPECT_EQ(store->get(8, 7, "k", 1, nullptr, 0), nullptr);
+  EXPECT_TRUE(boxes_.boxes.empty()) << "nothing shown inside the batch";
+  store->endBatch(false);
+  ASSERT_EQ(boxes_.boxes.size(), 2u);
+  EXPECT_EQ(boxes_.boxes[0].text.rfind("A Konferra file could not be opened.", 0), 0u) << boxes_.boxes[0].text;
+  EXPECT_EQ(boxes_.boxes[1].text.rfind("File: ", 0), 0u) << boxes_.boxes[1].text;
+}
+
 TEST_F(StoreTest, ACommitAfterAFailedPartIsReportedAsAFailure) {
   auto store = openStore();
   store->setShowErrors(false);
