@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "foundation/tdatachanger.h"
@@ -925,11 +926,23 @@ int TDbCtree::append(std::int32_t file, std::string_view record) {
 }
 
 int TDbCtree::positionOf(std::int32_t dataFile, std::int32_t number, std::int32_t length, std::int32_t& position,
-                         char* first) {
-  std::string scratch(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+                         char* first, const char* action) {
+  // Record numbers may come from damaged records: one whose position does
+  // not fit the engine's 32 bits names no record, never another one.
+  auto impossible = [&] {
+    logFault((std::string(action) + "/position").c_str(), dataFile);
+    engine_.setError(kIsamBeyondEnd);
+    return kIsamBeyondEnd;
+  };
+  if (number < 0 || length <= 0) return impossible();
+  std::string scratch(first ? 0 : static_cast<std::size_t>(length), '\0');
   std::span<char> buffer = first ? std::span<char>(first, static_cast<std::size_t>(length)) : std::span<char>(scratch);
   if (engine_.firstRecord(dataFile, buffer) != 0) return engine_.report().error;
-  position = engine_.currentPosition(dataFile) + number * length;
+  std::int64_t start = engine_.currentPosition(dataFile);
+  if (engine_.report().error != 0) return engine_.report().error;
+  std::int64_t at = start + std::int64_t{number} * length;
+  if (at < 0 || at > std::numeric_limits<std::int32_t>::max()) return impossible();
+  position = static_cast<std::int32_t>(at);
   return 0;
 }
 
@@ -938,7 +951,7 @@ int TDbCtree::readRel(std::int32_t file, std::int32_t number, char* buffer, std:
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return getError();
   std::int32_t position = 0;
-  if (positionOf(dataFile, number, length, position, buffer) == 0) {
+  if (positionOf(dataFile, number, length, position, buffer, "readRel(buff)") == 0) {
     engine_.readAtPosition(dataFile, position, std::span<char>(buffer, static_cast<std::size_t>(length)));
   }
   // Past the last record is an ordinary absence.
@@ -958,7 +971,7 @@ int TDbCtree::writeRel(std::int32_t file, std::int32_t number, std::string_view 
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return getError();
   std::int32_t position = 0;
-  if (positionOf(dataFile, number, length, position, nullptr) == 0) {
+  if (positionOf(dataFile, number, length, position, nullptr, "writeRel") == 0) {
     engine_.writeAtPosition(dataFile, position, record.substr(0, static_cast<std::size_t>(length)));
   }
   if (engine_.report().error == kIsamBeyondEnd) engine_.setError(kIsamNotFound);
@@ -970,7 +983,9 @@ int TDbCtree::lockRec(std::int32_t file, std::int32_t number, std::int32_t lengt
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return getError();
   std::int32_t position = 0;
-  if (positionOf(dataFile, number, length, position, nullptr) == 0) engine_.lockRecord(dataFile, kLockRecord, position);
+  if (positionOf(dataFile, number, length, position, nullptr, "lockRec") == 0) {
+    engine_.lockRecord(dataFile, kLockRecord, position);
+  }
   int n = engine_.report().error;
   if (n == 0) return setError(0);
   if (n == kIsamLocked) {
@@ -986,7 +1001,9 @@ int TDbCtree::unlockRec(std::int32_t file, std::int32_t number, std::int32_t len
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return getError();
   std::int32_t position = 0;
-  if (positionOf(dataFile, number, length, position, nullptr) == 0) engine_.lockRecord(dataFile, kLockFree, position);
+  if (positionOf(dataFile, number, length, position, nullptr, "unlockRec") == 0) {
+    engine_.lockRecord(dataFile, kLockFree, position);
+  }
   return logError("unlockRec", dataFile);
 }
 

@@ -165,7 +165,11 @@ class TDbCtree : public TDatabase {
   std::int32_t fileNumber(std::int32_t file);
   // The smallest or greatest value of the file's first key.
   int keyValue(std::int32_t file, std::string& key, bool greatest);
-  int positionOf(std::int32_t dataFile, std::int32_t number, std::int32_t length, std::int32_t& position, char* first);
+  // The engine position of fixed-length record `number`; 0, or the engine
+  // error (30 for a number that names no position, which is logged as a
+  // fault under `action`).
+  int positionOf(std::int32_t dataFile, std::int32_t number, std::int32_t length, std::int32_t& position, char* first,
+                 const char* action);
   int openLockFile(TDbCtreeFile& entry);
   void closeLogical(TDbCtreeFile& entry);
   void freeFileNumbers(int count);

@@ -143,6 +143,11 @@ struct SqliteEngine::DataFile {
   std::int64_t idAt(std::int32_t position) const {
     return fixed() ? std::int64_t{position} / layout.recordLength - 1 : position;
   }
+  // Whether record `id` has a 32-bit position; ids of a damaged file may not.
+  bool hasPosition(std::int64_t id) const {
+    std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    return id >= 0 && id <= (fixed() ? most / layout.recordLength - 1 : most);
+  }
   std::int32_t positionOf(std::int64_t id) const {
     return static_cast<std::int32_t>(fixed() ? (id + 1) * layout.recordLength : id);
   }
@@ -1057,6 +1062,10 @@ int SqliteEngine::addRecord(int dataFile, std::string_view record) {
   std::int64_t last = -1;
   std::string body = in.fixedBody(*f, record);
   int rc = in.maxId(*s, *f, last);
+  // A record after the last one that could have a position would be out of
+  // reach, as would one after a damaged file's impossible last id.
+  if (!rc && !f->hasPosition(std::min<std::int64_t>(last, std::numeric_limits<std::int32_t>::max()) + 1))
+    rc = in.fail(kIsamWriteFailed, dataFile, 0, "no 32-bit position is left for another record");
   if (!rc) rc = in.insert(*s, *f, last + 1, body);
   rc = in.endWrite(*f, s, rc);
   if (rc) return rc;
@@ -1072,6 +1081,11 @@ std::int32_t SqliteEngine::currentPosition(int dataFile) {
   if (!f) return 0;
   if (!f->hasCurrent) {
     in.fail(kIsamNoCurrent, dataFile);
+    return 0;
+  }
+  if (!f->hasPosition(f->currentId)) {
+    in.fail(kIsamFileOpenFailed, dataFile, 0,
+            "record " + std::to_string(f->currentId) + " has no 32-bit position: the file is damaged");
     return 0;
   }
   return f->positionOf(f->currentId);

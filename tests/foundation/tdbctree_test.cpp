@@ -337,6 +337,32 @@ TEST_F(StoreTest, KeyValueErrorsGoThroughTheErrorRoutine) {
   EXPECT_EQ(key.substr(0, 4), "K009");
 }
 
+// Record numbers that come from damaged records (a change log's start, a
+// stream's block) can name no 32-bit position: no record is read or written
+// for them, and the log keeps the fault.
+TEST_F(StoreTest, ARecordNumberBeyondEveryPositionIsNoRecord) {
+  auto store = openStore();
+  const std::int32_t numbers[] = {-1, -300000000, 214748364, 300000000, 0x7FFFFFFF};
+  for (std::int32_t number : numbers) {
+    std::filesystem::remove(dir_ / "TDBERROR.LOG");
+    engine_.clearCalls();
+    engine_.script(answer("currentPosition", 10));
+    char buffer[10];
+    EXPECT_EQ(store->readRel(11, number, buffer, 10), dbErrNotFound) << number;
+    engine_.script(answer("currentPosition", 10));
+    EXPECT_EQ(store->writeRel(11, number, std::string(10, 'x'), 10), dbErrNotFound) << number;
+    std::vector<std::string> ops = work();
+    EXPECT_EQ(std::find(ops.begin(), ops.end(), "readAtPosition"), ops.end()) << number;
+    EXPECT_EQ(std::find(ops.begin(), ops.end(), "writeAtPosition"), ops.end()) << number;
+    std::string log = errorLog();
+    EXPECT_NE(log.find("Action=`readRel(buff)/position`, Error=-1"), std::string::npos) << number << log;
+    EXPECT_NE(log.find("Action=`writeRel/position`, Error=-1"), std::string::npos) << number << log;
+  }
+  EXPECT_TRUE(boxes_.boxes.empty());
+  engine_.script(answer("currentPosition", 10));
+  EXPECT_EQ(store->lockRec(11, 300000000, 10), kIsamBeyondEnd) << "no lock for it either";
+}
+
 TEST_F(StoreTest, AnUnusableStoreFailsEverythingWith908) {
   auto store = openStore();
   store->setUnusable(true);

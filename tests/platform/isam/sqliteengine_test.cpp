@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/isam/ctifiledef.h"
+#include "platform/isam/sqlitefile.h"
 #include "tests/platform/isam/isamtestdir.h"
 
 namespace {
@@ -223,6 +224,23 @@ TEST_F(SqliteEngineTest, FixedRecordsByPosition) {
   ASSERT_EQ(engine.addRecord(kLog, "dd"), 0);
   EXPECT_EQ(engine.currentPosition(kLog), base + 30);
   EXPECT_EQ(current(kLog), std::string("dd") + std::string(8, '\0'));
+}
+
+// A damaged fixed-length file may hold an id that no 32-bit position can
+// name: its position is refused as damage, and nothing is added after it.
+TEST_F(SqliteEngineTest, AFixedRecordBeyondEveryPositionIsDamage) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db.path("KFLOG.DB").c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, "INSERT INTO rec(id, body) VALUES(4611686018427387904, zeroblob(10))", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  ASSERT_EQ(engine.firstRecord(kLog, buffer), 0);
+  EXPECT_EQ(engine.currentPosition(kLog), 0);
+  EXPECT_EQ(engine.report().error, kIsamFileOpenFailed);
+  EXPECT_EQ(engine.report().file, kLog);
+  EXPECT_EQ(engine.addRecord(kLog, std::string(10, 'a')), kIsamWriteFailed);
+  EXPECT_EQ(engine.recordCount(kLog), 1);
 }
 
 TEST_F(SqliteEngineTest, SerialNumbers) {
