@@ -75,7 +75,12 @@ void TDatabase::logFault(const char*, std::int32_t) {}
 std::unique_ptr<TDBStream> TDatabase::createStream() {
   if (!owner_) return nullptr;
   std::unique_ptr<TSHandle> handle = owner_->newTSHandle();
-  if (!handle) return nullptr;
+  // An empty handle means the server had no fresh id: a stream of value 0
+  // would be one file that every such failure shares.
+  if (!handle || handle->value <= 0) {
+    if (error_ == 0) error_ = -1;
+    return nullptr;
+  }
   auto stream = std::make_unique<TDBStreamFunc>(this, *handle, true);
   if (!stream->isOpen()) return nullptr;
   return stream;

@@ -148,7 +148,8 @@ class TDatabase : public VObject {
   virtual void logFault(const char* action, std::int32_t file);
 
   // Streams: a new one (handle from the owner) or the existing one of a
-  // handle; null when it cannot be opened.
+  // handle; null when it cannot be opened, and null without a stream when
+  // the owner has no fresh id.
   std::unique_ptr<TDBStream> createStream();
   std::unique_ptr<TDBStream> openStream(const TSHandle& handle);
 

@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "foundation/tdatachanger.h"
@@ -22,6 +24,8 @@ namespace {
 constexpr std::size_t kScratch = 200;
 static_assert(int{dbErrDuplicateKey} == int{dbErrEngine} + int{kIsamDuplicateKey});
 constexpr std::uint32_t kLockRetrySeconds = 10;
+// How much of the engine's own text of a failure the log and the box take.
+constexpr std::size_t kEngineTextShown = 400;
 
 TDbCtree::Clock& lockClock() {
   static TDbCtree::Clock clock = [] {
@@ -103,14 +107,17 @@ int TDbCtree::start() {
     if (report.error == 0) {
       get(2, 1, versionKey_, 40, this, 0);
       if (getError() == dbErrNotFound) setError(0);
-    } else if (report.error == kIsamFileOpenFailed && (report.file == 14 || report.file == 17)) {
+    } else if (report.error == kIsamFileOpenFailed && report.sysIo == ENOENT &&
+               (report.file == 14 || report.file == 17)) {
+      // Only a file that is not there marks an older database; one that is
+      // there but cannot be opened is reported as what it is.
       setError(dbErrOlderVersion);
     } else if (report.error == kIsamFileOpenFailed && report.file == 0) {
       creationDialog(declined);
     } else if (report.error == kIsamNoParameterFile) {
       setError(dbErrNoConfig);
     } else {
-      logError("init/open", 0);
+      openFailed("init/open");
     }
   }
   // Without a parameter file no database was read: such a store ends older.
@@ -149,7 +156,16 @@ bool TDbCtree::creationDialog(bool& declined) {
   engine_.closeSession();
   if (logError("init/close", 0) != 0) return false;
   engine_.openDatabase(parameterFile_.view());
-  return logError("init/re-open", 0) == 0;
+  return openFailed("init/re-open") == 0;
+}
+
+int TDbCtree::openFailed(const char* action) {
+  if (engine_.report().error != kIsamLocksUnsupported) return logError(action, 0);
+  // Where byte-range locks do not work no workstation could keep another
+  // out: the start reports the file-lock failure, which has its own
+  // message, and the log keeps the engine's words.
+  logError(action, 0, false);
+  return setError(dbErrLocked);
 }
 
 TDbCtree::~TDbCtree() {
@@ -190,20 +206,25 @@ void TDbCtree::select() { engine_.selectInstance(instance_); }
 
 // --- the error routine ----------------------------------------------------------
 
-void TDbCtree::showBox(const std::string& text) {
+void TDbCtree::showBox(const std::string& text, int code) {
   // Inside a batch the engine holds its write locks: no box may wait for the
   // user then, so the boxes come when the batch ends.
   if (batchLevel_ > 0) {
-    deferredBoxes_.push_back(text);
+    deferredBoxes_.push_back({code, text});
     return;
   }
-  if (gErrorMgr) gErrorMgr->error(7501, VString(text));
+  if (gErrorMgr) gErrorMgr->error(code, VString(text));
 }
 
-void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo) {
+void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo,
+                         const std::string& engineText) {
   TTime now;
   std::string first = wsprintf(257, resString(7516), now.format(resString(7518))->str(), now.format(resString(7519))->str());
   std::string second = wsprintf(257, resString(7517), name, static_cast<int>(file), action, error, sysIo);
+  // The engine's own words follow on a line of their own, without line
+  // breaks of theirs, so every entry stays readable line by line.
+  std::string third;
+  for (char c : engineText.substr(0, kEngineTextShown)) third += c == '\r' || c == '\n' ? ' ' : c;
   VFile log;
   std::string path = databasePath("TDBERROR.LOG");
   // Appended to, never truncated: made only when it is missing.
@@ -214,6 +235,7 @@ void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char*
   if (!log.isOpen()) return;
   log.seek(log.size());
   std::string lines = first + "\r\n" + second + "\r\n";
+  if (!third.empty()) lines += third + "\r\n";
   log.write(lines.data(), lines.size());
 }
 
@@ -223,7 +245,7 @@ void TDbCtree::logFault(const char* action, std::int32_t file) {
   int saved = engine_.report().error;
   engine_.fileName(file, std::span<char>(nameBuffer, 50), 0);
   engine_.setError(saved);
-  appendLog(std::string(nameBuffer, strnlen(nameBuffer, 50)), file, action, -1, 0);
+  appendLog(std::string(nameBuffer, strnlen(nameBuffer, 50)), file, action, -1, 0, std::string());
 }
 
 int TDbCtree::logError(const char* action, std::int32_t file, bool show) {
@@ -241,18 +263,27 @@ int TDbCtree::logError(const char* action, std::int32_t file, bool show) {
   }
   std::error_code ignored;
   if (!parameterFile_.isEmpty() && !std::filesystem::exists(parameterFile_.str(), ignored)) setUnusable(true);
-  char nameBuffer[51] = {};
-  engine_.fileName(named, std::span<char>(nameBuffer, 50), 0);
-  std::string name(nameBuffer, strnlen(nameBuffer, 50));
-  engine_.setError(n);  // the name lookup must not change what the log names
-  if (!isUnusable()) appendLog(name, named, action, n, sysIo);
+  // The engine's own words and the name of a file it could not open go with
+  // the report: the name lookup below answers only for open files.
+  std::string engineText = report.detail;
+  std::string name = report.name.substr(0, 50);
+  if (name.empty()) {
+    char nameBuffer[51] = {};
+    engine_.fileName(named, std::span<char>(nameBuffer, 50), 0);
+    name.assign(nameBuffer, strnlen(nameBuffer, 50));
+    engine_.setError(n);  // the name lookup must not change what the log names
+  }
+  if (!isUnusable()) appendLog(name, named, action, n, sysIo, engineText);
   if (showErrors_ && show) {
+    std::string text;
     if (n == kIsamReadFailed) {
       std::string detail = wsprintf(257, openErrorDetail_.str(), name, static_cast<int>(named), action, n);
-      showBox(wsprintf(257, readErrorMessage_.str(), detail));
+      text = wsprintf(257, readErrorMessage_.str(), detail);
     } else {
-      showBox(wsprintf(257, resString(7513), name, static_cast<int>(named), action, n));
+      text = wsprintf(257, resString(7513), name, static_cast<int>(named), action, n);
     }
+    if (!engineText.empty()) text += "\n" + engineText.substr(0, kEngineTextShown);
+    showBox(text);
   }
   return code;
 }
@@ -479,8 +510,7 @@ void TDbCtree::freeFileNumbers(int count) {
 void TDbCtree::reportOpenError(const TDbCtreeFile& e) {
   if (!showErrors_) return;
   const IsamReport& report = engine_.report();
-  std::string detail = wsprintf(257, resString(7515), e.name.str(), report.error, report.sysIo);
-  if (gErrorMgr && batchLevel_ == 0) gErrorMgr->error(7512, VString(detail));
+  showBox(wsprintf(257, resString(7515), e.name.str(), report.error, report.sysIo), 7512);
 }
 
 void TDbCtree::pinFile(std::int32_t handle, bool pin) {
@@ -896,11 +926,23 @@ int TDbCtree::append(std::int32_t file, std::string_view record) {
 }
 
 int TDbCtree::positionOf(std::int32_t dataFile, std::int32_t number, std::int32_t length, std::int32_t& position,
-                         char* first) {
-  std::string scratch(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+                         char* first, const char* action) {
+  // Record numbers may come from damaged records: one whose position does
+  // not fit the engine's 32 bits names no record, never another one.
+  auto impossible = [&] {
+    logFault((std::string(action) + "/position").c_str(), dataFile);
+    engine_.setError(kIsamBeyondEnd);
+    return kIsamBeyondEnd;
+  };
+  if (number < 0 || length <= 0) return impossible();
+  std::string scratch(first ? 0 : static_cast<std::size_t>(length), '\0');
   std::span<char> buffer = first ? std::span<char>(first, static_cast<std::size_t>(length)) : std::span<char>(scratch);
   if (engine_.firstRecord(dataFile, buffer) != 0) return engine_.report().error;
-  position = engine_.currentPosition(dataFile) + number * length;
+  std::int64_t start = engine_.currentPosition(dataFile);
+  if (engine_.report().error != 0) return engine_.report().error;
+  std::int64_t at = start + std::int64_t{number} * length;
+  if (at < 0 || at > std::numeric_limits<std::int32_t>::max()) return impossible();
+  position = static_cast<std::int32_t>(at);
   return 0;
 }
 
@@ -909,7 +951,7 @@ int TDbCtree::readRel(std::int32_t file, std::int32_t number, char* buffer, std:
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return getError();
   std::int32_t position = 0;
-  if (positionOf(dataFile, number, length, position, buffer) == 0) {
+  if (positionOf(dataFile, number, length, position, buffer, "readRel(buff)") == 0) {
     engine_.readAtPosition(dataFile, position, std::span<char>(buffer, static_cast<std::size_t>(length)));
   }
   // Past the last record is an ordinary absence.
@@ -929,7 +971,7 @@ int TDbCtree::writeRel(std::int32_t file, std::int32_t number, std::string_view 
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return getError();
   std::int32_t position = 0;
-  if (positionOf(dataFile, number, length, position, nullptr) == 0) {
+  if (positionOf(dataFile, number, length, position, nullptr, "writeRel") == 0) {
     engine_.writeAtPosition(dataFile, position, record.substr(0, static_cast<std::size_t>(length)));
   }
   if (engine_.report().error == kIsamBeyondEnd) engine_.setError(kIsamNotFound);
@@ -941,7 +983,9 @@ int TDbCtree::lockRec(std::int32_t file, std::int32_t number, std::int32_t lengt
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return getError();
   std::int32_t position = 0;
-  if (positionOf(dataFile, number, length, position, nullptr) == 0) engine_.lockRecord(dataFile, kLockRecord, position);
+  if (positionOf(dataFile, number, length, position, nullptr, "lockRec") == 0) {
+    engine_.lockRecord(dataFile, kLockRecord, position);
+  }
   int n = engine_.report().error;
   if (n == 0) return setError(0);
   if (n == kIsamLocked) {
@@ -957,7 +1001,9 @@ int TDbCtree::unlockRec(std::int32_t file, std::int32_t number, std::int32_t len
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return getError();
   std::int32_t position = 0;
-  if (positionOf(dataFile, number, length, position, nullptr) == 0) engine_.lockRecord(dataFile, kLockFree, position);
+  if (positionOf(dataFile, number, length, position, nullptr, "unlockRec") == 0) {
+    engine_.lockRecord(dataFile, kLockFree, position);
+  }
   return logError("unlockRec", dataFile);
 }
 
@@ -984,26 +1030,22 @@ std::int32_t TDbCtree::numKeys(std::int32_t file) {
   return count;
 }
 
-int TDbCtree::getFirstKey(std::int32_t file, std::string& key) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t dataFile = fileNumber(file);
-  if (dataFile < 0) return getError();
-  std::string target(kScratch, '\0');
-  key.assign(kScratch, '\0');
-  if (engine_.firstKey(dataFile + 1, target, key) != 0) return setError(0);
-  int n = engine_.report().countError;
-  return setError(n == 0 || n == kIsamNotFound ? dbErrNotFound : dbErrEngine + n);
-}
+int TDbCtree::getFirstKey(std::int32_t file, std::string& key) { return keyValue(file, key, false); }
 
-int TDbCtree::getLastKey(std::int32_t file, std::string& key) {
+int TDbCtree::getLastKey(std::int32_t file, std::string& key) { return keyValue(file, key, true); }
+
+int TDbCtree::keyValue(std::int32_t file, std::string& key, bool greatest) {
   if (!usable()) return dbErrUnusable;
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return getError();
-  std::string target(kScratch, '\xFF');
+  std::string target(kScratch, greatest ? '\xFF' : '\0');
   key.assign(kScratch, '\0');
-  if (engine_.lastKey(dataFile + 1, target, key) != 0) return setError(0);
+  int found = greatest ? engine_.lastKey(dataFile + 1, target, key) : engine_.firstKey(dataFile + 1, target, key);
+  if (found != 0) return setError(0);
+  // Key calls give their error separately; none means an empty key.
   int n = engine_.report().countError;
-  return setError(n == 0 || n == kIsamNotFound ? dbErrNotFound : dbErrEngine + n);
+  engine_.setError(n == 0 ? kIsamNotFound : n);
+  return logError(greatest ? "getLastKey" : "getFirstKey", dataFile);
 }
 
 // --- batches ------------------------------------------------------------------------------
@@ -1050,9 +1092,9 @@ int TDbCtree::endBatch(bool commit) {
     code = logError("batch/commit", -1);
   }
   batchFailed_ = false;
-  std::vector<std::string> boxes = std::move(deferredBoxes_);
+  std::vector<DeferredBox> boxes = std::move(deferredBoxes_);
   deferredBoxes_.clear();
-  for (const auto& text : boxes) showBox(text);
+  for (const auto& box : boxes) showBox(box.text, box.code);
   return code;
 }
 

@@ -135,12 +135,19 @@ class TDbCtree : public TDatabase {
  private:
   int start();
   bool creationDialog(bool& declined);
+  // Logs and shows a failed open of the database; a failed lock self-test
+  // is 904, logged, with no box of its own.
+  int openFailed(const char* action);
   // The one routine that turns the engine's last report into the store's
   // code, logs it and shows it.
   int logError(const char* action, std::int32_t file, bool show = true);
-  void showBox(const std::string& text);
-  // Appends the line pair of one error to TDBERROR.LOG beside the database.
-  void appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo);
+  // An error box through the error manager (7501 shows the text alone);
+  // inside a batch it waits until the batch ends.
+  void showBox(const std::string& text, int code = 7501);
+  // Appends the line pair of one error to TDBERROR.LOG beside the database,
+  // and the engine's own text of it, when it gave one, on a third line.
+  void appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo,
+                 const std::string& engineText);
   bool usable();
   void select();
   bool openLevel(const std::string& action, std::int32_t file);
@@ -156,7 +163,13 @@ class TDbCtree : public TDatabase {
   std::unique_ptr<VString> readRaw(std::int32_t dataFile, const char* action);
   std::unique_ptr<TDataChanger> changer(std::int32_t changerFile, bool writing) const;
   std::int32_t fileNumber(std::int32_t file);
-  int positionOf(std::int32_t dataFile, std::int32_t number, std::int32_t length, std::int32_t& position, char* first);
+  // The smallest or greatest value of the file's first key.
+  int keyValue(std::int32_t file, std::string& key, bool greatest);
+  // The engine position of fixed-length record `number`; 0, or the engine
+  // error (30 for a number that names no position, which is logged as a
+  // fault under `action`).
+  int positionOf(std::int32_t dataFile, std::int32_t number, std::int32_t length, std::int32_t& position, char* first,
+                 const char* action);
   int openLockFile(TDbCtreeFile& entry);
   void closeLogical(TDbCtreeFile& entry);
   void freeFileNumbers(int count);
@@ -177,5 +190,9 @@ class TDbCtree : public TDatabase {
   int batchLevel_ = 0;
   bool batchFailed_ = false;
   int batchError_ = 0;  // the code of the first failure inside the batch
-  std::vector<std::string> deferredBoxes_;
+  struct DeferredBox {
+    int code;
+    std::string text;
+  };
+  std::vector<DeferredBox> deferredBoxes_;
 };

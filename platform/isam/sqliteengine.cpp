@@ -143,6 +143,11 @@ struct SqliteEngine::DataFile {
   std::int64_t idAt(std::int32_t position) const {
     return fixed() ? std::int64_t{position} / layout.recordLength - 1 : position;
   }
+  // Whether record `id` has a 32-bit position; ids of a damaged file may not.
+  bool hasPosition(std::int64_t id) const {
+    std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    return id >= 0 && id <= (fixed() ? most / layout.recordLength - 1 : most);
+  }
   std::int32_t positionOf(std::int64_t id) const {
     return static_cast<std::int32_t>(fixed() ? (id + 1) * layout.recordLength : id);
   }
@@ -187,6 +192,7 @@ struct SqliteEngine::Inst {
     report.file = file;
     report.sysIo = sysIo;
     report.detail = std::move(detail);
+    report.name.clear();
     return error;
   }
 
@@ -354,12 +360,19 @@ struct SqliteEngine::Inst {
     f->cursors.assign(f->layout.keys.size(), KeyCursor{});
   }
 
-  // Opens an existing data file under `number`; 0 or the error.
-  int openData(const std::string& path, std::string name, int number, bool exclusive,
+  // Opens an existing data file under `number`; 0 or the error, whose
+  // report names the file (it is not open, so fileName cannot).
+  int openData(const std::string& path, const std::string& name, int number, bool exclusive,
                bool listed, const IsamFileLayout* expected) {
+    int rc = openNamed(path, name, number, exclusive, listed, expected);
+    if (rc) report.name = name;
+    return rc;
+  }
+  int openNamed(const std::string& path, const std::string& name, int number, bool exclusive,
+                bool listed, const IsamFileLayout* expected) {
     auto f = std::make_unique<DataFile>();
     f->path = path;
-    f->name = std::move(name);
+    f->name = name;
     f->listed = listed;
     if (::access(path.c_str(), F_OK) != 0) {
       int err = errno;
@@ -370,7 +383,8 @@ struct SqliteEngine::Inst {
     if (rc == SQLITE_OK) rc = sqlitefile::readLayout(f->db, "main", f->layout);
     if (rc != SQLITE_OK)
       return fail((rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : kIsamFileOpenFailed, number,
-                  f->db ? sqlite3_system_errno(f->db) : 0, path + ": not a data file");
+                  f->db ? sqlite3_system_errno(f->db) : 0,
+                  path + ": not a data file (" + (f->db ? sqlite3_errmsg(f->db) : sqlite3_errstr(rc)) + ")");
     if (expected && !(f->layout == *expected))
       return fail(kIsamFileOpenFailed, number, 0, path + ": layout differs from the parameter file");
     if (number < 0) number = freeRunAt(1 + static_cast<int>(f->layout.keys.size()));
@@ -1048,6 +1062,10 @@ int SqliteEngine::addRecord(int dataFile, std::string_view record) {
   std::int64_t last = -1;
   std::string body = in.fixedBody(*f, record);
   int rc = in.maxId(*s, *f, last);
+  // A record after the last one that could have a position would be out of
+  // reach, as would one after a damaged file's impossible last id.
+  if (!rc && !f->hasPosition(std::min<std::int64_t>(last, std::numeric_limits<std::int32_t>::max()) + 1))
+    rc = in.fail(kIsamWriteFailed, dataFile, 0, "no 32-bit position is left for another record");
   if (!rc) rc = in.insert(*s, *f, last + 1, body);
   rc = in.endWrite(*f, s, rc);
   if (rc) return rc;
@@ -1063,6 +1081,11 @@ std::int32_t SqliteEngine::currentPosition(int dataFile) {
   if (!f) return 0;
   if (!f->hasCurrent) {
     in.fail(kIsamNoCurrent, dataFile);
+    return 0;
+  }
+  if (!f->hasPosition(f->currentId)) {
+    in.fail(kIsamFileOpenFailed, dataFile, 0,
+            "record " + std::to_string(f->currentId) + " has no 32-bit position: the file is damaged");
     return 0;
   }
   return f->positionOf(f->currentId);

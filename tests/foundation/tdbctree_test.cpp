@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -99,20 +100,28 @@ TEST_F(StoreTest, AnExistingDatabaseOpensWithItsVersion) {
 TEST_F(StoreTest, StartUpCodes) {
   struct Case {
     const char* name;
-    int error, file;
+    int error, file, sysIo;
     int version;  // of the record read when the open succeeds
     int expected;
   } cases[] = {
-      {"older version", 0, 0, 101, dbErrOlderVersion},
-      {"newer version", 0, 0, 103, dbErrNewerVersion},
-      {"older database without file 14", kIsamFileOpenFailed, 14, 0, dbErrOlderVersion},
-      {"older database without file 17", kIsamFileOpenFailed, 17, 0, dbErrOlderVersion},
-      {"no parameter file", kIsamNoParameterFile, -1, 0, dbErrNoConfig},
-      {"other engine error", kIsamReadFailed, 3, 0, dbErrEngine + 36},
+      {"older version", 0, 0, 0, 101, dbErrOlderVersion},
+      {"newer version", 0, 0, 0, 103, dbErrNewerVersion},
+      {"older database without file 14", kIsamFileOpenFailed, 14, ENOENT, 0, dbErrOlderVersion},
+      {"older database without file 17", kIsamFileOpenFailed, 17, ENOENT, 0, dbErrOlderVersion},
+      {"file 14 there but damaged", kIsamFileOpenFailed, 14, 0, 0, dbErrEngine + 12},
+      {"file 17 there but unreadable", kIsamFileOpenFailed, 17, EACCES, 0, dbErrEngine + 12},
+      {"no parameter file", kIsamNoParameterFile, -1, 0, 0, dbErrNoConfig},
+      {"other engine error", kIsamReadFailed, 3, 0, 0, dbErrEngine + 36},
   };
   for (const auto& c : cases) {
     ScriptedEngine engine;
-    if (c.error) engine.fail("openDatabase", c.error, c.file);
+    if (c.error) {
+      IsamAnswer failed = answer("openDatabase", c.error);
+      failed.report.error = c.error;
+      failed.report.file = c.file;
+      failed.report.sysIo = c.sysIo;
+      engine.script(failed);
+    }
     std::string record = versionRecord(c.version);
     engine.script(answer("varLength", static_cast<std::int32_t>(record.size())));
     engine.script(answer("reReadVRecord", 0, record));
@@ -120,6 +129,37 @@ TEST_F(StoreTest, StartUpCodes) {
     EXPECT_EQ(store.getError(), c.expected) << c.name;
     EXPECT_FALSE(store.isOpen()) << c.name;
     EXPECT_TRUE(store.isUnusable()) << c.name;
+  }
+}
+
+// Without working byte-range locks the start ends with the file-lock code,
+// whose own message the caller shows; the store adds no box of its own.
+TEST_F(StoreTest, AFailedLockSelfTestIs904WithoutAGenericBox) {
+  struct Case {
+    const char* name;
+    bool created;  // the failure comes at the open after creating the database
+    const char* action;
+  } cases[] = {{"open", false, "init/open"}, {"open after creation", true, "init/re-open"}};
+  for (const auto& c : cases) {
+    ScriptedEngine engine;
+    ScriptedMessageBoxes boxes;
+    if (c.created) {
+      engine.fail("openDatabase", kIsamFileOpenFailed, 0);
+      boxes.answer(IDYES);
+    }
+    IsamAnswer refused = answer("openDatabase", kIsamLocksUnsupported);
+    refused.report.error = kIsamLocksUnsupported;
+    refused.report.file = 0;
+    refused.report.detail = "byte-range locks don't work here";
+    engine.script(refused);
+    std::filesystem::remove(dir_ / "TDBERROR.LOG");
+    TDbCtree store(engine, parameter_, nullptr);
+    EXPECT_EQ(store.getError(), dbErrLocked) << c.name;
+    EXPECT_TRUE(store.isUnusable()) << c.name;
+    EXPECT_EQ(boxes.boxes.size(), c.created ? 1u : 0u) << c.name << ": only the creation question";
+    std::string log = errorLog();
+    EXPECT_NE(log.find(std::string("Action=`") + c.action + "`, Error=104"), std::string::npos) << log;
+    EXPECT_NE(log.find("byte-range locks don't work here"), std::string::npos) << log;
   }
 }
 
@@ -261,6 +301,68 @@ TEST_F(StoreTest, AReadFailureShowsTheNetworkMessageAndALostDatabaseTurnsUnusabl
   EXPECT_FALSE(store->isAvailable());
 }
 
+TEST_F(StoreTest, KeyValueErrorsGoThroughTheErrorRoutine) {
+  struct Case {
+    const char* name;
+    bool greatest;
+    int error;  // the key call's separate error number; 0 = an empty key
+    int expected;
+    bool logged;
+  } cases[] = {
+      {"first of an empty key", false, 0, dbErrNotFound, false},
+      {"last of an empty key", true, 0, dbErrNotFound, false},
+      {"first, key locked", false, kIsamLocked, dbErrLocked, true},
+      {"last, key locked", true, kIsamLocked, dbErrLocked, true},
+      {"first, engine error", false, kIsamReadFailed, dbErrEngine + 36, true},
+      {"last, engine error", true, kIsamBadFileNumber, dbErrEngine + 22, true},
+  };
+  auto store = openStore();
+  for (const auto& c : cases) {
+    boxes_.boxes.clear();
+    std::filesystem::remove(dir_ / "TDBERROR.LOG");
+    engine_.fail(c.greatest ? "lastKey" : "firstKey", c.error, c.error ? 3 : -1);
+    std::string key;
+    int code = c.greatest ? store->getLastKey(3, key) : store->getFirstKey(3, key);
+    EXPECT_EQ(code, c.expected) << c.name;
+    EXPECT_EQ(store->getError(), c.expected) << c.name;
+    std::string log = errorLog();
+    std::string action = c.greatest ? "getLastKey" : "getFirstKey";
+    EXPECT_EQ(log.find("Action=`" + action + "`, Error=" + std::to_string(c.error)) != std::string::npos, c.logged)
+        << c.name << ": " << log;
+    EXPECT_EQ(boxes_.boxes.size(), c.logged ? 1u : 0u) << c.name;
+  }
+  engine_.script(answer("lastKey", 1, "K009"));
+  std::string key;
+  EXPECT_EQ(store->getLastKey(3, key), 0);
+  EXPECT_EQ(key.substr(0, 4), "K009");
+}
+
+// Record numbers that come from damaged records (a change log's start, a
+// stream's block) can name no 32-bit position: no record is read or written
+// for them, and the log keeps the fault.
+TEST_F(StoreTest, ARecordNumberBeyondEveryPositionIsNoRecord) {
+  auto store = openStore();
+  const std::int32_t numbers[] = {-1, -300000000, 214748364, 300000000, 0x7FFFFFFF};
+  for (std::int32_t number : numbers) {
+    std::filesystem::remove(dir_ / "TDBERROR.LOG");
+    engine_.clearCalls();
+    engine_.script(answer("currentPosition", 10));
+    char buffer[10];
+    EXPECT_EQ(store->readRel(11, number, buffer, 10), dbErrNotFound) << number;
+    engine_.script(answer("currentPosition", 10));
+    EXPECT_EQ(store->writeRel(11, number, std::string(10, 'x'), 10), dbErrNotFound) << number;
+    std::vector<std::string> ops = work();
+    EXPECT_EQ(std::find(ops.begin(), ops.end(), "readAtPosition"), ops.end()) << number;
+    EXPECT_EQ(std::find(ops.begin(), ops.end(), "writeAtPosition"), ops.end()) << number;
+    std::string log = errorLog();
+    EXPECT_NE(log.find("Action=`readRel(buff)/position`, Error=-1"), std::string::npos) << number << log;
+    EXPECT_NE(log.find("Action=`writeRel/position`, Error=-1"), std::string::npos) << number << log;
+  }
+  EXPECT_TRUE(boxes_.boxes.empty());
+  engine_.script(answer("currentPosition", 10));
+  EXPECT_EQ(store->lockRec(11, 300000000, 10), kIsamBeyondEnd) << "no lock for it either";
+}
+
 TEST_F(StoreTest, AnUnusableStoreFailsEverythingWith908) {
   auto store = openStore();
   store->setUnusable(true);
@@ -329,6 +431,22 @@ TEST_F(StoreTest, BatchesNestAndRollBackWhenAnyPartFails) {
     if (op.find("Batch") != std::string::npos) batchOps.push_back(op);
   }
   EXPECT_EQ(batchOps, (std::vector<std::string>{"beginBatch", "commitBatch", "beginBatch", "rollbackBatch"}));
+}
+
+// No box may wait for the user while a batch holds the engine's write
+// locks; each one comes, in order, when the batch has ended.
+TEST_F(StoreTest, BoxesOfABatchComeWhenItEnds) {
+  auto store = openStore();
+  ASSERT_EQ(store->beginBatch(), 0);
+  engine_.fail("openFile", kIsamFileOpenFailed, -1);
+  EXPECT_EQ(store->open("B8", 1, 8, 0, 8, 2), 0);
+  engine_.fail("getRecord", kIsamBadFileNumber, 7);
+  EXPECT_EQ(store->get(8, 7, "k", 1, nullptr, 0), nullptr);
+  EXPECT_TRUE(boxes_.boxes.empty()) << "nothing shown inside the batch";
+  store->endBatch(false);
+  ASSERT_EQ(boxes_.boxes.size(), 2u);
+  EXPECT_EQ(boxes_.boxes[0].text.rfind("A Konferra file could not be opened.", 0), 0u) << boxes_.boxes[0].text;
+  EXPECT_EQ(boxes_.boxes[1].text.rfind("File: ", 0), 0u) << boxes_.boxes[1].text;
 }
 
 TEST_F(StoreTest, ACommitAfterAFailedPartIsReportedAsAFailure) {

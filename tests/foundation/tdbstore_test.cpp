@@ -312,3 +312,81 @@ TEST_F(RealStore, ALiveGraphicStandsForAStreamAndRemovesItsData) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Files that older databases lack mark such a database only when they are
+// not there; one that is there but cannot be opened is an error of its own.
+TEST_F(RealStore, AFixedFileThatIsThereButDamagedIsNamedInTheBoxAndTheLog) {
+  struct Case {
+    const char* file;
+    int number;
+  } cases[] = {{"KFDIR.DB", 14}, {"KFQUEUE.DB", 17}};
+  store_.reset();
+  for (const auto& c : cases) {
+    std::filesystem::path path = dir_ / c.file;
+    std::string kept = fileText(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+    boxes_.boxes.clear();
+    std::filesystem::remove(dir_ / "TDBERROR.LOG");
+    TDbCtree damaged(VString((dir_ / "QORVCT.CFG").string()), &owner_);
+    EXPECT_EQ(damaged.getError(), dbErrEngine + 12) << c.file;
+    EXPECT_TRUE(damaged.isUnusable());
+    std::string named = std::string(c.file) + "/" + std::to_string(c.number);
+    ASSERT_EQ(boxes_.boxes.size(), 1u) << c.file;
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("File: " + named + "\nAction: init/open.\nError code: 12\n", 0), 0u)
+        << boxes_.boxes[0].text;
+    EXPECT_NE(boxes_.boxes[0].text.find("not a data file"), std::string::npos) << "the engine's own words";
+    std::string log = fileText(dir_ / "TDBERROR.LOG");
+    EXPECT_NE(log.find("File=`" + std::string(c.file) + "`/" + std::to_string(c.number) + ", Action=`init/open`, Error=12"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(path.string() + ": not a data file"), std::string::npos) << log;
+
+    std::filesystem::remove(path);
+    boxes_.boxes.clear();
+    TDbCtree older(VString((dir_ / "QORVCT.CFG").string()), &owner_);
+    EXPECT_EQ(older.getError(), dbErrOlderVersion) << "a missing " << c.file << " still marks an older database";
+    EXPECT_TRUE(boxes_.boxes.empty());
+    std::ofstream(path, std::ios::binary) << kept;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The server answers an empty handle when it has no fresh id to give.
+class NoFreshIds : public TDatabaseOwner {
+ public:
+  std::unique_ptr<TSHandle> newTSHandle() override { return std::make_unique<TSHandle>(); }
+};
+
+TEST_F(RealStore, WithoutAFreshIdNoStreamIsMadeAndALiveGraphicKeepsItsPlaceholder) {
+  NoFreshIds owner;
+  TDbCtree store(VString((dir_ / "QORVCT.CFG").string()), &owner);
+  ASSERT_EQ(store.getError(), 0);
+  EXPECT_EQ(store.createStream(), nullptr);
+  EXPECT_NE(store.getError(), 0);
+
+  StreamProvider provider(store);
+  TLiveGraphic graphic;
+  graphic.setSource(nullptr, &provider, static_cast<TLiveGraphic::Provider>(&StreamProvider::provide), 0);
+  EXPECT_FALSE(graphic.loadObject());
+  EXPECT_TRUE(graphic.streamHandle()->isEmpty()) << "the graphic names no stream";
+  EXPECT_FALSE(graphic.isLive()) << "it shows its placeholder";
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    std::string name = entry.path().filename().string();
+    EXPECT_NE(name.rfind("S0", 0), 0u) << name;
+    EXPECT_NE(name, "C0.LOK");
+  }
+}
+
+}  // namespace
