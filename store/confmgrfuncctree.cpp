@@ -2,6 +2,7 @@
 #include "store/confmgrfuncctree.h"
 
 #include <ctime>
+#include <limits>
 
 #include "foundation/tdbctree.h"
 #include "foundation/tdbqueue.h"
@@ -79,6 +80,7 @@ bool ConfMgrFuncCtree::lockTree() {
   if (!db) return false;
   TLong sequence;
   if (!db->getUpdate(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, &sequence, 0)) return false;
+  lockedVersion_ = sequence.value;
   treeLocked_ = true;
   return true;
 }
@@ -131,28 +133,75 @@ int ConfMgrFuncCtree::readTree() {
   return setStatus(0);
 }
 
+namespace {
+
+// The version after `current`: it rises with every save, so a workstation
+// that holds an older tree always sees that it changed; a damaged or spent
+// value starts again at 1.
+std::int32_t nextVersion(std::int32_t current) {
+  return current >= 0 && current < std::numeric_limits<std::int32_t>::max() ? current + 1 : 1;
+}
+
+}  // namespace
+
 int ConfMgrFuncCtree::saveTree(bool create) {
   TDatabase* db = store();
   if (!db) return setStatus(dbErrUnusable);
   setStatus(create ? db->add(kControlFile, controlKey(".SEQUENCE"), 40, TLong(0), nullptr) : 0);
   if (status() != 0) return status();
   bool ownLock = false;
+  std::int32_t current = lockedVersion_;
   if (!treeLocked_) {
     TLong holder;
     if (!db->getUpdate(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, &holder, 0)) return setStatus(-1);
     ownLock = true;
+    current = holder.value;
   }
   Tree empty;
   const Tree& tree = tree_ ? *tree_ : empty;
   setStatus(create ? db->add(kControlFile, controlKey(".TREE"), 40, tree, nullptr)
                    : db->replace(kControlKey, kControlFile, controlKey(".TREE"), 40, tree, 0));
   if (status() == 0) {
-    treeSequence_ = lastLogSeqno();
-    setStatus(db->replace(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, TLong(treeSequence_), 0));
+    std::int32_t next = nextVersion(current);
+    setStatus(db->replace(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, TLong(next), 0));
+    if (status() == 0) {
+      treeSequence_ = next;
+      if (treeLocked_) lockedVersion_ = next;
+    }
   }
   if (ownLock) db->endUpdate();
   return status();
 }
+
+int ConfMgrFuncCtree::saveChange(std::int32_t topic, std::int16_t type, std::int32_t pending) {
+  TDatabase* db = store();
+  if (!db) return setStatus(dbErrUnusable);
+  // Only a tree read soundly under the lock is ever written back.
+  if (!tree_ || !treeLocked_) return setStatus(-1);
+  std::int32_t locked = lockedVersion_, held = treeSequence_;
+  if (int began = db->beginBatch()) return setStatus(began);
+  int code = saveTree(false);
+  if (code == 0) code = logChange(topic, type);
+  if (code == 0) code = writePending(pending);
+  int ended = db->endBatch(code == 0);
+  if (code == 0) code = ended;
+  if (code != 0) {
+    lockedVersion_ = locked;
+    treeSequence_ = held;
+  }
+  return setStatus(code);
+}
+
+int ConfMgrFuncCtree::writePending(std::int32_t topic) {
+  TDatabase* db = store();
+  if (!db) return dbErrUnusable;
+  std::string key = controlKey(".PENDING");
+  int code = db->replace(kControlKey, kControlFile, key, 40, TLong(topic), 0);
+  if (code == dbErrNotFound) code = db->add(kControlFile, key, 40, TLong(topic), nullptr);
+  return code;
+}
+
+int ConfMgrFuncCtree::markPending(std::int32_t topic) { return writePending(topic); }
 
 // --- the change log --------------------------------------------------------------
 
