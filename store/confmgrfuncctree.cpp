@@ -1,6 +1,7 @@
 // The conference manager over the record store.
 #include "store/confmgrfuncctree.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
@@ -18,6 +19,7 @@
 #include "store/cuserdata.h"
 #include "store/cuserpict.h"
 #include "store/cuserquick.h"
+#include "store/ownedobjects.h"
 #include "store/server.h"
 
 namespace {
@@ -212,16 +214,31 @@ int ConfMgrFuncCtree::logChange(std::int32_t id, std::int16_t type) {
   return setStatus(db->append(kLogFile, entry.toRecord()));
 }
 
+namespace {
+
+// Whether a log that starts at `start` can number `count` records: a start
+// below 0 or a last number beyond 32 bits is a damaged start record.
+bool possibleLog(std::int64_t start, std::int64_t count) {
+  return start >= 0 && start + count - 1 <= std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
+
 std::int32_t ConfMgrFuncCtree::lastLogSeqno() {
   TDatabase* db = store();
   if (!db) return -1;
-  std::int32_t start = 0;
+  std::int64_t start = 0;
   if (std::unique_ptr<VString> first = db->readRel(kLogFile, 0, kLogRecord)) {
     ConfLog entry;
     if (entry.fromRecord(first->view()) && entry.type == kLogStartSeqno) start = entry.id;
   }
-  std::int32_t count = db->numRecs(kLogFile);
-  return count <= 0 ? -1 : start + count - 1;
+  std::int64_t count = db->numRecs(kLogFile);
+  if (count <= 0) return -1;
+  if (!possibleLog(start, count)) {
+    setStatus(kMgrBadLog);
+    return -1;
+  }
+  return static_cast<std::int32_t>(start + count - 1);
 }
 
 std::unique_ptr<VOrdCollect> ConfMgrFuncCtree::readLog(std::int32_t& sequence) {
@@ -232,26 +249,36 @@ std::unique_ptr<VOrdCollect> ConfMgrFuncCtree::readLog(std::int32_t& sequence) {
   }
   std::unique_ptr<VString> first = db->readRel(kLogFile, 0, kLogRecord);
   ConfLog head;
-  if (!first || !head.fromRecord(first->view())) {
-    setStatus(db->getError() ? db->getError() : kMgrBadLog);
-    db->setUnusable(true);
-    return nullptr;
-  }
-  if (head.type != kLogStartSeqno) {
-    setStatus(kMgrBadLog);
+  int failure = 0;
+  if (!first || !head.fromRecord(first->view())) failure = db->getError() ? db->getError() : kMgrBadLog;
+  else if (head.type != kLogStartSeqno) failure = kMgrBadLog;
+  std::int64_t start = head.id;
+  std::int64_t count = failure ? 0 : db->numRecs(kLogFile);
+  if (!failure && count < 1) failure = db->getError() ? db->getError() : kMgrBadLog;
+  if (!failure && !possibleLog(start, count)) failure = kMgrBadLog;
+  if (failure) {
+    setStatus(failure);
     db->setUnusable(true);
     return nullptr;
   }
   auto entries = std::make_unique<VOrdCollect>();
-  std::int32_t start = head.id;
-  std::int32_t record = sequence - start < 1 ? 1 : sequence - start;
+  // A number at or before the start begins with record 1; one past the end
+  // reads nothing.
+  std::int64_t record = std::clamp<std::int64_t>(std::int64_t{sequence} - start, 1, count);
   for (;; ++record) {
-    std::unique_ptr<VString> read = db->readRel(kLogFile, record, kLogRecord);
+    std::unique_ptr<VString> read = db->readRel(kLogFile, static_cast<std::int32_t>(record), kLogRecord);
     auto entry = std::make_unique<ConfLog>();
     if (!read || !entry->fromRecord(read->view())) break;
     entries->add(entry.release());
   }
-  sequence = start + record - 1;
+  // Records appended meanwhile may carry the last number past 32 bits.
+  if (!possibleLog(start, record)) {
+    freeWithContents(entries.release());
+    setStatus(kMgrBadLog);
+    db->setUnusable(true);
+    return nullptr;
+  }
+  sequence = static_cast<std::int32_t>(start + record - 1);
   setStatus(0);
   return entries;
 }
