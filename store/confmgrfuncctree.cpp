@@ -7,6 +7,7 @@
 
 #include "foundation/tdbctree.h"
 #include "foundation/tdbqueue.h"
+#include "foundation/terrormgr.h"
 #include "foundation/tinteger.h"
 #include "foundation/tstring.h"
 #include "platform/views/varchiver.h"
@@ -100,14 +101,29 @@ std::int32_t ConfMgrFuncCtree::getSequence() {
   return sequence.value;
 }
 
+void ConfMgrFuncCtree::reportDamagedTree() {
+  TDatabase* db = store();
+  if (db) db->logFault("readTree", kControlFile);
+  if (damageShown_) return;
+  damageShown_ = true;
+  if (gErrorMgr) gErrorMgr->error(2504, VString());
+}
+
 int ConfMgrFuncCtree::readTree() {
   setStatus(-1);
   dropTree();
   treeSequence_ = getSequence();
   TDatabase* db = store();
-  std::unique_ptr<VObject> read(db ? db->get(kControlKey, kControlFile, controlKey(".TREE"), 40, nullptr, 0) : nullptr);
+  std::string key = controlKey(".TREE");
+  std::unique_ptr<VObject> read(db ? db->get(kControlKey, kControlFile, key, 40, nullptr, 0) : nullptr);
   if (!read || !read->isKindOf(Tree::classRecord())) {
     treeSequence_ = 0;
+    // A record that is there but reads as no tree is damaged, not absent:
+    // the manager goes on without a tree and never writes one back.
+    if (db && (read || (db->getError() == dbErrNotFound && db->getRec(kControlKey, kControlFile, key)))) {
+      reportDamagedTree();
+    }
+    freeWithContents(read.release());
     return status();
   }
   std::unique_ptr<Tree> tree(static_cast<Tree*>(read.release()));
@@ -129,8 +145,10 @@ int ConfMgrFuncCtree::readTree() {
     // A tree holding something else than topics is no tree of ours.
     Tree::destroyAll(std::move(tree));
     treeSequence_ = 0;
+    reportDamagedTree();
     return status();
   }
+  damageShown_ = false;
   tree_ = std::move(tree);
   return setStatus(0);
 }

@@ -131,10 +131,14 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
 
   // Writes the number of the topic left to make or remove; the store's code.
   int writePending(std::int32_t topic);
+  // Logs and shows, once until the tree reads again, that the stored tree
+  // cannot be read.
+  void reportDamagedTree();
 
   bool treeLocked_ = false;
   // The tree's version as read when the lock was taken.
   std::int32_t lockedVersion_ = 0;
+  bool damageShown_ = false;
   VString name_;
   std::unique_ptr<TStopWordSet> stopWords_;
 };

@@ -423,4 +423,41 @@ TEST_F(TopicTreeBetweenWorkstations, AWorkstationKilledInAChangeLeavesTreeAndLog
   EXPECT_TRUE(topicDataLeft(*server_, kept->number())) << "a live topic keeps its data";
 }
 
+TEST_F(TopicTree, ATreeRecordCutShortIsNeverTakenForASmallerTreeNorWrittenOver) {
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  auto alpha = create("Alpha", root.get());
+  auto beta = create("Beta", root.get());
+  ASSERT_NE(beta, nullptr);
+  TDatabase& db = *server_->database();
+  std::string key = "CONFMGR.TREE";
+  key.resize(40, ' ');
+  std::unique_ptr<VString> two = db.getRec(2, 1, key);
+  ASSERT_NE(create("Gamma", root.get()), nullptr);
+  std::unique_ptr<VString> three = db.getRec(2, 1, key);
+  ASSERT_NE(two, nullptr);
+  ASSERT_NE(three, nullptr);
+  // The record of three topics, ending where the third one's branch begins.
+  std::string cut = three->str().substr(0, two->str().size());
+  ASSERT_NE(db.getUpdateRec(2, 1, key), nullptr);
+  ASSERT_EQ(db.updateRec(1, cut), 0);
+
+  std::size_t boxes = boxes_.boxes.size();
+  auto other = another();
+  ConfManager& m = *other->manager();
+  EXPECT_EQ(m.getRootConf(), nullptr) << "no tree rather than one without Gamma";
+  EXPECT_EQ(m.getConf(alpha->handle()), nullptr);
+  EXPECT_EQ(m.createConf(VString("Delta"), root.get(), VString()), nullptr);
+  EXPECT_EQ(m.renameConf(*alpha, VString("Aleph")), -1);
+  EXPECT_EQ(m.moveConf(*beta, *alpha), -1);
+  EXPECT_EQ(m.deleteConf(*beta), -1);
+  std::unique_ptr<VString> after = db.getRec(2, 1, key);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->str(), cut) << "nothing was written over the damaged tree";
+  ASSERT_EQ(boxes_.boxes.size(), boxes + 1) << "shown once, however often it is read";
+  EXPECT_NE(boxes_.boxes.back().text.find("corrupted"), std::string::npos);
+  std::ifstream log(dir_ / "TDBERROR.LOG");
+  std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lines.find("readTree"), std::string::npos);
+}
+
 }  // namespace
