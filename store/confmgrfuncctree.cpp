@@ -101,27 +101,28 @@ std::int32_t ConfMgrFuncCtree::getSequence() {
   return sequence.value;
 }
 
-void ConfMgrFuncCtree::reportDamagedTree() {
-  TDatabase* db = store();
-  if (db) db->logFault("readTree", kControlFile);
-  if (damageShown_) return;
-  damageShown_ = true;
+void ConfMgrFuncCtree::reportDamagedTree(std::int32_t version) {
+  damagedVersion_ = version;
+  if (TDatabase* db = store()) db->logFault("readTree", kControlFile);
   if (gErrorMgr) gErrorMgr->error(2504, VString());
 }
 
 int ConfMgrFuncCtree::readTree() {
   setStatus(-1);
   dropTree();
-  treeSequence_ = getSequence();
+  std::int32_t version = getSequence();
+  treeSequence_ = 0;
+  // A damaged tree is read again once it was stored anew, not at every
+  // look-up: the failure is logged and shown once.
+  if (damagedVersion_ && *damagedVersion_ == version) return status();
   TDatabase* db = store();
   std::string key = controlKey(".TREE");
   std::unique_ptr<VObject> read(db ? db->get(kControlKey, kControlFile, key, 40, nullptr, 0) : nullptr);
   if (!read || !read->isKindOf(Tree::classRecord())) {
-    treeSequence_ = 0;
     // A record that is there but reads as no tree is damaged, not absent:
     // the manager goes on without a tree and never writes one back.
     if (db && (read || (db->getError() == dbErrNotFound && db->getRec(kControlKey, kControlFile, key)))) {
-      reportDamagedTree();
+      reportDamagedTree(version);
     }
     freeWithContents(read.release());
     return status();
@@ -144,11 +145,11 @@ int ConfMgrFuncCtree::readTree() {
   if (!sound) {
     // A tree holding something else than topics is no tree of ours.
     Tree::destroyAll(std::move(tree));
-    treeSequence_ = 0;
-    reportDamagedTree();
+    reportDamagedTree(version);
     return status();
   }
-  damageShown_ = false;
+  damagedVersion_.reset();
+  treeSequence_ = version;
   tree_ = std::move(tree);
   return setStatus(0);
 }

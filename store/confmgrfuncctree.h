@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,14 +132,14 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
 
   // Writes the number of the topic left to make or remove; the store's code.
   int writePending(std::int32_t topic);
-  // Logs and shows, once until the tree reads again, that the stored tree
-  // cannot be read.
-  void reportDamagedTree();
+  // Logs and shows that the stored tree of that version cannot be read.
+  void reportDamagedTree(std::int32_t version);
 
   bool treeLocked_ = false;
   // The tree's version as read when the lock was taken.
   std::int32_t lockedVersion_ = 0;
-  bool damageShown_ = false;
+  // The version of a stored tree found damaged, until one reads.
+  std::optional<std::int32_t> damagedVersion_;
   VString name_;
   std::unique_ptr<TStopWordSet> stopWords_;
 };

@@ -458,6 +458,20 @@ TEST_F(TopicTree, ATreeRecordCutShortIsNeverTakenForASmallerTreeNorWrittenOver) 
   std::ifstream log(dir_ / "TDBERROR.LOG");
   std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(lines.find("readTree"), std::string::npos);
+
+  // A tree stored anew, under a new version, is read again.
+  ASSERT_NE(db.getUpdateRec(2, 1, key), nullptr);
+  ASSERT_EQ(db.updateRec(1, three->str()), 0);
+  std::string version = "CONFMGR.SEQUENCE";
+  version.resize(40, ' ');
+  TLong stored;
+  ASSERT_NE(db.get(2, 1, version, 40, &stored, 0), nullptr);
+  ASSERT_EQ(db.replace(2, 1, version, 40, TLong(stored.value + 1), 0), 0);
+  std::unique_ptr<Conference> back = m.getRootConf();
+  ASSERT_NE(back, nullptr);
+  std::unique_ptr<VOrdCollect> children = m.getChildConfs(*back);
+  EXPECT_EQ(children->count(), 3u);
+  children->deleteAll();
 }
 
 }  // namespace
