@@ -1,6 +1,7 @@
 // The topic tree of the conference manager.
 #include "store/confmgrfunc.h"
 
+#include "foundation/tdatabase.h"
 #include "foundation/tdbqueue.h"
 #include "platform/win/winstring.h"
 #include "store/conference.h"
@@ -131,36 +132,50 @@ int ConfMgrFunc::removeMemberEverywhere(const THandle& member) {
 }
 
 std::unique_ptr<Conference> ConfMgrFunc::createConf(const VString& name, const Conference* parent, const VString& text) {
+  setStatus(-1);
   if (!lockTree()) return nullptr;
   loadTree();
   std::unique_ptr<Conference> result;
-  if (!findConfByName(name) && server()) {
+  if (tree_ && !findConfByName(name) && server()) {
+    finishPending();
     std::unique_ptr<CHandle> handle = server()->newCHandle();
-    std::unique_ptr<Conference> made = handle && handle->itemNumber ? createConfObject(*handle, name, text) : nullptr;
-    if (made && tree_) {
+    // The number is marked before the topic's data is made: a workstation
+    // that dies before the commit leaves data that the next change removes.
+    int mark = handle && handle->itemNumber ? markPending(handle->itemNumber) : -1;
+    bool marked = mark == 0;
+    if (!marked) setStatus(mark);
+    std::unique_ptr<Conference> made = marked ? createConfObject(*handle, name, text) : nullptr;
+    if (made) {
       Conference* item = made.get();
       int added = tree_->add(parent, item);
       setStatus(added);
       if (added != 0) {
         made->removeStore();
+        markPending(0);
       } else {
         made.release();  // the tree keeps the object
-        // The tree, the log and the topic's data never diverge: a tree that
-        // cannot be saved takes the topic back out.
-        if (saveTree(false) == 0) {
-          logChange(item->number(), kLogAdd);
+        if (saveChange(item->number(), kLogAdd, 0) == 0) {
           result = cloneConf(*item);
         } else {
+          // The tree, the log and the topic's data never diverge: a change
+          // that cannot be stored takes the topic back out.
           int failed = status();
           tree_->remove(item);
           item->removeStore();
           delete item;
+          markPending(0);
           setStatus(failed);
         }
       }
+    } else if (marked) {
+      int failed = status();
+      markPending(0);
+      setStatus(failed);
     }
   }
+  int failed = status();
   unlockTree();
+  setStatus(result ? 0 : failed);
   return result;
 }
 
@@ -172,14 +187,14 @@ int ConfMgrFunc::renameConf(Conference& topic, const VString& name) {
   // The topic may take its own name in other letter case.
   bool taken = holder && !(holder->isEqual(&topic.handle()));
   Conference* item = findItem(topic);
+  int result = -1;
   if (!taken && item) {
     item->setName(name);
-    topic.setName(name);
     tree_->resortSiblings(item);
-    setStatus(saveTree(false));
-    if (status() == 0) logChange(topic.number(), kLogRename);
+    result = saveChange(topic.number(), kLogRename, 0);
+    if (result == 0) topic.setName(name);
+    else readTree();  // the tree in memory goes back to the stored one
   }
-  int result = status();
   unlockTree();
   return setStatus(result);
 }
@@ -189,9 +204,11 @@ int ConfMgrFunc::moveConf(const Conference& topic, const Conference& parent) {
   if (!lockTree()) return -1;
   loadTree();
   int result = tree_ ? tree_->move(&parent, &topic) : -1;
-  if (result == 0) result = saveTree(false);
+  if (result == 0) {
+    result = saveChange(topic.number(), kLogMove, 0);
+    if (result != 0) readTree();
+  }
   unlockTree();
-  if (result == 0) logChange(topic.number(), kLogMove);
   return setStatus(result);
 }
 
@@ -200,16 +217,22 @@ int ConfMgrFunc::deleteConf(const Conference& topic) {
   if (!lockTree()) return -1;
   loadTree();
   int result = -1;
+  if (tree_) finishPending();
   VObject* removed = tree_ ? tree_->remove(&topic) : nullptr;
   if (removed) {
     std::unique_ptr<Conference> item(static_cast<Conference*>(removed));
-    if (saveTree(false) != 0) {
+    // The topic leaves the tree marked, so that its data goes even when this
+    // workstation dies before it removed it.
+    result = saveChange(topic.number(), kLogDelete, topic.number());
+    if (result != 0) {
       // Nothing is deleted while the stored tree still holds the topic.
-      result = status();
       readTree();
     } else {
-      result = removeConfUserRecs(*item);
-      logChange(topic.number(), kLogDelete);
+      // A topic nobody had opened has no users' records: that is no failure.
+      int swept = removeConfUserRecs(*item);
+      result = swept == dbErrNotFound ? 0 : swept;
+      // A removal that failed stays marked, and the next change tries again.
+      if (result == 0) markPending(0);
     }
   }
   unlockTree();

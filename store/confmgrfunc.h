@@ -50,6 +50,16 @@ class ConfMgrFunc : public ConfManager {
   // Replaces the tree held by the stored one.
   virtual int readTree() = 0;
   virtual int saveTree(bool create) = 0;
+  // Writes the tree held, its next version, the change's log entry and the
+  // topic whose data is left to make or remove (0: none) in one commit, so
+  // that every workstation that sees the tree can also learn of the change.
+  // Nothing of it is written when any part fails.
+  virtual int saveChange(std::int32_t topic, std::int16_t type, std::int32_t pending) = 0;
+  // Marks the topic whose data is about to be made (0: none).
+  virtual int markPending(std::int32_t topic) = 0;
+  // Removes what a workstation that died while making or removing a topic
+  // left of it, when the topic is not in the tree held; clears the mark.
+  virtual void finishPending() = 0;
   // A conference object over an existing topic (null handle: an empty one).
   virtual std::unique_ptr<Conference> newConfObject(const CHandle* handle, const VString& name) = 0;
   // A conference object that creates the new topic's records.

@@ -1,10 +1,13 @@
 // The conference manager over the record store.
 #include "store/confmgrfuncctree.h"
 
+#include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "foundation/tdbctree.h"
 #include "foundation/tdbqueue.h"
+#include "foundation/terrormgr.h"
 #include "foundation/tinteger.h"
 #include "foundation/tstring.h"
 #include "platform/views/varchiver.h"
@@ -17,6 +20,7 @@
 #include "store/cuserdata.h"
 #include "store/cuserpict.h"
 #include "store/cuserquick.h"
+#include "store/ownedobjects.h"
 #include "store/server.h"
 
 namespace {
@@ -79,6 +83,7 @@ bool ConfMgrFuncCtree::lockTree() {
   if (!db) return false;
   TLong sequence;
   if (!db->getUpdate(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, &sequence, 0)) return false;
+  lockedVersion_ = sequence.value;
   treeLocked_ = true;
   return true;
 }
@@ -96,14 +101,30 @@ std::int32_t ConfMgrFuncCtree::getSequence() {
   return sequence.value;
 }
 
+void ConfMgrFuncCtree::reportDamagedTree(std::int32_t version) {
+  damagedVersion_ = version;
+  if (TDatabase* db = store()) db->logFault("readTree", kControlFile);
+  if (gErrorMgr) gErrorMgr->error(2504, VString());
+}
+
 int ConfMgrFuncCtree::readTree() {
   setStatus(-1);
   dropTree();
-  treeSequence_ = getSequence();
+  std::int32_t version = getSequence();
+  treeSequence_ = 0;
+  // A damaged tree is read again once it was stored anew, not at every
+  // look-up: the failure is logged and shown once.
+  if (damagedVersion_ && *damagedVersion_ == version) return status();
   TDatabase* db = store();
-  std::unique_ptr<VObject> read(db ? db->get(kControlKey, kControlFile, controlKey(".TREE"), 40, nullptr, 0) : nullptr);
+  std::string key = controlKey(".TREE");
+  std::unique_ptr<VObject> read(db ? db->get(kControlKey, kControlFile, key, 40, nullptr, 0) : nullptr);
   if (!read || !read->isKindOf(Tree::classRecord())) {
-    treeSequence_ = 0;
+    // A record that is there but reads as no tree is damaged, not absent:
+    // the manager goes on without a tree and never writes one back.
+    if (db && (read || (db->getError() == dbErrNotFound && db->getRec(kControlKey, kControlFile, key)))) {
+      reportDamagedTree(version);
+    }
+    freeWithContents(read.release());
     return status();
   }
   std::unique_ptr<Tree> tree(static_cast<Tree*>(read.release()));
@@ -124,12 +145,25 @@ int ConfMgrFuncCtree::readTree() {
   if (!sound) {
     // A tree holding something else than topics is no tree of ours.
     Tree::destroyAll(std::move(tree));
-    treeSequence_ = 0;
+    reportDamagedTree(version);
     return status();
   }
+  damagedVersion_.reset();
+  treeSequence_ = version;
   tree_ = std::move(tree);
   return setStatus(0);
 }
+
+namespace {
+
+// The version after `current`: it rises with every save, so a workstation
+// that holds an older tree always sees that it changed; a damaged or spent
+// value starts again at 1.
+std::int32_t nextVersion(std::int32_t current) {
+  return current >= 0 && current < std::numeric_limits<std::int32_t>::max() ? current + 1 : 1;
+}
+
+}  // namespace
 
 int ConfMgrFuncCtree::saveTree(bool create) {
   TDatabase* db = store();
@@ -137,22 +171,58 @@ int ConfMgrFuncCtree::saveTree(bool create) {
   setStatus(create ? db->add(kControlFile, controlKey(".SEQUENCE"), 40, TLong(0), nullptr) : 0);
   if (status() != 0) return status();
   bool ownLock = false;
+  std::int32_t current = lockedVersion_;
   if (!treeLocked_) {
     TLong holder;
     if (!db->getUpdate(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, &holder, 0)) return setStatus(-1);
     ownLock = true;
+    current = holder.value;
   }
   Tree empty;
   const Tree& tree = tree_ ? *tree_ : empty;
   setStatus(create ? db->add(kControlFile, controlKey(".TREE"), 40, tree, nullptr)
                    : db->replace(kControlKey, kControlFile, controlKey(".TREE"), 40, tree, 0));
   if (status() == 0) {
-    treeSequence_ = lastLogSeqno();
-    setStatus(db->replace(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, TLong(treeSequence_), 0));
+    std::int32_t next = nextVersion(current);
+    setStatus(db->replace(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, TLong(next), 0));
+    if (status() == 0) {
+      treeSequence_ = next;
+      if (treeLocked_) lockedVersion_ = next;
+    }
   }
   if (ownLock) db->endUpdate();
   return status();
 }
+
+int ConfMgrFuncCtree::saveChange(std::int32_t topic, std::int16_t type, std::int32_t pending) {
+  TDatabase* db = store();
+  if (!db) return setStatus(dbErrUnusable);
+  // Only a tree read soundly under the lock is ever written back.
+  if (!tree_ || !treeLocked_) return setStatus(-1);
+  std::int32_t locked = lockedVersion_, held = treeSequence_;
+  if (int began = db->beginBatch()) return setStatus(began);
+  int code = saveTree(false);
+  if (code == 0) code = logChange(topic, type);
+  if (code == 0) code = writePending(pending);
+  int ended = db->endBatch(code == 0);
+  if (code == 0) code = ended;
+  if (code != 0) {
+    lockedVersion_ = locked;
+    treeSequence_ = held;
+  }
+  return setStatus(code);
+}
+
+int ConfMgrFuncCtree::writePending(std::int32_t topic) {
+  TDatabase* db = store();
+  if (!db) return dbErrUnusable;
+  std::string key = controlKey(".PENDING");
+  int code = db->replace(kControlKey, kControlFile, key, 40, TLong(topic), 0);
+  if (code == dbErrNotFound) code = db->add(kControlFile, key, 40, TLong(topic), nullptr);
+  return code;
+}
+
+int ConfMgrFuncCtree::markPending(std::int32_t topic) { return writePending(topic); }
 
 // --- the change log --------------------------------------------------------------
 
@@ -163,16 +233,31 @@ int ConfMgrFuncCtree::logChange(std::int32_t id, std::int16_t type) {
   return setStatus(db->append(kLogFile, entry.toRecord()));
 }
 
+namespace {
+
+// Whether a log that starts at `start` can number `count` records: a start
+// below 0 or a last number beyond 32 bits is a damaged start record.
+bool possibleLog(std::int64_t start, std::int64_t count) {
+  return start >= 0 && start + count - 1 <= std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
+
 std::int32_t ConfMgrFuncCtree::lastLogSeqno() {
   TDatabase* db = store();
   if (!db) return -1;
-  std::int32_t start = 0;
+  std::int64_t start = 0;
   if (std::unique_ptr<VString> first = db->readRel(kLogFile, 0, kLogRecord)) {
     ConfLog entry;
     if (entry.fromRecord(first->view()) && entry.type == kLogStartSeqno) start = entry.id;
   }
-  std::int32_t count = db->numRecs(kLogFile);
-  return count <= 0 ? -1 : start + count - 1;
+  std::int64_t count = db->numRecs(kLogFile);
+  if (count <= 0) return -1;
+  if (!possibleLog(start, count)) {
+    setStatus(kMgrBadLog);
+    return -1;
+  }
+  return static_cast<std::int32_t>(start + count - 1);
 }
 
 std::unique_ptr<VOrdCollect> ConfMgrFuncCtree::readLog(std::int32_t& sequence) {
@@ -183,26 +268,36 @@ std::unique_ptr<VOrdCollect> ConfMgrFuncCtree::readLog(std::int32_t& sequence) {
   }
   std::unique_ptr<VString> first = db->readRel(kLogFile, 0, kLogRecord);
   ConfLog head;
-  if (!first || !head.fromRecord(first->view())) {
-    setStatus(db->getError() ? db->getError() : kMgrBadLog);
-    db->setUnusable(true);
-    return nullptr;
-  }
-  if (head.type != kLogStartSeqno) {
-    setStatus(kMgrBadLog);
+  int failure = 0;
+  if (!first || !head.fromRecord(first->view())) failure = db->getError() ? db->getError() : kMgrBadLog;
+  else if (head.type != kLogStartSeqno) failure = kMgrBadLog;
+  std::int64_t start = head.id;
+  std::int64_t count = failure ? 0 : db->numRecs(kLogFile);
+  if (!failure && count < 1) failure = db->getError() ? db->getError() : kMgrBadLog;
+  if (!failure && !possibleLog(start, count)) failure = kMgrBadLog;
+  if (failure) {
+    setStatus(failure);
     db->setUnusable(true);
     return nullptr;
   }
   auto entries = std::make_unique<VOrdCollect>();
-  std::int32_t start = head.id;
-  std::int32_t record = sequence - start < 1 ? 1 : sequence - start;
+  // A number at or before the start begins with record 1; one past the end
+  // reads nothing.
+  std::int64_t record = std::clamp<std::int64_t>(std::int64_t{sequence} - start, 1, count);
   for (;; ++record) {
-    std::unique_ptr<VString> read = db->readRel(kLogFile, record, kLogRecord);
+    std::unique_ptr<VString> read = db->readRel(kLogFile, static_cast<std::int32_t>(record), kLogRecord);
     auto entry = std::make_unique<ConfLog>();
     if (!read || !entry->fromRecord(read->view())) break;
     entries->add(entry.release());
   }
-  sequence = start + record - 1;
+  // Records appended meanwhile may carry the last number past 32 bits.
+  if (!possibleLog(start, record)) {
+    freeWithContents(entries.release());
+    setStatus(kMgrBadLog);
+    db->setUnusable(true);
+    return nullptr;
+  }
+  sequence = static_cast<std::int32_t>(start + record - 1);
   setStatus(0);
   return entries;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   std::int32_t getSequence() override;
   int readTree() override;
   int saveTree(bool create) override;
+  int saveChange(std::int32_t topic, std::int16_t type, std::int32_t pending) override;
+  int markPending(std::int32_t topic) override;
+  void finishPending() override;
   std::unique_ptr<Conference> newConfObject(const CHandle* handle, const VString& name) override;
   std::unique_ptr<Conference> createConfObject(const CHandle& handle, const VString& name, const VString& text) override;
   std::unique_ptr<Conference> cloneConf(const Conference& topic) override;
@@ -126,7 +130,16 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   // Evaluates one operand of a compiled query over the dictionary.
   std::unique_ptr<TSortedIntegerArray> evaluateTerm(const std::vector<std::string>& call);
 
+  // Writes the number of the topic left to make or remove; the store's code.
+  int writePending(std::int32_t topic);
+  // Logs and shows that the stored tree of that version cannot be read.
+  void reportDamagedTree(std::int32_t version);
+
   bool treeLocked_ = false;
+  // The tree's version as read when the lock was taken.
+  std::int32_t lockedVersion_ = 0;
+  // The version of a stored tree found damaged, until one reads.
+  std::optional<std::int32_t> damagedVersion_;
   VString name_;
   std::unique_ptr<TStopWordSet> stopWords_;
 };

@@ -2,6 +2,7 @@
 #include "store/confmgrfuncctree.h"
 
 #include "foundation/tdatabase.h"
+#include "foundation/tinteger.h"
 #include "store/cinfo.h"
 #include "store/confdata.h"
 #include "store/conffuncctree.h"
@@ -49,6 +50,34 @@ void ConfMgrFuncCtree::createHomeConf() {
     info->kind = CInfo::kRoot;
     home->putInfo(std::move(info));
   }
+}
+
+void ConfMgrFuncCtree::finishPending() {
+  TDatabase* db = store();
+  // Only under the lock, against a tree read soundly: no other workstation
+  // is making or removing a topic then, and the tree says what is in use.
+  if (!db || !server() || !tree_ || !treeLocked_) return;
+  TLong pending;
+  if (!db->get(kControlKey, kControlFile, controlKey(".PENDING"), 40, &pending, 0) || pending.value == 0) return;
+  bool inTree = false;
+  tree_->forEach([&](VObject*& item) {
+    inTree = inTree || static_cast<Conference*>(item)->number() == pending.value;
+    return inTree ? 0 : 1;
+  });
+  int saved = status();
+  bool removed = true;
+  if (!inTree) {
+    const THandle& own = server()->handle();
+    CHandle handle(pending.value, own.first, own.second, own.third);
+    std::unique_ptr<Conference> topic = newConfObject(&handle, VString());
+    // What the dead workstation never made is missing: no box for that.
+    db->setShowErrors(false);
+    int swept = removeConfUserRecs(*topic);
+    db->setShowErrors(true);
+    removed = swept == 0 || swept == dbErrNotFound;
+  }
+  if (removed) writePending(0);
+  setStatus(saved);
 }
 
 std::unique_ptr<ConfData> ConfMgrFuncCtree::getConfUserRec(const CHandle& topic, const THandle& user, bool fullRead) {

@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <thread>
@@ -730,6 +732,81 @@ int readParameterFile(const std::string& path, IsamParameterFile& out, int& sysI
   return out.parse(text.str(), detail);
 }
 
+// A batch's commit over several files goes through a super-journal beside
+// the marker file, named in each file's journal; deleting it commits the
+// batch. SQLite removes one when it rolls back the last file that names it,
+// but a batch killed before any file named it leaves one that nothing ever
+// looks at again.
+
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+std::string fileNameOf(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool readAt(int fd, void* into, std::size_t count, off_t at) {
+  return ::pread(fd, into, count, at) == static_cast<ssize_t>(count);
+}
+
+// Whether the journal still names the super-journal of that file name: its
+// last 16 bytes are the name's length, a checksum and the journal magic,
+// the name before them. A journal that cannot be read counts as naming it.
+bool namesSuperJournal(const std::string& journal, const std::string& superName) {
+  int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;
+  struct stat st {};
+  bool names = fstat(fd, &st) != 0;
+  unsigned char tail[16] = {};
+  if (!names && st.st_size >= 16) {
+    if (!readAt(fd, tail, 16, st.st_size - 16)) {
+      names = true;
+    } else {
+      std::uint32_t length = std::uint32_t{tail[0]} << 24 | std::uint32_t{tail[1]} << 16 | std::uint32_t{tail[2]} << 8 | tail[3];
+      if (std::memcmp(tail + 8, kJournalMagic, 8) == 0 && length > 0 && length <= st.st_size - 16) {
+        std::string name(length, '\0');
+        names = !readAt(fd, name.data(), length, st.st_size - 16 - length) || fileNameOf(name.c_str()) == superName;
+      }
+    }
+  }
+  ::close(fd);
+  return names;
+}
+
+// Whether no journal that the super-journal lists still names it.
+bool abandoned(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  std::string superName = fileNameOf(path);
+  for (std::size_t at = 0; at < list.size();) {
+    std::size_t end = list.find('\0', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at && namesSuperJournal(list.substr(at, end - at), superName)) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// Removes the super-journals that no journal names any more, but only while
+// no batch can begin (the gate is held) and no other instance has the
+// database open; otherwise they wait for a later start.
+void removeAbandonedSuperJournals(SqliteEngine::Inst& in) {
+  if (!in.engineLock || in.markerPath.empty()) return;
+  if (in.engineLock->lock(isamlock::kGate, true) != 0) return;
+  if (!in.engineLock->heldElsewhere(isamlock::openRegion(in.markerPath))) {
+    std::string prefix = fileNameOf(in.markerPath) + "-mj";
+    std::string dir = in.markerPath.substr(0, in.markerPath.size() - fileNameOf(in.markerPath).size());
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ignored)) {
+      std::string name = entry.path().filename().string();
+      if (name.compare(0, prefix.size(), prefix) == 0 && abandoned(entry.path().string())) ::unlink(entry.path().c_str());
+    }
+  }
+  in.engineLock->unlock(isamlock::kGate);
+}
+
 }  // namespace
 
 int SqliteEngine::openDatabase(std::string_view parameterFile) {
@@ -761,6 +838,7 @@ int SqliteEngine::openDatabase(std::string_view parameterFile) {
     }
   }
   in.markerPath = in.resolve(config.entries.front().name);
+  removeAbandonedSuperJournals(in);
   in.clear();
   return 0;
 }

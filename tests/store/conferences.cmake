@@ -9,5 +9,6 @@ konferra_test(store_conference_tests QT
     ${CMAKE_CURRENT_LIST_DIR}/members_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/confshell_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/indexrace_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/treechange_test.cpp
   LIBS store
 )

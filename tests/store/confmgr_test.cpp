@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "installed.h"
 #include "foundation/tdbctree.h"
@@ -84,6 +85,39 @@ TEST_F(ManagerTest, ALogMayStartAtAnyNumber) {
   EXPECT_EQ(static_cast<ConfLog*>(entries->at(0))->id, 42);
   EXPECT_EQ(sequence, 1004);
   entries->deleteAll();
+}
+
+TEST_F(ManagerTest, AStartNumberNoLogCanHaveIsDamage) {
+  // Starts that would number records below 0 or beyond 32 bits.
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t count = db().numRecs(11);
+  ASSERT_GE(count, 2);
+  for (std::int32_t start : {kMin, -1, kMax, kMax - count + 2}) {
+    db().setUnusable(false);
+    ASSERT_EQ(db().writeRel(11, 0, ConfLog(kLogStartSeqno, start, 1).toRecord(), 10), 0);
+    EXPECT_EQ(manager_->lastLogSeqno(), -1) << start;
+    for (std::int32_t from : {kMin, 0, 5, kMax}) {
+      db().setUnusable(false);
+      std::int32_t sequence = from;
+      EXPECT_EQ(manager_->readLog(sequence), nullptr) << start << " from " << from;
+      EXPECT_EQ(manager_->status(), kMgrBadLog) << start << " from " << from;
+      EXPECT_TRUE(db().isUnusable()) << start << " from " << from;
+      EXPECT_EQ(sequence, from) << "the caller's number stays";
+    }
+  }
+  // The highest start that still numbers every record.
+  db().setUnusable(false);
+  ASSERT_EQ(db().writeRel(11, 0, ConfLog(kLogStartSeqno, kMax - count + 1, 1).toRecord(), 10), 0);
+  EXPECT_EQ(manager_->lastLogSeqno(), kMax);
+  for (std::int32_t from : {kMin, kMax}) {
+    std::int32_t sequence = from;
+    std::unique_ptr<VOrdCollect> entries = manager_->readLog(sequence);
+    ASSERT_NE(entries, nullptr) << from;
+    EXPECT_EQ(static_cast<std::int32_t>(entries->count()), from == kMax ? 1 : count - 1) << from;
+    EXPECT_EQ(sequence, kMax) << from;
+    entries->deleteAll();
+  }
 }
 
 TEST_F(ManagerTest, ALogWithoutItsStartRecordMarksTheDatabaseLost) {

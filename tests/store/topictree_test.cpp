@@ -1,7 +1,8 @@
 // Verifies the topic tree: the root topic of a new database, creating,
 // renaming, moving and deleting topics under the tree lock with their log
 // entries, look-ups, the tree another workstation changed, the tree a user
-// may open, and four processes creating topics and taking ids at once.
+// may open, four processes creating topics and taking ids at once, a
+// workstation holding a stale tree, and workstations killed inside a change.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -79,7 +80,7 @@ TEST_F(TopicTree, TopicsAreCreatedRenamedMovedAndDeleted) {
   EXPECT_EQ(childNames(*news), std::vector<std::string>{"Sports"});
   EXPECT_EQ(manager().moveConf(*news, *sports), -1) << "into its own branch";
 
-  EXPECT_EQ(manager().deleteConf(*news), dbErrNotFound) << "no user had records of the topic";
+  EXPECT_EQ(manager().deleteConf(*news), 0) << "though no user had records of the topic";
   EXPECT_EQ(childNames(*root), (std::vector<std::string>{"ART", "Sports"})) << "children move up";
   EXPECT_EQ(manager().getConfByNumber(news->number()), nullptr);
   EXPECT_EQ(manager().deleteConf(*root), -1) << "the root keeps its children";
@@ -225,6 +226,252 @@ TEST_F(TopicTree, UsersRecordsOfATopicGoWithTheTopic) {
   EXPECT_NE(manager().getConfUserRec(keep->handle(), THandle(annId, 1, 1), true), nullptr) << "other topics keep theirs";
   EXPECT_EQ(manager().deleteConfUserRec(keep->handle(), THandle(annId, 1, 1)), 0);
   EXPECT_EQ(manager().getConfUserRec(keep->handle(), THandle(annId, 1, 1), true), nullptr);
+}
+
+}  // namespace
+
+#include <signal.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "foundation/tdatabase.h"
+#include "foundation/tinteger.h"
+
+namespace {
+
+// A workstation's manager that lets something happen at a chosen moment of
+// a change: before a log entry is written, after the tree lock is let go,
+// or before a deleted topic's data is removed.
+class WatchedManager : public ConfMgrFuncCtree {
+ public:
+  using ConfMgrFuncCtree::ConfMgrFuncCtree;
+  int logChange(std::int32_t id, std::int16_t type) override {
+    if (beforeLog) beforeLog(id, type);
+    return ConfMgrFuncCtree::logChange(id, type);
+  }
+  int unlockTree() override {
+    int result = ConfMgrFuncCtree::unlockTree();
+    if (std::function<void()> once = std::move(afterUnlock)) once();
+    return result;
+  }
+  int removeConfUserRecs(Conference& topic) override {
+    if (beforeRemoval) beforeRemoval(topic.number());
+    return ConfMgrFuncCtree::removeConfUserRecs(topic);
+  }
+  std::function<void(std::int32_t, std::int16_t)> beforeLog;
+  std::function<void()> afterUnlock;
+  std::function<void(std::int32_t)> beforeRemoval;
+};
+
+// Ends this process at once, as a workstation switched off: nothing is
+// committed, closed or unlocked on the way out.
+[[noreturn]] void dieReporting(int fd, std::int32_t topic) {
+  [[maybe_unused]] auto n = write(fd, &topic, sizeof topic);
+  kill(getpid(), SIGKILL);
+  _exit(1);
+}
+
+std::string topicKey(std::int32_t topic, char letter) {
+  auto v = static_cast<std::uint32_t>(topic);
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v), letter};
+}
+
+class TopicTreeBetweenWorkstations : public TopicTree {
+ protected:
+  std::unique_ptr<WatchedManager> watched(ServerFunc& server) {
+    return std::make_unique<WatchedManager>(VString("CONFMGR"), &server, false);
+  }
+  // The log entries of one topic after sequence number `after`.
+  std::vector<std::int16_t> loggedFor(ConfManager& reader, std::int32_t topic, std::int32_t after) {
+    std::int32_t sequence = after + 1;
+    std::unique_ptr<VOrdCollect> entries = reader.readLog(sequence);
+    std::vector<std::int16_t> types;
+    if (!entries) return types;
+    for (VObject* e : *entries) {
+      if (static_cast<ConfLog*>(e)->id == topic) types.push_back(static_cast<ConfLog*>(e)->type);
+    }
+    entries->deleteAll();
+    return types;
+  }
+  bool topicDataLeft(ServerFunc& server, std::int32_t topic) {
+    bool records = false;
+    for (char letter : {'I', 'S'}) records = records || server.database()->getRec(4, 3, topicKey(topic, letter)) != nullptr;
+    for (const char* file : {"B", "D"}) {
+      records = records || std::filesystem::exists(dir_ / (file + std::to_string(topic) + ".CTD"));
+    }
+    return records;
+  }
+};
+
+TEST_F(TopicTreeBetweenWorkstations, AStaleWorkstationNeverStoresOverAnothersTopic) {
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  auto art = create("Art", root.get());
+  auto music = create("Music", root.get());
+  ASSERT_NE(music, nullptr);
+
+  // Workstation B, another process, makes a topic when told to.
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t b = fork();
+  if (b == 0) {
+    ScriptedMessageBoxes quiet;
+    char c = 0;
+    bool ok = read(go[0], &c, 1) == 1;
+    auto server = another();
+    std::unique_ptr<Conference> home = server->manager()->getRootConf();
+    ok = ok && home && server->manager()->createConf(VString("FromB"), home.get(), VString()) != nullptr;
+    c = ok ? 'y' : 'n';
+    ok = write(done[1], &c, 1) == 1 && ok;
+    _exit(ok ? 0 : 1);
+  }
+  // Workstation A moves a topic; the moment it lets the tree lock go, B
+  // makes its topic, and A then renames one from the tree it holds.
+  auto serverA = another();
+  std::unique_ptr<WatchedManager> a = watched(*serverA);
+  std::int32_t before = a->getSequence();
+  char answer = 0;
+  a->afterUnlock = [&] {
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    ASSERT_EQ(read(done[0], &answer, 1), 1);
+  };
+  ASSERT_EQ(a->moveConf(*music, *art), 0);
+  int status = 0;
+  waitpid(b, &status, 0);
+  ASSERT_EQ(answer, 'y');
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(a->getSequence(), before + 1) << "both changes raised the tree's version";
+  ASSERT_EQ(a->renameConf(*art, VString("Painting")), 0);
+
+  auto fresh = another();
+  std::unique_ptr<Conference> fromB = fresh->manager()->openConfByName(VString("FromB"));
+  ASSERT_NE(fromB, nullptr) << "B's topic is still in the stored tree";
+  std::unique_ptr<Conference> home = fresh->manager()->getRootConf();
+  std::vector<std::string> names;
+  std::unique_ptr<VOrdCollect> children = fresh->manager()->getChildConfs(*home);
+  for (VObject* c : *children) names.push_back(static_cast<Conference*>(c)->name().str());
+  children->deleteAll();
+  EXPECT_EQ(names, (std::vector<std::string>{"FromB", "Painting"}));
+  EXPECT_NE(a->getConf(fromB->handle()), nullptr) << "A reads the tree B changed";
+  close(go[0]), close(go[1]), close(done[0]), close(done[1]);
+}
+
+TEST_F(TopicTreeBetweenWorkstations, AWorkstationKilledInAChangeLeavesTreeAndLogAgreeingAndNothingBehind) {
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  // Made by a workstation gone since, so that no one has its files open.
+  auto doomed = another()->manager()->createConf(VString("Doomed"), root.get(), VString());
+  auto kept = create("Kept", root.get());
+  ASSERT_NE(doomed, nullptr);
+  ASSERT_NE(kept, nullptr);
+  struct Case {
+    const char* change;
+    std::function<void(WatchedManager&, int fd)> killedDuring;
+    bool inTree;
+    std::int16_t logged;  // what the log says of the topic: 0 nothing
+  } cases[] = {
+      {"making a topic, before its log entry",
+       [&](WatchedManager& m, int fd) {
+         m.beforeLog = [fd](std::int32_t topic, std::int16_t type) {
+           if (type == kLogAdd) dieReporting(fd, topic);
+         };
+         std::unique_ptr<Conference> home = m.getRootConf();
+         m.createConf(VString("Half"), home.get(), VString());
+       },
+       false, 0},
+      {"deleting a topic, before its data is removed",
+       [&](WatchedManager& m, int fd) {
+         m.beforeRemoval = [fd](std::int32_t topic) { dieReporting(fd, topic); };
+         m.deleteConf(*doomed);
+       },
+       false, kLogDelete},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    std::int32_t logBefore = manager().lastLogSeqno();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      ScriptedMessageBoxes quiet;
+      auto server = another();
+      std::unique_ptr<WatchedManager> m = watched(*server);
+      c.killedDuring(*m, fds[1]);
+      _exit(2);
+    }
+    close(fds[1]);
+    std::int32_t topic = 0;
+    ASSERT_EQ(read(fds[0], &topic, sizeof topic), static_cast<ssize_t>(sizeof topic)) << c.change;
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.change;
+
+    // Every other workstation sees what the log tells it of, and only that.
+    auto other = another();
+    EXPECT_EQ(other->manager()->getConfByNumber(topic) != nullptr, c.inTree) << c.change;
+    std::vector<std::int16_t> logged = loggedFor(*other->manager(), topic, logBefore);
+    EXPECT_EQ(logged, c.logged ? std::vector<std::int16_t>{c.logged} : std::vector<std::int16_t>{}) << c.change;
+    ASSERT_TRUE(topicDataLeft(*other, topic)) << c.change << ": the dead workstation left the topic's data";
+
+    // The next change under the tree lock removes what nothing refers to.
+    std::unique_ptr<Conference> home = other->manager()->getRootConf();
+    ASSERT_NE(other->manager()->createConf(VString("After" + std::to_string(++made)), home.get(), VString()), nullptr);
+    EXPECT_FALSE(topicDataLeft(*other, topic)) << c.change;
+  }
+  EXPECT_TRUE(topicDataLeft(*server_, kept->number())) << "a live topic keeps its data";
+}
+
+TEST_F(TopicTree, ATreeRecordCutShortIsNeverTakenForASmallerTreeNorWrittenOver) {
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  auto alpha = create("Alpha", root.get());
+  auto beta = create("Beta", root.get());
+  ASSERT_NE(beta, nullptr);
+  TDatabase& db = *server_->database();
+  std::string key = "CONFMGR.TREE";
+  key.resize(40, ' ');
+  std::unique_ptr<VString> two = db.getRec(2, 1, key);
+  ASSERT_NE(create("Gamma", root.get()), nullptr);
+  std::unique_ptr<VString> three = db.getRec(2, 1, key);
+  ASSERT_NE(two, nullptr);
+  ASSERT_NE(three, nullptr);
+  // The record of three topics, ending where the third one's branch begins.
+  std::string cut = three->str().substr(0, two->str().size());
+  ASSERT_NE(db.getUpdateRec(2, 1, key), nullptr);
+  ASSERT_EQ(db.updateRec(1, cut), 0);
+
+  std::size_t boxes = boxes_.boxes.size();
+  auto other = another();
+  ConfManager& m = *other->manager();
+  EXPECT_EQ(m.getRootConf(), nullptr) << "no tree rather than one without Gamma";
+  EXPECT_EQ(m.getConf(alpha->handle()), nullptr);
+  EXPECT_EQ(m.createConf(VString("Delta"), root.get(), VString()), nullptr);
+  EXPECT_EQ(m.renameConf(*alpha, VString("Aleph")), -1);
+  EXPECT_EQ(m.moveConf(*beta, *alpha), -1);
+  EXPECT_EQ(m.deleteConf(*beta), -1);
+  std::unique_ptr<VString> after = db.getRec(2, 1, key);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->str(), cut) << "nothing was written over the damaged tree";
+  ASSERT_EQ(boxes_.boxes.size(), boxes + 1) << "shown once, however often it is read";
+  EXPECT_NE(boxes_.boxes.back().text.find("corrupted"), std::string::npos);
+  std::ifstream log(dir_ / "TDBERROR.LOG");
+  std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lines.find("readTree"), std::string::npos);
+
+  // A tree stored anew, under a new version, is read again.
+  ASSERT_NE(db.getUpdateRec(2, 1, key), nullptr);
+  ASSERT_EQ(db.updateRec(1, three->str()), 0);
+  std::string version = "CONFMGR.SEQUENCE";
+  version.resize(40, ' ');
+  TLong stored;
+  ASSERT_NE(db.get(2, 1, version, 40, &stored, 0), nullptr);
+  ASSERT_EQ(db.replace(2, 1, version, 40, TLong(stored.value + 1), 0), 0);
+  std::unique_ptr<Conference> back = m.getRootConf();
+  ASSERT_NE(back, nullptr);
+  std::unique_ptr<VOrdCollect> children = m.getChildConfs(*back);
+  EXPECT_EQ(children->count(), 3u);
+  children->deleteAll();
 }
 
 }  // namespace
