@@ -25,15 +25,15 @@
 #include <vector>
 
 #include "bench/benchserver.h"
-#include "foundation/tdbctree.h"
+#include "foundation/database/tdbctree.h"
 #include "foundation/tinteger.h"
-#include "platform/isam/sqlitefts.h"
+#include "platform/benchsql/sqlitefts.h"
 #include "platform/win/winmsgbox.h"
-#include "store/cappend.h"
-#include "store/conference.h"
-#include "store/confmgrfuncctree.h"
-#include "store/server.h"
-#include "store/tsrchablestr.h"
+#include "store/topics/cappend.h"
+#include "store/topics/conference.h"
+#include "store/manager/confmgrfuncctree.h"
+#include "store/server/server.h"
+#include "store/search/tsrchablestr.h"
 
 namespace {
 

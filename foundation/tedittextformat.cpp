@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/views/varchiver.h"
+#include "platform/views/core/varchiver.h"
 
 TEditTextFormat::TEditTextFormat(const TEditTextFormat& other) : VObject() { copyFrom(&other); }
 

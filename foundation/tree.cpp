@@ -1,7 +1,7 @@
 // The tree of topics.
 #include "foundation/tree.h"
 
-#include "platform/views/varchiver.h"
+#include "platform/views/core/varchiver.h"
 
 // A node owns the nodes below it, never the items.
 TreeNode::~TreeNode() {

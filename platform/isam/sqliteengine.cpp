@@ -698,17 +698,17 @@ void SqliteEngine::setError(int error) {
   if (selected_) selected_->report.error = error;
 }
 
-#define ISAM_INSTANCE(failure)                                   \
-  if (!selected_) {                                              \
-    unselected_.error = kIsamNoInstance;                         \
-    return failure;                                              \
-  }                                                              \
-  Inst& in = *selected_
+int SqliteEngine::noInstance(int failure) {
+  unselected_.error = kIsamNoInstance;
+  return failure;
+}
+
 
 // --- session -----------------------------------------------------------------
 
 int SqliteEngine::initDefault(int, int files, int) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   closeSession();
   in.dir = absolute(".");
   in.dir.resize(in.dir.size() - 2);
@@ -810,7 +810,8 @@ void removeAbandonedSuperJournals(SqliteEngine::Inst& in) {
 }  // namespace
 
 int SqliteEngine::openDatabase(std::string_view parameterFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   closeSession();
   std::string path = absolute(parameterFile);
   IsamParameterFile config;
@@ -874,7 +875,8 @@ int createOne(const std::string& path, const IsamFileLayout& layout, bool& exist
 }  // namespace
 
 int SqliteEngine::createDatabase(std::string_view parameterFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   std::string path = absolute(parameterFile);
   IsamParameterFile config;
@@ -899,7 +901,8 @@ int SqliteEngine::createDatabase(std::string_view parameterFile) {
 }
 
 int SqliteEngine::closeSession() {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   if (in.batch.depth > 0) {
     in.batch.depth = 1;
     rollbackBatch();
@@ -924,7 +927,8 @@ int SqliteEngine::closeSession() {
 // --- records by key ------------------------------------------------------------
 
 int SqliteEngine::getRecord(int keyNumber, std::string_view key, std::span<char> buffer) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   int k = 0;
   DataFile* f = in.keyFile(keyNumber, k);
   if (!f) return in.report.error;
@@ -946,14 +950,16 @@ int SqliteEngine::getRecord(int keyNumber, std::string_view key, std::span<char>
 }
 
 std::int32_t SqliteEngine::varLength(int dataFile) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f || !f->hasCurrent) return 0;
   return static_cast<std::int32_t>(f->currentBody.size());
 }
 
 int SqliteEngine::reReadVRecord(int dataFile, std::span<char> buffer, std::int32_t length) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
@@ -963,7 +969,8 @@ int SqliteEngine::reReadVRecord(int dataFile, std::span<char> buffer, std::int32
 }
 
 int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (f->fixed()) return addRecord(dataFile, record);
@@ -993,7 +1000,8 @@ int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
 }
 
 int SqliteEngine::reWriteVRecord(int dataFile, std::string_view record) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
@@ -1006,7 +1014,8 @@ int SqliteEngine::reWriteVRecord(int dataFile, std::string_view record) {
 }
 
 int SqliteEngine::deleteRecord(int dataFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
@@ -1026,7 +1035,8 @@ int SqliteEngine::deleteRecord(int dataFile) {
 }
 
 std::int32_t SqliteEngine::serialNumber(int dataFile) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile, true);
   if (!f) return 0;
   if (f->serialFromAdd) return static_cast<std::int32_t>(f->lastSerial);
@@ -1045,7 +1055,8 @@ std::int32_t SqliteEngine::serialNumber(int dataFile) {
 // --- walking an order ----------------------------------------------------------
 
 int SqliteEngine::firstRecord(int keyOrFile, std::span<char> buffer) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   int k = -1;
   DataFile* f = in.keyOrFile(keyOrFile, k);
   if (!f) return in.report.error;
@@ -1069,7 +1080,8 @@ int SqliteEngine::firstRecord(int keyOrFile, std::span<char> buffer) {
 }
 
 int SqliteEngine::nextRecord(int keyOrFile, std::span<char> buffer) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   int k = -1;
   DataFile* f = in.keyOrFile(keyOrFile, k);
   if (!f) return in.report.error;
@@ -1094,7 +1106,8 @@ int SqliteEngine::nextRecord(int keyOrFile, std::span<char> buffer) {
 
 int SqliteEngine::firstInSet(int keyNumber, std::string_view key, std::span<char> buffer,
                              int significant) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   int k = 0;
   DataFile* f = in.keyFile(keyNumber, k);
   if (!f) return in.report.error;
@@ -1114,7 +1127,8 @@ int SqliteEngine::firstInSet(int keyNumber, std::string_view key, std::span<char
 }
 
 int SqliteEngine::nextInSet(int keyNumber, std::span<char> buffer) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   int k = 0;
   DataFile* f = in.keyFile(keyNumber, k);
   if (!f) return in.report.error;
@@ -1131,7 +1145,8 @@ int SqliteEngine::nextInSet(int keyNumber, std::span<char> buffer) {
 // --- fixed-length records by position ------------------------------------------
 
 int SqliteEngine::addRecord(int dataFile, std::string_view record) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->fixed()) return addVRecord(dataFile, record);
@@ -1154,7 +1169,8 @@ int SqliteEngine::addRecord(int dataFile, std::string_view record) {
 }
 
 std::int32_t SqliteEngine::currentPosition(int dataFile) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return 0;
   if (!f->hasCurrent) {
@@ -1170,7 +1186,8 @@ std::int32_t SqliteEngine::currentPosition(int dataFile) {
 }
 
 int SqliteEngine::readAtPosition(int dataFile, std::int32_t position, std::span<char> buffer) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
@@ -1188,7 +1205,8 @@ int SqliteEngine::readAtPosition(int dataFile, std::int32_t position, std::span<
 }
 
 int SqliteEngine::writeAtPosition(int dataFile, std::int32_t position, std::string_view record) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
@@ -1213,7 +1231,8 @@ int SqliteEngine::writeAtPosition(int dataFile, std::int32_t position, std::stri
 // --- locks -----------------------------------------------------------------------
 
 int SqliteEngine::lockRecord(int dataFile, int mode, std::int32_t position) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
@@ -1227,7 +1246,8 @@ int SqliteEngine::lockRecord(int dataFile, int mode, std::int32_t position) {
 }
 
 int SqliteEngine::lockMode(int mode) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   switch (mode) {
     case kLockReads:
@@ -1294,13 +1314,15 @@ std::int32_t countRows(SqliteEngine::Inst& in, SqliteEngine::DataFile& f) {
 }  // namespace
 
 std::int32_t SqliteEngine::recordCount(int dataFile) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   return f ? countRows(in, *f) : 0;
 }
 
 std::int32_t SqliteEngine::keyCount(int keyNumber) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   int k = 0;
   DataFile* f = in.keyFile(keyNumber, k);
   return f ? countRows(in, *f) : 0;  // every record has an entry in every key
@@ -1328,19 +1350,22 @@ int keyValue(SqliteEngine::Inst& in, int keyNumber, std::string_view target,
 }  // namespace
 
 int SqliteEngine::firstKey(int keyNumber, std::string_view target, std::span<char> keyOut) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   return keyValue(in, keyNumber, target, keyOut, SqlStatements::kKeyFrom);
 }
 
 int SqliteEngine::lastKey(int keyNumber, std::string_view target, std::span<char> keyOut) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   return keyValue(in, keyNumber, target, keyOut, SqlStatements::kKeyAtOrBelow);
 }
 
 // --- files by name -------------------------------------------------------------------
 
 int SqliteEngine::openFile(int fileNumber, std::string_view name, int mode) {
-  ISAM_INSTANCE(-1);
+  if (!selected_) return noInstance(-1);
+  Inst& in = *selected_;
   in.clear();
   if (in.directoryGone()) return in.fail(kIsamReadFailed, fileNumber, ENOENT), -1;
   std::string path = in.resolve(name);
@@ -1350,7 +1375,8 @@ int SqliteEngine::openFile(int fileNumber, std::string_view name, int mode) {
 }
 
 int SqliteEngine::closeDataFile(int dataFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   in.closeData(*f);
@@ -1358,7 +1384,8 @@ int SqliteEngine::closeDataFile(int dataFile) {
 }
 
 int SqliteEngine::closeFile(int fileNumber, int) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   if (fileNumber >= 0 && fileNumber < in.maxFiles && in.byNumber[fileNumber] &&
       in.keyOf[fileNumber] < 0)
@@ -1367,7 +1394,8 @@ int SqliteEngine::closeFile(int fileNumber, int) {
 }
 
 int SqliteEngine::checkFreeFiles(int count) {
-  ISAM_INSTANCE(-1);
+  if (!selected_) return noInstance(-1);
+  Inst& in = *selected_;
   in.clear();
   int longest = 0, run = 0;
   for (int i = 0; i < in.maxFiles; ++i) {
@@ -1379,7 +1407,8 @@ int SqliteEngine::checkFreeFiles(int count) {
 
 int SqliteEngine::createFiles(const TCtIFileDef& def, std::string_view dataExtension,
                               std::string_view, std::int32_t) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   IsamFileLayout layout;
   if (!IsamFileLayout::from(def, layout))
@@ -1395,7 +1424,8 @@ int SqliteEngine::createFiles(const TCtIFileDef& def, std::string_view dataExten
 }
 
 int SqliteEngine::closeFileDef(const TCtIFileDef& def) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   std::string prefix = in.resolve(def.name) + ".";
   std::string exact = in.resolve(def.name);
@@ -1408,7 +1438,8 @@ int SqliteEngine::closeFileDef(const TCtIFileDef& def) {
 
 int SqliteEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExtension,
                                std::string_view indexExtension, std::int32_t) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   IsamFileLayout layout;
   if (!IsamFileLayout::from(def, layout))
@@ -1440,7 +1471,8 @@ int SqliteEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExte
 }
 
 int SqliteEngine::deleteFile(int fileNumber) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   if (fileNumber < 0 || fileNumber >= in.maxFiles || !in.byNumber[fileNumber])
     return in.fail(kIsamBadFileNumber, fileNumber);
@@ -1449,7 +1481,8 @@ int SqliteEngine::deleteFile(int fileNumber) {
 }
 
 int SqliteEngine::deleteDataFile(int dataFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (f->listed) return in.fail(kIsamBadArgument, dataFile, 0, "a file of the parameter file");
@@ -1479,7 +1512,8 @@ int SqliteEngine::deleteDataFile(int dataFile) {
 }
 
 int SqliteEngine::fileName(int fileNumber, std::span<char> buffer, int) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   if (!buffer.empty()) buffer[0] = '\0';
   if (fileNumber < 0 || fileNumber >= in.maxFiles || !in.byNumber[fileNumber])
@@ -1493,7 +1527,8 @@ int SqliteEngine::fileName(int fileNumber, std::span<char> buffer, int) {
 // --- batches -------------------------------------------------------------------------
 
 int SqliteEngine::beginBatch() {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   auto& b = in.batch;
   if (b.depth > 0) {
@@ -1561,7 +1596,8 @@ void endBatch(SqliteEngine::Inst& in, bool undone) {
 }  // namespace
 
 int SqliteEngine::commitBatch() {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   auto& b = in.batch;
   if (b.depth == 0) return in.fail(kIsamBadBatch, -1, 0, "no batch is open");
@@ -1578,7 +1614,8 @@ int SqliteEngine::commitBatch() {
 }
 
 int SqliteEngine::rollbackBatch() {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   auto& b = in.batch;
   if (b.depth == 0) return in.fail(kIsamBadBatch, -1, 0, "no batch is open");
@@ -1595,7 +1632,8 @@ int SqliteEngine::rollbackBatch() {
 }
 
 int SqliteEngine::checkIntegrity(int dataFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   sqlite3_stmt* check = nullptr;

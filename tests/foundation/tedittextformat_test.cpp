@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/thandle.h"
-#include "platform/views/varchiver.h"
+#include "platform/views/core/varchiver.h"
 
 namespace {
 

@@ -1,0 +1,21 @@
+// VDisplay: what a drawing port draws on: a window, a bitmap or a printer.
+#pragma once
+
+#include "platform/views/core/vobject.h"
+
+class QPaintDevice;
+
+class VDisplay : public VObject {
+  V_CLASS(VDisplay);
+
+  VDisplay() = default;
+  ~VDisplay() override;
+
+  // The device a port paints on, or null while there is none. A display
+  // whose pixels Qt cannot paint directly (a monochrome bitmap) hands out a
+  // working surface and takes the result back in endPaint.
+  virtual QPaintDevice* beginPaint() = 0;
+  virtual void endPaint() {}
+  // The device for measuring (resolution, fonts) without painting.
+  virtual const QPaintDevice* device() const = 0;
+};

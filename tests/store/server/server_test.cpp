@@ -1,0 +1,199 @@
+// Verifies the server: installation of an empty database directory, the
+// server record with its scrambled IDs, object ids and handles (unique
+// across processes), the rewrites under lock, damaged and later records,
+// and losing and regaining the database.
+#include "store/server/server.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "tests/support/modal.h"
+#include "foundation/database/tdbctree.h"
+#include "platform/views/core/varchiver.h"
+#include "platform/win/winmsgbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A server without a database, to look at the record form alone.
+class RecordOnly : public Server {
+ public:
+  std::unique_ptr<CHandle> newCHandle() override { return nullptr; }
+  std::unique_ptr<THandle> newTHandle() override { return nullptr; }
+  std::unique_ptr<TSHandle> newTSHandle() override { return nullptr; }
+  int setSupervisorId(const VString& text) override { return supervisorId_ = text, 0; }
+  int setCompanyName(const VString& text) override { return companyName_ = text, 0; }
+  std::int32_t currentObjectId() override { return 0; }
+  int reconnect() override { return 0; }
+  void setServerId(const std::string& id) { serverId_ = VString(id); }
+  int statusNow() const { return status_; }
+};
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("server-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir_ / "QORVCT.CFG");
+    boxes_.answer(IDYES);  // create the database
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::unique_ptr<ServerFunc> install() {
+    answerInputBoxes({"sup", "Acme Ltd."});
+    return std::make_unique<ServerFunc>((dir_ / "QORVCT.CFG").string());
+  }
+  fs::path dir_;
+  ScriptedMessageBoxes boxes_;
+};
+
+TEST(ServerRecord, IdsRoundTripForEveryCharacterAndLength) {
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  for (std::size_t length : {0u, 1u, 7u, 40u, 81u}) {
+    for (std::size_t from = 0; from + length <= 256; from += 81) {
+      RecordOnly server;
+      std::string id = all.substr(from, length);
+      server.setServerId(id);
+      server.setSupervisorId(VString(std::string(all.rbegin(), all.rbegin() + static_cast<long>(length))));
+      VArchiver a;
+      a.putObject(&server);
+      std::string image(a.buffer().begin(), a.buffer().end());
+      if (length >= 4) {
+        EXPECT_EQ(image.find(id), std::string::npos) << "scrambled";
+      }
+      a.rewind();
+      RecordOnly back;
+      ASSERT_EQ(a.getObject(&back), &back);
+      EXPECT_EQ(back.getServerId().str(), id) << length << " from " << from;
+      EXPECT_EQ(back.supervisorId().str(), server.supervisorId().str());
+    }
+  }
+}
+
+TEST(ServerRecord, TooLongIdsAreADamagedRecord) {
+  RecordOnly server;
+  server.setServerId(std::string(82, 'x'));
+  VArchiver a;
+  a.putObject(&server);
+  a.rewind();
+  RecordOnly back;
+  EXPECT_EQ(a.getObject(&back), nullptr);
+  EXPECT_EQ(back.statusNow(), Server::kDamagedRecord);
+}
+
+TEST_F(ServerTest, AnEmptyDirectoryIsInstalled) {
+  answerInputBoxes({"", "sup", "", "Acme Ltd."});
+  ServerFunc server((dir_ / "QORVCT.CFG").string());
+  ASSERT_EQ(server.status(), 0);
+  EXPECT_EQ(server.supervisorId().str(), "SUP") << "upper-cased";
+  EXPECT_EQ(server.companyName().str(), "Acme Ltd.") << "as typed";
+  EXPECT_TRUE(server.getServerId().isEmpty());
+  EXPECT_EQ(server.currentObjectId(), 2) << "the root topic and the supervisor took the first ids";
+  std::unique_ptr<VString> record = server.database()->getRec(1, "Q.SERVER_DATA" + std::string(27, ' '));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->str().substr(40, 45), "AcServerFunc\r\no100\r\nAcTHandle\r\no1\r\n1\r\n1\r\nAcVS");
+
+  auto first = server.newTHandle();
+  EXPECT_EQ(first->first, 3);
+  EXPECT_EQ(first->second, 1);
+  EXPECT_EQ(first->third, 1);
+  EXPECT_EQ(server.newTHandle()->first, 4);
+  auto topic = server.newCHandle();
+  EXPECT_EQ(topic->itemNumber, 5);
+  EXPECT_EQ(server.newTSHandle()->value, 6);
+  EXPECT_EQ(server.currentObjectId(), 6);
+  std::unique_ptr<TUser> supervisor = server.directory()->findEntry(VString("SUP"));
+  ASSERT_NE(supervisor, nullptr);
+  EXPECT_EQ(supervisor->id().first, 2);
+}
+
+TEST_F(ServerTest, AReopenedDatabaseKeepsItsRecordAndRewritesUnderLock) {
+  {
+    auto server = install();
+    ASSERT_EQ(server->status(), 0);
+    EXPECT_EQ(server->setCompanyName(VString("Acme Group")), 0);
+    EXPECT_EQ(server->setSupervisorId(VString("BOSS")), 0);
+  }
+  ServerFunc again((dir_ / "QORVCT.CFG").string());
+  ASSERT_EQ(again.status(), 0);
+  EXPECT_EQ(again.companyName().str(), "Acme Group");
+  EXPECT_EQ(again.supervisorId().str(), "BOSS");
+  EXPECT_EQ(static_cast<TDbCtree*>(again.database())->lockLevel(), 0);
+  ASSERT_NE(again.directory(), nullptr);
+}
+
+TEST_F(ServerTest, ALaterRecordVersionStopsTheStart) {
+  {
+    auto server = install();
+    std::string key = "Q.SERVER_DATA" + std::string(27, ' ');
+    std::unique_ptr<VString> record = server->database()->getUpdateRec(1, key);
+    ASSERT_NE(record, nullptr);
+    std::string changed = record->str();
+    changed.replace(changed.find("o100"), 4, "o101");
+    ASSERT_EQ(server->database()->updateRec(1, changed), 0);
+  }
+  ServerFunc again((dir_ / "QORVCT.CFG").string());
+  EXPECT_EQ(again.status(), Server::kLaterVersion);
+  EXPECT_EQ(again.database(), nullptr);
+}
+
+TEST_F(ServerTest, IdsAreNeverHandedOutTwiceAcrossProcesses) {
+  { ASSERT_EQ(install()->status(), 0); }
+  int pipes[4][2];
+  pid_t children[4];
+  for (int p = 0; p < 4; ++p) {
+    ASSERT_EQ(pipe(pipes[p]), 0);
+    children[p] = fork();
+    if (children[p] == 0) {
+      close(pipes[p][0]);
+      ScriptedMessageBoxes quiet;
+      ServerFunc server((dir_ / "QORVCT.CFG").string());
+      for (int i = 0; i < 200; ++i) {
+        std::int32_t id = server.nextObjectId();
+        if (write(pipes[p][1], &id, sizeof id) != sizeof id) _exit(2);
+      }
+      _exit(server.status() == 0 ? 0 : 1);
+    }
+    close(pipes[p][1]);
+  }
+  std::set<std::int32_t> ids;
+  for (int p = 0; p < 4; ++p) {
+    std::int32_t id;
+    while (read(pipes[p][0], &id, sizeof id) == sizeof id) {
+      EXPECT_GT(id, 0);
+      ids.insert(id);
+    }
+    close(pipes[p][0]);
+    int status = 0;
+    waitpid(children[p], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(ids.size(), 800u);
+  EXPECT_EQ(*ids.rbegin(), 802) << "after the root topic's and the supervisor's ids";
+}
+
+TEST_F(ServerTest, ALostDatabaseIsMarkedAndReconnectsWhenItComesBack) {
+  auto server = install();
+  ASSERT_TRUE(server->checkDatabase());
+  EXPECT_EQ(server->databaseStatus(), 0);
+  fs::rename(dir_ / "QORVCT.CFG", dir_ / "QORVCT.OFF");
+  EXPECT_FALSE(server->checkDatabase());
+  EXPECT_EQ(server->databaseStatus(), 1);
+  EXPECT_EQ(server->newTHandle()->first, 0) << "every store operation fails now";
+  EXPECT_EQ(server->reconnect(), Server::kStillUnreachable);
+  fs::rename(dir_ / "QORVCT.OFF", dir_ / "QORVCT.CFG");
+  EXPECT_EQ(server->reconnect(), 0);
+  EXPECT_TRUE(server->checkDatabase());
+  EXPECT_GT(server->newTHandle()->first, 0);
+}
+
+}  // namespace
