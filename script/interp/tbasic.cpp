@@ -27,8 +27,8 @@ void TBasic::reset() {
   traceIndent_ = stop_ = traceLevel_ = end_ = 0;
   statementStart_ = next_ = tracedOffset_ = 0;
   fileDepth_ = 0;
-  tables_.clear();
-  addTable(statements, static_cast<int>(std::size(statements)));
+  // The tables of derived classes, registered by their constructors, stay.
+  if (tables_.empty()) addTable(statements, static_cast<int>(std::size(statements)));
   top_ = std::make_unique<ControlRecord>();
   top_->flags = ControlRecord::kTextBase;
   frame_ = std::make_unique<ScriptFrame>();

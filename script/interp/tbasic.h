@@ -32,9 +32,9 @@ class TBasic : public VObject {
   TBasic(const TBasic&) = delete;
   TBasic& operator=(const TBasic&) = delete;
 
-  // The start state: flags, offsets and the trace level 0, the statement
-  // table alone, a text base record and a first frame that is its own
-  // global frame.
+  // The start state: no text, flags, offsets and the trace level 0, a
+  // text base record and a first frame that is its own global frame; the
+  // statement table is registered the first time.
   void reset() override;
   // Makes (a copy of) the text the script to run, from its first
   // non-blank character.

@@ -47,6 +47,7 @@ TEST(Scripts, AssignmentsAndTheArgumentCollector) {
       {"LET and a bare assignment alike", "LET x = 5\ny = 6\nz=7", {{"x", "5"}, {"y", "6"}, {"z", "7"}}, {}},
       {"keywords in any case", "let x = 2\nLeT y$ = \"a\"", {{"x", "2"}, {"y$", "a"}}, {}},
       {"a label does nothing", "start:\nx = 1", {{"x", "1"}}, {}},
+      {"REM takes its line unread", "REM x = LEN()\nx = 1", {{"x", "1"}}, {}},
       {"names ignore case", "Total = 1\ntotal = TOTAL + 1", {{"total", "2"}}, {}},
       {"the collector's quotes, commas and parentheses", "a$ = ECHO$(\"x, (y)\", (1 + 2) * 2, \"say \\\"hi\\\"\")",
        {{"a$", "x, (y)|6|say \"hi\""}}, {}},
@@ -57,6 +58,10 @@ TEST(Scripts, AssignmentsAndTheArgumentCollector) {
        {"Invalid function:  , \"b\")", "Error in statement:  a$ = ECHO$(\"a\", , \"b\")"}},
       {"empty parentheses give no argument", "x = TRACE()\ny = LEN()", {{"x", "0"}, {"y", "(none)"}},
        {"Too few arguments in function LEN", "Unknown token in expression:  LEN()", "Error in statement:  y = LEN()"}},
+      {"a function never runs short of its arguments", "a$ = MID$(\"abc\", )", {},
+       {"Too few arguments in function MID$", "Invalid function:  MID$(\"abc\", )", "Error in statement:  a$ = MID$(\"abc\", )"}},
+      {"an argument beyond the maximum is left to the expression", "x = TRACE(0, 5)", {{"x", "(none)"}},
+       {"Found two adjacent operands?", "Error in statement:  x = TRACE(0, 5)"}},
       {"an empty argument is too few", "a$ = ECHO$()\n", {},
        {"Too few arguments in function ECHO$", "Invalid function:  ECHO$()", "Error in statement:  a$ = ECHO$()"}},
       {"a keyword that has no handler yet", "x = ABS(-3)", {{"x", "(none)"}},
@@ -212,6 +217,8 @@ TEST(Scripts, Subroutines) {
   runCases({
       {"a parameter is the caller's variable", "a = 1\nSUB MAIN\n  CALL INC(a)\nEND SUB\nSUB INC(n)\n  n = n + 1\nEND SUB",
        {{"a", "2"}}, {}},
+      {"a SUB sees the variables of the text's leading lines",
+       "r = 0\ng = 5\nSUB MAIN\n  CALL READG\nEND SUB\nSUB READG\n  r = g\nEND SUB", {{"r", "5"}}, {}},
       {"string parameters", "s$ = \"x\"\nSUB MAIN\n  CALL ADD(s$)\nEND SUB\nSUB ADD(t$)\n  t$ = t$ + \"y\"\nEND SUB",
        {{"s$", "xy"}}, {}},
       {"two parameters, the second passed on", "a = 1\nb = 2\nSUB MAIN\n  CALL SWAP(a, b)\nEND SUB\n"
@@ -267,6 +274,19 @@ TEST(Scripts, ReportsCutTheOffendingTextToItsLineAnd79Characters) {
   std::string statement = "x = 1 + " + offending;
   EXPECT_EQ(host.entries(), (std::vector<std::string>{"Unknown token in expression:  " + offending.substr(0, 79),
                                                       "Error in statement:  " + statement.substr(0, 79)}));
+}
+
+TEST(Scripts, ResetStartsOverWithTheSameTables) {
+  RecordingHost host;
+  ProbeInterpreter basic(&host);
+  basic.setText("x = 1\nFOO");
+  EXPECT_NE(basic.runMain(), 0);
+  basic.reset();
+  EXPECT_FALSE(basic.stopped());
+  EXPECT_EQ(valueOf(basic, "x"), "(none)");
+  basic.setText("a$ = ECHO$(\"again\")");
+  EXPECT_EQ(basic.runMain(), 0);
+  EXPECT_EQ(valueOf(basic, "a$"), "again");
 }
 
 TEST(Scripts, AMissingEntrySubRunsNothing) {
