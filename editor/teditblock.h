@@ -24,6 +24,8 @@ class TEditBlock : public VOrdCollect {
   TEditBlock& operator=(const TEditBlock&) = delete;
 
   bool isGap() const { return flags & kGap; }
+  // The items (the collection's own count; `count` is block numbers).
+  std::size_t itemCount() const { return VOrdCollect::count(); }
   // Characters plus picture widths / 8; 0 for a gap.
   float weight() const;
 

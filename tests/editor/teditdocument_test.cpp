@@ -30,7 +30,7 @@ std::string shape(TEditDocument& d) {
     TEditBlock* b = d.element(i);
     if (!s.empty()) s += ' ';
     if (b->isGap()) s += "g" + std::to_string(b->count);
-    else s += b->count ? static_cast<VString*>(b->at(0))->str() : "-";
+    else s += b->itemCount() ? static_cast<VString*>(b->at(0))->str() : "-";
   }
   return s;
 }
