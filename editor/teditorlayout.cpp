@@ -303,6 +303,8 @@ int TEditor::runLine(LinePass& pass) {
         lastPicture = false;
         if (code == kFitTab) {
           flush();
+          // The tab's room shows the default background, not what was there.
+          if (pass.draw && !scrolling) fillDefault(left + x, pass.y, w, pass.height);
           x += w;
           shared = 0;
         } else {

@@ -2,6 +2,8 @@
 // that hands out blocks, and builders for blocks of items.
 #pragma once
 
+#include <QImage>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
