@@ -152,7 +152,8 @@ void TEditor::applyFormat(const TEditTextFormat* format, bool force) {
   inForce_ = format;
   // The wrap width follows every format applied, also one whose looks
   // are those of the current one.
-  wrapWidth_ = hasScrollBar(kHorizontal) ? TEditTextFormat::clampedWidth(format->width) : clientWidth_ - 6;
+  wrapWidth_ = hasScrollBar(kHorizontal) && !printDpi_ ? TEditTextFormat::clampedWidth(format->width)
+                                                     : clientWidth_ - devicePixels(2 * kLeftMargin);
   if (!force) {
     if (format == &defaultFormat_ && current_ == &defaultFormat_) return;
     if (current_ && current_->isEqual(format)) return;
@@ -194,7 +195,7 @@ void TEditor::applyFormat(const TEditTextFormat* format, bool force) {
 
 int TEditor::lineLeft(const TEditTextFormat* format) const {
   if (!format) format = &defaultFormat_;
-  return kLeftMargin + TEditTextFormat::clampedIndent(format->indent, format->width) - hscroll_;
+  return devicePixels(kLeftMargin + TEditTextFormat::clampedIndent(format->indent, format->width)) - hscroll_;
 }
 
 const TEditTextFormat* TEditor::formatAt(TEditBlock* block, std::int32_t item) const {

@@ -191,6 +191,10 @@ class TEditor : public VScrollView, public VMessageTarget {
  protected:
   // The left edge of a line whose start has the format in force.
   int lineLeft(const TEditTextFormat* format) const;
+  // Screen pixels of the layout (margin, indents, tab stops) in pixels of
+  // the device drawn on: the same on the screen, scaled on a printer so
+  // that the page looks as the window does.
+  int devicePixels(int screenPixels) const { return printDpi_ ? screenPixels * printDpi_ / 96 : screenPixels; }
   // The loaded block n (through the block supply for a gap), or null.
   TEditBlock* blockFor(std::int32_t n);
   // Forgets the current format, the format in force and the selected
@@ -283,6 +287,7 @@ class TEditor : public VScrollView, public VMessageTarget {
   int vscrollPos_ = 0;
   int widest_ = 0;
   int tabStep_ = kTabStep;
+  int printDpi_ = 0;  // while printing, the printer's dots per inch
   bool endVisible_ = false;
   std::int32_t lastTopBlock_ = -1;
   int caretX_ = 0, caretY_ = 0, caretWidth_ = kCaretWidth, caretHeight_ = 0;

@@ -63,8 +63,9 @@ int TEditor::fitText(const char*& p, const char* end, const char* stop, int x, i
     // Stops every tab step from the left margin, in unscrolled
     // coordinates, so measuring and drawing agree however far the view is
     // scrolled.
-    int from = x - kLeftMargin;
-    int w = (from / tabStep_ + 1) * tabStep_ - from;
+    int from = x - devicePixels(kLeftMargin);
+    int step = devicePixels(tabStep_);
+    int w = (from / step + 1) * step - from;
     if (w > room && !force) {
       if (mode == FitMode::kWords) return kFitNone;
       // A hit test takes the tab when the point is nearer its end.

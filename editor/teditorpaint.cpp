@@ -30,6 +30,7 @@ void TEditor::paintClient(int x, int y, int width, int height) {
   if (!port_->open()) return;
   if (blank_) {
     // Printing: the window shows only its usual background meanwhile.
+    hideCaret();
     fill(*port_, x, y, width, height, blankColour_ == -1 ? 0x00FFFFFF : static_cast<VColorRef>(blankColour_) & 0xFFFFFF);
     port_->close();
     return;
