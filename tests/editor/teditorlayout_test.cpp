@@ -95,6 +95,38 @@ TEST(EditorLayout, BreaksBlocksIntoLines) {
   }
 }
 
+// Measures by the font's size: characters half as wide as the font is high,
+// the baseline at three quarters.
+class SizedMeasure : public FixedMeasure {
+ public:
+  void setFont(const VFont* font) override { pixels = font && font->pixelHeight ? font->pixelHeight : 16; }
+  int textHeight() const override { return pixels; }
+  int lineHeight() const override { return pixels; }
+  int ascent() const override { return pixels * 3 / 4; }
+  int aveCharWidth() const override { return pixels / 2; }
+  int extent(std::string_view text) const override { return FixedMeasure::extent(text) / kChar * (pixels / 2); }
+  int pixels = 16;
+};
+
+TEST(EditorLayout, LinesTakeTheirHeightAndBaselineFromTheFormatsInForce) {
+  SizedMeasure measure;
+  TestEditor editor(nullptr, 0, 0, 406, 200, false, 0);
+  editor.setMeasure(&measure);
+  editor.resized(406, 200);
+  auto points = [](int size) { return format([size](TEditTextFormat& f) { f.size = size; }); };
+  // 12 points are 16 pixels, 24 are 32.
+  editor.setBlock(0, makeBlock({points(12), "ab", points(24), "CD", points(12), "ef\r\n", "gh"}));
+  TEditBlock* b = editor.document().blockAt(0);
+  editor.parseBlock(b, 0, nullptr, nullptr);
+  ASSERT_EQ(b->lineCount(), 2u);
+  EXPECT_EQ(b->lineAt(0)->height, 32) << "the larger font's ascent and descent";
+  EXPECT_EQ(b->lineAt(0)->ascent, 24);
+  EXPECT_EQ(b->lineAt(0)->width, 16 + 32 + 16);
+  EXPECT_EQ(b->lineAt(1)->height, 16) << "the format in force at the second line's start";
+  EXPECT_EQ(b->lineAt(1)->ascent, 12);
+  EXPECT_EQ(b->lineAt(1)->format, b->at(4));
+}
+
 TEST(EditorLayout, TabStopsLieEveryThirtyTwoPixelsFromTheMargin) {
   struct Case {
     int x, width;
@@ -167,6 +199,27 @@ TEST(EditorLayout, FormatsAreClampedAndAppliedOnce) {
   narrow.width = 100;
   plain.applyFormat(&narrow, true);
   EXPECT_EQ(plain.wrapWidth(), 300);
+}
+
+TEST(EditorLayout, ANewDefaultFormatOrABlockLeavingForgetsWhatDependsOnIt) {
+  Fixture f(400);
+  f.editor.setBlock(0, makeBlock({format([](TEditTextFormat& t) { t.size = 20; }), "ab"}));
+  TEditBlock* b = f.editor.document().blockAt(0);
+  f.editor.parseBlock(b, 0, nullptr, nullptr);
+  ASSERT_EQ(f.editor.currentFormat(), b->at(0)) << "the block's format is on the port";
+  std::unique_ptr<TEditBlock> taken = f.editor.takeBlock(0);
+  EXPECT_EQ(f.editor.currentFormat(), nullptr) << "a format leaving with its block is forgotten";
+  taken.reset();
+
+  f.editor.setBlock(0, makeBlock({"cd"}));
+  b = f.editor.document().blockAt(0);
+  f.editor.parseBlock(b, 0, nullptr, nullptr);
+  ASSERT_NE(b->lines(), nullptr);
+  TEditTextFormat larger;
+  larger.size = 30;
+  f.editor.setDefaultFormat(larger);
+  EXPECT_EQ(b->lines(), nullptr) << "laid out again at the next paint";
+  EXPECT_EQ(f.editor.defaultFormat()->size, 30);
 }
 
 TEST(EditorLayout, IndentsOfStoredFormatsAreClampedWhereLinesStart) {

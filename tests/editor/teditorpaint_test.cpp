@@ -126,6 +126,29 @@ TEST(EditorPainting, TextFormatsATabAPictureAndASelection) {
   EXPECT_TRUE(ink);
 }
 
+TEST(EditorPainting, TabStopsStayPutWhenTheViewIsScrolledSideways) {
+  Owner owner;
+  TestEditor editor(&owner, 0, 0, 300, 120, false, TEditor::kHorizontalScrollBar | TEditor::kVerticalScrollBar);
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.widget()));
+  editor.setBlock(0, makeBlock({"\t", picture(10, 10)}));
+  editor.updateScrollBars();
+  editor.horizontalScrolled(16);
+  ASSERT_EQ(editor.horizontalScroll(), 16);
+  // The line's edge is at 3 - 16; the tab ends 32 further, where the
+  // picture follows 2 pixels on, in measuring and in drawing alike.
+  QWidget* viewport = static_cast<QAbstractScrollArea*>(editor.widget())->viewport();
+  QImage image = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int x, y, h, a;
+  ASSERT_TRUE(editor.caretCoordinates(TEditPosition(0, 1, 0), x, y, h, a, false));
+  EXPECT_EQ(x, 3 - 16 + 32);
+  int row = y + h - 2 - 5;
+  EXPECT_EQ(rgb(image.pixel(x + 2, row)), 0x0000FFu);
+  EXPECT_EQ(rgb(image.pixel(x + 2 + 9, row)), 0x0000FFu);
+  EXPECT_EQ(rgb(image.pixel(x + 2 + 10, row)), 0xFFFFFFu);
+  EXPECT_EQ(rgb(image.pixel(x + 1, row)), 0xFFFFFFu);
+}
+
 TEST(EditorPainting, TellsTheOwnerWhichBlockIsOnTop) {
   Window w(300, 100);
   w.owner.recipe = [](std::int32_t n) {

@@ -36,6 +36,36 @@ struct Scroller {
   TestEditor editor;
 };
 
+TEST(EditorBlockSupply, LoadsGapsFromTheOwnerAndClearsBackToOneBlock) {
+  Scroller s;
+  s.owner.recipe = [](std::int32_t n) { return n == 3 ? nullptr : makeBlock({"block " + std::to_string(n)}); };
+  makeAllGaps(s.editor, 5);
+  EXPECT_FALSE(s.editor.isModified());
+  TEditBlock* two = s.editor.loadBlock(2);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(s.editor.document().blockAt(2), two);
+  EXPECT_FALSE(s.editor.isModified()) << "loading is no change";
+  EXPECT_EQ(s.editor.loadBlock(3), nullptr) << "the owner has none";
+  EXPECT_TRUE(s.editor.document().blockAt(3)->isGap());
+  s.editor.setBlock(4, makeBlock({"placed"}));
+  EXPECT_TRUE(s.editor.isModified()) << "placing is";
+  EXPECT_EQ(s.owner.asked, (std::vector<std::int32_t>{2, 3}));
+
+  s.editor.setTop(TEditPosition(2, 0, 0), 5);
+  s.editor.clearDocument(false);
+  EXPECT_EQ(s.editor.document().blockCount(), 1);
+  EXPECT_FALSE(s.editor.document().blockAt(0)->isGap());
+  EXPECT_EQ(s.editor.topPosition(), TEditPosition(0, 0, 0));
+  EXPECT_EQ(s.editor.caretPosition(), TEditPosition(0, 0, 0));
+  EXPECT_EQ(s.editor.topLineOffset(), 0);
+  EXPECT_FALSE(s.editor.isModified());
+
+  // An editor made by its class name, as an archive would make one.
+  std::unique_ptr<VObject> made(VClass::find("TEditor")->make());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(static_cast<TEditor*>(made.get())->document().blockCount(), 1);
+}
+
 TEST(EditorScrolling, ByLinesAndNotPastTheEnd) {
   Scroller s;
   s.editor.setBlock(0, Scroller::paragraphs(10));
