@@ -147,6 +147,14 @@ TEST(EditorScrolling, TheThumbOverAnAllGapDocumentLoadsTheBlockAtItsShare) {
   EXPECT_EQ(s.editor.topPosition(), TEditPosition(50, 0, 0));
   EXPECT_EQ(s.editor.verticalScrollPosition(), 5000);
 
+  // Within the block the line is the rest's share of one block: block 90
+  // of ten lines, half way through it, is its sixth line.
+  Scroller tens;
+  tens.owner.recipe = [](std::int32_t) { return Scroller::paragraphs(10); };
+  makeAllGaps(tens.editor, 100);
+  tens.editor.verticalScrolled(9050);
+  EXPECT_EQ(tens.editor.topPosition(), tens.lineStart(90, 5));
+
   // Without a block from the owner the thumb goes back.
   Scroller none;
   makeAllGaps(none.editor, 100);
