@@ -18,4 +18,8 @@ class VDisplay : public VObject {
   virtual void endPaint() {}
   // The device for measuring (resolution, fonts) without painting.
   virtual const QPaintDevice* device() const = 0;
+  // A printer answers for its own resolution whatever device it paints
+  // on (a page image, say); other displays of images and windows answer
+  // for the screen.
+  virtual bool isPrinter() const { return false; }
 };

@@ -71,4 +71,5 @@ class VFont : public VObject {
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  bool strikeOut = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/views/pictures/vbitmap.h"
 #include "platform/views/pictures/vdib.h"
 #include "platform/views/pictures/vdisplay.h"
+#include "platform/views/text/vfont_qt.h"
 
 namespace {
 
@@ -37,16 +38,7 @@ QPainter::CompositionMode copyMode(std::uint32_t rop) {
   }
 }
 
-QFont toFont(const VFont* font) {
-  QFont f = QGuiApplication::instance() ? QGuiApplication::font() : QFont();
-  if (!font) return f;
-  if (!font->face.empty()) f.setFamily(QString::fromStdString(font->face));
-  if (font->pixelHeight > 0) f.setPixelSize(font->pixelHeight);
-  f.setBold(font->bold);
-  f.setItalic(font->italic);
-  f.setUnderline(font->underline);
-  return f;
-}
+QFont toFont(const VFont* font) { return vQtFont(font); }
 
 // Bitmaps and windows answer for the screen they are shown on, as memory
 // and window contexts do; printers and other devices for themselves.
@@ -143,7 +135,7 @@ VDeviceCaps VPort::screenCaps() {
 
 VDeviceCaps VPort::deviceCaps() const {
   const QPaintDevice* device = display_ ? display_->device() : nullptr;
-  if (!device || usesScreenCaps(device)) return screenCaps();
+  if (!device || (usesScreenCaps(device) && !display_->isPrinter())) return screenCaps();
   VDeviceCaps caps;
   caps.logPixelsX = device->logicalDpiX();
   caps.logPixelsY = device->logicalDpiY();
