@@ -181,8 +181,7 @@ int TDirFuncCtree::changePassword(const TUser& entry, const VString& oldPassword
     db->endUpdate();
     return -1;
   }
-  stored->setPassword(newPassword);
-  if (!newPassword.isEmpty() && stored->password().isEmpty()) {
+  if (!stored->setPassword(newPassword)) {
     db->endUpdate();
     return -1;  // no verifier could be made: keep the old password
   }

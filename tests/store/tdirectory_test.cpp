@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/addressspace.h"
 #include "../support/testdatabase.h"
 #include "foundation/tinteger.h"
 #include "platform/crypto/passwordhash.h"
@@ -102,6 +103,15 @@ TEST_F(DirectoryTest, RewritesKeepTheStoredPasswordAndPasswordsChangeUnderLock) 
   auto changed = dir_.getEntryById(alice->id(), false);
   EXPECT_TRUE(changed->passwordMatches("HATTER", true));
   EXPECT_EQ(dir_.changePassword(TUser(THandle(999, 11, 12), VString("X"), VString()), VString(), VString("A")), -1);
+
+  int outOfMemory;
+  {
+    AddressSpaceCap cap;
+    outOfMemory = dir_.changePassword(*alice, VString("HATTER"), VString("MARCH HARE"));
+  }
+  EXPECT_EQ(outOfMemory, -1) << "no verifier could be made";
+  EXPECT_TRUE(dir_.getEntryById(alice->id(), false)->passwordMatches("HATTER", true));
+  EXPECT_EQ(dir_.changePassword(*alice, VString("HATTER"), VString("DORMOUSE")), 0) << "left unlocked";
 }
 
 TEST_F(DirectoryTest, RemovingAUserTakesItOutOfEveryGroup) {
