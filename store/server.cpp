@@ -165,13 +165,13 @@ bool ServerFunc::readServerRecord() {
 }
 
 void ServerFunc::install() {
-  // Neither question can be cancelled: each is asked until answered.
-  std::string supervisor;
+  // Neither question can be cancelled: each is asked until answered, the
+  // supervisor's ID until it fits the server record.
   do {
-    supervisor = "SUPERVISOR";
+    std::string supervisor = "SUPERVISOR";
     if (!vInputBox("Installation", "Please enter the Supervisor's user ID:", supervisor)) supervisor.clear();
-  } while (supervisor.empty());
-  supervisorId_ = VString(AnsiUpper(supervisor));
+    supervisorId_ = VString(AnsiUpper(supervisor));
+  } while (!isStorableId(supervisorId_));
   std::string company;
   do {
     company.clear();
@@ -237,6 +237,7 @@ int ServerFunc::rewriteRecord(void (*change)(Server&, const VString&), const VSt
 }
 
 int ServerFunc::setSupervisorId(const VString& text) {
+  if (!isStorableId(text)) return -1;
   return rewriteRecord([](Server& s, const VString& t) { s.supervisorId_ = t; }, text);
 }
 

@@ -21,6 +21,7 @@ class Server : public VObject, public TMessageable, public TDatabaseOwner, publi
   enum : int { kLaterVersion = 1, kStillUnreachable = 2, kDamagedRecord = 3 };
   static constexpr std::int32_t kRecordVersion = 100;
   static constexpr std::size_t kMaxIdLength = 81;
+  static bool isStorableId(const VString& id) { return !id.isEmpty() && id.length() <= kMaxIdLength; }
 
   Server() = default;
   ~Server() override;
@@ -30,6 +31,8 @@ class Server : public VObject, public TMessageable, public TDatabaseOwner, publi
   std::unique_ptr<THandle> newTHandle() override = 0;
   std::unique_ptr<TSHandle> newTSHandle() override = 0;
   virtual bool isAvailable() { return true; }
+  // -1, with the record unchanged, for an ID the record cannot hold (empty
+  // or longer than kMaxIdLength bytes): it would stop every later start.
   virtual int setSupervisorId(const VString& text) = 0;
   virtual int setCompanyName(const VString& text) = 0;
   // The directory's login check.

@@ -91,7 +91,7 @@ TEST(ServerRecord, TooLongIdsAreADamagedRecord) {
 }
 
 TEST_F(ServerTest, AnEmptyDirectoryIsInstalled) {
-  answerInputBoxes({"", "sup", "", "Acme Ltd."});
+  answerInputBoxes({"", std::string(82, 's'), "sup", "", "Acme Ltd."});
   ServerFunc server((dir_ / "QORVCT.CFG").string());
   ASSERT_EQ(server.status(), 0);
   EXPECT_EQ(server.supervisorId().str(), "SUP") << "upper-cased";
@@ -121,6 +121,11 @@ TEST_F(ServerTest, AReopenedDatabaseKeepsItsRecordAndRewritesUnderLock) {
     auto server = install();
     ASSERT_EQ(server->status(), 0);
     EXPECT_EQ(server->setCompanyName(VString("Acme Group")), 0);
+    EXPECT_EQ(server->setSupervisorId(VString("BOSS")), 0);
+    // IDs the record cannot hold would stop every later start.
+    EXPECT_EQ(server->setSupervisorId(VString(std::string(82, 'B'))), -1);
+    EXPECT_EQ(server->setSupervisorId(VString()), -1);
+    EXPECT_EQ(server->setSupervisorId(VString(std::string(81, 'B'))), 0);
     EXPECT_EQ(server->setSupervisorId(VString("BOSS")), 0);
   }
   ServerFunc again((dir_ / "QORVCT.CFG").string());
