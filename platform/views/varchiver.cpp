@@ -83,6 +83,14 @@ std::size_t VArchiver::read(void* into, std::size_t n) {
   return VFile::read(into, n);
 }
 
+std::size_t VArchiver::peek(void* into, std::size_t n) {
+  if (bad_) return 0;
+  std::size_t at = position();
+  std::size_t got = VFile::read(into, n);
+  seek(at);
+  return got;
+}
+
 bool VArchiver::putObject(const VObject* object, bool unshared) {
   writeTables_ = true;
   if (!object) {

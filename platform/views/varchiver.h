@@ -93,6 +93,8 @@ class VArchiver : public VFile {
   bool lastReadWasNew() const { return lastReadNew_; }
 
   std::size_t read(void* into, std::size_t n) override;
+  // Up to n of the bytes that follow, without moving past them.
+  std::size_t peek(void* into, std::size_t n);
 
  private:
   struct ReadEntry {
