@@ -100,7 +100,10 @@ class ServerFunc : public Server {
   void start();
   bool readServerRecord();
   void install();
-  int setObjectId(std::int32_t value);
+  // The supervisor's user and records and the server record, in one batch.
+  int finishInstallation();
+  // Whether the record's handle and the id counter fit the stored topics.
+  bool numbersFit();
   // Rewrites the server record under its lock after `change` ran on it.
   int rewriteRecord(void (*change)(Server&, const VString&), const VString& text);
   std::string serverRecordKey() const;
