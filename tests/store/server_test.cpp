@@ -266,6 +266,17 @@ TEST_F(ServerTest, AReopenedDatabaseKeepsItsRecordAndRewritesUnderLock) {
   ASSERT_NE(again.directory(), nullptr);
 }
 
+TEST_F(ServerTest, ADatabaseWhoseMarkerAloneWasLostStartsWithAllItsData) {
+  { expectInstalled(*install()); }
+  fs::remove(dir_ / "KFENGINE.DB");
+  boxes_.answer(IDYES);  // "create a new database?"
+  InstallationAnswers answers;
+  ServerFunc again((dir_ / "QORVCT.CFG").string());
+  expectInstalled(again);
+  EXPECT_EQ(answers.asked, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "KFENGINE.DB"));
+}
+
 TEST_F(ServerTest, ALaterRecordVersionStopsTheStart) {
   {
     auto server = install();
