@@ -122,8 +122,14 @@ int TDbCtree::start() {
   }
   // Without a parameter file no database was read: such a store ends older.
   if (getError() == 0 && getVersion() == 0 && !parameterFile_.isEmpty()) {
-    setVersionField(kDbVersion);
-    add(1, versionKey_, 40, *this, nullptr);
+    // A creation keeps the files it finds (when only the marker was lost):
+    // their version record is there already.
+    get(2, 1, versionKey_, 40, this, 0);
+    if (getError() == dbErrNotFound) setError(0);
+    if (getError() == 0 && getVersion() == 0) {
+      setVersionField(kDbVersion);
+      add(1, versionKey_, 40, *this, nullptr);
+    }
   }
   if (declined) setError(dbErrNotCreated);
   if (getError() == 0) setOpen(true);

@@ -26,6 +26,15 @@ constexpr std::int32_t kFormSecond = 157;
 // Pieces of a file write, as the format has always been written.
 constexpr std::size_t kWritePiece = 32767;
 
+// Whether a text archive's block is raw bytes: a DIB begins with its
+// header's 32-bit size, whose upper three bytes are 0. Older text images
+// held the block as number lines or escaped characters, where a 0 byte
+// never appears.
+bool rawBlockFollows(VArchiver& archive) {
+  std::uint8_t head[4] = {1, 1, 1, 1};
+  return archive.peek(head, sizeof head) == sizeof head && head[1] == 0 && head[2] == 0 && head[3] == 0;
+}
+
 }  // namespace
 
 TBitMap::TBitMap() = default;
@@ -170,7 +179,8 @@ void TBitMap::putTo(VArchiver& archive) const {
   archive.putLong(kFormFirst);
   archive.putLong(kFormSecond);
   archive.putLong(static_cast<std::int32_t>(dib.size()));
-  if (!dib.empty()) archive.putBlock(dib.data(), static_cast<std::uint32_t>(dib.size()));
+  // The block goes as its bytes in either mode.
+  if (!dib.empty()) archive.write(dib.data(), dib.size());
 }
 
 void TBitMap::getFrom(VArchiver& archive) {
@@ -179,9 +189,15 @@ void TBitMap::getFrom(VArchiver& archive) {
   std::int32_t second = archive.getLong();
   if ((first & 0xFFFF) == kFormFirst && (second & 0xFFFF) == kFormSecond) {
     std::int32_t size = archive.getLong();
-    if (size == 0 || !blockCanFollow(archive, size)) return;
+    if (size == 0) return;
+    bool raw = !archive.isText() || rawBlockFollows(archive);
+    if (raw ? !archive.checkCount(size, 1) : !blockCanFollow(archive, size)) return;
     std::vector<std::uint8_t> block(static_cast<std::size_t>(size));
-    archive.getBlock(block.data(), static_cast<std::uint32_t>(size));
+    if (raw) {
+      archive.read(block.data(), block.size());
+    } else {
+      archive.getBlock(block.data(), static_cast<std::uint32_t>(size));
+    }
     // A block that does not check out leaves the picture empty.
     if (createFromDIB(block.data(), block.size(), nullptr)) dib_ = std::move(block);
     return;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "foundation/database/tdatabase.h"
+#include "platform/views/core/varchiver.h"
 #include "platform/win/winstring.h"
 
 namespace {
@@ -181,8 +182,7 @@ int TDirFuncCtree::changePassword(const TUser& entry, const VString& oldPassword
     db->endUpdate();
     return -1;
   }
-  stored->setPassword(newPassword);
-  if (!newPassword.isEmpty() && stored->password().isEmpty()) {
+  if (!stored->setPassword(newPassword)) {
     db->endUpdate();
     return -1;  // no verifier could be made: keep the old password
   }
@@ -190,15 +190,35 @@ int TDirFuncCtree::changePassword(const TUser& entry, const VString& oldPassword
   return db->updateRec(kFile, image, static_cast<int>(image.size()), *stored);
 }
 
-std::unique_ptr<VOrdCollect> TDirFuncCtree::listEntries() {
-  auto entries = std::make_unique<VOrdCollect>();
+std::vector<std::unique_ptr<TUser>> TDirFuncCtree::readSet(std::string_view prefix, const char* action) {
+  std::vector<std::unique_ptr<TUser>> entries;
   TDatabase* db = store();
   if (!db) return entries;
-  bool previous = TUser::setLoadNamesOnly(true);
-  for (std::unique_ptr<VObject> read = db->getFirst(kKeyByName, kFile, -13, false); read;
-       read = db->getNext(kKeyByName, kFile, -13)) {
-    if (auto entry = entryFrom(read.release(), "directory/listEntries")) entries->add(entry.release());
+  int significant = static_cast<int>(prefix.size());
+  for (std::unique_ptr<VString> record = db->firstInSetRec(kKeyByName, kFile, prefix, significant); record;
+       record = db->nextInSetRec(kKeyByName, kFile)) {
+    // The archive image follows the NUL that ends the name.
+    const std::string& bytes = record->str();
+    std::size_t nul = bytes.find('\0', 12);
+    VObject* read = nullptr;
+    if (nul != std::string::npos && nul + 1 < bytes.size()) {
+      VArchiver archive;
+      archive.assign(bytes.data() + nul + 1, bytes.size() - nul - 1);
+      read = archive.getObject();
+    }
+    if (!read) {
+      db->logFault(action, kFile);
+      continue;
+    }
+    if (auto entry = entryFrom(read, action)) entries.push_back(std::move(entry));
   }
+  return entries;
+}
+
+std::unique_ptr<VOrdCollect> TDirFuncCtree::listEntries() {
+  auto entries = std::make_unique<VOrdCollect>();
+  bool previous = TUser::setLoadNamesOnly(true);
+  for (auto& entry : readSet("", "directory/listEntries")) entries->add(entry.release());
   TUser::setLoadNamesOnly(previous);
   return entries;
 }
@@ -214,18 +234,28 @@ std::unique_ptr<TUser> TDirFuncCtree::checkLogin(const VString& name, const VStr
 void TDirFuncCtree::removeFromAllGroups(const THandle& id) {
   TDatabase* db = store();
   if (!db) return;
-  std::vector<std::unique_ptr<TUserGroup>> listing;
-  for (std::unique_ptr<VObject> read = db->firstInSet(kKeyByName, kFile, "G", 1, -13); read;
-       read = db->nextInSet(kKeyByName, kFile, -13)) {
-    if (read->isKindOf(TUserGroup::classRecord())) {
-      auto* group = static_cast<TUserGroup*>(read.get());
-      if (group->contains(id)) listing.emplace_back(static_cast<TUserGroup*>(read.release()));
+  bool previous = TUser::setLoadNamesOnly(false);
+  std::vector<std::string> listing;
+  for (auto& entry : readSet("G", "directory/removeFromAllGroups")) {
+    if (entry->isKindOf(TUserGroup::classRecord()) && static_cast<TUserGroup&>(*entry).contains(id)) {
+      listing.push_back(handleKey(entry->id()));
     }
   }
-  for (auto& group : listing) {
-    group->removeMember(id);
-    updateEntry(*group);
+  // Each group is changed as it stands under its lock, so a member another
+  // workstation added since the listing stays.
+  for (const std::string& key : listing) {
+    std::unique_ptr<VObject> read(db->getUpdate(kKeyById, kFile, key, -13, nullptr, 0));
+    if (!read) continue;
+    if (!read->isKindOf(TUserGroup::classRecord()) || !static_cast<TUserGroup&>(*read).contains(id)) {
+      db->endUpdate();
+      continue;
+    }
+    auto& group = static_cast<TUserGroup&>(*read);
+    group.removeMember(id);
+    std::string image = recordImage(group, true);
+    db->updateRec(kFile, image, static_cast<int>(image.size()), group);
   }
+  TUser::setLoadNamesOnly(previous);
 }
 
 V_REGISTER(TDirFuncCtree, "TDirFuncCtree", vCreate<TDirFuncCtree>, &TDirFunc::classRecord());

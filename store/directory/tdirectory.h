@@ -113,6 +113,10 @@ class TDirFuncCtree : public TDirFunc {
   TDatabase* store() const;
   // An entry read from the file, or null when the record held none.
   std::unique_ptr<TUser> entryFrom(VObject* read, const char* action);
+  // Every readable entry of the records whose key 15 begins with `prefix`,
+  // in key order. A record that holds no entry is logged and skipped, so
+  // one damaged record never hides the others.
+  std::vector<std::unique_ptr<TUser>> readSet(std::string_view prefix, const char* action);
 
   VString name_;
 };

@@ -24,8 +24,15 @@ TUser::TUser(const TUser& other)
 
 TUser::~TUser() = default;
 
-void TUser::setPassword(const VString& text) {
-  password_ = VString(makePasswordVerifier(text.view()));
+bool TUser::setPassword(const VString& text) {
+  if (text.isEmpty()) {
+    password_.reset();
+    return true;
+  }
+  std::string verifier = makePasswordVerifier(text.view());
+  if (verifier.empty()) return false;
+  password_ = VString(verifier);
+  return true;
 }
 
 bool TUser::passwordMatches(std::string_view typed, bool ignoreCase) const {
@@ -64,13 +71,18 @@ void TUser::putTo(VArchiver& archive) const {
   archive.putLong(mailSystem);
   archive.putObject(&description_, true);
   // A password an earlier database stored as text is stored as a verifier
-  // from its first rewrite on.
+  // from its first rewrite on; when none can be made it stays as it was
+  // rather than becoming "no password".
+  std::string verifier;
   if (!password_.isEmpty() && !isPasswordVerifier(password_.view())) {
     std::string plain = password_.str();
-    VString verifier(makePasswordVerifier(AnsiUpper(plain)));
-    archive.putObject(&verifier, true);
-  } else {
+    verifier = makePasswordVerifier(AnsiUpper(plain));
+  }
+  if (verifier.empty()) {
     archive.putObject(&password_, true);
+  } else {
+    VString field(verifier);
+    archive.putObject(&field, true);
   }
   archive.putObject(&mailName, true);
 }

@@ -24,8 +24,10 @@ class TUser : public VObject {
   const THandle& id() const { return id_; }
   const VString& fullName() const { return description_; }
   void setFullName(const VString& text) { description_ = text; }
-  // Stores the verifier of the text; an empty text clears the field.
-  void setPassword(const VString& text);
+  // Stores the verifier of the text; an empty text clears the field. False,
+  // with the old field kept, when no verifier could be made: an empty field
+  // in its place would mean "no password".
+  bool setPassword(const VString& text);
   // The stored field, verifier or (from an earlier database) plain text.
   const VString& password() const { return password_; }
   // Puts a stored field in place as it is (copying between entries).

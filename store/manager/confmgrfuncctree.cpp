@@ -11,6 +11,7 @@
 #include "foundation/tinteger.h"
 #include "foundation/tstring.h"
 #include "platform/views/core/varchiver.h"
+#include "store/topics/cinfo.h"
 #include "store/records/cmgrstatus.h"
 #include "store/topics/conference.h"
 #include "store/records/conflog.h"
@@ -20,7 +21,6 @@
 #include "store/records/cuserdata.h"
 #include "store/records/cuserpict.h"
 #include "store/records/cuserquick.h"
-#include "store/records/ownedobjects.h"
 #include "store/server/server.h"
 
 namespace {
@@ -48,9 +48,41 @@ ConfMgrFuncCtree::ConfMgrFuncCtree() = default;
 
 ConfMgrFuncCtree::ConfMgrFuncCtree(const VString& name, Server* server, bool firstRun) : ConfMgrFunc(server), name_(name) {
   openStores(firstRun);
-  if (status() == 0 && firstRun) {
-    logChange(0, kLogStartSeqno);
+  if (status() == 0 && firstRun) completeInstallation();
+}
+
+void ConfMgrFuncCtree::completeInstallation() {
+  // A first run may follow one that was cut short (a full disk, a killed
+  // workstation): what that one made stays, and only what is missing is
+  // made, so ids and log positions already taken are never taken again.
+  TDatabase* db = store();
+  if (db->numRecs(kLogFile) <= 0 && logChange(0, kLogStartSeqno) != 0) return;
+  std::string treeKey = controlKey(".TREE");
+  if (!db->getRec(kControlKey, kControlFile, treeKey)) {
+    if (db->getError() != dbErrNotFound) {
+      setStatus(db->getError());
+      return;
+    }
+    // A lock record left without its tree goes with it.
+    db->del(kControlKey, kControlFile, controlKey(".SEQUENCE"));
     createHomeConf();
+    if (status() != 0) return;
+  }
+  std::unique_ptr<Conference> root = getRootConf();
+  // A tree that is there but cannot be read is never made again over it.
+  if (!root && tree_) root = createConf(VString("HOME"), nullptr, VString());
+  if (!root) {
+    if (status() == 0) setStatus(-1);
+    return;
+  }
+  std::unique_ptr<CInfo> info = root->getInfo();
+  if (!info) {
+    setStatus(db->getError() ? db->getError() : -1);
+  } else if (info->kind != CInfo::kRoot) {
+    info->kind = CInfo::kRoot;
+    setStatus(root->putInfo(std::move(info)));
+  } else {
+    setStatus(0);
   }
 }
 

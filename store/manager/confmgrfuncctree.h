@@ -33,7 +33,8 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
 
   ConfMgrFuncCtree();
   // Opens the manager's files; on a database's first run also starts the
-  // change log and makes the root topic.
+  // change log and makes the root topic, as far as an earlier first run
+  // that was cut short has not.
   ConfMgrFuncCtree(const VString& name, Server* server, bool firstRun);
   ~ConfMgrFuncCtree() override;
 
@@ -120,6 +121,8 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   void openStores(bool firstRun);
   // A new database's tree with its root topic "HOME", open to everyone.
   void createHomeConf();
+  // A first run's change-log start, tree and root topic, each unless there.
+  void completeInstallation();
   // Changes the status record under the tree lock: read, change, write.
   template <typename Change>
   int changeStatus(Change change);

@@ -9,6 +9,7 @@
 #include "platform/views/kernel/vstddialogs.h"
 #include "platform/win/winstring.h"
 #include "store/manager/confmgrfuncctree.h"
+#include "store/topics/conference.h"
 #include "store/records/cuserdata.h"
 
 namespace {
@@ -89,7 +90,13 @@ void Server::getFrom(VArchiver& archive) {
   std::int32_t version = archive.getLong();
   if (version > kRecordVersion) status_ = kLaterVersion;
   THandle read;
-  if (archive.getObject(&read)) handle_ = THandle(read.first, read.second, read.third);
+  if (archive.getObject(&read) != &read) {
+    // Without its handle no topic of the database can be reached.
+    status_ = kDamagedRecord;
+    archive.markBad();
+    return;
+  }
+  handle_ = THandle(read.first, read.second, read.third);
   if (!archive.getObject(&companyName_)) companyName_.reset();
   archive.getLong();
   std::int32_t serverLength = archive.getLong() - kLengthBias;
@@ -106,6 +113,8 @@ void Server::getFrom(VArchiver& archive) {
   supervisorId_ = VString(getScrambled(archive, supervisorLength));
   archive.getLong();
   archive.getLong();
+  // A record that ends early holds no server of ours.
+  if (archive.isBad()) status_ = kDamagedRecord;
 }
 
 V_REGISTER(Server, "Server", nullptr, &VObject::classRecord(), &TMessageable::classRecord());
@@ -144,11 +153,15 @@ void ServerFunc::start() {
   status_ = manager_->status();
   if (status_ != 0) return;
   if (firstRun) {
-    // The supervisor's user and user records (the root topic took the
-    // first id).
-    if (std::unique_ptr<TUser> supervisor = directory_->getUser(supervisorId_)) manager_->addUser(*supervisor);
+    status_ = finishInstallation();
+  } else if (!numbersFit()) {
+    // Nothing may be written with numbers that cannot be right.
+    database_->logFault("server/numbers", 1);
+    status_ = kDamagedRecord;
+    manager_.reset();
+    directory_.reset();
+    database_.reset();
   }
-  status_ = database_->getError();
 }
 
 bool ServerFunc::readServerRecord() {
@@ -156,35 +169,58 @@ bool ServerFunc::readServerRecord() {
   database_->getUpdate(2, 1, key, 40, this, 0);
   if (status_ == 0) status_ = database_->getError();
   database_->endUpdate();
-  if (status_ == dbErrNotFound) status_ = 0;
+  // A record that is there but reads as none is damaged, not absent: no
+  // installation may write over it.
+  if (status_ == dbErrNotFound) status_ = database_->getRec(2, 1, key) ? kDamagedRecord : 0;
   if (status_ != 0 || !supervisorId_.isEmpty()) return false;
+  // A first run, or one that follows a first run cut short: the server
+  // record is written last, when all else is there, so a start never finds
+  // it over a database that was not finished. The id counter an earlier
+  // attempt left keeps counting: its ids may be in use.
   install();
-  status_ = database_->add(1, key, 40, *this, nullptr);
-  if (status_ == 0) status_ = setObjectId(0);
+  if (currentObjectId() < 0) status_ = database_->add(1, objectIdKey(), 40, TLong(0), nullptr);
   return true;
 }
 
+int ServerFunc::finishInstallation() {
+  // The supervisor's entry, its user records and the server record commit
+  // together or not at all. The root topic took the first id.
+  TDbBatch batch(*database_);
+  std::unique_ptr<TUser> supervisor = directory_->findEntry(supervisorId_);
+  if (!supervisor) supervisor = directory_->getUser(supervisorId_);
+  if (!supervisor) return database_->getError() ? database_->getError() : -1;
+  if (!manager_->getUser(supervisor->id(), 0, nullptr) && !manager_->addUser(*supervisor)) {
+    return manager_->status() ? manager_->status() : -1;
+  }
+  if (int code = database_->add(1, serverRecordKey(), 40, *this, nullptr)) return code;
+  return batch.commit();
+}
+
+bool ServerFunc::numbersFit() {
+  // Every topic was made with the server's handle and an id the counter
+  // handed out, the root topic first.
+  std::int32_t counter = currentObjectId();
+  std::unique_ptr<Conference> root = manager_->getRootConf();
+  if (!root) return counter >= 0;
+  const CHandle& topic = root->handle();
+  return topic.first == handle_.first && topic.second == handle_.second && topic.third == handle_.third &&
+         topic.itemNumber > 0 && counter >= topic.itemNumber;
+}
+
 void ServerFunc::install() {
-  // Neither question can be cancelled: each is asked until answered.
-  std::string supervisor;
+  // Neither question can be cancelled: each is asked until answered, the
+  // supervisor's ID until it fits the server record.
   do {
-    supervisor = "SUPERVISOR";
+    std::string supervisor = "SUPERVISOR";
     if (!vInputBox("Installation", "Please enter the Supervisor's user ID:", supervisor)) supervisor.clear();
-  } while (supervisor.empty());
-  supervisorId_ = VString(AnsiUpper(supervisor));
+    supervisorId_ = VString(AnsiUpper(supervisor));
+  } while (!isStorableId(supervisorId_));
   std::string company;
   do {
     company.clear();
     if (!vInputBox("Installation", "Please enter your company name:", company)) company.clear();
   } while (company.empty());
   companyName_ = VString(company);
-}
-
-int ServerFunc::setObjectId(std::int32_t value) {
-  TLong counter(value);
-  int code = database_->replace(2, 1, objectIdKey(), 40, counter, 0);
-  if (code != 0) code = database_->add(1, objectIdKey(), 40, counter, nullptr);
-  return code;
 }
 
 std::int32_t ServerFunc::nextObjectId() {
@@ -237,6 +273,7 @@ int ServerFunc::rewriteRecord(void (*change)(Server&, const VString&), const VSt
 }
 
 int ServerFunc::setSupervisorId(const VString& text) {
+  if (!isStorableId(text)) return -1;
   return rewriteRecord([](Server& s, const VString& t) { s.supervisorId_ = t; }, text);
 }
 

@@ -21,6 +21,7 @@ class Server : public VObject, public TMessageable, public TDatabaseOwner, publi
   enum : int { kLaterVersion = 1, kStillUnreachable = 2, kDamagedRecord = 3 };
   static constexpr std::int32_t kRecordVersion = 100;
   static constexpr std::size_t kMaxIdLength = 81;
+  static bool isStorableId(const VString& id) { return !id.isEmpty() && id.length() <= kMaxIdLength; }
 
   Server() = default;
   ~Server() override;
@@ -30,6 +31,8 @@ class Server : public VObject, public TMessageable, public TDatabaseOwner, publi
   std::unique_ptr<THandle> newTHandle() override = 0;
   std::unique_ptr<TSHandle> newTSHandle() override = 0;
   virtual bool isAvailable() { return true; }
+  // -1, with the record unchanged, for an ID the record cannot hold (empty
+  // or longer than kMaxIdLength bytes): it would stop every later start.
   virtual int setSupervisorId(const VString& text) = 0;
   virtual int setCompanyName(const VString& text) = 0;
   // The directory's login check.
@@ -97,7 +100,10 @@ class ServerFunc : public Server {
   void start();
   bool readServerRecord();
   void install();
-  int setObjectId(std::int32_t value);
+  // The supervisor's user and records and the server record, in one batch.
+  int finishInstallation();
+  // Whether the record's handle and the id counter fit the stored topics.
+  bool numbersFit();
   // Rewrites the server record under its lock after `change` ran on it.
   int rewriteRecord(void (*change)(Server&, const VString&), const VString& text);
   std::string serverRecordKey() const;

@@ -13,6 +13,11 @@ namespace {
 // the stack.
 constexpr int kMaxDepth = 600;
 
+// Copies for back-references may read the image again, but a few nested
+// repeats must not grow into reading it millions of times.
+constexpr std::size_t kCopyFactor = 16;
+constexpr std::size_t kCopyAllowance = 64 * 1024;
+
 // atol without its undefined overflow: leading blanks, a sign, digits; the
 // low 32 bits of the value.
 std::int32_t parseLong(const std::string& line) {
@@ -43,6 +48,7 @@ void VArchiver::resetTables() {
   readObjects_.clear();
   temporaries_.clear();
   classCount_ = objectCount_ = 0;
+  copied_ = 0;
 }
 
 void VArchiver::rewind() {
@@ -80,7 +86,19 @@ bool VArchiver::checkCount(std::int64_t count, std::size_t minBytes) {
 
 std::size_t VArchiver::read(void* into, std::size_t n) {
   if (bad_) return 0;
-  return VFile::read(into, n);
+  std::size_t got = VFile::read(into, n);
+  // Every byte an object reads must be in the image: one that ends inside
+  // an object is damaged, not an object with empty parts.
+  if (got < n && (depth_ > 0 || inRecord_)) bad_ = true;
+  return got;
+}
+
+std::size_t VArchiver::peek(void* into, std::size_t n) {
+  if (bad_) return 0;
+  std::size_t at = position();
+  std::size_t got = VFile::read(into, n);
+  seek(at);
+  return got;
 }
 
 bool VArchiver::putObject(const VObject* object, bool unshared) {
@@ -129,8 +147,15 @@ VObject* VArchiver::readRecord(VObject* fill, bool temporary) {
   lastReadNew_ = false;
   if (bad_) return nullptr;
   const VClass* klass = nullptr;
+  // An image may end before a record, never inside one.
+  struct InRecord {
+    bool& flag;
+    bool was;
+    ~InRecord() { flag = was; }
+  } inRecord{inRecord_, inRecord_};
   for (;;) {
     int tag = getByte();
+    inRecord_ = true;
     switch (tag) {
       case '0':
         return nullptr;
@@ -147,14 +172,15 @@ VObject* VArchiver::readRecord(VObject* fill, bool temporary) {
       }
       case 'O': {
         std::int32_t n = getLong();
-        if (n < 0 || static_cast<std::size_t>(n) >= readObjects_.size()) return nullptr;
+        if (bad_ || n < 0 || static_cast<std::size_t>(n) >= readObjects_.size()) return nullptr;
         const ReadEntry& entry = readObjects_[static_cast<std::size_t>(n)];
-        // A back-reference may not hand out an object to a second owner:
-        // it resolves to the archive's own temporaries for a temporary
-        // read, and for the outermost caller to the objects that caller was
-        // already given.
-        if (temporary) return entry.archiveOwned ? entry.object : nullptr;
-        return depth_ == 0 && entry.topLevel ? entry.object : nullptr;
+        // Temporaries are shared, and so are the objects the outermost
+        // caller was given; anything else has its owner and is copied.
+        if (temporary && entry.archiveOwned) return entry.object;
+        if (!temporary && !fill && depth_ == 0 && entry.topLevel) return entry.object;
+        VObject* copy = copyOf(static_cast<std::size_t>(n), fill, temporary);
+        lastReadNew_ = copy != nullptr;
+        return copy;
       }
       case 'c': {
         std::string name = getLine(50);
@@ -175,6 +201,7 @@ VObject* VArchiver::readRecord(VObject* fill, bool temporary) {
     break;
   }
   if (getByte() != 'o') {
+    if (bad_) return nullptr;
     if (fill) fill->error("VArchiver expected an object definition");
     else VObject().error("VArchiver expected an object definition");
     return nullptr;
@@ -185,20 +212,65 @@ VObject* VArchiver::readRecord(VObject* fill, bool temporary) {
   }
   VObject* object = fill ? fill : klass->make();
   if (!object) return nullptr;
-  std::size_t first = readObjects_.size();
-  readObjects_.push_back({object, temporary, depth_ == 0 && !temporary});
   if (temporary) temporaries_.emplace_back(object);
-  ++depth_;
-  object->getFrom(*this);
-  --depth_;
+  std::size_t first = readObjects_.size();
+  readObjects_.push_back({object, temporary, depth_ == 0 && !temporary, klass, position(), 0, readClasses_.size(),
+                          isText(), false});
+  readBody(object);
   if (bad_ && depth_ == 0) {
-    // The image claimed more than it holds: nothing of this record survives.
+    // The image is damaged: nothing of this record survives.
     for (std::size_t i = first; i < readObjects_.size(); ++i) readObjects_[i].object = nullptr;
     if (!fill && !temporary) delete object;
     return nullptr;
   }
   lastReadNew_ = true;
   return object;
+}
+
+void VArchiver::readBody(VObject* object) {
+  std::size_t entry = readObjects_.size() - 1;
+  ++depth_;
+  object->getFrom(*this);
+  --depth_;
+  readObjects_[entry].end = position();
+  readObjects_[entry].done = true;
+}
+
+VObject* VArchiver::copyOf(std::size_t n, VObject* fill, bool temporary) {
+  ReadEntry entry = readObjects_[n];
+  // An object still being read refers to itself: there is nothing whole to
+  // copy yet.
+  if (!entry.done) return nullptr;
+  copied_ += entry.end - entry.body;
+  if (copied_ > kCopyFactor * size() + kCopyAllowance || depth_ >= kMaxDepth) {
+    bad_ = true;
+    return nullptr;
+  }
+  VObject* copy = fill ? fill : entry.klass->make();
+  if (!copy) return nullptr;
+  if (temporary) temporaries_.emplace_back(copy);
+  // The body is read again as it was first read: the same numbers for the
+  // objects inside it, the same classes, the same mode; then the tables and
+  // the position are put back.
+  std::vector<ReadEntry> objects = readObjects_;
+  std::vector<const VClass*> classes = readClasses_;
+  std::size_t resume = position();
+  bool text = isText();
+  readObjects_.resize(n);
+  readClasses_.resize(entry.classes);
+  readObjects_.push_back({copy, temporary, false, entry.klass, entry.body, 0, entry.classes, entry.text, false});
+  seek(entry.body);
+  setText(entry.text);
+  readBody(copy);
+  readObjects_ = std::move(objects);
+  readClasses_ = std::move(classes);
+  seek(resume);
+  setText(text);
+  if (bad_) {
+    if (!fill && !temporary) delete copy;
+    return nullptr;
+  }
+  return copy;
 }
 
 void VArchiver::putLong(std::int32_t value) {

@@ -49,9 +49,11 @@ class VArchiver : public VFile {
   // but is never found again by identity.
   bool putObject(const VObject* object, bool unshared = false);
   // One object record, into `fill` or into a new object from the class's
-  // factory; null on failure. The result belongs to the caller; inside an
-  // object body a back-reference cannot hand out an object that already has
-  // an owner and reads as null.
+  // factory; null on failure. The result belongs to the caller. A
+  // back-reference gives the outermost caller the object it was given
+  // before; anywhere else (inside an object body, or into `fill`) it gives
+  // a copy read again from the referred object's bytes, so no object gets
+  // two owners and no repeat is lost.
   VObject* getObject(VObject* fill = nullptr);
   // Reads an object that the archive keeps alive until rewind or close
   // (embedded temporaries); back-references to such objects resolve.
@@ -79,8 +81,9 @@ class VArchiver : public VFile {
   void rewind();
   void close() override;
 
-  // Set when the image claims more than it holds (a length, a count or a
-  // nesting beyond reason); every later read then sees the end of the data
+  // Set when the image is damaged: it ends before the object being read
+  // does, or claims more than it holds (a length, a count, a nesting or
+  // copies beyond reason). Every later read then sees the end of the data
   // and the object being read comes back null.
   bool isBad() const { return bad_; }
   void markBad() { bad_ = true; }
@@ -93,14 +96,25 @@ class VArchiver : public VFile {
   bool lastReadWasNew() const { return lastReadNew_; }
 
   std::size_t read(void* into, std::size_t n) override;
+  // Up to n of the bytes that follow, without moving past them.
+  std::size_t peek(void* into, std::size_t n);
 
  private:
   struct ReadEntry {
     VObject* object;
     bool archiveOwned;  // a temporary the archive keeps
     bool topLevel;      // handed to the outermost caller
+    // Where its body was read, to read a copy of it again.
+    const VClass* klass;
+    std::size_t body;
+    std::size_t end;
+    std::size_t classes;  // the class list's length at the body
+    bool text;
+    bool done;  // false while its body is being read
   };
   VObject* readRecord(VObject* fill, bool temporary);
+  void readBody(VObject* object);
+  VObject* copyOf(std::size_t n, VObject* fill, bool temporary);
   void resetTables();
 
   VDataChanger* changer_ = nullptr;
@@ -116,7 +130,9 @@ class VArchiver : public VFile {
   std::int32_t classCount_ = 0;
   std::int32_t objectCount_ = 0;
   int depth_ = 0;
+  std::size_t copied_ = 0;  // bytes read again for copies
   bool bad_ = false;
+  bool inRecord_ = false;  // between a record's first byte and its body
   bool lastReadNew_ = false;
 };
 

@@ -1,8 +1,9 @@
 // Verifies the user and group directory over a real database: creation and
 // taken names, look-ups by name and id, listings, rewrites that keep the
 // password, password changes under the update protocol, removal, logins,
-// nested (and cyclic) membership, bad names and bad records, and two
-// processes creating users at once.
+// nested (and cyclic) membership, bad names and bad records, a group
+// changed by another workstation during a removal, and two processes
+// creating users at once.
 #include "store/directory/tdirectory.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <sstream>
 
+#include "tests/support/addressspace.h"
 #include "tests/support/testdatabase.h"
 #include "foundation/tinteger.h"
 #include "platform/crypto/passwordhash.h"
@@ -28,6 +32,30 @@ class Owner : public TDirectoryOwner {
  private:
   TDatabase* db_;
   std::int32_t next_;
+};
+
+std::string errorLog(const std::filesystem::path& dir) {
+  std::ifstream log(dir / "TDBERROR.LOG");
+  std::stringstream text;
+  text << log.rdbuf();
+  return text.str();
+}
+
+// A workstation's store that lets another workstation act just before its
+// first locked read of a directory record.
+class RacedStore : public TDbCtree {
+ public:
+  RacedStore(const std::string& parameterFile, std::function<void()> meanwhile)
+      : TDbCtree(VString(parameterFile), nullptr), meanwhile_(std::move(meanwhile)) {}
+  VObject* getUpdate(std::int32_t keyNumber, std::int32_t file, std::string_view key, int keyLength, VObject* into,
+                     std::int32_t changerFile) override {
+    if (file == TDirFuncCtree::kFile && meanwhile_) std::exchange(meanwhile_, nullptr)();
+    return TDbCtree::getUpdate(keyNumber, file, key, keyLength, into, changerFile);
+  }
+  using TDbCtree::getUpdate;
+
+ private:
+  std::function<void()> meanwhile_;
 };
 
 class DirectoryTest : public ::testing::Test {
@@ -102,6 +130,15 @@ TEST_F(DirectoryTest, RewritesKeepTheStoredPasswordAndPasswordsChangeUnderLock) 
   auto changed = dir_.getEntryById(alice->id(), false);
   EXPECT_TRUE(changed->passwordMatches("HATTER", true));
   EXPECT_EQ(dir_.changePassword(TUser(THandle(999, 11, 12), VString("X"), VString()), VString(), VString("A")), -1);
+
+  int outOfMemory;
+  {
+    AddressSpaceCap cap;
+    outOfMemory = dir_.changePassword(*alice, VString("HATTER"), VString("MARCH HARE"));
+  }
+  EXPECT_EQ(outOfMemory, -1) << "no verifier could be made";
+  EXPECT_TRUE(dir_.getEntryById(alice->id(), false)->passwordMatches("HATTER", true));
+  EXPECT_EQ(dir_.changePassword(*alice, VString("HATTER"), VString("DORMOUSE")), 0) << "left unlocked";
 }
 
 TEST_F(DirectoryTest, RemovingAUserTakesItOutOfEveryGroup) {
@@ -126,6 +163,53 @@ TEST_F(DirectoryTest, RemovingAUserTakesItOutOfEveryGroup) {
   clubNow = dir_.getEntryById(club->id(), false);
   EXPECT_TRUE(static_cast<TUserGroup*>(clubNow.get())->contains(staff->id())) << "groups keep listing a removed group";
   EXPECT_EQ(dir_.removeEntry(nullptr), -1);
+}
+
+TEST_F(DirectoryTest, ARemovalKeepsAMemberAnotherWorkstationAddedMeanwhile) {
+  auto ann = dir_.getUser(VString("ANN"));
+  auto bob = dir_.getUser(VString("BOB"));
+  auto staff = dir_.getGroup(VString("STAFF"));
+  staff->addMember(ann->id());
+  ASSERT_EQ(dir_.updateEntry(*staff), 0);
+
+  auto other = db_.another();
+  Owner otherOwner(other.get());
+  TDirFuncCtree elsewhere(VString("QORVDIR"), &otherOwner);
+  RacedStore racing(db_.parameterFile(), [&] {
+    std::unique_ptr<TUser> group = elsewhere.getEntryById(staff->id(), false);
+    static_cast<TUserGroup&>(*group).addMember(bob->id());
+    ASSERT_EQ(elsewhere.updateEntry(*group), 0);
+  });
+  Owner racingOwner(&racing);
+  TDirFuncCtree here(VString("QORVDIR"), &racingOwner);
+  ASSERT_EQ(here.removeEntry(ann.get()), 0);
+
+  auto now = dir_.getEntryById(staff->id(), false);
+  EXPECT_FALSE(static_cast<TUserGroup&>(*now).contains(ann->id()));
+  EXPECT_TRUE(static_cast<TUserGroup&>(*now).contains(bob->id())) << "the other workstation's change is kept";
+}
+
+TEST_F(DirectoryTest, AnUnreadableRecordIsLoggedAndSkippedByListingsAndRemovals) {
+  auto ann = dir_.getUser(VString("ANN"));
+  auto staff = dir_.getGroup(VString("STAFF"));
+  staff->addMember(ann->id());
+  ASSERT_EQ(dir_.updateEntry(*staff), 0);
+  // Records that sort before the good ones and hold no readable object.
+  TUserGroup badGroup(THandle(70, 11, 12), VString("AAA"), VString());
+  TUser badUser(THandle(71, 11, 12), VString("AAB"), VString());
+  for (const TUser* bad : {static_cast<const TUser*>(&badGroup), static_cast<const TUser*>(&badUser)}) {
+    std::string record = TDirFuncCtree::recordImage(*bad, true) + "AcNoSuchClass\r\no";
+    ASSERT_EQ(db_.store().addRec(TDirFuncCtree::kFile, record, nullptr), 0);
+  }
+  auto list = dir_.listEntries();
+  EXPECT_EQ(names(*list), (std::vector<std::string>{"STAFF", "ANN"}));
+  list->deleteAll();
+  ASSERT_EQ(dir_.removeEntry(ann.get()), 0);
+  auto now = dir_.getEntryById(staff->id(), false);
+  EXPECT_FALSE(static_cast<TUserGroup&>(*now).contains(ann->id())) << "groups after the bad one are still rewritten";
+  std::string log = errorLog(db_.dir());
+  EXPECT_NE(log.find("directory/listEntries"), std::string::npos) << log;
+  EXPECT_NE(log.find("directory/removeFromAllGroups"), std::string::npos) << log;
 }
 
 TEST_F(DirectoryTest, LoginChecksTheNameWithoutCaseAndThePassword) {
@@ -174,10 +258,8 @@ TEST_F(DirectoryTest, ARecordHoldingNoEntryCountsAsAbsentAndIsLogged) {
   std::string key = TDirFuncCtree::recordImage(TUser(THandle(77, 11, 12), VString("ODD"), VString()), true);
   ASSERT_EQ(db_.store().add(14, key, static_cast<int>(key.size()), TLong(5), nullptr), 0);
   EXPECT_EQ(dir_.findEntry(VString("ODD")), nullptr);
-  std::ifstream log(db_.dir() / "TDBERROR.LOG");
-  std::stringstream text;
-  text << log.rdbuf();
-  EXPECT_NE(text.str().find("directory/findEntry"), std::string::npos) << text.str();
+  std::string log = errorLog(db_.dir());
+  EXPECT_NE(log.find("directory/findEntry"), std::string::npos) << log;
 }
 
 TEST(DirectoryProcesses, TwoProcessesNeverTakeOneNameTwice) {

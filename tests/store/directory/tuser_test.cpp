@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "tests/support/addressspace.h"
 #include "platform/crypto/passwordhash.h"
 #include "platform/views/core/varchiver.h"
 
@@ -83,6 +84,35 @@ TEST(TUser, PasswordsAreNeverStoredAsText) {
   EXPECT_TRUE(user.password().isEmpty());
   EXPECT_TRUE(user.passwordMatches("", true));
   EXPECT_FALSE(user.passwordMatches("X", true));
+}
+
+TEST(TUser, APasswordThatCannotBeMadeAVerifierKeepsTheOldField) {
+  TUser user;
+  ASSERT_TRUE(user.setPassword(VString("RABBIT")));
+  std::string before = user.password().str();
+  bool set;
+  {
+    AddressSpaceCap outOfMemory;
+    set = user.setPassword(VString("HATTER"));
+  }
+  EXPECT_FALSE(set);
+  EXPECT_EQ(user.password().str(), before) << "never an empty field, which would mean no password";
+  EXPECT_TRUE(user.passwordMatches("RABBIT", true));
+
+  // A plain field of an earlier database stays plain when its rewrite
+  // cannot make a verifier.
+  TUser old;
+  old.setPasswordField(VString("PLAIN"));
+  VArchiver a;
+  {
+    AddressSpaceCap outOfMemory;
+    a.putObject(&old);
+  }
+  a.rewind();
+  std::unique_ptr<TUser> back(vGetObjectOf<TUser>(a));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->password().str(), "PLAIN");
+  EXPECT_FALSE(back->passwordMatches("", true));
 }
 
 TEST(TUserGroup, MembersAndTheNamesOnlySwitch) {

@@ -1,6 +1,6 @@
 // Feeds cut-off and damaged images of every stored record to the reader:
 // it must never crash or read past the image, and a cut-off image must
-// leave nothing behind.
+// read as damaged and leave nothing behind.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -113,9 +113,17 @@ class RecordDamage : public ::testing::Test {
   VErrorBoxHandler old_ = nullptr;
 };
 
-TEST_F(RecordDamage, EveryCutOffImageReadsWithoutLeaks) {
+TEST_F(RecordDamage, EveryCutOffImageIsDamagedAndReadsWithoutLeaks) {
   for (const std::string& image : seeds()) {
     for (std::size_t n = 0; n < image.size(); ++n) readAll(image.substr(0, n));
+    for (std::size_t n = 1; n < image.size(); ++n) {
+      VArchiver a;
+      a.assign(image.data(), n);
+      VObject* object = a.getObject();
+      EXPECT_EQ(object, nullptr) << n << " of " << image.size() << ": " << image.substr(0, 40);
+      EXPECT_TRUE(a.isBad()) << n << " of " << image.size();
+      if (object && a.lastReadWasNew()) freeWithContents(object);
+    }
   }
 }
 

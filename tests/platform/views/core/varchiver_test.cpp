@@ -1,14 +1,18 @@
 // Verifies the object archive's byte format (object records, sharing and
-// back-references, longs, doubles, chars, blocks, strings) and that damaged
-// images read as null instead of over-reading.
+// back-references, longs, doubles, chars, blocks, strings), that repeats
+// inside a record read back as copies, and that damaged images (cut off,
+// or claiming more than they hold) read as null instead of over-reading.
 #include "platform/views/core/varchiver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/views/core/vcollect.h"
 #include "platform/views/core/vstring.h"
 
 namespace {
@@ -46,6 +50,25 @@ class Borrower : public VObject {
   VObject* borrowed = nullptr;
 };
 V_REGISTER(Borrower, "Borrower", vCreate<Borrower>, &VObject::classRecord());
+
+// Owns its objects, which may have been one object written more than once.
+class Bag : public VObject {
+  V_CLASS(Bag);
+  ~Bag() override {
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    for (VObject* item : items) delete item;
+  }
+  void putTo(VArchiver& a) const override {
+    a.putLong(static_cast<std::int32_t>(items.size()));
+    for (VObject* item : items) a.putObject(item);
+  }
+  void getFrom(VArchiver& a) override {
+    for (std::int32_t n = a.getLong(); n > 0 && !a.isBad(); --n) items.push_back(a.getObject());
+  }
+  std::vector<VObject*> items;
+};
+V_REGISTER(Bag, "Bag", vCreate<Bag>, &VObject::classRecord());
 
 class Abstract : public VObject {
   V_CLASS(Abstract);
@@ -335,14 +358,24 @@ TEST(VArchiverFailures, UnreadableRecordsGiveNull) {
   vSetErrorBoxHandler(old);
 }
 
-TEST(VArchiverFailures, TruncatedBodyReadsAsZeros) {
-  VArchiver a;
-  load(a, "AcSample\r\no12\r\n");
-  std::unique_ptr<Sample> s(static_cast<Sample*>(a.getObject()));
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->number, 12);
-  EXPECT_EQ(s->text, "");
-  EXPECT_EQ(s->child, nullptr);
+TEST(VArchiverFailures, AnImageThatEndsInsideARecordIsDamaged) {
+  const std::string whole = "AcSample\r\no1\r\n2\r\nab\0AC0\r\no2\r\n0\r\n0"s;
+  VArchiver good;
+  load(good, whole);
+  std::unique_ptr<VObject> read(good.getObject());
+  ASSERT_NE(read, nullptr);
+  EXPECT_FALSE(good.isBad());
+  // Every cut of the image, inside the tags, a line, a string or a nested
+  // object, reads as null and marks the archive damaged.
+  for (std::size_t n = 1; n < whole.size(); ++n) {
+    VArchiver a;
+    load(a, whole.substr(0, n));
+    EXPECT_EQ(a.getObject(), nullptr) << n;
+    EXPECT_TRUE(a.isBad()) << n;
+  }
+  VArchiver empty;
+  EXPECT_EQ(empty.getObject(), nullptr);
+  EXPECT_FALSE(empty.isBad()) << "an image may end before a record";
 }
 
 TEST(VArchiverFailures, LengthsBeyondTheDataReadAsNull) {
@@ -374,10 +407,10 @@ TEST(VArchiverFailures, DeepNestingIsRefused) {
   EXPECT_TRUE(a.isBad());
 }
 
-TEST(VArchiverOwnership, NestedBackReferenceToAnOwnedObjectReadsAsNull) {
+TEST(VArchiverOwnership, ANestedBackReferenceReadsACopy) {
   // Sample(1) whose child is Sample(2), followed by a Sample(3) whose child
-  // refers back to object 1 (the first child): two owners would delete it
-  // twice, so the reference reads as null.
+  // refers back to object 1 (the first child): it reads as a copy, since
+  // the first child has its owner.
   VArchiver a;
   load(a, "AcSample\r\no1\r\n0\r\nAC0\r\no2\r\n0\r\n0"
           "AC0\r\no3\r\n0\r\nAO1\r\n");
@@ -386,7 +419,68 @@ TEST(VArchiverOwnership, NestedBackReferenceToAnOwnedObjectReadsAsNull) {
   ASSERT_NE(one, nullptr);
   ASSERT_NE(three, nullptr);
   ASSERT_NE(one->child, nullptr);
-  EXPECT_EQ(three->child, nullptr);
+  ASSERT_NE(three->child, nullptr);
+  EXPECT_NE(three->child, one->child);
+  EXPECT_EQ(static_cast<Sample*>(three->child)->number, 2);
+  EXPECT_TRUE(a.lastReadWasNew());
+  EXPECT_FALSE(a.isBad());
+}
+
+TEST(VArchiverOwnership, ARecordHoldingOneObjectTwiceKeepsTheRepeat) {
+  Sample leaf(4);
+  leaf.text = "leaf";
+  leaf.child = new Sample(5);
+  VOrdCollect list;
+  list.add(&leaf);
+  list.add(&leaf);
+  Bag bag;
+  bag.items = {&list, &list};
+  VArchiver a;
+  a.setText(true);
+  a.putObject(&bag);
+  std::string image = bytes(a);
+  EXPECT_NE(image.find("AO3\r\n"), std::string::npos) << "the writer refers back: " << image;
+  EXPECT_NE(image.find("AO1\r\n"), std::string::npos) << image;
+  bag.items.clear();
+  list.clear();
+
+  a.rewind();
+  std::unique_ptr<Bag> back(static_cast<Bag*>(a.getObject()));
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->items.size(), 2u);
+  ASSERT_NE(back->items[1], nullptr);
+  EXPECT_NE(back->items[0], back->items[1]);
+  for (VObject* o : back->items) {
+    const auto& items = static_cast<const VOrdCollect&>(*o);
+    ASSERT_EQ(items.count(), 2u);
+    EXPECT_NE(items.at(0), items.at(1)) << "no object has two owners";
+    for (VObject* item : items) {
+      const auto& sample = static_cast<const Sample&>(*item);
+      EXPECT_EQ(sample.number, 4);
+      EXPECT_EQ(sample.text, "leaf");
+      ASSERT_NE(sample.child, nullptr);
+      EXPECT_EQ(static_cast<const Sample*>(sample.child)->number, 5);
+    }
+  }
+  for (VObject* o : back->items) static_cast<VOrdCollect*>(o)->deleteAll();
+}
+
+TEST(VArchiverOwnership, ReferencesToAnObjectStillBeingReadAndCopiesWithoutEndAreRefused) {
+  // Sample(1) whose child refers back to Sample(1) itself.
+  VArchiver self;
+  load(self, "AcSample\r\no1\r\n0\r\nAO0\r\n");
+  std::unique_ptr<Sample> one(static_cast<Sample*>(self.getObject()));
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->child, nullptr);
+
+  // Each inner bag refers twice to the one before: reading every copy
+  // would take 2^40 reads of the first.
+  std::string image = "AcBag\r\no41\r\nAcSample\r\no0\r\n0\r\n0";
+  for (int i = 1; i <= 40; ++i) image += "AC0\r\no2\r\nAO" + std::to_string(i) + "\r\nAO" + std::to_string(i) + "\r\n";
+  VArchiver bomb;
+  load(bomb, image);
+  EXPECT_EQ(bomb.getObject(), nullptr);
+  EXPECT_TRUE(bomb.isBad());
 }
 
 TEST(VArchiverOwnership, TemporariesStayValidForLaterBackReferences) {
@@ -401,11 +495,14 @@ TEST(VArchiverOwnership, TemporariesStayValidForLaterBackReferences) {
   ASSERT_NE(first->borrowed, nullptr);
   EXPECT_EQ(second->borrowed, first->borrowed);
   EXPECT_EQ(static_cast<Sample*>(second->borrowed)->number, 9);
-  // A caller cannot take over an object the archive keeps.
+  // A caller cannot take over an object the archive keeps: it gets a copy.
   VArchiver b;
   load(b, "AcBorrower\r\noAcSample\r\no9\r\n0\r\n0AO1\r\n");
-  std::unique_ptr<VObject> borrower(b.getObject());
-  EXPECT_EQ(b.getObject(), nullptr);
+  std::unique_ptr<Borrower> borrower(static_cast<Borrower*>(b.getObject()));
+  std::unique_ptr<VObject> copy(b.getObject());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy.get(), borrower->borrowed);
+  EXPECT_EQ(static_cast<Sample*>(copy.get())->number, 9);
 }
 
 TEST(VArchiverBuffer, ReserveAddsRoomBeyondTheOldCapacity) {
