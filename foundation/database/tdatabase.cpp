@@ -62,6 +62,8 @@ std::int32_t TDatabase::numRecs(std::int32_t) { return -1; }
 std::int32_t TDatabase::numKeys(std::int32_t) { return -1; }
 int TDatabase::getFirstKey(std::int32_t, std::string&) { return -1; }
 int TDatabase::getLastKey(std::int32_t, std::string&) { return -1; }
+int TDatabase::getKeyAtOrAbove(std::int32_t, std::string&) { return -1; }
+int TDatabase::getKeyAtOrBelow(std::int32_t, std::string&) { return -1; }
 std::int32_t TDatabase::open(std::string_view, int, std::int32_t, int, std::int32_t, int) { return 0; }
 std::int32_t TDatabase::create(std::unique_ptr<TCtIFileDef>, std::int32_t, int, std::int32_t, int) { return 0; }
 int TDatabase::rebuild(std::unique_ptr<TCtIFileDef>) { return -1; }

@@ -122,6 +122,11 @@ class TDatabase : public VObject {
   virtual std::int32_t numKeys(std::int32_t file);
   virtual int getFirstKey(std::int32_t file, std::string& key);
   virtual int getLastKey(std::int32_t file, std::string& key);
+  // The least key value at or above (the greatest at or below) the value
+  // that `key` holds, into `key`; 903 when there is none. Walks the keys
+  // that exist, however far apart.
+  virtual int getKeyAtOrAbove(std::int32_t file, std::string& key);
+  virtual int getKeyAtOrBelow(std::int32_t file, std::string& key);
 
   // Logical files by name; handles from 1000 up, 0 on failure.
   virtual std::int32_t open(std::string_view name, int mode, std::int32_t lockFileNumber, int firstLockSlot,
@@ -138,6 +143,7 @@ class TDatabase : public VObject {
 
   // Groups the following operations into one durable commit. Batches nest;
   // the outermost end commits when every end said so, else rolls back.
+  // Record locks that the batch's operations let go are held until then.
   virtual int beginBatch();
   virtual int endBatch(bool commit);
   // A stream that holds byte-range locks in a logical file keeps the file

@@ -247,11 +247,16 @@ void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char*
 
 void TDbCtree::logFault(const char* action, std::int32_t file) {
   if (isUnusable()) return;
+  TDbCtreeFile* logical = entry(file);
+  // A file opened by name is named by the engine while it is open.
+  std::int32_t named = logical ? logical->engineFile : file;
   char nameBuffer[51] = {};
   int saved = engine_.report().error;
-  engine_.fileName(file, std::span<char>(nameBuffer, 50), 0);
+  if (named >= 0) engine_.fileName(named, std::span<char>(nameBuffer, 50), 0);
   engine_.setError(saved);
-  appendLog(std::string(nameBuffer, strnlen(nameBuffer, 50)), file, action, -1, 0, std::string());
+  std::string name(nameBuffer, strnlen(nameBuffer, 50));
+  if (name.empty() && logical) name = logical->name.str();
+  appendLog(name, named >= 0 ? named : file, action, -1, 0, std::string());
 }
 
 int TDbCtree::logError(const char* action, std::int32_t file, bool show) {
@@ -320,16 +325,38 @@ void TDbCtree::keepLock() {
 int TDbCtree::closeLevel() {
   int saved = engine_.report().error;
   int result;
-  if (lockLevel_ <= 1) {
-    result = engine_.lockMode(kLockFree);
+  if (lockLevel_ <= 1 && batchLevel_ > 0) {
+    // What the batch wrote is not committed yet: another workstation that
+    // read the record now would read it as it was and write over the
+    // commit. The locks stay until the batch ends.
+    result = engine_.lockMode(kLockSuspend);
     lockLevel_ = 0;
-    for (auto& entry : files_) entry->lockedUse = false;
+    batchHoldsLocks_ = true;
+  } else if (lockLevel_ <= 1) {
+    result = freeLocks();
   } else {
     result = engine_.lockMode(kLockSuspend);
     --lockLevel_;
   }
   engine_.setError(saved);
   return result;
+}
+
+int TDbCtree::freeLocks() {
+  int result = engine_.lockMode(kLockFree);
+  lockLevel_ = 0;
+  batchHoldsLocks_ = false;
+  for (auto& entry : files_) entry->lockedUse = false;
+  return result;
+}
+
+void TDbCtree::endBatchLocks() {
+  // A level opened before the batch (a record read for update) still
+  // holds them; its close lets them go.
+  if (!batchHoldsLocks_ || lockLevel_ > 0) return;
+  int saved = engine_.report().error;
+  freeLocks();
+  engine_.setError(saved);
 }
 
 int TDbCtree::lockedRead(int keyNumber, std::int32_t dataFile, std::string_view key) {
@@ -341,6 +368,7 @@ int TDbCtree::lockedRead(int keyNumber, std::int32_t dataFile, std::string_view 
     if (batchLevel_ > 0) break;
     if (lockClock()() - began <= kLockRetrySeconds) {
       lockPause()();
+      select();  // whatever ran meanwhile may have used another instance
       engine_.getRecord(keyNumber, key, scratch);
       continue;
     }
@@ -1036,22 +1064,26 @@ std::int32_t TDbCtree::numKeys(std::int32_t file) {
   return count;
 }
 
-int TDbCtree::getFirstKey(std::int32_t file, std::string& key) { return keyValue(file, key, false); }
+int TDbCtree::getFirstKey(std::int32_t file, std::string& key) {
+  return keyNear(file, key, std::string(kScratch, '\0'), true, "getFirstKey");
+}
 
-int TDbCtree::getLastKey(std::int32_t file, std::string& key) { return keyValue(file, key, true); }
+int TDbCtree::getLastKey(std::int32_t file, std::string& key) {
+  return keyNear(file, key, std::string(kScratch, '\xFF'), false, "getLastKey");
+}
 
-int TDbCtree::keyValue(std::int32_t file, std::string& key, bool greatest) {
+int TDbCtree::keyNear(std::int32_t file, std::string& key, std::string target, bool above, const char* action) {
   if (!usable()) return dbErrUnusable;
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return getError();
-  std::string target(kScratch, greatest ? '\xFF' : '\0');
+  target.resize(kScratch, '\0');
   key.assign(kScratch, '\0');
-  int found = greatest ? engine_.lastKey(dataFile + 1, target, key) : engine_.firstKey(dataFile + 1, target, key);
+  int found = above ? engine_.firstKey(dataFile + 1, target, key) : engine_.lastKey(dataFile + 1, target, key);
   if (found != 0) return setError(0);
-  // Key calls give their error separately; none means an empty key.
+  // Key calls give their error separately; none means no such key.
   int n = engine_.report().countError;
   engine_.setError(n == 0 ? kIsamNotFound : n);
-  return logError(greatest ? "getLastKey" : "getFirstKey", dataFile);
+  return logError(action, dataFile);
 }
 
 // --- batches ------------------------------------------------------------------------------
@@ -1076,6 +1108,7 @@ int TDbCtree::endBatch(bool commit) {
     batchLevel_ = 0;
     batchFailed_ = false;
     deferredBoxes_.clear();
+    endBatchLocks();
     return setError(dbErrUnusable);
   }
   select();
@@ -1097,11 +1130,22 @@ int TDbCtree::endBatch(bool commit) {
     engine_.commitBatch();
     code = logError("batch/commit", -1);
   }
+  endBatchLocks();
   batchFailed_ = false;
   std::vector<DeferredBox> boxes = std::move(deferredBoxes_);
   deferredBoxes_.clear();
   for (const auto& box : boxes) showBox(box.text, box.code);
   return code;
+}
+
+// --- walking the keys that exist -------------------------------------------------------
+
+int TDbCtree::getKeyAtOrAbove(std::int32_t file, std::string& key) {
+  return keyNear(file, key, key, true, "getKeyAtOrAbove");
+}
+
+int TDbCtree::getKeyAtOrBelow(std::int32_t file, std::string& key) {
+  return keyNear(file, key, key, false, "getKeyAtOrBelow");
 }
 
 V_REGISTER(TDbCtree, "TDbCtree", vCreate<TDbCtree>, &TDatabase::classRecord());

@@ -117,6 +117,8 @@ class TDbCtree : public TDatabase {
   bool isAvailable() override;
   int beginBatch() override;
   int endBatch(bool commit) override;
+  int getKeyAtOrAbove(std::int32_t file, std::string& key) override;
+  int getKeyAtOrBelow(std::int32_t file, std::string& key) override;
 
   // Streams holding byte-range locks keep their file from being closed.
   void pinFile(std::int32_t handle, bool pin) override;
@@ -153,6 +155,10 @@ class TDbCtree : public TDatabase {
   bool openLevel(const std::string& action, std::int32_t file);
   void keepLock();
   int closeLevel();
+  // Ends locking and releases every lock of the instance.
+  int freeLocks();
+  // At the end of a batch, the locks its writes kept.
+  void endBatchLocks();
   int lockedRead(int keyNumber, std::int32_t dataFile, std::string_view key);
   // Opens a level and reads the record locked; false (level closed, code
   // set) when it cannot be had.
@@ -163,8 +169,9 @@ class TDbCtree : public TDatabase {
   std::unique_ptr<VString> readRaw(std::int32_t dataFile, const char* action);
   std::unique_ptr<TDataChanger> changer(std::int32_t changerFile, bool writing) const;
   std::int32_t fileNumber(std::int32_t file);
-  // The smallest or greatest value of the file's first key.
-  int keyValue(std::int32_t file, std::string& key, bool greatest);
+  // The first key at or above (or at or below) `target` in the file's
+  // first key; 903 when there is none.
+  int keyNear(std::int32_t file, std::string& key, std::string target, bool above, const char* action);
   // The engine position of fixed-length record `number`; 0, or the engine
   // error (30 for a number that names no position, which is logged as a
   // fault under `action`).
@@ -190,6 +197,7 @@ class TDbCtree : public TDatabase {
   int batchLevel_ = 0;
   bool batchFailed_ = false;
   int batchError_ = 0;  // the code of the first failure inside the batch
+  bool batchHoldsLocks_ = false;  // locks whose level closed inside the batch
   struct DeferredBox {
     int code;
     std::string text;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,10 +87,35 @@ int ConfFunc::addIndexEntry(std::int32_t word, std::int32_t comment) {
 void ConfFunc::indexWords(const CAppend& comment, VObject* progressTarget, ConfProgress progress) {
   ConfManager* mgr = manager();
   TDatabase* db = store();
-  if (!mgr || !db || openIndexFile(true) == 0) return;
-  const TStopWordSet& stopWords = mgr->stopWords();
-
+  if (!mgr || !db) return;
+  std::int32_t file = openIndexFile(true);
+  if (file == 0) {
+    logUnindexed(comment.number(), -1);
+    return;
+  }
   VOrdCollect words;
+  collectWords(comment, words);
+  // The whole comment is one commit. A batch never waits for a record that
+  // another workstation holds, so a comment it could not index is tried
+  // again call by call, where each locked read waits as everywhere else;
+  // one that fails even then is logged for a rebuild to mend.
+  bool indexed = false;
+  {
+    TDbBatch batch(*db);
+    indexed = indexWordList(words, comment.number(), progressTarget, progress) && batch.commit() == 0;
+  }
+  if (!indexed) indexed = indexWordList(words, comment.number(), progressTarget, progress);
+  if (!indexed) logUnindexed(comment.number(), file);
+  words.deleteAll();
+}
+
+void ConfFunc::logUnindexed(std::int32_t comment, std::int32_t file) {
+  std::string action = "index/topic " + std::to_string(number()) + "/comment " + std::to_string(comment);
+  if (TDatabase* db = store()) db->logFault(action.c_str(), file);
+}
+
+void ConfFunc::collectWords(const CAppend& comment, VOrdCollect& words) {
+  const TStopWordSet& stopWords = manager()->stopWords();
   if (const VString* author = textOf(comment.part(CAppend::kAuthor))) words.add(new VString(*author));
   const VObject* content = comment.part(CAppend::kContent);
   if (content && content->isKindOf(VOrdCollect::classRecord())) {
@@ -103,15 +129,6 @@ void ConfFunc::indexWords(const CAppend& comment, VObject* progressTarget, ConfP
   }
   if (const VString* extra = textOf(comment.part(CAppend::kExtra))) words.add(new VString(*extra));
   if (const VString* origin = textOf(comment.part(CAppend::kOrigin))) words.add(new VString(*origin));
-
-  // The whole comment is one commit; a second round redoes it when the
-  // first could not be committed (another workstation's word came in
-  // between).
-  for (int round = 0; round < 2; ++round) {
-    TDbBatch batch(*db);
-    if (indexWordList(words, comment.number(), progressTarget, progress) && batch.commit() == 0) break;
-  }
-  words.deleteAll();
 }
 
 bool ConfFunc::indexWordList(const VOrdCollect& words, std::int32_t number, VObject* progressTarget,
@@ -132,8 +149,6 @@ void ConfFunc::indexAppend(std::int32_t number, VObject* progressTarget, ConfPro
 }
 
 int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
-  std::int32_t last = lastAppendNumber();
-  std::int32_t first = firstAppendNumber();
   // While another workstation has the index open it can be neither deleted
   // nor rebuilt: leave it as it is rather than empty it.
   TDatabase* db = store();
@@ -147,17 +162,18 @@ int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
   }
   if (clearIndex() != 0 || createIndexFile() != 0) return -1;
   openIndexFile(false);
-  std::int32_t done = 0;
-  const std::int64_t span = static_cast<std::int64_t>(last) - first + 1;
-  for (std::int32_t number = first; number <= last && number > 0; ++number) {
+  // Progress counts the comments, not their numbers, which may lie far apart.
+  const std::int64_t total = appendCount();
+  std::int64_t done = 0;
+  walkAppends(1, std::numeric_limits<std::int32_t>::max(), [&](std::int32_t number) {
     if (std::unique_ptr<CAppend> comment = getAppend(number)) indexWords(*comment, nullptr, nullptr);
-    if (progressTarget && progress && span > 0) {
+    std::int32_t answer = 1;
+    if (total > 0) {
       done += 100;
-      std::int32_t answer = 1;
-      report(progressTarget, progress, static_cast<std::int32_t>(done / span), &answer);
-      if (answer == 0) break;
+      report(progressTarget, progress, static_cast<std::int32_t>(std::min<std::int64_t>(done / total, 100)), &answer);
     }
-  }
+    return answer != 0;
+  });
   return 0;
 }
 

@@ -1,19 +1,11 @@
 // The master dictionary and the compilation and evaluation of queries.
-#include <unistd.h>
-
-#include "foundation/database/tdbctree.h"
-#include "platform/isam/ctifiledef.h"
+#include "foundation/database/tdatabase.h"
 #include "platform/win/winstring.h"
 #include "store/search/cdictitem.h"
 #include "store/topics/conference.h"
 #include "store/manager/confmgrfuncctree.h"
 #include "store/search/tsearchstr.h"
 #include "store/search/tsrchablestr.h"
-
-namespace {
-
-
-}  // namespace
 
 const TStopWordSet& ConfMgrFuncCtree::stopWords() {
   if (!stopWords_) stopWords_ = TStopWordSet::fromStringTable();
@@ -191,34 +183,13 @@ int ConfMgrFuncCtree::clearDictFile() {
 int ConfMgrFuncCtree::recreateMasterDict() {
   TDatabase* db = store();
   if (!db) return setStatus(dbErrUnusable);
-  int code = 0;
-  if (dictFile_ != 0) {
-    code = db->close(dictFile_);
-    if (code == 0 && dictFile_ < kFirstLogicalHandle) code = db->close(dictFile_ + 1);
-  }
-  setStatus(code);
-  if (code == 0) {
-    dictFile_ = 0;
-    bool quiet = db->setShowErrors(false);
-    std::int32_t old = db->open("KFDICT", 0, -1, 0, 0, 2);
-    db->setShowErrors(quiet);
-    if (old != 0) {
-      code = db->deleteFile(old);
-    } else {
-      // No old dictionary to open: its files, if any are left, go by name.
-      if (auto* files = dynamic_cast<TDbCtree*>(db)) {
-        for (const char* name : {"KFDICT.CTD", "KFDICT.CTI", "KFDICT.ctd", "KFDICT.cti"}) ::unlink(files->databasePath(name).c_str());
-      }
-      code = 0;
-    }
-    setStatus(code);
-  }
-  if (code == 0) {
-    auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("KFDICT"), 0, 1024, kModeVariable, 1024, 0);
-    definition->addIndex(32, 12, 0, 0)->addSegment(0, 32, kSegmentText);
-    std::int32_t created = db->create(std::move(definition), 0, 0, 0, 2);
-    // Made alone; the dictionary is shared from here on.
-    dictFile_ = created ? db->open("KFDICT", 1, 0, 0, 0, 2) : 0;
-  }
-  return setStatus(dictFile_ != 0 ? 0 : (code ? code : db->getError()));
+  // Every workstation and every start uses engine file 12, so it is emptied
+  // where it is, in one commit. Its serial numbers go on: a word entered
+  // afterwards never takes the number of one that a topic's index not yet
+  // rebuilt still holds.
+  dictFile_ = kDictFile;
+  TDbBatch batch(*db);
+  int code = db->deleteSet(dictFile_, "", 0);
+  if (code == dbErrNotFound) code = batch.commit();
+  return setStatus(code);
 }

@@ -24,15 +24,6 @@ ConfFunc::Clock gClock = systemClock;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-// Numbers cannot lie outside the stored ones, so a range is first cut to
-// them; false when nothing is left.
-bool clampToStored(std::int64_t& from, std::int64_t& to, std::int32_t first, std::int32_t last) {
-  if (first <= 0) return false;
-  from = std::max<std::int64_t>(from, first);
-  to = std::min<std::int64_t>(to, last);
-  return from <= to;
-}
-
 // A read that came back empty for a reason other than absence.
 bool readFailed(TDatabase* db) { return db && db->getError() != 0 && db->getError() != dbErrNotFound; }
 
@@ -75,6 +66,19 @@ int ConfFunc::stampStatus(unsigned fields) {
   if (!status) return -1;
   stampFields(*status, fields, now());
   return putStatus(std::move(status), false);
+}
+
+int ConfFunc::walkAppends(std::int32_t from, std::int32_t to, const std::function<bool(std::int32_t)>& visit) {
+  for (std::int64_t next = std::max(from, 1); next <= to;) {
+    auto number = static_cast<std::int32_t>(next);
+    int code = nearAppendNumber(number, true);
+    if (code == dbErrNotFound) return 0;
+    if (code != 0) return code;
+    // Negative numbers, which only a damaged record holds, sort last.
+    if (number < next || number > to || !visit(number)) return 0;
+    next = static_cast<std::int64_t>(number) + 1;
+  }
+  return 0;
 }
 
 // --- members and access ----------------------------------------------------------
@@ -164,18 +168,18 @@ std::uint32_t ConfFunc::lastInfoChangeTime() { return statusTime(getStatus(), &C
 
 std::unique_ptr<VOrdCollect> ConfFunc::getAppends(std::int32_t first, std::int32_t last) {
   if (first > last || first < 1) return nullptr;
-  std::int64_t from = first, to = last;
-  bool any = clampToStored(from, to, firstAppendNumber(), lastAppendNumber());
-  auto comments = std::make_unique<VOrdCollect>(static_cast<std::size_t>(any ? std::min<std::int64_t>(to - from + 1, 256) : 0));
-  for (std::int64_t n = from; any && n <= to; ++n) {
-    std::unique_ptr<CAppend> comment = getAppend(static_cast<std::int32_t>(n));
-    if (comment) {
-      comments->add(comment.release());
-    } else if (readFailed(store())) {
-      // A comment that exists but cannot be read is no gap.
-      freeWithContents(comments.release());
-      return nullptr;
-    }
+  auto comments = std::make_unique<VOrdCollect>();
+  bool unreadable = false;
+  int code = walkAppends(first, last, [&](std::int32_t n) {
+    std::unique_ptr<CAppend> comment = getAppend(n);
+    if (comment) comments->add(comment.release());
+    // A comment that exists but cannot be read is no gap.
+    else unreadable = readFailed(store());
+    return !unreadable;
+  });
+  if (unreadable || code != 0) {
+    freeWithContents(comments.release());
+    return nullptr;
   }
   stampStatus(kStampActivity);
   return comments;
@@ -183,16 +187,16 @@ std::unique_ptr<VOrdCollect> ConfFunc::getAppends(std::int32_t first, std::int32
 
 int ConfFunc::deleteAppends(std::int32_t first, std::int32_t last) {
   if (first > last || first < 1 || last > lastAppendNumber()) return -1;
-  std::int64_t from = first, to = last;
-  bool any = clampToStored(from, to, firstAppendNumber(), last);
   int deleted = 0;
   int failure = 0;
-  for (std::int64_t n = from; any && n <= to; ++n) {
-    int code = deleteAppend(static_cast<std::int32_t>(n));
+  int walked = walkAppends(first, last, [&](std::int32_t n) {
+    int code = deleteAppend(n);
     if (code == 0) ++deleted;
-    // Numbers of comments deleted before are gaps, not failures.
+    // Numbers of comments deleted meanwhile are gaps, not failures.
     else if (code != dbErrNotFound && failure == 0) failure = code;
-  }
+    return true;
+  });
+  if (failure == 0) failure = walked;
   if (deleted == 0) return failure != 0 ? failure : -1;
   int stamped = stampStatus(kStampAppendChange);
   logChange(kLogAppendChange);
@@ -209,13 +213,12 @@ int ConfFunc::deleteExpiredAppends(std::uint32_t time) {
   // Comments expire as a prefix: the first newer one ends it, and so does
   // one that cannot be read.
   std::int64_t stop = static_cast<std::int64_t>(last) + 1;
-  for (std::int64_t n = first; n <= last; ++n) {
-    std::unique_ptr<CAppend> comment = getAppend(static_cast<std::int32_t>(n));
-    if (comment ? comment->time() > cutOff : readFailed(store())) {
-      stop = n;
-      break;
-    }
-  }
+  int code = walkAppends(first, last, [&](std::int32_t n) {
+    std::unique_ptr<CAppend> comment = getAppend(n);
+    if (comment ? comment->time() > cutOff : readFailed(store())) stop = n;
+    return stop > n;
+  });
+  if (code != 0) return code;
   if (stop - 1 < first) return 0;
   return deleteAppends(first, static_cast<std::int32_t>(stop - 1));
 }

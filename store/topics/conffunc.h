@@ -104,6 +104,11 @@ class ConfFunc : public Conference {
   virtual std::unique_ptr<CStatus> getStatus() = 0;
   // Read for update: locked until putStatus or the store's endUpdate.
   virtual std::unique_ptr<CStatus> readStatus() = 0;
+  // The nearest stored comment number at or above (at or below) `number`,
+  // into `number`: 0, 903 when there is none, or the store's code.
+  virtual int nearAppendNumber(std::int32_t& number, bool above) = 0;
+  // How many comments are stored; 0 when that cannot be told.
+  virtual std::int32_t appendCount() = 0;
 
  protected:
   // Status fields that an operation stamps with the current time besides
@@ -114,6 +119,10 @@ class ConfFunc : public Conference {
   static void stampFields(CStatus& status, unsigned fields, std::int32_t time);
   // A change-log entry for this topic.
   int logChange(std::int16_t type);
+  // Calls `visit` with each stored comment number from `from` to `to`, in
+  // order, until it answers false: the numbers that exist, however far
+  // apart. 0, or the store's code when the walk could not go on.
+  int walkAppends(std::int32_t from, std::int32_t to, const std::function<bool(std::int32_t)>& visit);
   TDatabase* store() const;
   TDirectory* directory() const;
 
@@ -124,6 +133,10 @@ class ConfFunc : public Conference {
   // Walking down from the highest number, keeps the comments within the
   // search dates for which `holds` answers true.
   void keepDated(TSortedIntegerArray& numbers, const std::function<bool(const CAppend&)>& holds);
+  // The words of the comment that the index takes, in order, each once.
+  void collectWords(const CAppend& comment, VOrdCollect& words);
+  // Writes a comment that could not be indexed to the store's error log.
+  void logUnindexed(std::int32_t comment, std::int32_t file);
   // Enters the words for comment `number`; false at the first failure.
   bool indexWordList(const VOrdCollect& words, std::int32_t number, VObject* progressTarget, ConfProgress progress);
 

@@ -267,19 +267,37 @@ std::unique_ptr<VOrdCollect> ConfFuncCtree::listMembers() {
 
 // --- comments ------------------------------------------------------------------------------------
 
-int ConfFuncCtree::edgeNumber(bool last, std::int32_t& number) {
-  number = 0;
+template <typename Read>
+int ConfFuncCtree::keyNumber(Read read, std::string key, std::int32_t& number) {
   TDatabase* db = store();
   if (!db) return -1;
   std::int32_t file = openAppendFile(true);
   if (file == 0) return db->getError() != 0 ? db->getError() : -1;
-  std::string key;
-  int code = last ? db->getLastKey(file, key) : db->getFirstKey(file, key);
-  if (code == dbErrNotFound) return 0;
-  if (code != 0) return code;
+  if (int code = read(*db, file, key)) return code;
   if (key.size() < kNumberLength) return -1;
   number = fromBigEndian(key);
   return 0;
+}
+
+int ConfFuncCtree::edgeNumber(bool last, std::int32_t& number) {
+  number = 0;
+  int code = keyNumber([last](TDatabase& db, std::int32_t file, std::string& key) {
+    return last ? db.getLastKey(file, key) : db.getFirstKey(file, key);
+  }, std::string(), number);
+  return code == dbErrNotFound ? 0 : code;
+}
+
+int ConfFuncCtree::nearAppendNumber(std::int32_t& number, bool above) {
+  return keyNumber([above](TDatabase& db, std::int32_t file, std::string& key) {
+    return above ? db.getKeyAtOrAbove(file, key) : db.getKeyAtOrBelow(file, key);
+  }, bigEndian(number), number);
+}
+
+std::int32_t ConfFuncCtree::appendCount() {
+  TDatabase* db = store();
+  std::int32_t file = openAppendFile(true);
+  std::int32_t count = db && file != 0 ? db->numKeys(file) : 0;
+  return std::max(count, 0);
 }
 
 std::int32_t ConfFuncCtree::lastAppendNumber() {
@@ -393,22 +411,28 @@ std::int32_t ConfFuncCtree::countAppendsSince(std::uint32_t time) {
   std::unique_ptr<CStatus> status = getStatus();
   if (!status || static_cast<std::int64_t>(status->lastAppendTime) < static_cast<std::int64_t>(time)) return 0;
   std::int32_t last = lastAppendNumber();
+  // Down the numbers that exist, to the first comment before the time.
   std::int32_t n = last - 1;
   for (; n > 0; --n) {
+    std::int32_t below = n;
+    if (nearAppendNumber(below, false) != 0 || below <= 0) {
+      n = 0;
+      break;
+    }
+    n = below;
     std::unique_ptr<CAppend> comment = getAppend(n);
     if (comment && static_cast<std::int64_t>(comment->time()) < static_cast<std::int64_t>(time)) break;
   }
-  return last - std::max(n, 0);
+  return last - n;
 }
 
 int ConfFuncCtree::removeStore() {
   TDatabase* db = store();
   if (!db) return -1;
-  std::int32_t first = firstAppendNumber();
-  std::int32_t last = lastAppendNumber();
-  for (std::int64_t n = first; first > 0 && n <= last; ++n) {
-    if (std::unique_ptr<CAppend> comment = getAppend(static_cast<std::int32_t>(n))) releaseStoredObjects(*comment);
-  }
+  walkAppends(1, std::numeric_limits<std::int32_t>::max(), [&](std::int32_t n) {
+    if (std::unique_ptr<CAppend> comment = getAppend(n)) releaseStoredObjects(*comment);
+    return true;
+  });
   if (indexFile_ != 0) {
     db->close(indexFile_);
     indexFile_ = 0;

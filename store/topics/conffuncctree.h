@@ -65,6 +65,8 @@ class ConfFuncCtree : public ConfFunc {
   int putStatus(std::unique_ptr<CStatus> status, bool add) override;
   std::unique_ptr<CStatus> getStatus() override;
   std::unique_ptr<CStatus> readStatus() override;
+  int nearAppendNumber(std::int32_t& number, bool above) override;
+  std::int32_t appendCount() override;
 
   // 0, or the store's code.
   int createAppendFile();
@@ -82,6 +84,10 @@ class ConfFuncCtree : public ConfFunc {
   // The greatest (or least) comment number into `number` (0 for an empty
   // file); the store's code.
   int edgeNumber(bool last, std::int32_t& number);
+  // The comment number of the key that `read` finds from `key` in the
+  // comment file, into `number`; the store's code.
+  template <typename Read>
+  int keyNumber(Read read, std::string key, std::int32_t& number);
   // Lets the embedded objects of the comment dispose of their streams.
   void releaseStoredObjects(CAppend& comment);
   // Runs `change` under the status lock in one commit with its change-log

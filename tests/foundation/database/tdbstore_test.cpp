@@ -187,6 +187,32 @@ TEST_F(RealStore, ALockedRecordMakesTheOtherWorkstationWaitThenAsk) {
   EXPECT_EQ(other->endUpdate(), 0);
 }
 
+TEST_F(RealStore, ARecordWrittenInABatchStaysLockedUntilTheBatchEnds) {
+  TLong value(1);
+  std::string key = "COUNTER" + std::string(33, ' ');
+  ASSERT_EQ(store_->add(1, key, 40, value, nullptr), 0);
+  auto other = secondStore(dir_);
+  std::uint32_t now = 0;
+  TDbCtree::setLockWait([&] { return now += 20; }, [] {});
+  for (bool commit : {true, false}) {
+    ASSERT_EQ(store_->beginBatch(), 0);
+    TLong held;
+    ASSERT_EQ(store_->getUpdate(1, key, 40, &held), &held);
+    TLong written(held.value + 1);
+    ASSERT_EQ(store_->updateRec(1, key, 40, written), 0);
+    EXPECT_EQ(store_->lockLevel(), 0);
+    boxes_.answer(IDNO);
+    TLong waiting;
+    EXPECT_EQ(other->getUpdate(1, key, 40, &waiting), nullptr) << "written but not committed";
+    EXPECT_EQ(other->getError(), dbErrLocked);
+    store_->endBatch(commit);
+    ASSERT_EQ(other->getUpdate(1, key, 40, &waiting), &waiting) << "free once the batch has ended";
+    EXPECT_EQ(waiting.value, 2) << (commit ? "committed" : "the rolled-back write is gone");
+    EXPECT_EQ(other->endUpdate(), 0);
+  }
+  TDbCtree::setLockWait(nullptr, nullptr);
+}
+
 TEST_F(RealStore, AStreamAnotherWorkstationHasOpenCannotBeRemoved) {
   std::unique_ptr<TDBStream> stream = store_->createStream();
   ASSERT_NE(stream, nullptr);

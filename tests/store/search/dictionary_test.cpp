@@ -3,6 +3,12 @@
 // search text into word terms, the topics a query names, and recreation.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "tests/store/support/installed.h"
 #include "store/search/cdictitem.h"
 #include "store/topics/conference.h"
@@ -109,14 +115,44 @@ TEST_F(Dictionary, QueriesNameTheTopicsWorthSearching) {
 }
 
 TEST_F(Dictionary, RecreationEmptiesTheDictionary) {
-  add("RED", *red_);
+  std::int32_t before = add("RED", *red_);
   ASSERT_EQ(manager_->recreateMasterDict(), 0);
-  EXPECT_GE(manager_->dictFile(), kFirstLogicalHandle);
+  EXPECT_EQ(manager_->dictFile(), ConfMgrFuncCtree::kDictFile) << "the one dictionary every start opens";
   EXPECT_EQ(manager_->getDictItem(VString("RED")), nullptr);
   std::int32_t again = add("RED", *blue_);
-  EXPECT_GT(again, 0);
-  ASSERT_EQ(manager_->recreateMasterDict(), 0) << "an existing new dictionary is replaced too";
+  EXPECT_GT(again, before) << "numbers a topic's old index may hold are not given again";
+  ASSERT_EQ(manager_->recreateMasterDict(), 0);
   EXPECT_EQ(manager_->getDictItem(VString("RED")), nullptr);
+}
+
+TEST_F(Dictionary, ARecreatedDictionaryIsTheOneOtherWorkstationsAndLaterStartsUse) {
+  add("RED", *red_);
+  const std::filesystem::path told = dir_ / "harbour";
+  pid_t rebuilder = fork();
+  if (rebuilder == 0) {
+    ScriptedMessageBoxes quiet;
+    std::unique_ptr<ServerFunc> mine = another();
+    ConfManager* manager = mine->manager();
+    std::unique_ptr<Conference> red = manager->getConfByNumber(red_->number());
+    VString word("HARBOUR");
+    std::int32_t id = red && manager->recreateMasterDict() == 0 ? manager->addDictWord(word, *red) : -1;
+    std::ofstream(told) << id << "\n";
+    _exit(id > 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(rebuilder, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::int32_t harbour = 0;
+  std::ifstream(told) >> harbour;
+
+  std::unique_ptr<ServerFunc> later = another();
+  for (auto* manager : {manager_, static_cast<ConfMgrFuncCtree*>(later->manager())}) {
+    const char* who = manager == manager_ ? "a workstation running meanwhile" : "a later start";
+    std::unique_ptr<CMastDictItem> item = manager->getDictItem(VString("HARBOUR"));
+    ASSERT_NE(item, nullptr) << who;
+    EXPECT_EQ(item->id(), harbour) << who;
+    EXPECT_EQ(manager->getDictItem(VString("RED")), nullptr) << who << " sees the emptied dictionary";
+  }
 }
 
 TEST_F(Dictionary, SearchTextsAreCheckedWithTheStopWords) {

@@ -3,10 +3,13 @@
 // and phrases select comments, and rebuilding the index.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "foundation/database/tdatabase.h"
+#include "foundation/database/tdbctree.h"
 #include "foundation/tinteger.h"
 #include "foundation/tstring.h"
 #include "tests/store/support/installed.h"
@@ -214,6 +217,42 @@ TEST_F(TopicSearchTest, ARebuildWhileAnotherWorkstationReadsTheIndexKeepsIt) {
   other.reset();
   EXPECT_EQ(topic_->reindex(nullptr, nullptr), 0);
   EXPECT_EQ(found("report"), (Numbers{1, 2}));
+}
+
+TEST_F(TopicSearchTest, ACommentThatMeetsAHeldRecordIsTriedAgainOrLogged) {
+  post(100, {"harbour one"});
+  std::int32_t harbour = wordId("HARBOUR");
+  std::unique_ptr<ServerFunc> other = another();
+  std::unique_ptr<Conference> there = other->manager()->getConfByNumber(topic_->number());
+  ASSERT_NE(there, nullptr);
+  TDatabase* theirStore = other->database();
+  std::int32_t theirIndex = static_cast<ConfFunc&>(*there).openIndexFile(true);
+  auto holdHarbour = [&] { return theirStore->getUpdateRec(theirIndex, indexKey(harbour)) != nullptr; };
+
+  // The other workstation lets go while this one waits.
+  ASSERT_TRUE(holdHarbour());
+  std::uint32_t seconds = 0;
+  TDbCtree::setLockWait([&] { return seconds; }, [&] { theirStore->endUpdate(); });
+  post(200, {"harbour two"});
+  EXPECT_EQ(found("harbour"), (Numbers{1, 2})) << "indexed once the record was free";
+
+  // It keeps the record, and the user stops waiting.
+  ASSERT_TRUE(holdHarbour());
+  TDbCtree::setLockWait([&] { return seconds += 20; }, [] {});
+  boxes_.answer(IDNO);
+  std::int32_t third = post(300, {"harbour three"});
+  TDbCtree::setLockWait(nullptr, nullptr);
+  theirStore->endUpdate();
+  EXPECT_EQ(found("harbour"), (Numbers{1, 2}));
+  std::ifstream log(dir_ / "TDBERROR.LOG");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  std::string named = "index/topic " + std::to_string(topic_->number()) + "/comment " + std::to_string(third);
+  EXPECT_NE(text.find(named), std::string::npos) << text;
+
+  there.reset();
+  other.reset();
+  ASSERT_EQ(topic_->reindex(nullptr, nullptr), 0);
+  EXPECT_EQ(found("harbour"), (Numbers{1, 2, 3})) << "the rebuild mends what the log names";
 }
 
 TEST_F(TopicSearchTest, ADamagedIndexRecordIsNeitherReadNorOverwritten) {

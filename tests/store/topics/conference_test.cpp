@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -165,6 +166,59 @@ TEST_F(ConferenceStore, RangesSkipGapsAndTouchTheStatus) {
     if (got) freeWithContents(got.release());
   }
   EXPECT_EQ(topic_->lastChangeTime(), 2'000'000u) << "reading a range is activity";
+}
+
+// A store that counts the comments it reads by key.
+class CountingStore : public TDbCtree {
+ public:
+  using TDbCtree::TDbCtree;
+  VObject* get(std::int32_t file, std::string_view key, int keyLength, VObject* into) override {
+    if (file >= kFirstLogicalHandle) ++reads;
+    return TDbCtree::get(file, key, keyLength, into);
+  }
+  long reads = 0;
+};
+
+TEST_F(ConferenceStore, ANumberFarAboveTheOthersIsReachedWithoutWalkingTheGap) {
+  constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t start = TestClock::now;
+  Workstation counting;
+  CountingStore store(VString(db_.parameterFile()), &counting.server);
+  counting.attach(store, 5000);
+  struct Case {
+    const char* name;
+    std::function<void(ConfFuncCtree&)> run;
+    long reads;  // at most
+  } cases[] = {
+      {"a range", [&](ConfFuncCtree& topic) { EXPECT_EQ(stored(topic), (std::vector<std::int32_t>{1, 2, kFar})); }, 3},
+      {"counting since a time", [&](ConfFuncCtree& topic) { EXPECT_EQ(topic.countAppendsSince(start + 15), kFar - 2); },
+       1},
+      {"deleting a range", [&](ConfFuncCtree& topic) { EXPECT_EQ(topic.deleteAppends(2, kFar - 1), 0); }, 1},
+      {"expiry", [&](ConfFuncCtree& topic) { EXPECT_EQ(topic.deleteExpiredAppends(start + 15 + kDay), 0); }, 3 + 2},
+      {"removing the topic", [&](ConfFuncCtree& topic) { EXPECT_EQ(topic.removeStore(), 0); }, 3},
+  };
+  std::int32_t number = 100;
+  for (const Case& c : cases) {
+    // Comments 1 and 2, and one whose number the status let jump to the top.
+    std::unique_ptr<ConfFuncCtree> made = ws_.createTopic(++number);
+    TestClock::now = start;
+    add("one", made.get());
+    TestClock::now = start + 10;
+    add("two", made.get());
+    std::unique_ptr<CStatus> status = made->readStatus();
+    status->highestNumber = kFar - 1;
+    ASSERT_EQ(made->putStatus(std::move(status), false), 0);
+    TestClock::now = start + 20;
+    ASSERT_EQ(add("far", made.get()), kFar);
+    std::unique_ptr<CInfo> info = made->getInfo();
+    info->expireDays = 1;
+    ASSERT_EQ(made->putInfo(std::move(info)), 0);
+
+    std::unique_ptr<ConfFuncCtree> topic = counting.openTopic(number);
+    store.reads = 0;
+    c.run(*topic);
+    EXPECT_LE(store.reads, c.reads) << c.name << ": only the comments that exist are read";
+  }
 }
 
 TEST_F(ConferenceStore, ReplacingRewritesTheCommentOfItsNumber) {
