@@ -21,7 +21,9 @@ class Server : public VObject, public TMessageable, public TDatabaseOwner, publi
   enum : int { kLaterVersion = 1, kStillUnreachable = 2, kDamagedRecord = 3 };
   static constexpr std::int32_t kRecordVersion = 100;
   static constexpr std::size_t kMaxIdLength = 81;
-  static bool isStorableId(const VString& id) { return !id.isEmpty() && id.length() <= kMaxIdLength; }
+  // An ID the server record can hold that can also name the supervisor's
+  // directory entry.
+  static bool isStorableId(const VString& id) { return id.length() <= kMaxIdLength && TDirFunc::isValidName(id); }
 
   Server() = default;
   ~Server() override;
@@ -31,8 +33,8 @@ class Server : public VObject, public TMessageable, public TDatabaseOwner, publi
   std::unique_ptr<THandle> newTHandle() override = 0;
   std::unique_ptr<TSHandle> newTSHandle() override = 0;
   virtual bool isAvailable() { return true; }
-  // -1, with the record unchanged, for an ID the record cannot hold (empty
-  // or longer than kMaxIdLength bytes): it would stop every later start.
+  // -1, with the record unchanged, for an ID that is no isStorableId (one
+  // longer than kMaxIdLength bytes would stop every later start).
   virtual int setSupervisorId(const VString& text) = 0;
   virtual int setCompanyName(const VString& text) = 0;
   // The directory's login check.

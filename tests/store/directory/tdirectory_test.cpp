@@ -19,6 +19,7 @@
 #include "tests/support/addressspace.h"
 #include "tests/support/testdatabase.h"
 #include "foundation/tinteger.h"
+#include "platform/views/varchiver.h"
 #include "platform/crypto/passwordhash.h"
 
 namespace {
@@ -201,9 +202,19 @@ TEST_F(DirectoryTest, AnUnreadableRecordIsLoggedAndSkippedByListingsAndRemovals)
     std::string record = TDirFuncCtree::recordImage(*bad, true) + "AcNoSuchClass\r\no";
     ASSERT_EQ(db_.store().addRec(TDirFuncCtree::kFile, record, nullptr), 0);
   }
+  // A group whose record ends before its entry does: damaged, not a group
+  // with empty parts.
+  TUserGroup cut(THandle(72, 11, 12), VString("AAC"), VString("cut short"));
+  cut.addMember(ann->id());
+  VArchiver image;
+  image.setText(true);
+  image.putObject(&cut);
+  std::string record = TDirFuncCtree::recordImage(cut, true) + std::string(image.buffer().begin(), image.buffer().begin() + 30);
+  ASSERT_EQ(db_.store().addRec(TDirFuncCtree::kFile, record, nullptr), 0);
   auto list = dir_.listEntries();
   EXPECT_EQ(names(*list), (std::vector<std::string>{"STAFF", "ANN"}));
   list->deleteAll();
+  EXPECT_EQ(dir_.getEntryById(cut.id(), false), nullptr);
   ASSERT_EQ(dir_.removeEntry(ann.get()), 0);
   auto now = dir_.getEntryById(staff->id(), false);
   EXPECT_FALSE(static_cast<TUserGroup&>(*now).contains(ann->id())) << "groups after the bad one are still rewritten";

@@ -182,7 +182,7 @@ TEST(ServerRecord, TooLongIdsAreADamagedRecord) {
 }
 
 TEST_F(ServerTest, AnEmptyDirectoryIsInstalled) {
-  answerInputBoxes({"", std::string(82, 's'), "sup", "", "Acme Ltd."});
+  answerInputBoxes({"", std::string(82, 's'), "s\tp", "sup", "", "Acme Ltd."});
   ServerFunc server((dir_ / "QORVCT.CFG").string());
   ASSERT_EQ(server.status(), 0);
   EXPECT_EQ(server.supervisorId().str(), "SUP") << "upper-cased";
