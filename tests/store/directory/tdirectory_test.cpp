@@ -19,7 +19,7 @@
 #include "tests/support/addressspace.h"
 #include "tests/support/testdatabase.h"
 #include "foundation/tinteger.h"
-#include "platform/views/varchiver.h"
+#include "platform/views/core/varchiver.h"
 #include "platform/crypto/passwordhash.h"
 
 namespace {
