@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "store/server.h"
-#include "store/tdirectory.h"
+#include "store/server/server.h"
+#include "store/directory/tdirectory.h"
 
 class BenchServer : public Server {
  public:

@@ -22,15 +22,15 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/tdbctree.h"
+#include "foundation/database/tdbctree.h"
 #include "platform/win/winmsgbox.h"
-#include "store/cappend.h"
-#include "store/conference.h"
-#include "store/conflog.h"
-#include "store/confmgrfuncctree.h"
-#include "store/cupdateevent.h"
+#include "store/topics/cappend.h"
+#include "store/topics/conference.h"
+#include "store/records/conflog.h"
+#include "store/manager/confmgrfuncctree.h"
+#include "store/records/cupdateevent.h"
 #include "bench/benchserver.h"
-#include "store/server.h"
+#include "store/server/server.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "platform/isam/ctifiledef.h"
 #include "platform/isam/isamlayout.h"
-#include "platform/isam/sqlitebaseline.h"
+#include "platform/benchsql/sqlitebaseline.h"
 #include "platform/isam/sqliteengine.h"
 
 namespace {

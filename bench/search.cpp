@@ -25,15 +25,15 @@
 #include <vector>
 
 #include "bench/benchserver.h"
-#include "foundation/tdbctree.h"
+#include "foundation/database/tdbctree.h"
 #include "foundation/tinteger.h"
-#include "platform/isam/sqlitefts.h"
+#include "platform/benchsql/sqlitefts.h"
 #include "platform/win/winmsgbox.h"
-#include "store/cappend.h"
-#include "store/conference.h"
-#include "store/confmgrfuncctree.h"
-#include "store/server.h"
-#include "store/tsrchablestr.h"
+#include "store/topics/cappend.h"
+#include "store/topics/conference.h"
+#include "store/manager/confmgrfuncctree.h"
+#include "store/server/server.h"
+#include "store/search/tsrchablestr.h"
 
 namespace {
 
@@ -42,6 +42,8 @@ using Clock = std::chrono::steady_clock;
 using Hit = std::pair<std::int32_t, std::int32_t>;  // topic, comment
 
 constexpr std::size_t kTopicSize = 500;
+// What CTest counts as a skip (SKIP_RETURN_CODE) rather than a pass.
+constexpr int kSkipped = 77;
 
 std::string gunzip(const fs::path& path) {
   std::string text;
@@ -151,7 +153,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> texts = corpus(wanted);
   if (texts.empty()) {
     std::printf("search: skipped, no Debian changelogs under /usr/share/doc\n");
-    return 0;
+    return kSkipped;
   }
   fs::path dir = fs::temp_directory_path() / ("konferra-search-" + std::to_string(getpid()));
   fs::remove_all(dir);

@@ -1,7 +1,7 @@
 // The application interface's own bodies.
 #include "foundation/tapp.h"
 
-#include "platform/views/vwindow.h"
+#include "platform/views/kernel/vwindow.h"
 #include "platform/win/winhelp.h"
 
 TApp* gApp = nullptr;

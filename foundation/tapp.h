@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/views/vstring.h"
+#include "platform/views/core/vstring.h"
 
 // The part of the frame's status bar that shows messages.
 class TStatusMessages {

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/views/varchiver.h"
-#include "platform/views/vobject.h"
+#include "platform/views/core/varchiver.h"
+#include "platform/views/core/vobject.h"
 
 class TDataChanger : public VObject, public VDataChanger {
   V_CLASS(TDataChanger);

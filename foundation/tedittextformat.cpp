@@ -2,8 +2,9 @@
 #include "foundation/tedittextformat.h"
 
 #include <algorithm>
+#include <cstdint>
 
-#include "platform/views/varchiver.h"
+#include "platform/views/core/varchiver.h"
 
 TEditTextFormat::TEditTextFormat(const TEditTextFormat& other) : VObject() { copyFrom(&other); }
 
@@ -22,9 +23,17 @@ bool TEditTextFormat::copyFrom(const VObject* other) {
   style = from.style;
   textColour = from.textColour;
   background = from.background;
-  width = std::clamp(from.width, kMinWidth, kMaxWidth);
-  indent = std::clamp<std::int16_t>(from.indent, 0, static_cast<std::int16_t>(kMaxWidth - width));
+  width = clampedWidth(from.width);
+  indent = clampedIndent(from.indent, width);
   return true;
+}
+
+std::int16_t TEditTextFormat::clampedWidth(std::int32_t width) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(width, kMinWidth, kMaxWidth));
+}
+
+std::int16_t TEditTextFormat::clampedIndent(std::int32_t indent, std::int32_t width) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(indent, 0, kMaxWidth - clampedWidth(width)));
 }
 
 bool TEditTextFormat::isEqual(const VObject* other) const {
@@ -56,14 +65,24 @@ void TEditTextFormat::putTo(VArchiver& archive) const {
   archive.putObject(&face, true);
 }
 
+namespace {
+
+// A stored width or indent beyond 16 bits keeps its side of the range
+// rather than wrapping to a value of the other sign.
+std::int16_t saturated(std::int32_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+}  // namespace
+
 void TEditTextFormat::getFrom(VArchiver& archive) {
   VTextMode text(archive);
   archive.getLong();  // the version: one form so far
   background = archive.getLong();
   size = static_cast<std::int16_t>(archive.getLong());
   textColour = archive.getLong();
-  indent = static_cast<std::int16_t>(archive.getLong());
-  width = static_cast<std::int16_t>(archive.getLong());
+  indent = saturated(archive.getLong());
+  width = saturated(archive.getLong());
   style = static_cast<std::int16_t>(archive.getLong());
   if (!archive.getObject(&face)) face.reset();
 }

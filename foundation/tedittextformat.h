@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/views/vstring.h"
+#include "platform/views/core/vstring.h"
 
 class TEditTextFormat : public VObject {
   V_CLASS(TEditTextFormat);
@@ -36,7 +36,12 @@ class TEditTextFormat : public VObject {
   // do not count.
   bool isEqual(const VObject* other) const override;
   void reset() override;
-  // Read as stored, without clamping.
+  // The width and indent as copying keeps them; also applied to a stored
+  // format before it is used, since a stored one may hold any value.
+  static std::int16_t clampedWidth(std::int32_t width);
+  static std::int16_t clampedIndent(std::int32_t indent, std::int32_t width);
+  // Read as stored, without clamping; a width or indent beyond 16 bits
+  // saturates.
   void getFrom(VArchiver& archive) override;
   void putTo(VArchiver& archive) const override;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/views/vstring.h"
+#include "platform/views/core/vstring.h"
 
 class TErrorMgr {
  public:

@@ -1,7 +1,7 @@
 // Item handles.
 #include "foundation/thandle.h"
 
-#include "platform/views/varchiver.h"
+#include "platform/views/core/varchiver.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/views/vobject.h"
+#include "platform/views/core/vobject.h"
 
 class THandle : public VObject {
   V_CLASS(THandle);

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/views/varchiver.h"
-#include "platform/views/vobject.h"
-#include "platform/views/vstring.h"
+#include "platform/views/core/varchiver.h"
+#include "platform/views/core/vobject.h"
+#include "platform/views/core/vstring.h"
 
 class TLong : public VObject {
   V_CLASS(TLong);

@@ -1,7 +1,7 @@
 // Request and reply messages.
 #include "foundation/tmessage.h"
 
-#include "platform/views/varchiver.h"
+#include "platform/views/core/varchiver.h"
 
 TMessage::~TMessage() = default;
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/views/vobject.h"
-#include "platform/views/vstring.h"
+#include "platform/views/core/vobject.h"
+#include "platform/views/core/vstring.h"
 
 class TMessage : public VObject {
   V_CLASS(TMessage);

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "foundation/tmessage.h"
-#include "platform/views/vobject.h"
+#include "platform/views/core/vobject.h"
 
 class TMessageable {
  public:

@@ -1,7 +1,7 @@
 // The tree of topics.
 #include "foundation/tree.h"
 
-#include "platform/views/varchiver.h"
+#include "platform/views/core/varchiver.h"
 
 // A node owns the nodes below it, never the items.
 TreeNode::~TreeNode() {
@@ -21,7 +21,8 @@ void TreeNode::putTo(VArchiver& archive) const {
 void TreeNode::getFrom(VArchiver& archive) {
   item = archive.getObject();
   archive.getObject(&children);
-  // Keep only nodes; anything else in a children list is no tree.
+  // Only nodes belong in a children list: an entry that reads as anything
+  // else is a lost branch, and a tree that lost one is damaged, not smaller.
   for (std::size_t i = children.count(); i-- > 0;) {
     VObject* child = children.at(i);
     if (child && child->isKindOf(TreeNode::classRecord())) {
@@ -29,6 +30,7 @@ void TreeNode::getFrom(VArchiver& archive) {
     } else {
       children.removeAt(i);
       delete child;
+      archive.markBad();
     }
   }
 }
@@ -237,6 +239,9 @@ void Tree::getFrom(VArchiver& archive) {
   VTextMode text(archive);
   freeNodes(root_, false);
   root_ = vGetObjectOf<TreeNode>(archive);
+  // The archive gives up a damaged record as a whole; what was read of it
+  // goes with the items, which belong to no one else.
+  if (archive.isBad()) freeNodes(root_, true);
 }
 
 V_REGISTER(Tree, "Tree", vCreate<Tree>, &VObject::classRecord());

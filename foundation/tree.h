@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/views/vcollect.h"
-#include "platform/views/vobject.h"
+#include "platform/views/core/vcollect.h"
+#include "platform/views/core/vobject.h"
 
 class TreeNode : public VObject {
   V_CLASS(TreeNode);

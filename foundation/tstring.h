@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/views/vcollect.h"
-#include "platform/views/vstring.h"
+#include "platform/views/core/vcollect.h"
+#include "platform/views/core/vstring.h"
 
 class TString : public VString {
   V_CLASS(TString);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/views/vstring.h"
+#include "platform/views/core/vstring.h"
 
 class TTime {
  public:

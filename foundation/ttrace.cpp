@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/tinteger.h"
-#include "platform/views/vstddialogs.h"
+#include "platform/views/kernel/vstddialogs.h"
 #include "platform/win/winmsgbox.h"
 #include "platform/win/winprofile.h"
 #include "platform/win/winstring.h"

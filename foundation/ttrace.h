@@ -7,9 +7,9 @@
 #include <string>
 
 #include "foundation/ttime.h"
-#include "platform/views/vcollect.h"
-#include "platform/views/vstream.h"
-#include "platform/views/vstring.h"
+#include "platform/views/core/vcollect.h"
+#include "platform/views/core/vstream.h"
+#include "platform/views/core/vstring.h"
 
 class TTrace : public VObject {
   V_CLASS(TTrace);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/views/vstring.h"
+#include "platform/views/core/vstring.h"
 
 class TWindow {
  public:

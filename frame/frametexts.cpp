@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/tstring.h"
-#include "platform/views/vtext.h"
+#include "platform/views/kernel/vtext.h"
 
 namespace {
 std::string tableText(unsigned id) { return resString(static_cast<std::uint16_t>(id)); }

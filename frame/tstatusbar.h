@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "foundation/tapp.h"
-#include "platform/views/vwindow.h"
+#include "platform/views/kernel/vwindow.h"
 
 class TStatusBox : public VView {
   V_CLASS(TStatusBox);

@@ -2,11 +2,9 @@
 // PNG), found by name without regard to case.
 #pragma once
 
-struct KPictureEntry {
-  const char* name;
-  const unsigned char* data;
-  unsigned size;
-};
+#include "resources/embedded.h"
+
+using KPictureEntry = KEmbeddedFile;
 
 // The picture of that name, or null.
 const KPictureEntry* kFindPicture(const char* name);

@@ -4,25 +4,21 @@
 set -u
 top=${1:-$(dirname "$0")/..}
 cd "$top" || exit 2
-order=(platform foundation store frame editor windows script mail ole)
-rank() { local i; for i in "${!order[@]}"; do [ "${order[$i]}" = "$1" ] && { echo "$i"; return; }; done; echo -1; }
-bad=0
-for folder in "${order[@]}"; do
-  [ -d "$folder" ] || continue
-  mine=$(rank "$folder")
-  while IFS= read -r line; do
-    file=${line%%:*}
-    inc=$(sed -E 's/.*#include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$line")
-    theirs=$(rank "$inc")
-    if [ "$theirs" -gt "$mine" ]; then
-      echo "layering: $line"; bad=1
-    fi
-  done < <(grep -rnE '#include[[:space:]]*"[a-z0-9]+/' "$folder" --include='*.h' --include='*.cpp' 2>/dev/null)
-  if [ "$folder" != platform ]; then
-    if grep -rnE '#include[[:space:]]*<(Q[A-Za-z]*|sqlite3\.h|sodium\.h)' "$folder" --include='*.h' --include='*.cpp'; then
-      echo "layering: $folder uses a platform library directly"; bad=1
-    fi
-  fi
-done
-[ "$bad" = 0 ] && echo "layering: clean"
-exit "$bad"
+order="platform foundation store frame editor windows script mail ole"
+folders=()
+for folder in $order; do [ -d "$folder" ] && folders+=("$folder"); done
+# One pass over every include line; awk ranks both ends of each.
+grep -rnE '#include[[:space:]]*[<"]' "${folders[@]}" --include='*.h' --include='*.cpp' 2>/dev/null |
+  awk -v order="$order" '
+    BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
+    {
+      split($0, path, "/"); mine = path[1]
+      if (match($0, /#include[[:space:]]*"[a-z0-9]+\//)) {
+        inc = substr($0, RSTART, RLENGTH); sub(/.*"/, "", inc); sub(/\/$/, "", inc)
+        if ((inc in rank) && rank[inc] > rank[mine]) { print "layering: " $0; bad = 1 }
+      }
+      if (mine != "platform" && $0 ~ /#include[[:space:]]*<(Q[A-Za-z]*|sqlite3\.h|sodium\.h)/) {
+        print "layering: " mine " uses a platform library directly: " $0; bad = 1
+      }
+    }
+    END { if (!bad) print "layering: clean"; exit bad }'

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/views/vobject.h"
-#include "platform/views/vstring.h"
+#include "platform/views/core/vobject.h"
+#include "platform/views/core/vstring.h"
 
 // Segment modes the engine understands; any other mode is taken as raw bytes.
 enum IsamSegmentMode : std::int16_t {

@@ -50,6 +50,7 @@ struct IsamReport {
   int sysIo = 0;        // the system's error code (errno) behind it, or 0
   int countError = 0;   // separate error number of counting and key calls
   std::string detail;   // the system's own text of the failure, for the log
+  std::string name;     // the file's name when the file is not open (a failed open)
 };
 
 class IsamEngine {
@@ -76,8 +77,11 @@ class IsamEngine {
   // The engine runs without a parameter file; names resolve against the
   // current directory as it is now. `files` bounds the engine file numbers.
   virtual int initDefault(int buffers, int files, int sectors) = 0;
-  // Opens every file the parameter file lists; 12 with the file's number when
-  // one is missing (file 0 when there is no database), 102 without the file.
+  // Opens every file the parameter file lists; 12 with the file's number and
+  // name when one is missing (system code ENOENT; file 0 when there is no
+  // database) or is there but cannot be opened (any other code, 0 for a
+  // damaged file), 102 without the parameter file, 104 when the lock
+  // self-test fails.
   virtual int openDatabase(std::string_view parameterFile) = 0;
   // Creates the files the parameter file lists that do not exist yet.
   virtual int createDatabase(std::string_view parameterFile) = 0;

@@ -10,13 +10,19 @@
 
 namespace {
 
-int setLock(int fd, short type, std::int64_t offset) {
+// The one byte at the offset, as a lock of that type.
+struct flock lockAt(short type, std::int64_t offset) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = offset;
   fl.l_len = 1;
   fl.l_pid = 0;
+  return fl;
+}
+
+int setLock(int fd, short type, std::int64_t offset) {
+  struct flock fl = lockAt(type, offset);
   if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
   return (errno == EACCES || errno == EAGAIN) ? EAGAIN : errno;
 }
@@ -66,6 +72,13 @@ int IsamLockFile::lock(std::int64_t offset, bool exclusive) {
 }
 
 void IsamLockFile::unlock(std::int64_t offset) { setLock(fd_, F_UNLCK, offset); }
+
+bool IsamLockFile::heldElsewhere(std::int64_t offset) {
+  struct flock fl = lockAt(F_WRLCK, offset);
+  // A question that cannot be asked counts as held: nothing is done then.
+  if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return true;
+  return fl.l_type != F_UNLCK;
+}
 
 namespace isamlock {
 

@@ -22,6 +22,8 @@ class IsamLockFile {
   // 0 when taken, EAGAIN when another holds a conflicting lock, else errno.
   int lock(std::int64_t offset, bool exclusive);
   void unlock(std::int64_t offset);
+  // Whether another description holds any lock at the offset; takes none.
+  bool heldElsewhere(std::int64_t offset);
   // The file's identity, so two descriptors of one file share one description.
   std::uint64_t device() const { return device_; }
   std::uint64_t inode() const { return inode_; }

@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <thread>
@@ -143,6 +145,11 @@ struct SqliteEngine::DataFile {
   std::int64_t idAt(std::int32_t position) const {
     return fixed() ? std::int64_t{position} / layout.recordLength - 1 : position;
   }
+  // Whether record `id` has a 32-bit position; ids of a damaged file may not.
+  bool hasPosition(std::int64_t id) const {
+    std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    return id >= 0 && id <= (fixed() ? most / layout.recordLength - 1 : most);
+  }
   std::int32_t positionOf(std::int64_t id) const {
     return static_cast<std::int32_t>(fixed() ? (id + 1) * layout.recordLength : id);
   }
@@ -187,6 +194,7 @@ struct SqliteEngine::Inst {
     report.file = file;
     report.sysIo = sysIo;
     report.detail = std::move(detail);
+    report.name.clear();
     return error;
   }
 
@@ -354,12 +362,19 @@ struct SqliteEngine::Inst {
     f->cursors.assign(f->layout.keys.size(), KeyCursor{});
   }
 
-  // Opens an existing data file under `number`; 0 or the error.
-  int openData(const std::string& path, std::string name, int number, bool exclusive,
+  // Opens an existing data file under `number`; 0 or the error, whose
+  // report names the file (it is not open, so fileName cannot).
+  int openData(const std::string& path, const std::string& name, int number, bool exclusive,
                bool listed, const IsamFileLayout* expected) {
+    int rc = openNamed(path, name, number, exclusive, listed, expected);
+    if (rc) report.name = name;
+    return rc;
+  }
+  int openNamed(const std::string& path, const std::string& name, int number, bool exclusive,
+                bool listed, const IsamFileLayout* expected) {
     auto f = std::make_unique<DataFile>();
     f->path = path;
-    f->name = std::move(name);
+    f->name = name;
     f->listed = listed;
     if (::access(path.c_str(), F_OK) != 0) {
       int err = errno;
@@ -370,7 +385,8 @@ struct SqliteEngine::Inst {
     if (rc == SQLITE_OK) rc = sqlitefile::readLayout(f->db, "main", f->layout);
     if (rc != SQLITE_OK)
       return fail((rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : kIsamFileOpenFailed, number,
-                  f->db ? sqlite3_system_errno(f->db) : 0, path + ": not a data file");
+                  f->db ? sqlite3_system_errno(f->db) : 0,
+                  path + ": not a data file (" + (f->db ? sqlite3_errmsg(f->db) : sqlite3_errstr(rc)) + ")");
     if (expected && !(f->layout == *expected))
       return fail(kIsamFileOpenFailed, number, 0, path + ": layout differs from the parameter file");
     if (number < 0) number = freeRunAt(1 + static_cast<int>(f->layout.keys.size()));
@@ -682,17 +698,17 @@ void SqliteEngine::setError(int error) {
   if (selected_) selected_->report.error = error;
 }
 
-#define ISAM_INSTANCE(failure)                                   \
-  if (!selected_) {                                              \
-    unselected_.error = kIsamNoInstance;                         \
-    return failure;                                              \
-  }                                                              \
-  Inst& in = *selected_
+int SqliteEngine::noInstance(int failure) {
+  unselected_.error = kIsamNoInstance;
+  return failure;
+}
+
 
 // --- session -----------------------------------------------------------------
 
 int SqliteEngine::initDefault(int, int files, int) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   closeSession();
   in.dir = absolute(".");
   in.dir.resize(in.dir.size() - 2);
@@ -716,10 +732,86 @@ int readParameterFile(const std::string& path, IsamParameterFile& out, int& sysI
   return out.parse(text.str(), detail);
 }
 
+// A batch's commit over several files goes through a super-journal beside
+// the marker file, named in each file's journal; deleting it commits the
+// batch. SQLite removes one when it rolls back the last file that names it,
+// but a batch killed before any file named it leaves one that nothing ever
+// looks at again.
+
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+std::string fileNameOf(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool readAt(int fd, void* into, std::size_t count, off_t at) {
+  return ::pread(fd, into, count, at) == static_cast<ssize_t>(count);
+}
+
+// Whether the journal still names the super-journal of that file name: its
+// last 16 bytes are the name's length, a checksum and the journal magic,
+// the name before them. A journal that cannot be read counts as naming it.
+bool namesSuperJournal(const std::string& journal, const std::string& superName) {
+  int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;
+  struct stat st {};
+  bool names = fstat(fd, &st) != 0;
+  unsigned char tail[16] = {};
+  if (!names && st.st_size >= 16) {
+    if (!readAt(fd, tail, 16, st.st_size - 16)) {
+      names = true;
+    } else {
+      std::uint32_t length = std::uint32_t{tail[0]} << 24 | std::uint32_t{tail[1]} << 16 | std::uint32_t{tail[2]} << 8 | tail[3];
+      if (std::memcmp(tail + 8, kJournalMagic, 8) == 0 && length > 0 && length <= st.st_size - 16) {
+        std::string name(length, '\0');
+        names = !readAt(fd, name.data(), length, st.st_size - 16 - length) || fileNameOf(name.c_str()) == superName;
+      }
+    }
+  }
+  ::close(fd);
+  return names;
+}
+
+// Whether no journal that the super-journal lists still names it.
+bool abandoned(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  std::string superName = fileNameOf(path);
+  for (std::size_t at = 0; at < list.size();) {
+    std::size_t end = list.find('\0', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at && namesSuperJournal(list.substr(at, end - at), superName)) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// Removes the super-journals that no journal names any more, but only while
+// no batch can begin (the gate is held) and no other instance has the
+// database open; otherwise they wait for a later start.
+void removeAbandonedSuperJournals(SqliteEngine::Inst& in) {
+  if (!in.engineLock || in.markerPath.empty()) return;
+  if (in.engineLock->lock(isamlock::kGate, true) != 0) return;
+  if (!in.engineLock->heldElsewhere(isamlock::openRegion(in.markerPath))) {
+    std::string prefix = fileNameOf(in.markerPath) + "-mj";
+    std::string dir = in.markerPath.substr(0, in.markerPath.size() - fileNameOf(in.markerPath).size());
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ignored)) {
+      std::string name = entry.path().filename().string();
+      if (name.compare(0, prefix.size(), prefix) == 0 && abandoned(entry.path().string())) ::unlink(entry.path().c_str());
+    }
+  }
+  in.engineLock->unlock(isamlock::kGate);
+}
+
 }  // namespace
 
 int SqliteEngine::openDatabase(std::string_view parameterFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   closeSession();
   std::string path = absolute(parameterFile);
   IsamParameterFile config;
@@ -747,6 +839,7 @@ int SqliteEngine::openDatabase(std::string_view parameterFile) {
     }
   }
   in.markerPath = in.resolve(config.entries.front().name);
+  removeAbandonedSuperJournals(in);
   in.clear();
   return 0;
 }
@@ -782,7 +875,8 @@ int createOne(const std::string& path, const IsamFileLayout& layout, bool& exist
 }  // namespace
 
 int SqliteEngine::createDatabase(std::string_view parameterFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   std::string path = absolute(parameterFile);
   IsamParameterFile config;
@@ -807,7 +901,8 @@ int SqliteEngine::createDatabase(std::string_view parameterFile) {
 }
 
 int SqliteEngine::closeSession() {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   if (in.batch.depth > 0) {
     in.batch.depth = 1;
     rollbackBatch();
@@ -832,7 +927,8 @@ int SqliteEngine::closeSession() {
 // --- records by key ------------------------------------------------------------
 
 int SqliteEngine::getRecord(int keyNumber, std::string_view key, std::span<char> buffer) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   int k = 0;
   DataFile* f = in.keyFile(keyNumber, k);
   if (!f) return in.report.error;
@@ -854,14 +950,16 @@ int SqliteEngine::getRecord(int keyNumber, std::string_view key, std::span<char>
 }
 
 std::int32_t SqliteEngine::varLength(int dataFile) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f || !f->hasCurrent) return 0;
   return static_cast<std::int32_t>(f->currentBody.size());
 }
 
 int SqliteEngine::reReadVRecord(int dataFile, std::span<char> buffer, std::int32_t length) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
@@ -871,7 +969,8 @@ int SqliteEngine::reReadVRecord(int dataFile, std::span<char> buffer, std::int32
 }
 
 int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (f->fixed()) return addRecord(dataFile, record);
@@ -901,7 +1000,8 @@ int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
 }
 
 int SqliteEngine::reWriteVRecord(int dataFile, std::string_view record) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
@@ -914,7 +1014,8 @@ int SqliteEngine::reWriteVRecord(int dataFile, std::string_view record) {
 }
 
 int SqliteEngine::deleteRecord(int dataFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
@@ -934,7 +1035,8 @@ int SqliteEngine::deleteRecord(int dataFile) {
 }
 
 std::int32_t SqliteEngine::serialNumber(int dataFile) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile, true);
   if (!f) return 0;
   if (f->serialFromAdd) return static_cast<std::int32_t>(f->lastSerial);
@@ -953,7 +1055,8 @@ std::int32_t SqliteEngine::serialNumber(int dataFile) {
 // --- walking an order ----------------------------------------------------------
 
 int SqliteEngine::firstRecord(int keyOrFile, std::span<char> buffer) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   int k = -1;
   DataFile* f = in.keyOrFile(keyOrFile, k);
   if (!f) return in.report.error;
@@ -977,7 +1080,8 @@ int SqliteEngine::firstRecord(int keyOrFile, std::span<char> buffer) {
 }
 
 int SqliteEngine::nextRecord(int keyOrFile, std::span<char> buffer) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   int k = -1;
   DataFile* f = in.keyOrFile(keyOrFile, k);
   if (!f) return in.report.error;
@@ -1002,7 +1106,8 @@ int SqliteEngine::nextRecord(int keyOrFile, std::span<char> buffer) {
 
 int SqliteEngine::firstInSet(int keyNumber, std::string_view key, std::span<char> buffer,
                              int significant) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   int k = 0;
   DataFile* f = in.keyFile(keyNumber, k);
   if (!f) return in.report.error;
@@ -1022,7 +1127,8 @@ int SqliteEngine::firstInSet(int keyNumber, std::string_view key, std::span<char
 }
 
 int SqliteEngine::nextInSet(int keyNumber, std::span<char> buffer) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   int k = 0;
   DataFile* f = in.keyFile(keyNumber, k);
   if (!f) return in.report.error;
@@ -1039,7 +1145,8 @@ int SqliteEngine::nextInSet(int keyNumber, std::span<char> buffer) {
 // --- fixed-length records by position ------------------------------------------
 
 int SqliteEngine::addRecord(int dataFile, std::string_view record) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->fixed()) return addVRecord(dataFile, record);
@@ -1048,6 +1155,10 @@ int SqliteEngine::addRecord(int dataFile, std::string_view record) {
   std::int64_t last = -1;
   std::string body = in.fixedBody(*f, record);
   int rc = in.maxId(*s, *f, last);
+  // A record after the last one that could have a position would be out of
+  // reach, as would one after a damaged file's impossible last id.
+  if (!rc && !f->hasPosition(std::min<std::int64_t>(last, std::numeric_limits<std::int32_t>::max()) + 1))
+    rc = in.fail(kIsamWriteFailed, dataFile, 0, "no 32-bit position is left for another record");
   if (!rc) rc = in.insert(*s, *f, last + 1, body);
   rc = in.endWrite(*f, s, rc);
   if (rc) return rc;
@@ -1058,18 +1169,25 @@ int SqliteEngine::addRecord(int dataFile, std::string_view record) {
 }
 
 std::int32_t SqliteEngine::currentPosition(int dataFile) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return 0;
   if (!f->hasCurrent) {
     in.fail(kIsamNoCurrent, dataFile);
     return 0;
   }
+  if (!f->hasPosition(f->currentId)) {
+    in.fail(kIsamFileOpenFailed, dataFile, 0,
+            "record " + std::to_string(f->currentId) + " has no 32-bit position: the file is damaged");
+    return 0;
+  }
   return f->positionOf(f->currentId);
 }
 
 int SqliteEngine::readAtPosition(int dataFile, std::int32_t position, std::span<char> buffer) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
@@ -1087,7 +1205,8 @@ int SqliteEngine::readAtPosition(int dataFile, std::int32_t position, std::span<
 }
 
 int SqliteEngine::writeAtPosition(int dataFile, std::int32_t position, std::string_view record) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
@@ -1112,7 +1231,8 @@ int SqliteEngine::writeAtPosition(int dataFile, std::int32_t position, std::stri
 // --- locks -----------------------------------------------------------------------
 
 int SqliteEngine::lockRecord(int dataFile, int mode, std::int32_t position) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
@@ -1126,7 +1246,8 @@ int SqliteEngine::lockRecord(int dataFile, int mode, std::int32_t position) {
 }
 
 int SqliteEngine::lockMode(int mode) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   switch (mode) {
     case kLockReads:
@@ -1193,13 +1314,15 @@ std::int32_t countRows(SqliteEngine::Inst& in, SqliteEngine::DataFile& f) {
 }  // namespace
 
 std::int32_t SqliteEngine::recordCount(int dataFile) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   return f ? countRows(in, *f) : 0;
 }
 
 std::int32_t SqliteEngine::keyCount(int keyNumber) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   int k = 0;
   DataFile* f = in.keyFile(keyNumber, k);
   return f ? countRows(in, *f) : 0;  // every record has an entry in every key
@@ -1227,19 +1350,22 @@ int keyValue(SqliteEngine::Inst& in, int keyNumber, std::string_view target,
 }  // namespace
 
 int SqliteEngine::firstKey(int keyNumber, std::string_view target, std::span<char> keyOut) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   return keyValue(in, keyNumber, target, keyOut, SqlStatements::kKeyFrom);
 }
 
 int SqliteEngine::lastKey(int keyNumber, std::string_view target, std::span<char> keyOut) {
-  ISAM_INSTANCE(0);
+  if (!selected_) return noInstance(0);
+  Inst& in = *selected_;
   return keyValue(in, keyNumber, target, keyOut, SqlStatements::kKeyAtOrBelow);
 }
 
 // --- files by name -------------------------------------------------------------------
 
 int SqliteEngine::openFile(int fileNumber, std::string_view name, int mode) {
-  ISAM_INSTANCE(-1);
+  if (!selected_) return noInstance(-1);
+  Inst& in = *selected_;
   in.clear();
   if (in.directoryGone()) return in.fail(kIsamReadFailed, fileNumber, ENOENT), -1;
   std::string path = in.resolve(name);
@@ -1249,7 +1375,8 @@ int SqliteEngine::openFile(int fileNumber, std::string_view name, int mode) {
 }
 
 int SqliteEngine::closeDataFile(int dataFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   in.closeData(*f);
@@ -1257,7 +1384,8 @@ int SqliteEngine::closeDataFile(int dataFile) {
 }
 
 int SqliteEngine::closeFile(int fileNumber, int) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   if (fileNumber >= 0 && fileNumber < in.maxFiles && in.byNumber[fileNumber] &&
       in.keyOf[fileNumber] < 0)
@@ -1266,7 +1394,8 @@ int SqliteEngine::closeFile(int fileNumber, int) {
 }
 
 int SqliteEngine::checkFreeFiles(int count) {
-  ISAM_INSTANCE(-1);
+  if (!selected_) return noInstance(-1);
+  Inst& in = *selected_;
   in.clear();
   int longest = 0, run = 0;
   for (int i = 0; i < in.maxFiles; ++i) {
@@ -1278,7 +1407,8 @@ int SqliteEngine::checkFreeFiles(int count) {
 
 int SqliteEngine::createFiles(const TCtIFileDef& def, std::string_view dataExtension,
                               std::string_view, std::int32_t) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   IsamFileLayout layout;
   if (!IsamFileLayout::from(def, layout))
@@ -1294,7 +1424,8 @@ int SqliteEngine::createFiles(const TCtIFileDef& def, std::string_view dataExten
 }
 
 int SqliteEngine::closeFileDef(const TCtIFileDef& def) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   std::string prefix = in.resolve(def.name) + ".";
   std::string exact = in.resolve(def.name);
@@ -1307,7 +1438,8 @@ int SqliteEngine::closeFileDef(const TCtIFileDef& def) {
 
 int SqliteEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExtension,
                                std::string_view indexExtension, std::int32_t) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   IsamFileLayout layout;
   if (!IsamFileLayout::from(def, layout))
@@ -1339,7 +1471,8 @@ int SqliteEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExte
 }
 
 int SqliteEngine::deleteFile(int fileNumber) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   if (fileNumber < 0 || fileNumber >= in.maxFiles || !in.byNumber[fileNumber])
     return in.fail(kIsamBadFileNumber, fileNumber);
@@ -1348,7 +1481,8 @@ int SqliteEngine::deleteFile(int fileNumber) {
 }
 
 int SqliteEngine::deleteDataFile(int dataFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (f->listed) return in.fail(kIsamBadArgument, dataFile, 0, "a file of the parameter file");
@@ -1378,7 +1512,8 @@ int SqliteEngine::deleteDataFile(int dataFile) {
 }
 
 int SqliteEngine::fileName(int fileNumber, std::span<char> buffer, int) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   if (!buffer.empty()) buffer[0] = '\0';
   if (fileNumber < 0 || fileNumber >= in.maxFiles || !in.byNumber[fileNumber])
@@ -1392,7 +1527,8 @@ int SqliteEngine::fileName(int fileNumber, std::span<char> buffer, int) {
 // --- batches -------------------------------------------------------------------------
 
 int SqliteEngine::beginBatch() {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   auto& b = in.batch;
   if (b.depth > 0) {
@@ -1460,7 +1596,8 @@ void endBatch(SqliteEngine::Inst& in, bool undone) {
 }  // namespace
 
 int SqliteEngine::commitBatch() {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   auto& b = in.batch;
   if (b.depth == 0) return in.fail(kIsamBadBatch, -1, 0, "no batch is open");
@@ -1477,7 +1614,8 @@ int SqliteEngine::commitBatch() {
 }
 
 int SqliteEngine::rollbackBatch() {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   in.clear();
   auto& b = in.batch;
   if (b.depth == 0) return in.fail(kIsamBadBatch, -1, 0, "no batch is open");
@@ -1494,7 +1632,8 @@ int SqliteEngine::rollbackBatch() {
 }
 
 int SqliteEngine::checkIntegrity(int dataFile) {
-  ISAM_INSTANCE(kIsamNoInstance);
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   sqlite3_stmt* check = nullptr;

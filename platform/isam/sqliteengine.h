@@ -79,6 +79,9 @@ class SqliteEngine : public IsamEngine {
   struct DataFile;
 
  private:
+  // Answers a call made with no instance selected.
+  int noInstance(int failure);
+
   std::map<Instance, std::unique_ptr<Inst>> instances_;
   Inst* selected_ = nullptr;
   Instance next_ = 1;

@@ -24,6 +24,12 @@ std::string xdgDir(const char* variable, const char* fallback) {
   return base + "/konferra";
 }
 
+std::string madeDir(std::string dir) {
+  std::error_code ignored;
+  std::filesystem::create_directories(dir, ignored);
+  return dir;
+}
+
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -70,12 +76,9 @@ int GetProfileInt(std::string_view section, std::string_view key, int fallback) 
 
 std::string userConfigDir() { return xdgDir("XDG_CONFIG_HOME", ".config"); }
 
-std::string userStateDir() {
-  std::string dir = xdgDir("XDG_STATE_HOME", ".local/state");
-  std::error_code ignored;
-  std::filesystem::create_directories(dir, ignored);
-  return dir;
-}
+std::string userStateDir() { return madeDir(xdgDir("XDG_STATE_HOME", ".local/state")); }
+
+std::string userDataDir() { return madeDir(xdgDir("XDG_DATA_HOME", ".local/share")); }
 
 std::string userFilePath(std::string_view windowsPath) {
   bool drive = windowsPath.size() >= 2 && std::isalpha(static_cast<unsigned char>(windowsPath[0])) && windowsPath[1] == ':';

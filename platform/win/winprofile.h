@@ -21,6 +21,9 @@ std::string userConfigDir();
 // $XDG_STATE_HOME/konferra (default ~/.local/state/konferra), made when
 // missing.
 std::string userStateDir();
+// $XDG_DATA_HOME/konferra (default ~/.local/share/konferra), made when
+// missing.
+std::string userDataDir();
 // A drive-letter path of the user's own files ("c:\\kftrace.log") as a
 // file in the state directory; other paths stay as they are.
 std::string userFilePath(std::string_view windowsPath);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/views/vstring.h"
+#include "platform/views/core/vstring.h"
 #include "resources/strings.h"
 
 std::string_view cutUtf8(std::string_view text, std::size_t bytes) {

@@ -13,9 +13,9 @@
 #include "foundation/tinteger.h"
 #include "foundation/tmessage.h"
 #include "foundation/tree.h"
-#include "platform/views/varchiver.h"
-#include "platform/views/vcollect.h"
-#include "platform/views/vstring.h"
+#include "platform/views/core/varchiver.h"
+#include "platform/views/core/vcollect.h"
+#include "platform/views/core/vstring.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/views/varchiver.h"
-#include "platform/views/vstring.h"
+#include "platform/views/core/varchiver.h"
+#include "platform/views/core/vstring.h"
 
 namespace {
 

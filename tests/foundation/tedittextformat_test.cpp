@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/thandle.h"
-#include "platform/views/varchiver.h"
+#include "platform/views/core/varchiver.h"
 
 namespace {
 
@@ -127,16 +127,37 @@ TEST(TEditTextFormat, StoredAsTextLinesInsideABinaryArchive) {
   EXPECT_EQ(back->background, static_cast<std::int32_t>(0xFFFFFF00));
 }
 
-TEST(TEditTextFormat, ReadsSixteenBitFieldsFromTheirLowBitsAndAMissingFaceAsEmpty) {
-  std::string image = "AcTEditTextFormat\r\no7\r\n-1\r\n65548\r\n0\r\n0\r\n-1\r\n65535\r\n0"s;
-  VArchiver a;
-  a.assign(image.data(), image.size());
-  std::unique_ptr<TEditTextFormat> back(vGetObjectOf<TEditTextFormat>(a));
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ(back->size, 12);
-  EXPECT_EQ(back->width, -1);
-  EXPECT_EQ(back->style, -1);
-  EXPECT_TRUE(back->face.isEmpty());
+TEST(TEditTextFormat, NarrowsStoredFieldsAndReadsAMissingFaceAsEmpty) {
+  // Size and style keep their low 16 bits; width and indent saturate, so
+  // a wide stored width stays wide and a far negative indent stays
+  // negative instead of wrapping round.
+  struct Case {
+    const char *size, *indent, *width, *style;
+    std::int16_t wantSize, wantIndent, wantWidth, wantStyle;
+  } cases[] = {
+      {"65548", "-1", "65535", "-1", 12, -1, 32767, -1},
+      {"12", "-40000", "40000", "16", 12, -32768, 32767, 16},
+      {"12", "70000", "-70000", "65537", 12, 32767, -32768, 1},
+  };
+  for (const auto& c : cases) {
+    std::string image = "AcTEditTextFormat\r\no7\r\n-1\r\n"s + c.size + "\r\n0\r\n" + c.indent + "\r\n" + c.width +
+                        "\r\n" + c.style + "\r\n0";
+    VArchiver a;
+    a.assign(image.data(), image.size());
+    std::unique_ptr<TEditTextFormat> back(vGetObjectOf<TEditTextFormat>(a));
+    ASSERT_NE(back, nullptr) << c.width;
+    EXPECT_EQ(back->size, c.wantSize) << c.size;
+    EXPECT_EQ(back->indent, c.wantIndent) << c.indent;
+    EXPECT_EQ(back->width, c.wantWidth) << c.width;
+    EXPECT_EQ(back->style, c.wantStyle) << c.style;
+    EXPECT_TRUE(back->face.isEmpty());
+    // Copying such a format brings both back into their ranges.
+    TEditTextFormat copied(*back);
+    EXPECT_GE(copied.width, 32);
+    EXPECT_LE(copied.width, 32000);
+    EXPECT_GE(copied.indent, 0);
+    EXPECT_LE(copied.indent, 32000 - copied.width);
+  }
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/views/varchiver.h"
-#include "platform/views/vcollect.h"
+#include "platform/views/core/varchiver.h"
+#include "platform/views/core/vcollect.h"
 
 namespace {
 

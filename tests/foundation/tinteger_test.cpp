@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/views/varchiver.h"
+#include "platform/views/core/varchiver.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/tinteger.h"
-#include "platform/views/varchiver.h"
+#include "platform/views/core/varchiver.h"
 
 namespace {
 

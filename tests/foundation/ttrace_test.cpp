@@ -12,7 +12,7 @@
 #include <regex>
 #include <sstream>
 
-#include "../support/modal.h"
+#include "tests/support/modal.h"
 #include "platform/win/winmsgbox.h"
 
 namespace {

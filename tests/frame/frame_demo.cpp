@@ -6,7 +6,7 @@
 #include "foundation/tapp.h"
 #include "foundation/tstring.h"
 #include "frame/tstatusbar.h"
-#include "platform/views/vmdi.h"
+#include "platform/views/kernel/vmdi.h"
 
 #include <QApplication>
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "foundation/twindow.h"
 #include "frame/tstatusbar.h"
 #include "platform/help/helprecorder.h"
-#include "platform/views/vmdi.h"
+#include "platform/views/kernel/vmdi.h"
 
 namespace {
 

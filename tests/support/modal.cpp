@@ -1,5 +1,5 @@
 // Deferred answers to modal dialogs.
-#include "modal.h"
+#include "tests/support/modal.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/views/vbitmap.h"
-#include "platform/views/vdisplay.h"
+#include "platform/views/pictures/vbitmap.h"
+#include "platform/views/pictures/vdisplay.h"
 
 // A printer-like device: a PDF page at 300 dots per inch.
 class PdfDisplay : public VDisplay {

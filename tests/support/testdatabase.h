@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "foundation/tdbctree.h"
+#include "foundation/database/tdbctree.h"
 #include "platform/win/winmsgbox.h"
 
 class TestDatabase {

@@ -2,17 +2,20 @@
 // holder, serial numbers and fixed-record appends stay unique and complete
 // under concurrent writers, and writers killed at random moments (also in
 // the middle of batches over several files) leave every file intact, every
-// record whole or absent and every batch whole or absent.
+// record whole or absent and every batch whole or absent, and the commit
+// files of killed batches go once nothing needs them.
 #include "platform/isam/sqliteengine.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -289,6 +292,101 @@ TEST_F(SqliteEngineProcesses, WritersKilledAtRandomLeaveWholeRecordsAndBatches) 
     EXPECT_EQ(r.find_first_not_of(r[0], 13), std::string::npos) << "a torn record";
   }
   EXPECT_GT(big, 0);
+}
+
+// Ends this process at a chosen step of SQLite's commit over several files:
+// right after it made the super-journal, or as it deletes it to commit.
+namespace killing {
+
+enum class Step { kNone, kSuperJournalMade, kCommitting };
+Step step = Step::kNone;
+sqlite3_vfs real;
+sqlite3_vfs shim;
+
+int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+  int rc = real.xOpen(&real, name, file, flags, outFlags);
+  if (step == Step::kSuperJournalMade && (flags & SQLITE_OPEN_SUPER_JOURNAL)) kill(getpid(), SIGKILL);
+  return rc;
+}
+
+int remove(sqlite3_vfs*, const char* name, int syncDir) {
+  if (step == Step::kCommitting && std::strstr(name, "-mj")) kill(getpid(), SIGKILL);
+  return real.xDelete(&real, name, syncDir);
+}
+
+void at(Step chosen) {
+  real = *sqlite3_vfs_find(nullptr);
+  shim = real;
+  shim.zName = "killing";
+  shim.xOpen = open;
+  shim.xDelete = remove;
+  sqlite3_vfs_register(&shim, 1);
+  step = chosen;
+}
+
+}  // namespace killing
+
+std::vector<std::string> superJournals(const IsamTestDir& db) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(db.dir())) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("KFENGINE.DB-mj", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+TEST_F(SqliteEngineProcesses, ABatchKilledInItsCommitLeavesNoSuperJournalOnceNothingNeedsIt) {
+  TCtIFileDef def(std::make_unique<VString>("B1"), 4, 4096, 5, 1024, 1);
+  def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
+  ASSERT_EQ(engine.createFiles(def, ".ctd", ".cti", 0), 0);
+  struct Case {
+    const char* what;
+    killing::Step step;
+    bool overB1;  // the batch's second file is one the database does not list
+  } cases[] = {
+      {"killed having made its super-journal", killing::Step::kSuperJournalMade, false},
+      {"killed as it commits, over a file opened by name", killing::Step::kCommitting, true},
+  };
+  std::uint32_t tag = 0;
+  for (const Case& c : cases) {
+    std::string key = bigEndian(++tag);
+    Child writer([&](int) {
+      killing::at(c.step);
+      Workstation w(db);
+      int b1 = w.engine.openFile(-1, "B1.ctd", kModeShared);
+      if (w.opened || b1 < 0 || w.engine.beginBatch()) return 1;
+      bool ok = w.engine.addVRecord(kTopics, key + "S") == 0 &&
+                (c.overB1 ? w.engine.addVRecord(b1, key + "c") : w.engine.addRecord(kLog, key + "log")) == 0;
+      return ok && w.engine.commitBatch() == 0 ? 2 : 3;
+    });
+    ASSERT_EQ(writer.wait(), -SIGKILL) << c.what;
+    ASSERT_EQ(superJournals(db).size(), 1u) << c.what << ": the kill left its super-journal";
+
+    // While another workstation has the database open, nothing is touched.
+    SqliteEngine other;
+    other.selectInstance(other.newInstance());
+    ASSERT_EQ(other.openDatabase(db.config()), 0);
+    if (!c.overB1) {
+      EXPECT_EQ(superJournals(db).size(), 1u) << c.what;
+    }
+    other.closeSession();
+    engine.closeSession();
+
+    SqliteEngine alone;
+    alone.selectInstance(alone.newInstance());
+    ASSERT_EQ(alone.openDatabase(db.config()), 0);
+    EXPECT_EQ(alone.getRecord(kTopicKey, key + "S", buffer), kIsamNotFound) << c.what << ": the batch is absent";
+    if (c.overB1) {
+      EXPECT_EQ(superJournals(db).size(), 1u) << c.what << ": B1's journal still names it";
+      int b1 = alone.openFile(-1, "B1.ctd", kModeShared);
+      ASSERT_GE(b1, 0);
+      EXPECT_EQ(alone.getRecord(b1 + 1, key, buffer), kIsamNotFound) << c.what << ": the batch is absent";
+    }
+    EXPECT_TRUE(superJournals(db).empty()) << c.what;
+    for (int file : {1, 3, 11}) EXPECT_EQ(alone.checkIntegrity(file), 0) << c.what << ", file " << file;
+    alone.closeSession();
+    ASSERT_EQ(engine.openDatabase(db.config()), 0);
+  }
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 #include "platform/isam/ctifiledef.h"
+#include "platform/isam/sqlitefile.h"
 #include "tests/platform/isam/isamtestdir.h"
 
 namespace {
@@ -50,16 +53,20 @@ TEST(SqliteEngineOpen, AnswersWhatIsMissing) {
   struct Case {
     const char* name;
     const char* remove;  // file removed after creation, or none
+    const char* damage;  // file overwritten after creation, or none
     bool create;
     int error;
     int file;
+    const char* named;  // the file the report names, or none
   };
   const Case cases[] = {
-      {"no parameter file", "QORVCT.CFG", false, kIsamNoParameterFile, -1},
-      {"no database", nullptr, false, kIsamFileOpenFailed, 0},
-      {"no directory file", "KFDIR.DB", true, kIsamFileOpenFailed, 14},
-      {"no update queue", "KFQUEUE.DB", true, kIsamFileOpenFailed, 17},
-      {"complete", nullptr, true, 0, -1},
+      {"no parameter file", "QORVCT.CFG", nullptr, false, kIsamNoParameterFile, -1, nullptr},
+      {"no database", nullptr, nullptr, false, kIsamFileOpenFailed, 0, "KFENGINE.DB"},
+      {"no directory file", "KFDIR.DB", nullptr, true, kIsamFileOpenFailed, 14, "KFDIR.DB"},
+      {"no update queue", "KFQUEUE.DB", nullptr, true, kIsamFileOpenFailed, 17, "KFQUEUE.DB"},
+      {"damaged directory file", nullptr, "KFDIR.DB", true, kIsamFileOpenFailed, 14, "KFDIR.DB"},
+      {"damaged update queue", nullptr, "KFQUEUE.DB", true, kIsamFileOpenFailed, 17, "KFQUEUE.DB"},
+      {"complete", nullptr, nullptr, true, 0, -1, nullptr},
   };
   for (const auto& c : cases) {
     IsamTestDir db;
@@ -69,10 +76,20 @@ TEST(SqliteEngineOpen, AnswersWhatIsMissing) {
       ASSERT_EQ(engine.createDatabase(db.config()), 0) << c.name;
     }
     if (c.remove) std::filesystem::remove(db.path(c.remove));
+    if (c.damage) std::ofstream(db.path(c.damage), std::ios::trunc) << std::string(2048, 'x');
     EXPECT_EQ(engine.openDatabase(db.config()), c.error) << c.name;
     EXPECT_EQ(engine.report().error, c.error) << c.name;
     if (c.error) {
       EXPECT_EQ(engine.report().file, c.file) << c.name;
+    }
+    EXPECT_EQ(engine.report().name, c.named ? c.named : "") << c.name;
+    // A missing file and one that is there but unusable differ in the
+    // system's code: the layer above tells an older database by it.
+    if (c.error == kIsamFileOpenFailed) {
+      EXPECT_EQ(engine.report().sysIo == ENOENT, c.remove != nullptr || !c.create) << c.name;
+    }
+    if (c.damage) {
+      EXPECT_NE(engine.report().detail.find(c.damage), std::string::npos) << engine.report().detail;
     }
   }
 }
@@ -207,6 +224,23 @@ TEST_F(SqliteEngineTest, FixedRecordsByPosition) {
   ASSERT_EQ(engine.addRecord(kLog, "dd"), 0);
   EXPECT_EQ(engine.currentPosition(kLog), base + 30);
   EXPECT_EQ(current(kLog), std::string("dd") + std::string(8, '\0'));
+}
+
+// A damaged fixed-length file may hold an id that no 32-bit position can
+// name: its position is refused as damage, and nothing is added after it.
+TEST_F(SqliteEngineTest, AFixedRecordBeyondEveryPositionIsDamage) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db.path("KFLOG.DB").c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, "INSERT INTO rec(id, body) VALUES(4611686018427387904, zeroblob(10))", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  ASSERT_EQ(engine.firstRecord(kLog, buffer), 0);
+  EXPECT_EQ(engine.currentPosition(kLog), 0);
+  EXPECT_EQ(engine.report().error, kIsamFileOpenFailed);
+  EXPECT_EQ(engine.report().file, kLog);
+  EXPECT_EQ(engine.addRecord(kLog, std::string(10, 'a')), kIsamWriteFailed);
+  EXPECT_EQ(engine.recordCount(kLog), 1);
 }
 
 TEST_F(SqliteEngineTest, SerialNumbers) {

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "../../support/modal.h"
+#include "tests/support/modal.h"
 
 namespace {
 

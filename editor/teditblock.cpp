@@ -1,0 +1,42 @@
+// Blocks, their layout and their weight.
+#include "editor/teditblock.h"
+
+#include "foundation/pictures/tlivegraphic.h"
+
+TEditBlock::TEditBlock() = default;
+
+TEditBlock::TEditBlock(long n) : flags(kGap), count(static_cast<std::int32_t>(n)) {}
+
+TEditBlock::~TEditBlock() {
+  freeLines();
+  deleteAll();
+}
+
+void TEditBlock::setLines(std::unique_ptr<VOrdCollect> lines) {
+  if (lines_ && lines_.get() != lines.get()) lines_->deleteAll();
+  if (lines_.get() != lines.get()) lines_ = std::move(lines);
+  if (!lines_) linesComplete = false;
+}
+
+float TEditBlock::weight() const {
+  if (isGap()) return 0;
+  float sum = 0;
+  for (VObject* item : *this) {
+    if (!item) continue;
+    if (item->isKindOf(VString::classRecord())) {
+      sum += static_cast<float>(static_cast<const VString*>(item)->length());
+    } else if (item->isKindOf(TLiveGraphic::classRecord()) &&
+               (static_cast<const TLiveGraphic*>(item)->flags() & TLiveGraphic::kLiveWanted) &&
+               !static_cast<const TLiveGraphic*>(item)->hasObject()) {
+      // Its size is not known before the object comes.
+      sum += 25.0f;
+    } else if (item->isKindOf(TBitMap::classRecord())) {
+      int w, h;
+      static_cast<const TBitMap*>(item)->VBitMap::getSize(w, h);
+      sum += static_cast<float>(w / 8);
+    }
+  }
+  return sum;
+}
+
+V_REGISTER(TEditBlock, "TEditBlock", vCreate<TEditBlock>, &VOrdCollect::classRecord());

@@ -1,0 +1,6 @@
+// Laid-out lines.
+#include "editor/teditline.h"
+
+TEditLine::~TEditLine() = default;
+
+V_REGISTER(TEditLine, "TEditLine", vCreate<TEditLine>, &VObject::classRecord());

@@ -1,0 +1,239 @@
+// Painting: the lines from the top position down, text runs on the format's
+// background, the selection inverted line by line, the end-of-document
+// marker, the caret, and the owner's notifications after a paint.
+#include <algorithm>
+
+#include "editor/teditor.h"
+
+namespace {
+
+// The marker's colours: the class library's light and dark greys, and red.
+constexpr VColorRef kMarkerLight = 0x00C0C0C0;
+constexpr VColorRef kMarkerShadow = 0x006E6E6E;
+constexpr VColorRef kMarkerFace = 0x000000FF;
+
+void fill(VPort& port, int x, int y, int width, int height, VColorRef colour) {
+  VBrush brush(colour);
+  VBrush* old = port.brush(&brush);
+  port.fillRect(x, y, width, height);
+  port.brush(old);
+}
+
+}  // namespace
+
+void TEditor::paintClient(int x, int y, int width, int height) {
+  if (selectedObject_ && selectedObject_->isInPlaceActive()) {
+    x = y = 0;
+    width = clientWidth_;
+    height = clientHeight_;
+  }
+  if (!port_->open()) return;
+  if (blank_) {
+    // Printing: the window shows only its usual background meanwhile.
+    hideCaret();
+    fill(*port_, x, y, width, height, blankColour_ == -1 ? 0x00FFFFFF : static_cast<VColorRef>(blankColour_) & 0xFFFFFF);
+    port_->close();
+    return;
+  }
+  objectRect_.set(0, 0, 0, 0);
+  hideCaret();
+  TEditPosition oldBottom = bottom_;
+  endPosition(bottom_);
+  if (selectedObject_ && selectedObject_->isInPlaceActive()) selectedObject_->setDrawn(false);
+  if (flags_ & kScrolling) fillDefault(x, y, width, height);
+
+  TEditPosition start = top_;
+  int topHeight = 0;
+  bool endReached = false;
+  int reached = drawLines(start, nullptr, y, y + height, topHeight, widest_, endReached, true, false);
+  if (topHeight > 0) topLineHeight_ = topHeight;
+  if (selectedObject_ && selectedObject_->isInPlaceActive() && !selectedObject_->isDrawn()) {
+    // Its in-place window follows where it was drawn: out of sight.
+    selectedObject_->drawDIB(port_.get(), 0, clientHeight_ + 100);
+  }
+  if (selectedObject_ && showSelection_ && !objectRect_.isEmpty())
+    drawObjectFrame(objectRect_.left(), objectRect_.top(), objectRect_.width(), objectRect_.height());
+
+  if (endReached && reached < y + height) {
+    fillDefault(0, reached, clientWidth_, clientHeight_ - reached);
+    drawEndMarker(kLeftMargin + TEditTextFormat::clampedIndent(defaultFormat_.indent, defaultFormat_.width) - hscroll_,
+                  (reached ? reached : lineHeight_) + 4);
+    endVisible_ = reached + kEndMarkerSize < clientHeight_;
+  } else if (y + height >= clientHeight_) {
+    bottom_ = start;
+    endVisible_ = false;
+  } else {
+    // A part of the window in the middle: the bottom stays as it was.
+    bottom_ = oldBottom;
+  }
+  port_->close();
+
+  int cx, cy, ch, ca;
+  if (caretCoordinates(caret_, cx, cy, ch, ca, atLineEnd_)) {
+    caretX_ = cx;
+    caretY_ = cy;
+    caretHeight_ = ch;
+  }
+  showCaret();
+
+  if (owner_ && callbacks_.topBlockChanged && top_.block != lastTopBlock_)
+    VNotifier::instance().post(this, kTopBlockMessage, 0, top_.block);
+  if (owner_ && callbacks_.endVisible && endVisible_) VNotifier::instance().post(this, kEndVisibleMessage);
+  updateScrollBars();
+  redrawCounter_ = 0;
+}
+
+int TEditor::drawLines(TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom,
+                       int& topLineHeight, int& widest, bool& endReached, bool drawing, bool printing) {
+  int y = printing ? 0 : -topLineOffset_;
+  topLineHeight = 0;
+  endReached = false;
+  applyFormat(&defaultFormat_, true);
+  std::int32_t n = start.block;
+  TEditBlock* block = blockFor(n);
+  if (!block) {
+    endReached = true;
+    return y;
+  }
+  applyFormat(formatAt(block, start.item), false);
+  std::int32_t item = start.item, offset = start.offset;
+  const Band band{bandTop, bandBottom};
+  bool firstLine = true;
+  while (true) {
+    const TEditPosition lineStart(n, item, offset);
+    if (stop && lineStart >= *stop) {
+      endReached = true;
+      break;
+    }
+    if (printing && !firstLine) {
+      // A line that would cross the foot of the page goes whole onto the
+      // next one; only a line taller than a page is cut.
+      const TEditTextFormat* format = inForce_;
+      std::int32_t i = item, o = offset;
+      int w = wrapWidth_, h, a;
+      layoutLine(0, block, n, i, o, w, h, a, nullptr, stop, true, false);
+      applyFormat(format, false);
+      if (y + h > bandBottom) break;
+    }
+    int width = wrapWidth_, height, ascent;
+    const TEditTextFormat* lineFormat = inForce_;
+    int result = layoutLine(y, block, n, item, offset, width, height, ascent, drawing ? &band : nullptr, stop,
+                            printing, false, &lineFormat);
+    const TEditPosition reached(n, item, offset);
+    if (firstLine) topLineHeight = height;
+    if (drawing && showSelection_ && !printing && !selectedObject_ && y < bandBottom && y + height > bandTop)
+      invertOnLine(lineStart, reached, lineFormat, y, height, width);
+    widest = std::max(widest, lineLeft(lineFormat) + hscroll_ + width);
+    y += height;
+    firstLine = false;
+    if (stop && reached >= *stop) {
+      start = reached;
+      endReached = true;
+      return y;
+    }
+    if (result == kBlockEnd) {
+      TEditBlock* next = n + 1 < document_.blockCount() ? blockFor(n + 1) : nullptr;
+      if (!next) {
+        start = reached;
+        endReached = true;
+        return y;
+      }
+      ++n;
+      block = next;
+      item = offset = 0;
+      applyFormat(block->format.get(), false);
+    } else if (reached == lineStart) {
+      break;  // no progress; never loop on a line
+    }
+    if (y >= bandBottom) break;
+  }
+  start.set(n, item, offset);
+  return y;
+}
+
+void TEditor::drawTextRun(const char* text, std::size_t length, int x, int y, int lineAscent, int width,
+                          int lineHeight, int fontOverhang, int sharedOverhang) {
+  if (!(flags_ & kScrolling)) {
+    // The text cell takes the format's background; what the cell leaves of
+    // the line takes the default one.
+    if (lineHeight_ >= lineHeight && length) {
+      fillDefault(x, y, fontOverhang, lineHeight);
+      if (textHeight_ < lineHeight_) fillDefault(x, y + textHeight_, width, lineHeight_ - textHeight_);
+      int endX = width < fontOverhang ? x : x + width - fontOverhang;
+      fillDefault(endX - sharedOverhang, y, fontOverhang, lineHeight);
+    } else {
+      fillDefault(x, y, width, lineHeight);
+    }
+  }
+  if (length) drawPort_->drawText(x - sharedOverhang, y + lineAscent - ascent_, std::string_view(text, length));
+}
+
+void TEditor::invertOnLine(const TEditPosition& lineStart, const TEditPosition& lineEnd,
+                           const TEditTextFormat* format, int y, int height, int width) {
+  const TEditPosition& from = std::max(selectionStart_, lineStart);
+  const TEditPosition& to = std::min(selectionEnd_, lineEnd);
+  if (!(from < to)) return;
+  TEditBlock* block = document_.blockAt(lineStart.block);
+  if (!block || block->isGap()) return;
+  const TEditTextFormat* inForce = inForce_;
+  auto widthUpTo = [&](const TEditPosition& position) {
+    applyFormat(format, false);
+    std::int32_t item = lineStart.item, offset = lineStart.offset;
+    int w = wrapWidth_, h, a;
+    layoutLine(0, block, lineStart.block, item, offset, w, h, a, nullptr, &position, false, false);
+    return w;
+  };
+  int left = lineLeft(format);
+  int x1 = from == lineStart ? left : left + widthUpTo(from);
+  int x2 = to == lineEnd ? left + width : left + widthUpTo(to);
+  applyFormat(inForce, false);
+  if (x2 > x1) drawPort_->invertRect(x1, y, x2 - x1, height);
+}
+
+void TEditor::invertSelection(const TEditPosition& a, const TEditPosition& b, bool) {
+  // The selection is painted from the editor's state; what changed is
+  // painted anew, from the earlier end's line to the later end's.
+  const TEditPosition& first = std::min(a, b);
+  const TEditPosition& last = std::max(a, b);
+  if (first == last || last < top_ || first > bottom_) return;
+  int x, y1 = 0, y2 = clientHeight_, h, asc;
+  if (caretCoordinates(first, x, y1, h, asc, false)) y1 = std::max(0, y1);
+  else y1 = 0;
+  if (caretCoordinates(last, x, y2, h, asc, true)) y2 += h;
+  else y2 = clientHeight_;
+  updateClient(0, y1, clientWidth_, std::max(0, y2 - y1));
+}
+
+void TEditor::drawObjectFrame(int x, int y, int width, int height) {
+  if (!selectedObject_ || selectedObject_->isInPlaceActive()) return;
+  VPen pen(0x00FFFFFF, 2, selectedObject_->isLink() ? VPen::kDash : VPen::kSolid);
+  VPen* oldPen = drawPort_->pen(&pen);
+  VBrush* oldBrush = drawPort_->brush(VBrush::stockHollow());
+  int oldMode = drawPort_->rasterOp(R2_XORPEN);
+  drawPort_->rectangle(x, y, width - 2, height - 2);
+  drawPort_->rasterOp(oldMode);
+  drawPort_->brush(oldBrush);
+  drawPort_->pen(oldPen);
+}
+
+void TEditor::drawEndMarker(int x, int y) {
+  // A raised square with a bevel two pixels wide, split on the diagonal.
+  VPort& port = *drawPort_;
+  fill(port, x + 2, y + 2, 4, 4, kMarkerFace);
+  fill(port, x, y, 7, 1, kMarkerLight);
+  fill(port, x, y + 1, 6, 1, kMarkerLight);
+  fill(port, x, y, 1, 7, kMarkerLight);
+  fill(port, x + 1, y, 1, 6, kMarkerLight);
+  fill(port, x + 1, y + 7, 7, 1, kMarkerShadow);
+  fill(port, x + 2, y + 6, 6, 1, kMarkerShadow);
+  fill(port, x + 7, y + 1, 1, 7, kMarkerShadow);
+  fill(port, x + 6, y + 2, 1, 6, kMarkerShadow);
+}
+
+void TEditor::showCaret() {
+  if (!hasInputFocus() || selectedObject_) return;
+  if (caret_ < top_ || caret_ > bottom_) return;
+  VScrollView::showCaret(caretX_, caretY_, caretWidth_, caretHeight_);
+}
+
+void TEditor::hideCaret() { VScrollView::hideCaret(); }

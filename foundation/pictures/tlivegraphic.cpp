@@ -1,0 +1,61 @@
+// Live graphics: loading the stream through the provider, the placeholder,
+// and removing the stored stream.
+#include "foundation/pictures/tlivegraphic.h"
+
+
+TLiveGraphic::TLiveGraphic() = default;
+TLiveGraphic::TLiveGraphic(VObject* owner) : owner_(owner) {}
+
+TLiveGraphic::~TLiveGraphic() {
+  if (live_ && !isDetached() && !isCopy()) live_->remove();
+  live_.reset();
+}
+
+void TLiveGraphic::getSize(int& width, int& height) const {
+  if (flags_ & kLiveWanted) displaySize(nullptr, width, height);
+  else VBitMap::getSize(width, height);
+}
+
+bool TLiveGraphic::translateAccelerator(const void*) { return false; }
+bool TLiveGraphic::activate(bool) { return true; }
+void TLiveGraphic::focusChanged(bool) {}
+bool TLiveGraphic::ensureLoaded(bool) { return false; }
+
+void TLiveGraphic::setSource(VObject* owner, VObject* provider, Provider method, std::int32_t context) {
+  owner_ = owner;
+  provider_ = provider;
+  method_ = method;
+  context_ = context;
+}
+
+bool TLiveGraphic::loadObject() {
+  if (!(flags_ & kLiveWanted) || live_ || !provider_ || !method_) return live_ != nullptr;
+  // An empty handle (value first, then the three numbers) means no stream
+  // has been stored for this graphic yet: the provider makes a new one.
+  TSHandle none;
+  bool isNew = handle_.value == none.value && handle_.first == none.first && handle_.second == none.second &&
+               handle_.third == none.third;
+  (provider_->*method_)(context_, isNew ? nullptr : &handle_, live_);
+  if (live_ && isNew) {
+    handle_.copyFrom(&live_->handle());
+    // The stream was made for this graphic, so it is this graphic's own.
+    setFlag(kCopy, false);
+  }
+  if (!live_) loadFallbackBitmap();
+  return live_ != nullptr;
+}
+
+void TLiveGraphic::loadFallbackBitmap() {
+  if (!isLive()) return;
+  setFlag(kLiveWanted, false);
+  makeEmpty();
+  loadResource(placeholder_.gets());
+}
+
+bool TLiveGraphic::removeStored() {
+  loadObject();
+  if (!live_ || isCopy()) return false;
+  return live_->remove();
+}
+
+V_REGISTER(TLiveGraphic, "TLiveGraphic", vCreate<TLiveGraphic>, &TBitMap::classRecord());

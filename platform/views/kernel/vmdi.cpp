@@ -1,0 +1,303 @@
+// MDI windows over QMainWindow, QMdiArea and QMdiSubWindow.
+#include "platform/views/kernel/vmdi.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScreen>
+#include <algorithm>
+#include <string>
+
+#include "platform/views/kernel/vkeys.h"
+#include "platform/views/kernel/vnotifier.h"
+#include "platform/views/kernel/vtext.h"
+
+namespace {
+
+class FrameWidget : public QMainWindow {
+ public:
+  explicit FrameWidget(VMdiAppView* owner) : owner_(owner) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    // The program decides; the window itself never just goes away.
+    event->ignore();
+    owner_->closeRequest();
+  }
+
+ private:
+  VMdiAppView* owner_;
+};
+
+// The frame's client area: tells the frame when its size changes.
+class ClientArea : public QWidget {
+ public:
+  explicit ClientArea(VMdiAppView* owner) : owner_(owner) {
+    setAutoFillBackground(true);
+    setPalette(QPalette(QColor(192, 192, 192)));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override { owner_->resized(event->size().width(), event->size().height()); }
+
+ private:
+  VMdiAppView* owner_;
+};
+
+class ChildWidget : public QMdiSubWindow {
+ public:
+  explicit ChildWidget(VMdiView* owner) : owner_(owner) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    owner_->closeBox();
+  }
+
+ private:
+  VMdiView* owner_;
+};
+
+QString q(const VString& text) { return QString::fromUtf8(text.gets(), static_cast<int>(text.length())); }
+
+}  // namespace
+
+V_REGISTER(VMdiAppView, "VMdiAppView", nullptr, &VWindow::classRecord());
+V_REGISTER(VMdiClient, "VMdiClient", vCreate<VMdiClient>, &VWindow::classRecord());
+V_REGISTER(VMdiView, "VMdiView", nullptr, &VWindow::classRecord());
+
+// ---- frame
+
+VMdiAppView::VMdiAppView(double x, double y, double width, double height) { build(x, y, width, height); }
+VMdiAppView::VMdiAppView() { build(0.03, 0.03, 0.87, 0.87); }
+
+void VMdiAppView::build(double x, double y, double width, double height) {
+  auto* frame = new FrameWidget(this);
+  attach(frame);
+  frame->setCentralWidget(new ClientArea(this));
+  bar_ = std::make_unique<VMenuBar>(frame->menuBar());
+  bar_->setNotification([this](VPopupMenu* menu) { menuOpening(menu); });
+  QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                  : QRect(0, 0, 800, 600);
+  frame->setGeometry(screen.x() + static_cast<int>(screen.width() * x), screen.y() + static_cast<int>(screen.height() * y),
+                     static_cast<int>(screen.width() * width), static_cast<int>(screen.height() * height));
+  client_ = std::make_unique<VMdiClient>();
+  client_->create(this);
+}
+
+VMdiAppView::~VMdiAppView() {
+  client_.reset();
+  bar_.reset();
+}
+
+QWidget* VMdiAppView::childParent() const {
+  auto* frame = static_cast<QMainWindow*>(widget());
+  return frame ? frame->centralWidget() : nullptr;
+}
+
+int VMdiAppView::clientWidth() const { return childParent() ? childParent()->width() : 0; }
+int VMdiAppView::clientHeight() const { return childParent() ? childParent()->height() : 0; }
+
+void VMdiAppView::resized(int width, int height) {
+  if (client_) client_->setGeometry(0, 0, width, height);
+}
+
+void VMdiAppView::closeRequest() {
+  if (closeQuery() != 0) return;
+  if (client_) client_->deleteChildren();
+  VNotifier::instance().quit(0);
+}
+
+void VMdiAppView::showMaximized() {
+  if (widget()) widget()->showMaximized();
+}
+void VMdiAppView::showMinimized() {
+  if (widget()) widget()->showMinimized();
+}
+void VMdiAppView::showNormal() {
+  if (widget()) widget()->showNormal();
+}
+
+// ---- client
+
+VMdiClient::VMdiClient() = default;
+
+VMdiClient::~VMdiClient() {
+  deleteChildren();
+  VNotifier& notifier = VNotifier::instance();
+  notifier.removeAccelerators(this);
+  if (notifier.mdiWindowMenu() == windowMenu_.get()) notifier.setMdiWindowMenu(nullptr);
+  windowMenu_.reset();
+}
+
+void VMdiClient::create(VMdiAppView* frame) {
+  windowStyle(0);
+  if (widget()) return;
+  auto* area = new QMdiArea(frame ? frame->childParent() : nullptr);
+  area->setBackground(QColor(128, 128, 128));
+  attach(area);
+  if (frame) area->setGeometry(0, 0, frame->clientWidth(), frame->clientHeight());
+  area->show();
+}
+
+unsigned long VMdiClient::windowStyle(int flags) {
+  unsigned long style = WS_CHILD | WS_CLIPCHILDREN;
+  if (flags & 1) style |= WS_BORDER;
+  if (flags & 2) style |= WS_HSCROLL;
+  if (flags & 4) style |= WS_VSCROLL;
+  if (!windowMenu_) {
+    makeWindowMenu();
+    VNotifier::instance().setMdiWindowMenu(windowMenu_.get());
+  }
+  return style;
+}
+
+void VMdiClient::makeWindowMenu() {
+  windowMenu_ = std::make_unique<VPopupMenu>(vText(505));
+  windowMenu_->add(vText(506), VCallback(this, &VMdiClient::cascade));
+  windowMenu_->add(vText(507), VCallback(this, &VMdiClient::tile));
+  windowMenu_->add(vText(508), VCallback(this, &VMdiClient::arrangeIcons));
+  fixedItems_ = windowMenu_->count();
+  windowMenu_->setOpeningHandler([this](VPopupMenu* menu) { listChildren(menu); });
+  VNotifier& notifier = VNotifier::instance();
+  notifier.addAccelerator(K_Shift | VK_F5, VCallback(this, &VMdiClient::cascade));
+  notifier.addAccelerator(K_Shift | VK_F4, VCallback(this, &VMdiClient::tile));
+}
+
+void VMdiClient::listChildren(VPopupMenu* menu) {
+  menu->truncate(fixedItems_);
+  if (children_.empty()) return;
+  menu->addSeparator();
+  VMdiView* active = activeChild();
+  int number = 0;
+  for (VMdiView* child : children_) {
+    if (++number > 9) break;
+    VString text("&" + std::to_string(number) + " ");
+    text += child->title().view();
+    VMenuItem* item = menu->add(text, VCallback(std::function<void()>([this, child] {
+      if (std::find(children_.begin(), children_.end(), child) != children_.end()) activate(child);
+    })));
+    item->check(child == active);
+  }
+}
+
+QMdiArea* VMdiClient::area() const { return static_cast<QMdiArea*>(widget()); }
+
+void VMdiClient::cascade() {
+  if (area()) area()->cascadeSubWindows();
+}
+
+void VMdiClient::tile() {
+  QMdiArea* mdi = area();
+  if (!mdi) return;
+  std::vector<QMdiSubWindow*> open;
+  for (VMdiView* child : children_) {
+    auto* sub = static_cast<QMdiSubWindow*>(child->widget());
+    if (sub && sub->isVisible() && !sub->isMinimized()) open.push_back(sub);
+  }
+  if (open.empty()) return;
+  QSize size = mdi->viewport()->size();
+  int n = static_cast<int>(open.size());
+  int x = 0;
+  for (int i = 0; i < n; ++i) {
+    int w = size.width() / n + (i < size.width() % n ? 1 : 0);
+    if (open[static_cast<std::size_t>(i)]->isMaximized()) open[static_cast<std::size_t>(i)]->showNormal();
+    open[static_cast<std::size_t>(i)]->setGeometry(x, 0, w, size.height());
+    x += w;
+  }
+}
+
+void VMdiClient::arrangeIcons() {
+  QMdiArea* mdi = area();
+  if (!mdi) return;
+  int x = 0;
+  int bottom = mdi->viewport()->height();
+  for (VMdiView* child : children_) {
+    auto* sub = static_cast<QMdiSubWindow*>(child->widget());
+    if (!sub || !sub->isMinimized()) continue;
+    sub->move(x, bottom - sub->height());
+    x += sub->width();
+  }
+}
+
+VMdiView* VMdiClient::activeChild() const {
+  // The current window stays current while another top-level window (a
+  // modeless dialog) is active, where the active one would be null.
+  QMdiSubWindow* sub = area() ? area()->currentSubWindow() : nullptr;
+  return sub ? dynamic_cast<VMdiView*>(VWindow::fromWidget(sub)) : nullptr;
+}
+
+void VMdiClient::activate(VMdiView* child) {
+  if (area() && child && child->widget()) area()->setActiveSubWindow(static_cast<QMdiSubWindow*>(child->widget()));
+}
+
+void VMdiClient::deleteChildren() {
+  while (!children_.empty()) delete children_.back();
+}
+
+int VMdiClient::askChildren() {
+  // A copy: a child may close others while it answers.
+  std::vector<VMdiView*> asked = children_;
+  for (VMdiView* child : asked) {
+    if (child->closeQuery() != 0) return 1;
+  }
+  return 0;
+}
+
+void VMdiClient::release(VMdiView* child) { children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end()); }
+
+// ---- child
+
+VMdiView::VMdiView(VMdiAppView* frame, const VString& title, bool maximised)
+    : frame_(frame), client_(frame ? frame->client() : nullptr) {
+  auto* sub = new ChildWidget(this);
+  sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  inner_ = new QWidget;
+  inner_->setAutoFillBackground(true);
+  inner_->setPalette(QPalette(QColor(255, 255, 255)));
+  sub->setWidget(inner_);
+  sub->setWindowTitle(q(title));
+  attach(sub);
+  if (client_ && client_->area()) {
+    client_->area()->addSubWindow(sub);
+    client_->adopt(this);
+  }
+  sub->resize(320, 200);
+  if (maximised) {
+    sub->showMaximized();
+  } else {
+    sub->show();
+  }
+}
+
+VMdiView::~VMdiView() {
+  if (client_) client_->release(this);
+}
+
+QWidget* VMdiView::childParent() const { return inner_; }
+
+void VMdiView::showMinimized() {
+  if (widget()) widget()->showMinimized();
+}
+void VMdiView::showNormal() {
+  if (widget()) widget()->showNormal();
+}
+
+void VMdiView::closeBox() {
+  if (closeQuery() != 0) return;
+  if (widget()) widget()->hide();
+  // Deleting the object inside its own close event would pull the widget
+  // away under Qt's feet.
+  QPointer<QWidget> guard = widget();
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [guard] {
+        if (guard) delete VWindow::fromWidget(guard.data());
+      },
+      Qt::QueuedConnection);
+}

@@ -1,0 +1,126 @@
+// The MDI windows: the frame (menu bar and client area), its MDI client,
+// which owns the Window menu and arranges the children, and the children.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/views/kernel/vmenu.h"
+#include "platform/views/kernel/vwindow.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class VMdiClient;
+class VMdiView;
+
+// Creation style bits of a window.
+enum : unsigned long {
+  WS_CHILD = 0x40000000UL,
+  WS_CLIPCHILDREN = 0x02000000UL,
+  WS_BORDER = 0x00800000UL,
+  WS_VSCROLL = 0x00200000UL,
+  WS_HSCROLL = 0x00100000UL,
+};
+
+class VMdiAppView : public VWindow {
+  V_CLASS(VMdiAppView);
+
+  // A frame at fractions of the screen (0.03 is 3 %), hidden until shown;
+  // its MDI client fills the client area.
+  VMdiAppView(double x, double y, double width, double height);
+  VMdiAppView();
+  ~VMdiAppView() override;
+
+  VMdiClient* client() const { return client_.get(); }
+  VMenuBar* menus() const { return bar_.get(); }
+  int windowKind() const override { return 1; }
+  int clientWidth() const override;
+  int clientHeight() const override;
+  QWidget* childParent() const override;
+
+  // The close request: asks the close query; when it answers 0, closes
+  // the MDI children and ends the main loop with 0.
+  void closeRequest();
+  // Before a menu of the bar (or one of its sub-menus) opens.
+  virtual void menuOpening(VPopupMenu*) {}
+  // Lays the client out when the client area changes; the frame's own
+  // layout replaces this.
+  void resized(int width, int height) override;
+
+  void showMaximized();
+  void showMinimized();
+  void showNormal();
+
+ private:
+  void build(double x, double y, double width, double height);
+  std::unique_ptr<VMenuBar> bar_;
+  std::unique_ptr<VMdiClient> client_;
+};
+
+class VMdiClient : public VWindow {
+  V_CLASS(VMdiClient);
+
+  VMdiClient();
+  ~VMdiClient() override;
+  int windowKind() const override { return 3; }
+
+  // Makes the client window inside the frame; the Window menu is made the
+  // first time and kept when the window is made again.
+  void create(VMdiAppView* frame);
+  // The creation style for the style flags (1 border, 2 and 4 scroll bars);
+  // makes the Window menu when there is none yet.
+  unsigned long windowStyle(int flags);
+  VPopupMenu* windowMenu() const { return windowMenu_.get(); }
+
+  void cascade();
+  // Vertical tiling: the children side by side.
+  void tile();
+  void arrangeIcons();
+  // The active child, also while a modeless dialog holds the focus; null
+  // when there is none.
+  VMdiView* activeChild() const;
+  void activate(VMdiView* child);
+  const std::vector<VMdiView*>& children() const { return children_; }
+  // Deletes every child, the most recently added first.
+  void deleteChildren();
+  // Asks each child in order whether it may close: 1 at the first that
+  // refuses (answers non-zero), 0 when none does.
+  int askChildren();
+  int closeQuery() override { return askChildren(); }
+
+  QMdiArea* area() const;
+
+ private:
+  friend class VMdiView;
+  void makeWindowMenu();
+  void listChildren(VPopupMenu* menu);
+  void adopt(VMdiView* child) { children_.push_back(child); }
+  void release(VMdiView* child);
+  std::unique_ptr<VPopupMenu> windowMenu_;
+  int fixedItems_ = 0;
+  std::vector<VMdiView*> children_;
+};
+
+class VMdiView : public VWindow {
+  V_CLASS(VMdiView);
+
+  // A child window of the frame's client; shown at once, maximised when
+  // asked.
+  VMdiView(VMdiAppView* frame, const VString& title, bool maximised = false);
+  ~VMdiView() override;
+  int windowKind() const override { return 2; }
+  QWidget* childParent() const override;
+  VMdiAppView* frame() const { return frame_; }
+
+  void showMinimized();
+  void showNormal();
+
+  // The close box: asks the close query and, when it answers 0, deletes
+  // the window object once the event has been handled.
+  void closeBox();
+
+ private:
+  VMdiAppView* frame_;
+  VMdiClient* client_;
+  QWidget* inner_ = nullptr;
+};

@@ -1,0 +1,266 @@
+// The message loop over Qt: one application event filter does the input
+// tracking, the message filter, the message hooks and the accelerators;
+// posted messages are custom events to one receiver.
+#include "platform/views/kernel/vnotifier.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/views/kernel/vkeys.h"
+#include "platform/views/kernel/vwindow.h"
+
+namespace {
+
+std::unordered_map<const VMessageTarget*, std::uint64_t>& liveTargets() {
+  static std::unordered_map<const VMessageTarget*, std::uint64_t> live;
+  return live;
+}
+std::uint64_t gNextSerial = 1;
+
+const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct PostedEvent : QEvent {
+  PostedEvent(VMessageTarget* t, std::uint64_t s, unsigned m, std::uintptr_t w, std::intptr_t l)
+      : QEvent(kPostedType), target(t), serial(s), message(m), wParam(w), lParam(l) {}
+  VMessageTarget* target;
+  std::uint64_t serial;
+  unsigned message;
+  std::uintptr_t wParam;
+  std::intptr_t lParam;
+};
+
+VEvent translate(QEvent* event) {
+  VEvent out;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      out.kind = event->type() == QEvent::KeyPress ? VEvent::kKeyDown : VEvent::kKeyUp;
+      out.key = vKeyFromQt(key->key(), static_cast<int>(key->modifiers()));
+      break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      out.kind = event->type() == QEvent::MouseMove         ? VEvent::kMouseMove
+                 : event->type() == QEvent::MouseButtonRelease ? VEvent::kMouseUp
+                                                               : VEvent::kMouseDown;
+      out.x = static_cast<int>(mouse->position().x());
+      out.y = static_cast<int>(mouse->position().y());
+      break;
+    }
+    case QEvent::Close: out.kind = VEvent::kClose; break;
+    case QEvent::WindowActivate: out.kind = VEvent::kActivate; break;
+    case QEvent::WindowDeactivate: out.kind = VEvent::kDeactivate; break;
+    default: break;
+  }
+  return out;
+}
+
+bool isInput(QEvent::Type type) {
+  return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::MouseButtonPress ||
+         type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
+}
+
+}  // namespace
+
+class VNotifier::Hooks : public QObject {
+ public:
+  explicit Hooks(VNotifier& owner) : owner_(owner) {}
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    QEvent::Type type = event->type();
+    // Input reaches the window system's window first and the widget after;
+    // only the widget's sight counts.
+    if (!receiver->isWidgetType()) return false;
+    if (isInput(type)) {
+      if (type != QEvent::KeyRelease && type != QEvent::MouseButtonRelease) {
+        owner_.inputSeen_ = true;
+        owner_.lastInput_ = owner_.now();
+      }
+    }
+    VEvent seen;
+    bool translated = false;
+    if (owner_.filter_ && isInput(type)) {
+      seen = translate(event);
+      translated = true;
+      if (owner_.filter_->filterMessage(seen)) return true;
+    }
+    if (owner_.hookMode_) {
+      if (VWindow* window = VWindow::fromWidget(static_cast<QWidget*>(receiver))) {
+        if (!translated) seen = translate(event);
+        if (window->systemMessage(seen) != 0) return true;
+      }
+    }
+    if (type == QEvent::KeyPress && !QApplication::activeModalWidget()) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      int code = vKeyFromQt(key->key(), static_cast<int>(key->modifiers()));
+      if (code && owner_.fireAccelerator(code)) return true;
+    }
+    return false;
+  }
+
+  void customEvent(QEvent* event) override {
+    if (event->type() != kPostedType) return;
+    auto* posted = static_cast<PostedEvent*>(event);
+    auto live = liveTargets().find(posted->target);
+    if (live == liveTargets().end() || live->second != posted->serial) return;
+    posted->target->postedMessage(posted->message, posted->wParam, posted->lParam);
+  }
+
+ private:
+  VNotifier& owner_;
+};
+
+VMessageFilter::~VMessageFilter() = default;
+
+VMessageTarget::VMessageTarget() { liveTargets()[this] = gNextSerial++; }
+VMessageTarget::~VMessageTarget() { liveTargets().erase(this); }
+
+VNotifier::VNotifier() = default;
+VNotifier::~VNotifier() {
+  // The application may be gone already; the filter then went with it.
+  if (hooks_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(hooks_.get());
+}
+
+VNotifier& VNotifier::instance() {
+  static VNotifier notifier;
+  notifier.install();
+  return notifier;
+}
+
+void VNotifier::install() {
+  if (hooks_ || !QCoreApplication::instance()) return;
+  hooks_ = std::make_unique<Hooks>(*this);
+  QCoreApplication::instance()->installEventFilter(hooks_.get());
+}
+
+int VNotifier::run() {
+  if (quitAsked_) {
+    quitAsked_ = false;
+    return exitCode_;
+  }
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setQuitOnLastWindowClosed(false);
+  QEventLoop loop;
+  mainLoop_ = &loop;
+  running_ = true;
+  ++loops_;
+  loop.exec();
+  --loops_;
+  running_ = false;
+  mainLoop_ = nullptr;
+  quitAsked_ = false;
+  return exitCode_;
+}
+
+void VNotifier::quit(int code) {
+  exitCode_ = code;
+  // The main loop's exit flag is only looked at by the main loop itself,
+  // so nested loops run on until they end by their own means.
+  if (mainLoop_) {
+    static_cast<QEventLoop*>(mainLoop_)->exit(code);
+  } else {
+    quitAsked_ = true;
+  }
+}
+
+void VNotifier::yield() {
+  ++loops_;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  --loops_;
+}
+
+void VNotifier::waitYield(int maxMilliseconds) {
+  ++loops_;
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.start(maxMilliseconds > 0 ? maxMilliseconds : 0);
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  --loops_;
+}
+
+int VNotifier::dispatchDepth() const {
+  // Each modal box or dialog on the screen runs a loop of its own.
+  int modal = 0;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->isVisible() && top->isModal()) ++modal;
+    }
+  }
+  return loops_ + modal;
+}
+
+void VNotifier::post(VMessageTarget* target, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (!target || !hooks_) return;
+  auto live = liveTargets().find(target);
+  if (live == liveTargets().end()) return;
+  QCoreApplication::postEvent(hooks_.get(), new PostedEvent(target, live->second, message, wParam, lParam));
+}
+
+VMessageFilter* VNotifier::setMessageFilter(VMessageFilter* filter) {
+  VMessageFilter* old = filter_;
+  filter_ = filter;
+  return old;
+}
+
+bool VNotifier::takeInputSeen() {
+  bool seen = inputSeen_;
+  inputSeen_ = false;
+  return seen;
+}
+
+void VNotifier::setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
+std::int64_t VNotifier::now() const {
+  if (clock_) return clock_();
+  static QElapsedTimer started = [] {
+    QElapsedTimer timer;
+    timer.start();
+    return timer;
+  }();
+  return started.elapsed();
+}
+
+void VNotifier::addAccelerator(int keyCode, VCallback action) {
+  if (keyCode) accelerators_[keyCode] = std::move(action);
+}
+
+void VNotifier::removeAccelerator(int keyCode) { accelerators_.erase(keyCode); }
+
+void VNotifier::removeAccelerators(const void* client) {
+  for (auto it = accelerators_.begin(); it != accelerators_.end();) {
+    it = it->second.client() == client ? accelerators_.erase(it) : std::next(it);
+  }
+}
+
+bool VNotifier::fireAccelerator(int keyCode) {
+  auto it = accelerators_.find(keyCode);
+  if (it == accelerators_.end() || it->second.isNull()) return false;
+  // A copy: the action may rebind or drop its own key.
+  VCallback action = it->second;
+  action();
+  return true;
+}
+
+void VNotifier::beginWait() {
+  if (waits_++ == 0 && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void VNotifier::endWait() {
+  if (waits_ == 0) return;
+  if (--waits_ == 0 && qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,212 @@
+// Scroll views over QAbstractScrollArea: the viewport's paint and resize
+// events go to the view, the bars' moves to its scrolled handler, and
+// scrollContentsBy does nothing, so only the view's own painting moves
+// what the client area shows.
+#include "platform/views/kernel/vscrollview.h"
+
+#include <QAbstractScrollArea>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include "platform/views/pictures/vdisplay.h"
+
+class VScrollView::ViewportDisplay : public VDisplay {
+ public:
+  explicit ViewportDisplay(QWidget* viewport) : viewport_(viewport) {}
+  QPaintDevice* beginPaint() override { return painting_ ? viewport_ : nullptr; }
+  const QPaintDevice* device() const override { return viewport_; }
+  void setPainting(bool on) { painting_ = on; }
+
+ private:
+  QWidget* viewport_;
+  bool painting_ = false;
+};
+
+class VScrollView::Area : public QAbstractScrollArea {
+ public:
+  Area(VScrollView* view, QWidget* parent) : QAbstractScrollArea(parent), view_(view) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+  }
+  void forget() { view_ = nullptr; }
+
+  void connectBar(QScrollBar* bar, Bar which) {
+    QObject::connect(bar, &QScrollBar::valueChanged, this, [this, which](int value) {
+      if (view_) view_->scrolled(which, value);
+    });
+  }
+
+  QRect caret;
+  bool caretShown = false;
+  bool painting = false;
+
+ protected:
+  void scrollContentsBy(int, int) override {}
+
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() == QEvent::Resize && view_) {
+      auto* resize = static_cast<QResizeEvent*>(event);
+      view_->resized(resize->size().width(), resize->size().height());
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+  }
+
+  void paintEvent(QPaintEvent* event) override {
+    if (!view_) return;
+    QRect r = event->rect();
+    QRect drawnCaret = caretShown ? caret : QRect();
+    painting = true;
+    view_->display_->setPainting(true);
+    view_->paintClient(r.x(), r.y(), r.width(), r.height());
+    view_->display_->setPainting(false);
+    painting = false;
+    if (caretShown) {
+      QPainter painter(viewport());
+      painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+      painter.fillRect(caret, Qt::black);
+    }
+    // A caret that the paint itself moved beyond the painted area is
+    // drawn by one more paint of its rectangle.
+    QRect now = caretShown ? caret : QRect();
+    if (now != drawnCaret) {
+      if (!r.contains(now)) viewport()->update(now);
+      if (!r.contains(drawnCaret)) viewport()->update(drawnCaret);
+    }
+  }
+
+ private:
+  VScrollView* view_;
+};
+
+V_REGISTER(VScrollView, "VScrollView", vCreate<VScrollView>, &VView::classRecord());
+
+VScrollView::VScrollView() = default;
+
+VScrollView::VScrollView(VWindow* parent, int x, int y, int width, int height, unsigned style) {
+  create(parent, x, y, width, height, style);
+}
+
+VScrollView::~VScrollView() {
+  if (Area* a = area()) a->forget();
+}
+
+VScrollView::Area* VScrollView::area() const { return dynamic_cast<Area*>(widget()); }
+
+void VScrollView::create(VWindow* parent, int x, int y, int width, int height, unsigned style) {
+  auto* a = new Area(this, parent ? parent->childParent() : nullptr);
+  display_ = std::make_unique<ViewportDisplay>(a->viewport());
+  attach(a);
+  a->setVerticalScrollBarPolicy(style & kVerticalScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  a->setHorizontalScrollBarPolicy(style & kHorizontalScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  if (style & kVerticalScrollBar) a->connectBar(a->verticalScrollBar(), kVertical);
+  if (style & kHorizontalScrollBar) a->connectBar(a->horizontalScrollBar(), kHorizontal);
+  a->setGeometry(x, y, width, height);
+  if (parent) a->show();
+}
+
+int VScrollView::clientWidth() const {
+  Area* a = area();
+  return a ? a->viewport()->width() : 0;
+}
+
+int VScrollView::clientHeight() const {
+  Area* a = area();
+  return a ? a->viewport()->height() : 0;
+}
+
+VDisplay* VScrollView::clientDisplay() const { return display_.get(); }
+
+void VScrollView::updateClient() {
+  if (Area* a = area()) a->viewport()->update();
+}
+
+void VScrollView::updateClient(int x, int y, int width, int height) {
+  if (Area* a = area()) a->viewport()->update(x, y, width, height);
+}
+
+void VScrollView::paintClientNow() {
+  if (Area* a = area()) a->viewport()->repaint();
+}
+
+namespace {
+
+QScrollBar* barOf(QAbstractScrollArea* a, VScrollView::Bar bar) {
+  if (!a) return nullptr;
+  if (bar == VScrollView::kVertical) {
+    return a->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? nullptr : a->verticalScrollBar();
+  }
+  return a->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? nullptr : a->horizontalScrollBar();
+}
+
+}  // namespace
+
+bool VScrollView::hasScrollBar(Bar bar) const { return barOf(area(), bar) != nullptr; }
+
+void VScrollView::setScrollRange(Bar bar, int minimum, int maximum) {
+  if (QScrollBar* b = barOf(area(), bar)) b->setRange(minimum, maximum);
+}
+
+void VScrollView::setScrollSteps(Bar bar, int line, int page) {
+  if (QScrollBar* b = barOf(area(), bar)) {
+    b->setSingleStep(line);
+    b->setPageStep(page);
+  }
+}
+
+void VScrollView::setScrollPosition(Bar bar, int position) {
+  if (QScrollBar* b = barOf(area(), bar)) b->setValue(position);
+}
+
+int VScrollView::scrollPosition(Bar bar) const {
+  QScrollBar* b = barOf(area(), bar);
+  return b ? b->value() : 0;
+}
+
+int VScrollView::scrollMinimum(Bar bar) const {
+  QScrollBar* b = barOf(area(), bar);
+  return b ? b->minimum() : 0;
+}
+
+int VScrollView::scrollMaximum(Bar bar) const {
+  QScrollBar* b = barOf(area(), bar);
+  return b ? b->maximum() : 0;
+}
+
+void VScrollView::showCaret(int x, int y, int width, int height) {
+  Area* a = area();
+  if (!a) return;
+  QRect r(x, y, width, height);
+  if (a->caretShown && a->caret == r) return;
+  QRect old = a->caretShown ? a->caret : QRect();
+  a->caret = r;
+  a->caretShown = true;
+  // Inside a paint the caret is drawn when the paint ends.
+  if (a->painting) return;
+  a->viewport()->update(old);
+  a->viewport()->update(r);
+}
+
+void VScrollView::hideCaret() {
+  Area* a = area();
+  if (!a || !a->caretShown) return;
+  a->caretShown = false;
+  if (!a->painting) a->viewport()->update(a->caret);
+}
+
+bool VScrollView::isCaretShown() const {
+  Area* a = area();
+  return a && a->caretShown;
+}
+
+bool VScrollView::hasInputFocus() const {
+  Area* a = area();
+  return a && a->hasFocus();
+}
+
+void VScrollView::useTextCursor() {
+  if (Area* a = area()) a->viewport()->setCursor(Qt::IBeamCursor);
+}

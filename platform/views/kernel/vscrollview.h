@@ -1,0 +1,69 @@
+// VScrollView: a view whose client area is the viewport of a scroll area,
+// with scroll bars that the view drives itself: a bar only reports where
+// the user moved it, and the contents move only when the view paints them
+// anew. It also draws a caret, the solid bar that marks the insertion
+// point, over what the view painted.
+#pragma once
+
+#include <memory>
+
+#include "platform/views/kernel/vwindow.h"
+
+class VDisplay;
+
+class VScrollView : public VView {
+  V_CLASS(VScrollView);
+
+  enum Style : unsigned { kHorizontalScrollBar = 2, kVerticalScrollBar = 4 };
+  enum Bar { kVertical, kHorizontal };
+
+  VScrollView();
+  VScrollView(VWindow* parent, int x, int y, int width, int height, unsigned style);
+  ~VScrollView() override;
+
+  // The viewport.
+  int clientWidth() const override;
+  int clientHeight() const override;
+  // The client area as a display: for measuring at any time, for drawing
+  // only while paintClient runs.
+  VDisplay* clientDisplay() const;
+  // Paints the part of the client area that needs it; ports on
+  // clientDisplay draw on it meanwhile.
+  virtual void paintClient(int, int, int, int) {}
+  // The user moved a scroll bar to the position.
+  virtual void scrolled(Bar, int) {}
+
+  // Asks for the client area (or a part) to be painted later; paintClient
+  // paints it at once.
+  void updateClient();
+  void updateClient(int x, int y, int width, int height);
+  void paintClientNow();
+
+  bool hasScrollBar(Bar bar) const;
+  void setScrollRange(Bar bar, int minimum, int maximum);
+  void setScrollSteps(Bar bar, int line, int page);
+  // Moving a bar from here reports the move as the user's moves are.
+  void setScrollPosition(Bar bar, int position);
+  int scrollPosition(Bar bar) const;
+  int scrollMinimum(Bar bar) const;
+  int scrollMaximum(Bar bar) const;
+
+  // The caret, in client coordinates; shown over the view's painting until
+  // hidden.
+  void showCaret(int x, int y, int width, int height);
+  void hideCaret();
+  bool isCaretShown() const;
+  // Whether this view holds the input focus.
+  bool hasInputFocus() const;
+  // The text cursor over the client area.
+  void useTextCursor();
+
+ protected:
+  void create(VWindow* parent, int x, int y, int width, int height, unsigned style);
+
+ private:
+  class Area;
+  class ViewportDisplay;
+  Area* area() const;
+  std::unique_ptr<ViewportDisplay> display_;
+};

@@ -1,0 +1,127 @@
+// Window objects over widgets.
+#include "platform/views/kernel/vwindow.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <unordered_map>
+
+#include "platform/views/kernel/vwindow_qt.h"
+
+namespace {
+
+std::unordered_map<const QWidget*, VWindow*>& owners() {
+  static std::unordered_map<const QWidget*, VWindow*> table;
+  return table;
+}
+
+}  // namespace
+
+V_REGISTER(VWindow, "VWindow", vCreate<VWindow>, &VObject::classRecord());
+V_REGISTER(VView, "VView", vCreate<VView>, &VWindow::classRecord());
+
+VWindow::VWindow() = default;
+
+VWindow::~VWindow() {
+  if (!widget_) return;
+  owners().erase(widget_);
+  QWidget* widget = widget_;
+  widget_ = nullptr;
+  delete widget;
+}
+
+void VWindow::attach(QWidget* widget) {
+  widget_ = widget;
+  owners()[widget] = this;
+  // Qt may destroy the widget with its parent before this object goes.
+  QObject::connect(widget, &QObject::destroyed, [this, widget] {
+    owners().erase(widget);
+    if (widget_ == widget) widget_ = nullptr;
+  });
+}
+
+VWindow* VWindow::fromWidget(QWidget* widget) {
+  auto it = owners().find(widget);
+  return it == owners().end() ? nullptr : it->second;
+}
+
+VWindow* VWindow::ownerOf(QWidget* widget) {
+  for (; widget; widget = widget->parentWidget()) {
+    if (VWindow* window = fromWidget(widget)) return window;
+  }
+  return nullptr;
+}
+
+void VWindow::show() {
+  if (widget_) widget_->show();
+}
+void VWindow::hide() {
+  if (widget_) widget_->hide();
+}
+bool VWindow::isVisible() const { return widget_ && widget_->isVisible(); }
+void VWindow::move(int x, int y) {
+  if (widget_) widget_->move(x, y);
+}
+void VWindow::resize(int width, int height) {
+  if (widget_) widget_->resize(width, height);
+}
+void VWindow::setGeometry(int x, int y, int width, int height) {
+  if (widget_) widget_->setGeometry(x, y, width, height);
+}
+int VWindow::x() const { return widget_ ? widget_->x() : 0; }
+int VWindow::y() const { return widget_ ? widget_->y() : 0; }
+int VWindow::width() const { return widget_ ? widget_->width() : 0; }
+int VWindow::height() const { return widget_ ? widget_->height() : 0; }
+int VWindow::clientWidth() const { return width(); }
+int VWindow::clientHeight() const { return height(); }
+void VWindow::setTitle(const VString& text) {
+  if (widget_) widget_->setWindowTitle(QString::fromUtf8(text.gets(), static_cast<int>(text.length())));
+}
+VString VWindow::title() const { return widget_ ? VString(widget_->windowTitle().toStdString()) : VString(); }
+void VWindow::enable(bool on) {
+  if (widget_) widget_->setEnabled(on);
+}
+bool VWindow::isEnabled() const { return widget_ && widget_->isEnabled(); }
+void VWindow::setFocus() {
+  if (widget_) widget_->setFocus();
+}
+bool VWindow::isZoomed() const { return widget_ && widget_->isMaximized(); }
+bool VWindow::isIconic() const { return widget_ && widget_->isMinimized(); }
+void VWindow::update() {
+  if (widget_) widget_->update();
+}
+void VWindow::repaint() {
+  if (widget_) widget_->repaint();
+}
+
+VViewWidget::VViewWidget(VView* view, QWidget* parent) : QWidget(parent), view_(view) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void VViewWidget::paintEvent(QPaintEvent*) {
+  if (!view_) return;
+  QPainter painter(this);
+  VCanvas canvas(painter);
+  view_->paint(canvas);
+}
+
+void VViewWidget::resizeEvent(QResizeEvent* event) {
+  if (view_) view_->resized(event->size().width(), event->size().height());
+}
+
+VView::VView() = default;
+
+VView::VView(VWindow* parent, int x, int y, int width, int height) { create(parent, x, y, width, height); }
+
+VView::~VView() {
+  if (auto* widget = dynamic_cast<VViewWidget*>(this->widget())) widget->forget();
+}
+
+void VView::create(VWindow* parent, int x, int y, int width, int height) {
+  auto* widget = new VViewWidget(this, parent ? parent->childParent() : nullptr);
+  attach(widget);
+  widget->setGeometry(x, y, width, height);
+  if (parent) widget->show();
+}
+
+void VView::paint(VCanvas& canvas) { canvas.fill(0, 0, width(), height(), background_); }

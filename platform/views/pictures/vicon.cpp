@@ -1,0 +1,37 @@
+// Stock icons from the application style.
+#include "platform/views/pictures/vicon.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QStyle>
+
+#include "platform/views/pictures/vport.h"
+
+VIcon::VIcon() = default;
+VIcon::~VIcon() = default;
+
+bool VIcon::loadStock(int id) {
+  icon_.reset();
+  QStyle::StandardPixmap which;
+  switch (id) {
+    case IDI_APPLICATION: which = QStyle::SP_DesktopIcon; break;
+    case IDI_HAND: which = QStyle::SP_MessageBoxCritical; break;
+    case IDI_QUESTION: which = QStyle::SP_MessageBoxQuestion; break;
+    case IDI_EXCLAMATION: which = QStyle::SP_MessageBoxWarning; break;
+    case IDI_ASTERISK: which = QStyle::SP_MessageBoxInformation; break;
+    default: return false;
+  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  QIcon icon = QApplication::style()->standardIcon(which);
+  if (icon.isNull()) return false;
+  icon_ = std::make_unique<QIcon>(icon);
+  return true;
+}
+
+bool VIcon::draw(VPort& port, int x, int y) const {
+  if (!icon_) return false;
+  return port.drawImage(icon_->pixmap(32, 32).toImage(), x, y);
+}
+
+V_REGISTER(VIcon, "VIcon", vCreate<VIcon>, &VObject::classRecord());

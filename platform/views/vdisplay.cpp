@@ -1,6 +1,0 @@
-// The display base.
-#include "platform/views/vdisplay.h"
-
-VDisplay::~VDisplay() = default;
-
-V_REGISTER(VDisplay, "VDisplay", nullptr, &VObject::classRecord());

@@ -1,0 +1,5 @@
+// The interfaces' destructors.
+#include "script/host/tscripthost.h"
+
+TTraceOutput::~TTraceOutput() = default;
+TScriptHost::~TScriptHost() = default;

@@ -1,0 +1,31 @@
+// What the interpreter needs of the program around it: message boxes over
+// the owner window, the user's error log, trace windows and the user's
+// script directory. The program's host works over the main frame; tests
+// record instead.
+#pragma once
+
+#include <memory>
+#include <string>
+
+// Where trace lines go: a trace window, or what a test keeps.
+class TTraceOutput {
+ public:
+  virtual ~TTraceOutput();
+  // Puts the text at the end of what the window holds.
+  virtual void append(const std::string& text) = 0;
+};
+
+class TScriptHost {
+ public:
+  virtual ~TScriptHost();
+  // A modal message box over the owner window; the button pressed.
+  virtual int messageBox(const std::string& text, const std::string& caption, unsigned style) = 0;
+  // Appends one entry, its line end included, to the user's error log.
+  virtual void appendErrorLog(const std::string& entry) = 0;
+  // Opens a new trace window; empty when none can be opened. The window
+  // belongs to the owner's window tree, so the reference expires when the
+  // user closes it.
+  virtual std::weak_ptr<TTraceOutput> openTraceWindow() = 0;
+  // The user's own script directory, made when missing.
+  virtual std::string scriptDirectory() = 0;
+};

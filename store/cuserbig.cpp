@@ -1,6 +1,0 @@
-// The toolbar part of a user's record.
-#include "store/cuserbig.h"
-
-CUserBig::~CUserBig() = default;
-
-V_REGISTER(CUserBig, "CUserBig", vCreate<CUserBig>, &VObject::classRecord());

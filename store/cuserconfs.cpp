@@ -1,6 +1,0 @@
-// The joined-topic part of a user's record.
-#include "store/cuserconfs.h"
-
-CUserConfs::~CUserConfs() = default;
-
-V_REGISTER(CUserConfs, "CUserConfs", vCreate<CUserConfs>, &VObject::classRecord());

@@ -1,6 +1,0 @@
-// The picture part of a user's record.
-#include "store/cuserpict.h"
-
-CUserPict::~CUserPict() = default;
-
-V_REGISTER(CUserPict, "CUserPict", vCreate<CUserPict>, &VObject::classRecord());

@@ -1,0 +1,22 @@
+// The conference manager interface.
+#include "store/manager/confmanager.h"
+
+#include "foundation/tinteger.h"
+#include "platform/views/core/vcollect.h"
+#include "store/search/tsrchablestr.h"
+
+ConfManager::~ConfManager() = default;
+
+std::int32_t ConfManager::addDictWord(VString&, const Conference&) { return -1; }
+
+const TStopWordSet& ConfManager::stopWords() {
+  static const TStopWordSet none;
+  return none;
+}
+
+std::unique_ptr<VOrdCollect> ConfManager::listDictWords(const VString&) { return std::make_unique<VOrdCollect>(); }
+std::unique_ptr<TString> ConfManager::makeQuery(const TString&) { return nullptr; }
+std::unique_ptr<TSortedIntegerArray> ConfManager::evalQuery(const TString&) { return nullptr; }
+int ConfManager::checkSearchText(const VString&, long&, long&) { return -1; }
+
+V_REGISTER(ConfManager, "ConfManager", nullptr, &VObject::classRecord(), &TMessageable::classRecord());

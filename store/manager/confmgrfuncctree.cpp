@@ -1,0 +1,586 @@
+// The conference manager over the record store.
+#include "store/manager/confmgrfuncctree.h"
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
+
+#include "foundation/database/tdbctree.h"
+#include "foundation/database/tdbqueue.h"
+#include "foundation/terrormgr.h"
+#include "foundation/tinteger.h"
+#include "foundation/tstring.h"
+#include "platform/views/core/varchiver.h"
+#include "store/topics/cinfo.h"
+#include "store/records/cmgrstatus.h"
+#include "store/topics/conference.h"
+#include "store/records/conflog.h"
+#include "store/records/cupdateevent.h"
+#include "store/records/cuserbig.h"
+#include "store/records/cuserconfs.h"
+#include "store/records/cuserdata.h"
+#include "store/records/cuserpict.h"
+#include "store/records/cuserquick.h"
+#include "store/server/server.h"
+
+namespace {
+
+void putBigEndian(std::string& key, std::int32_t value) {
+  auto v = static_cast<std::uint32_t>(value);
+  for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((v >> shift) & 0xFF);
+}
+
+}  // namespace
+
+std::string userRecordKey(const THandle& user, char letter) { return handleKey(user, letter); }
+
+std::string confUserKey(const THandle& user, const CHandle& topic) {
+  std::string key;
+  putBigEndian(key, user.first);
+  key += handleKey(topic);
+  putBigEndian(key, topic.itemNumber);
+  return key;
+}
+
+// --- construction ----------------------------------------------------------------
+
+ConfMgrFuncCtree::ConfMgrFuncCtree() = default;
+
+ConfMgrFuncCtree::ConfMgrFuncCtree(const VString& name, Server* server, bool firstRun) : ConfMgrFunc(server), name_(name) {
+  openStores(firstRun);
+  if (status() == 0 && firstRun) completeInstallation();
+}
+
+void ConfMgrFuncCtree::completeInstallation() {
+  // A first run may follow one that was cut short (a full disk, a killed
+  // workstation): what that one made stays, and only what is missing is
+  // made, so ids and log positions already taken are never taken again.
+  TDatabase* db = store();
+  if (db->numRecs(kLogFile) <= 0 && logChange(0, kLogStartSeqno) != 0) return;
+  std::string treeKey = controlKey(".TREE");
+  if (!db->getRec(kControlKey, kControlFile, treeKey)) {
+    if (db->getError() != dbErrNotFound) {
+      setStatus(db->getError());
+      return;
+    }
+    // A lock record left without its tree goes with it.
+    db->del(kControlKey, kControlFile, controlKey(".SEQUENCE"));
+    createHomeConf();
+    if (status() != 0) return;
+  }
+  std::unique_ptr<Conference> root = getRootConf();
+  // A tree that is there but cannot be read is never made again over it.
+  if (!root && tree_) root = createConf(VString("HOME"), nullptr, VString());
+  if (!root) {
+    if (status() == 0) setStatus(-1);
+    return;
+  }
+  std::unique_ptr<CInfo> info = root->getInfo();
+  if (!info) {
+    setStatus(db->getError() ? db->getError() : -1);
+  } else if (info->kind != CInfo::kRoot) {
+    info->kind = CInfo::kRoot;
+    setStatus(root->putInfo(std::move(info)));
+  } else {
+    setStatus(0);
+  }
+}
+
+ConfMgrFuncCtree::~ConfMgrFuncCtree() = default;
+
+TDatabase* ConfMgrFuncCtree::store() const { return server() ? server()->database() : nullptr; }
+
+std::string ConfMgrFuncCtree::controlKey(const char* record) const {
+  std::string key = name_.str() + record;
+  key.resize(40, ' ');
+  return key;
+}
+
+void ConfMgrFuncCtree::openStores(bool firstRun) {
+  TDatabase* db = store();
+  if (!db) {
+    setStatus(dbErrUnusable);
+    return;
+  }
+  dictFile_ = kDictFile;
+  confUserFile_ = kConfUserFile;
+  updateQueue_ = std::make_unique<TDbQueue>(db, kQueueFile);
+  (void)firstRun;
+}
+
+// --- the tree lock and the stored tree ---------------------------------------------
+
+bool ConfMgrFuncCtree::lockTree() {
+  TDatabase* db = store();
+  if (!db) return false;
+  TLong sequence;
+  if (!db->getUpdate(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, &sequence, 0)) return false;
+  lockedVersion_ = sequence.value;
+  treeLocked_ = true;
+  return true;
+}
+
+int ConfMgrFuncCtree::unlockTree() {
+  treeLocked_ = false;
+  TDatabase* db = store();
+  return db ? db->endUpdate() : -1;
+}
+
+std::int32_t ConfMgrFuncCtree::getSequence() {
+  TDatabase* db = store();
+  TLong sequence;
+  if (!db || !db->get(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, &sequence, 0)) return 0;
+  return sequence.value;
+}
+
+void ConfMgrFuncCtree::reportDamagedTree(std::int32_t version) {
+  damagedVersion_ = version;
+  if (TDatabase* db = store()) db->logFault("readTree", kControlFile);
+  if (gErrorMgr) gErrorMgr->error(2504, VString());
+}
+
+int ConfMgrFuncCtree::readTree() {
+  setStatus(-1);
+  dropTree();
+  std::int32_t version = getSequence();
+  treeSequence_ = 0;
+  // A damaged tree is read again once it was stored anew, not at every
+  // look-up: the failure is logged and shown once.
+  if (damagedVersion_ && *damagedVersion_ == version) return status();
+  TDatabase* db = store();
+  std::string key = controlKey(".TREE");
+  std::unique_ptr<VObject> read(db ? db->get(kControlKey, kControlFile, key, 40, nullptr, 0) : nullptr);
+  if (!read || !read->isKindOf(Tree::classRecord())) {
+    // A record that is there but reads as no tree is damaged, not absent:
+    // the manager goes on without a tree and never writes one back.
+    if (db && (read || (db->getError() == dbErrNotFound && db->getRec(kControlKey, kControlFile, key)))) {
+      reportDamagedTree(version);
+    }
+    freeWithContents(read.release());
+    return status();
+  }
+  std::unique_ptr<Tree> tree(static_cast<Tree*>(read.release()));
+  bool sound = true;
+  tree->forEach([&](VObject*& item) {
+    if (!item || !item->isKindOf(Conference::classRecord())) {
+      sound = false;
+      return 0;
+    }
+    auto* topic = static_cast<Conference*>(item);
+    topic->setManager(this);
+    topic->status = 0;
+    topic->unreadCount = 0;
+    topic->kind = Conference::kKindNotRead;
+    topic->order = Conference::kOrderUnset;
+    return 1;
+  });
+  if (!sound) {
+    // A tree holding something else than topics is no tree of ours.
+    Tree::destroyAll(std::move(tree));
+    reportDamagedTree(version);
+    return status();
+  }
+  damagedVersion_.reset();
+  treeSequence_ = version;
+  tree_ = std::move(tree);
+  return setStatus(0);
+}
+
+namespace {
+
+// The version after `current`: it rises with every save, so a workstation
+// that holds an older tree always sees that it changed; a damaged or spent
+// value starts again at 1.
+std::int32_t nextVersion(std::int32_t current) {
+  return current >= 0 && current < std::numeric_limits<std::int32_t>::max() ? current + 1 : 1;
+}
+
+}  // namespace
+
+int ConfMgrFuncCtree::saveTree(bool create) {
+  TDatabase* db = store();
+  if (!db) return setStatus(dbErrUnusable);
+  setStatus(create ? db->add(kControlFile, controlKey(".SEQUENCE"), 40, TLong(0), nullptr) : 0);
+  if (status() != 0) return status();
+  bool ownLock = false;
+  std::int32_t current = lockedVersion_;
+  if (!treeLocked_) {
+    TLong holder;
+    if (!db->getUpdate(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, &holder, 0)) return setStatus(-1);
+    ownLock = true;
+    current = holder.value;
+  }
+  Tree empty;
+  const Tree& tree = tree_ ? *tree_ : empty;
+  setStatus(create ? db->add(kControlFile, controlKey(".TREE"), 40, tree, nullptr)
+                   : db->replace(kControlKey, kControlFile, controlKey(".TREE"), 40, tree, 0));
+  if (status() == 0) {
+    std::int32_t next = nextVersion(current);
+    setStatus(db->replace(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, TLong(next), 0));
+    if (status() == 0) {
+      treeSequence_ = next;
+      if (treeLocked_) lockedVersion_ = next;
+    }
+  }
+  if (ownLock) db->endUpdate();
+  return status();
+}
+
+int ConfMgrFuncCtree::saveChange(std::int32_t topic, std::int16_t type, std::int32_t pending) {
+  TDatabase* db = store();
+  if (!db) return setStatus(dbErrUnusable);
+  // Only a tree read soundly under the lock is ever written back.
+  if (!tree_ || !treeLocked_) return setStatus(-1);
+  std::int32_t locked = lockedVersion_, held = treeSequence_;
+  if (int began = db->beginBatch()) return setStatus(began);
+  int code = saveTree(false);
+  if (code == 0) code = logChange(topic, type);
+  if (code == 0) code = writePending(pending);
+  int ended = db->endBatch(code == 0);
+  if (code == 0) code = ended;
+  if (code != 0) {
+    lockedVersion_ = locked;
+    treeSequence_ = held;
+  }
+  return setStatus(code);
+}
+
+int ConfMgrFuncCtree::writePending(std::int32_t topic) {
+  TDatabase* db = store();
+  if (!db) return dbErrUnusable;
+  std::string key = controlKey(".PENDING");
+  int code = db->replace(kControlKey, kControlFile, key, 40, TLong(topic), 0);
+  if (code == dbErrNotFound) code = db->add(kControlFile, key, 40, TLong(topic), nullptr);
+  return code;
+}
+
+int ConfMgrFuncCtree::markPending(std::int32_t topic) { return writePending(topic); }
+
+// --- the change log --------------------------------------------------------------
+
+int ConfMgrFuncCtree::logChange(std::int32_t id, std::int16_t type) {
+  TDatabase* db = store();
+  if (!db) return setStatus(dbErrUnusable);
+  ConfLog entry(type, id, static_cast<std::uint32_t>(std::time(nullptr)));
+  return setStatus(db->append(kLogFile, entry.toRecord()));
+}
+
+namespace {
+
+// Whether a log that starts at `start` can number `count` records: a start
+// below 0 or a last number beyond 32 bits is a damaged start record.
+bool possibleLog(std::int64_t start, std::int64_t count) {
+  return start >= 0 && start + count - 1 <= std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
+
+std::int32_t ConfMgrFuncCtree::lastLogSeqno() {
+  TDatabase* db = store();
+  if (!db) return -1;
+  std::int64_t start = 0;
+  if (std::unique_ptr<VString> first = db->readRel(kLogFile, 0, kLogRecord)) {
+    ConfLog entry;
+    if (entry.fromRecord(first->view()) && entry.type == kLogStartSeqno) start = entry.id;
+  }
+  std::int64_t count = db->numRecs(kLogFile);
+  if (count <= 0) return -1;
+  if (!possibleLog(start, count)) {
+    setStatus(kMgrBadLog);
+    return -1;
+  }
+  return static_cast<std::int32_t>(start + count - 1);
+}
+
+std::unique_ptr<VOrdCollect> ConfMgrFuncCtree::readLog(std::int32_t& sequence) {
+  TDatabase* db = store();
+  if (!db) {
+    setStatus(dbErrUnusable);
+    return nullptr;
+  }
+  std::unique_ptr<VString> first = db->readRel(kLogFile, 0, kLogRecord);
+  ConfLog head;
+  int failure = 0;
+  if (!first || !head.fromRecord(first->view())) failure = db->getError() ? db->getError() : kMgrBadLog;
+  else if (head.type != kLogStartSeqno) failure = kMgrBadLog;
+  std::int64_t start = head.id;
+  std::int64_t count = failure ? 0 : db->numRecs(kLogFile);
+  if (!failure && count < 1) failure = db->getError() ? db->getError() : kMgrBadLog;
+  if (!failure && !possibleLog(start, count)) failure = kMgrBadLog;
+  if (failure) {
+    setStatus(failure);
+    db->setUnusable(true);
+    return nullptr;
+  }
+  auto entries = std::make_unique<VOrdCollect>();
+  // A number at or before the start begins with record 1; one past the end
+  // reads nothing.
+  std::int64_t record = std::clamp<std::int64_t>(std::int64_t{sequence} - start, 1, count);
+  for (;; ++record) {
+    std::unique_ptr<VString> read = db->readRel(kLogFile, static_cast<std::int32_t>(record), kLogRecord);
+    auto entry = std::make_unique<ConfLog>();
+    if (!read || !entry->fromRecord(read->view())) break;
+    entries->add(entry.release());
+  }
+  // Records appended meanwhile may carry the last number past 32 bits.
+  if (!possibleLog(start, record)) {
+    freeWithContents(entries.release());
+    setStatus(kMgrBadLog);
+    db->setUnusable(true);
+    return nullptr;
+  }
+  sequence = static_cast<std::int32_t>(start + record - 1);
+  setStatus(0);
+  return entries;
+}
+
+int ConfMgrFuncCtree::postUpdateEvent(std::int32_t topic, std::int32_t comment) {
+  if (!updateQueue_) return setStatus(dbErrUnusable);
+  return setStatus(updateQueue_->push(CUpdateEvent(topic, comment)));
+}
+
+std::unique_ptr<CUpdateEvent> ConfMgrFuncCtree::takeUpdateEvent(bool take) {
+  if (!updateQueue_) {
+    setStatus(dbErrUnusable);
+    return nullptr;
+  }
+  std::unique_ptr<VObject> read = take ? updateQueue_->pop() : updateQueue_->front();
+  if (!read || !read->isKindOf(CUpdateEvent::classRecord())) {
+    TDatabase* db = store();
+    setStatus(db && db->getError() ? db->getError() : dbErrNotFound);
+    return nullptr;
+  }
+  setStatus(0);
+  return std::unique_ptr<CUpdateEvent>(static_cast<CUpdateEvent*>(read.release()));
+}
+
+// --- the manager status ------------------------------------------------------------
+
+std::unique_ptr<CMgrStatus> ConfMgrFuncCtree::getStatus() {
+  TDatabase* db = store();
+  if (!db) {
+    setStatus(dbErrUnusable);
+    return nullptr;
+  }
+  std::unique_ptr<VObject> read(db->get(kControlKey, kControlFile, controlKey(".STATUS"), 40, nullptr, 0));
+  setStatus(db->getError());
+  if (read && read->isKindOf(CMgrStatus::classRecord())) return std::unique_ptr<CMgrStatus>(static_cast<CMgrStatus*>(read.release()));
+  if (status() != dbErrNotFound) return nullptr;
+  auto fresh = std::make_unique<CMgrStatus>();
+  fresh->postMasterLog = VString(resString(549));
+  if (putStatus(*fresh, true) != 0) return nullptr;
+  return fresh;
+}
+
+int ConfMgrFuncCtree::putStatus(const CMgrStatus& record, bool add) {
+  TDatabase* db = store();
+  if (!db) return setStatus(dbErrUnusable);
+  bool took = false;
+  if (!treeLocked_) {
+    if (!lockTree()) return setStatus(-1);
+    took = true;
+  }
+  setStatus(add ? db->add(kControlFile, controlKey(".STATUS"), 40, record, nullptr)
+                : db->replace(kControlKey, kControlFile, controlKey(".STATUS"), 40, record, 0));
+  int result = status();
+  if (took) unlockTree();
+  return setStatus(result);
+}
+
+template <typename Change>
+int ConfMgrFuncCtree::changeStatus(Change change) {
+  // Read inside the lock the record is written under, so that a change made
+  // meanwhile on another workstation is not lost.
+  bool took = false;
+  if (!treeLocked_) {
+    if (!lockTree()) return setStatus(-1);
+    took = true;
+  }
+  std::unique_ptr<CMgrStatus> record = getStatus();
+  int result = status();
+  if (record) {
+    change(*record);
+    result = putStatus(*record, false);
+  }
+  if (took) unlockTree();
+  return setStatus(result);
+}
+
+int ConfMgrFuncCtree::setAllowAnonymous(bool allow) {
+  return changeStatus([&](CMgrStatus& s) { s.setAllowAnonymous(allow); });
+}
+bool ConfMgrFuncCtree::allowAnonymous() {
+  auto record = getStatus();
+  return record && record->allowAnonymous();
+}
+int ConfMgrFuncCtree::setAllowUserCreation(bool allow) {
+  return changeStatus([&](CMgrStatus& s) { s.setAllowUserCreation(allow); });
+}
+bool ConfMgrFuncCtree::allowUserCreation() {
+  auto record = getStatus();
+  return record && record->allowUserCreation();
+}
+int ConfMgrFuncCtree::setAllowTopicCreation(bool allow) {
+  return changeStatus([&](CMgrStatus& s) { s.setAllowTopicCreation(allow); });
+}
+bool ConfMgrFuncCtree::allowTopicCreation() {
+  auto record = getStatus();
+  return record && record->allowTopicCreation();
+}
+
+std::unique_ptr<VOrdCollect> ConfMgrFuncCtree::mailSystems() {
+  auto record = getStatus();
+  return record ? record->copyMailSystems() : nullptr;
+}
+
+int ConfMgrFuncCtree::setMailSystems(std::unique_ptr<VOrdCollect> systems) {
+  return changeStatus([&](CMgrStatus& s) { s.setMailSystems(std::move(systems)); });
+}
+
+std::unique_ptr<VString> ConfMgrFuncCtree::postMasterId() {
+  auto record = getStatus();
+  return record ? std::make_unique<VString>(record->postMasterId) : nullptr;
+}
+
+int ConfMgrFuncCtree::setPostMasterId(const VString& id) {
+  return changeStatus([&](CMgrStatus& s) { s.postMasterId = id; });
+}
+
+int ConfMgrFuncCtree::mailCheckMinutes() {
+  auto record = getStatus();
+  return record ? record->mailCheckMinutes : -1;
+}
+
+int ConfMgrFuncCtree::setMailCheckMinutes(int minutes) {
+  return changeStatus([&](CMgrStatus& s) { s.mailCheckMinutes = static_cast<std::int16_t>(minutes); });
+}
+
+int ConfMgrFuncCtree::setPostMasterLog(const VString& topic) {
+  return changeStatus([&](CMgrStatus& s) { s.postMasterLog = topic; });
+}
+
+std::unique_ptr<VString> ConfMgrFuncCtree::postMasterLog() {
+  auto record = getStatus();
+  return record ? std::make_unique<VString>(record->postMasterLog) : nullptr;
+}
+
+int ConfMgrFuncCtree::setMailRouting(std::unique_ptr<VDictionary> routing) {
+  return changeStatus([&](CMgrStatus& s) { s.setMailRouting(std::move(routing)); });
+}
+
+std::unique_ptr<VDictionary> ConfMgrFuncCtree::mailRouting() {
+  auto record = getStatus();
+  return record ? record->copyMailRouting() : nullptr;
+}
+
+// --- users' records ------------------------------------------------------------------
+
+int ConfMgrFuncCtree::putPart(const VObject* part, const THandle& user, char letter) {
+  TDatabase* db = store();
+  if (!part) return setStatus(-1);
+  if (!db) return setStatus(dbErrUnusable);
+  std::string key = userRecordKey(user, letter);
+  int code = db->replace(kUserKey, kUserFile, key, 13, *part, 0);
+  if (code == dbErrNotFound) code = db->add(kUserFile, key, 13, *part, nullptr);
+  return setStatus(code);
+}
+
+template <typename Part>
+std::unique_ptr<Part> ConfMgrFuncCtree::getPart(const THandle& user, char letter) {
+  setStatus(0);
+  TDatabase* db = store();
+  if (!db) {
+    setStatus(dbErrUnusable);
+    return nullptr;
+  }
+  std::unique_ptr<VObject> read(db->get(kUserKey, kUserFile, userRecordKey(user, letter), 13, nullptr, 0));
+  if (!read || !read->isKindOf(Part::classRecord())) {
+    setStatus(db->getError() ? db->getError() : dbErrNotFound);
+    return nullptr;
+  }
+  return std::unique_ptr<Part>(static_cast<Part*>(read.release()));
+}
+
+int ConfMgrFuncCtree::putUConfs(const CUserConfs* part) { return part ? putPart(part, part->id(), 'C') : setStatus(-1); }
+int ConfMgrFuncCtree::putUQuick(const CUserQuick* part) { return part ? putPart(part, part->id(), 'Q') : setStatus(-1); }
+int ConfMgrFuncCtree::putUBig(const CUserBig* part) { return part ? putPart(part, part->id(), 'B') : setStatus(-1); }
+int ConfMgrFuncCtree::putUPict(const CUserPict* part) { return part ? putPart(part, part->id(), 'P') : setStatus(-1); }
+std::unique_ptr<CUserQuick> ConfMgrFuncCtree::getUQuick(const THandle& user) { return getPart<CUserQuick>(user, 'Q'); }
+std::unique_ptr<CUserConfs> ConfMgrFuncCtree::getUConfs(const THandle& user) { return getPart<CUserConfs>(user, 'C'); }
+std::unique_ptr<CUserBig> ConfMgrFuncCtree::getUBig(const THandle& user) { return getPart<CUserBig>(user, 'B'); }
+std::unique_ptr<CUserPict> ConfMgrFuncCtree::getUPict(const THandle& user) { return getPart<CUserPict>(user, 'P'); }
+
+std::unique_ptr<CUserData> ConfMgrFuncCtree::getUser(const THandle& user, int parts, const VString* password) {
+  std::unique_ptr<CUserData> record = getPart<CUserData>(user, 'U');
+  if (!record) return nullptr;
+  if (password && !record->passwordMatches(password->view())) {
+    setStatus(kMgrWrongPassword);
+    return nullptr;
+  }
+  if (parts & kPartBig) {
+    auto part = getUBig(user);
+    if (!part) return nullptr;
+    record->setBigPart(std::move(part));
+  }
+  if (parts & kPartConfs) {
+    auto part = getUConfs(user);
+    if (!part) return nullptr;
+    record->setConfs(std::move(part));
+  }
+  if (parts & kPartPict) {
+    auto part = getUPict(user);
+    if (!part) return nullptr;
+    record->setPictPart(std::move(part));
+  }
+  if (parts & kPartQuick) {
+    auto part = getUQuick(user);
+    if (!part) return nullptr;
+    record->setQuickPart(std::move(part));
+  }
+  setStatus(0);
+  return record;
+}
+
+int ConfMgrFuncCtree::putUser(const CUserData* user, int parts) {
+  TDatabase* db = store();
+  if (!user) return setStatus(-1);
+  if (!db) return setStatus(dbErrUnusable);
+  setStatus(db->replace(kUserKey, kUserFile, userRecordKey(user->id(), 'U'), 13, *user, 0));
+  if (status() == 0 && (parts & kPartBig)) putUBig(user->bigPart());
+  if (status() == 0 && (parts & kPartConfs)) putUConfs(user->confsPart());
+  if (status() == 0 && (parts & kPartPict)) putUPict(user->pictPart());
+  if (status() == 0 && (parts & kPartQuick)) putUQuick(user->quickPart());
+  return status();
+}
+
+std::unique_ptr<CUserData> ConfMgrFuncCtree::addUser(const TUser& user) {
+  TDatabase* db = store();
+  if (!db) {
+    setStatus(dbErrUnusable);
+    return nullptr;
+  }
+  auto record = std::make_unique<CUserData>(user);
+  const THandle& id = record->id();
+  setStatus(db->add(kUserFile, userRecordKey(id, 'U'), 13, *record, nullptr));
+  const std::pair<const VObject*, char> parts[] = {
+      {record->bigPart(), 'B'}, {record->confsPart(), 'C'}, {record->quickPart(), 'Q'}, {record->pictPart(), 'P'}};
+  for (auto [part, letter] : parts) {
+    if (status() != 0) break;
+    if (!part) {
+      setStatus(-1);
+      break;
+    }
+    setStatus(db->add(kUserFile, userRecordKey(id, letter), 13, *part, nullptr));
+  }
+  return status() == 0 ? std::move(record) : nullptr;
+}
+
+int ConfMgrFuncCtree::deleteUser(const CUserData& user) {
+  TDatabase* db = store();
+  if (!db) return setStatus(dbErrUnusable);
+  int code = 0;
+  for (char letter : {'U', 'B', 'Q', 'C'}) code = db->del(kUserKey, kUserFile, userRecordKey(user.id(), letter));
+  return setStatus(code);
+}
+
+V_REGISTER(ConfMgrFuncCtree, "ConfMgrFuncCtree", vCreate<ConfMgrFuncCtree>, &ConfMgrFunc::classRecord());

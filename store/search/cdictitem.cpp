@@ -1,0 +1,128 @@
+// Dictionary entries and their record images.
+#include "store/search/cdictitem.h"
+
+#include "platform/views/core/varchiver.h"
+#include "platform/win/winstring.h"
+
+namespace {
+
+void putLE(std::string& out, std::int32_t value) {
+  auto v = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::int32_t getLE(std::string_view in, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)])) << (8 * i);
+  return static_cast<std::int32_t>(v);
+}
+
+// Whether the set image at `at` (a count, then that many numbers) lies
+// within the record; a damaged record yields no set at all.
+bool setFits(std::string_view image, std::size_t at) {
+  if (image.size() < at + 4) return false;
+  std::int32_t count = getLE(image, at);
+  return count >= 0 && static_cast<std::size_t>(count) <= (image.size() - at - 4) / 4;
+}
+
+// Archived in binary mode whatever the archive's mode.
+class BinaryMode {
+ public:
+  explicit BinaryMode(VArchiver& archive) : archive_(archive), was_(archive.isText()) { archive.setText(false); }
+  ~BinaryMode() { archive_.setText(was_); }
+
+ private:
+  VArchiver& archive_;
+  bool was_;
+};
+
+std::unique_ptr<TSortedIntegerArray> readSet(VArchiver& archive) {
+  VObject* read = archive.getObject();
+  if (read && read->isKindOf(TSortedIntegerArray::classRecord())) return std::unique_ptr<TSortedIntegerArray>(static_cast<TSortedIntegerArray*>(read));
+  if (archive.lastReadWasNew()) delete read;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string indexKey(std::int32_t word) {
+  std::string key;
+  putLE(key, word);
+  return key;
+}
+
+std::string dictionaryKey(std::string_view word) {
+  std::string key(cutUtf8(word, CMastDictItem::kMaxWord));
+  key.resize(CMastDictItem::kMaxWord, ' ');
+  return key;
+}
+
+CMastDictItem::CMastDictItem(const VString& word, std::int32_t id, std::int32_t firstTopic)
+    : word_(cutUtf8(word.view(), kMaxWord)), id_(id), topics_(std::make_unique<TSortedIntegerArray>()) {
+  topics_->insert(firstTopic);
+}
+
+CMastDictItem::CMastDictItem(std::string_view image, bool withSet) {
+  auto nul = image.find('\0');
+  if (nul == std::string_view::npos || nul > kMaxWord || image.size() < nul + 5) return;
+  word_ = VString(image.substr(0, nul));
+  id_ = getLE(image, nul + 1);
+  if (withSet && setFits(image, nul + 5)) topics_ = std::make_unique<TSortedIntegerArray>(image.substr(nul + 5));
+}
+
+CMastDictItem::~CMastDictItem() = default;
+
+std::unique_ptr<VString> CMastDictItem::toRecord() const {
+  std::string image(word_.view());
+  image += '\0';
+  putLE(image, id_);
+  if (topics_) image += topics_->image()->str();
+  else putLE(image, 0);
+  return std::make_unique<VString>(image);
+}
+
+void CMastDictItem::putTo(VArchiver& archive) const {
+  BinaryMode mode(archive);
+  archive.putLong(id_);
+  archive.putObject(topics_.get(), true);
+}
+
+void CMastDictItem::getFrom(VArchiver& archive) {
+  BinaryMode mode(archive);
+  id_ = archive.getLong();
+  topics_ = readSet(archive);
+}
+
+V_REGISTER(CMastDictItem, "CMastDictItem", vCreate<CMastDictItem>, &VObject::classRecord());
+
+CDictItem::CDictItem(std::int32_t id, std::int32_t firstComment) : id_(id), comments_(std::make_unique<TSortedIntegerArray>()) {
+  comments_->insert(firstComment);
+}
+
+CDictItem::CDictItem(std::string_view image) {
+  if (image.size() < 8) return;
+  id_ = getLE(image, 0);
+  if (setFits(image, 4)) comments_ = std::make_unique<TSortedIntegerArray>(image.substr(4));
+}
+
+CDictItem::~CDictItem() = default;
+
+std::unique_ptr<VString> CDictItem::toRecord() const {
+  std::string image;
+  putLE(image, id_);
+  if (comments_) image += comments_->image()->str();
+  else putLE(image, 0);
+  return std::make_unique<VString>(image);
+}
+
+void CDictItem::putTo(VArchiver& archive) const {
+  BinaryMode mode(archive);
+  archive.putObject(comments_.get(), true);
+}
+
+void CDictItem::getFrom(VArchiver& archive) {
+  BinaryMode mode(archive);
+  comments_ = readSet(archive);
+}
+
+V_REGISTER(CDictItem, "CDictItem", vCreate<CDictItem>, &VObject::classRecord());

@@ -1,0 +1,354 @@
+// The topic's word index and its search. Each record maps a word number
+// from the master dictionary to the ascending comment numbers that hold
+// the word; a query's terms are looked up here, and the dates and a
+// case-sensitive match are confirmed against the comments themselves.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/database/tdatabase.h"
+#include "foundation/tinteger.h"
+#include "foundation/tstring.h"
+#include "store/topics/cappend.h"
+#include "store/search/cdictitem.h"
+#include "store/topics/conffunc.h"
+#include "store/manager/confmanager.h"
+#include "store/search/tsearchstr.h"
+#include "store/search/tsrchablestr.h"
+
+namespace {
+
+std::int32_t decimal(const std::string& token) {
+  try {
+    return static_cast<std::int32_t>(std::stol(token));
+  } catch (...) {
+    return -1;
+  }
+}
+
+// A part that is text and not empty, or null.
+const VString* textOf(const VObject* part) {
+  if (!part || !part->isKindOf(VString::classRecord())) return nullptr;
+  const auto* text = static_cast<const VString*>(part);
+  return text->isEmpty() ? nullptr : text;
+}
+
+void report(VObject* target, ConfProgress progress, std::int32_t percent, std::int32_t* answer = nullptr) {
+  if (!target || !progress) return;
+  std::int32_t result = (target->*progress)(percent);
+  if (answer) *answer = result;
+}
+
+}  // namespace
+
+std::unique_ptr<CDictItem> ConfFunc::getIndexEntry(std::int32_t word) {
+  TDatabase* db = store();
+  std::int32_t file = openIndexFile(true);
+  if (!db || file == 0) return nullptr;
+  std::unique_ptr<VString> record = db->getRec(file, indexKey(word));
+  if (!record) return nullptr;
+  auto item = std::make_unique<CDictItem>(record->view());
+  return item->comments() ? std::move(item) : nullptr;
+}
+
+int ConfFunc::addIndexEntry(std::int32_t word, std::int32_t comment) {
+  TDatabase* db = store();
+  std::int32_t file = openIndexFile(true);
+  if (!db || file == 0) return -1;
+  std::string key = indexKey(word);
+  // A second round merges into the record that another workstation added
+  // between our read and our add.
+  for (int round = 0;; ++round) {
+    if (std::unique_ptr<VString> record = db->getUpdateRec(file, key)) {
+      CDictItem item(record->view());
+      if (!item.comments()) {
+        db->endUpdate();
+        return -1;
+      }
+      if (item.comments()->indexOf(comment) >= 0) {
+        db->endUpdate();  // indexed already: nothing to write
+        return 0;
+      }
+      item.comments()->insert(comment);
+      return db->updateRec(file, item.toRecord()->view());
+    }
+    int error = db->getError();
+    if (error != dbErrNotFound) return error != 0 ? error : -1;
+    CDictItem fresh(word, comment);
+    int added = db->addRec(file, fresh.toRecord()->view(), nullptr);
+    if (added != dbErrDuplicateKey || round > 0) return added;
+  }
+}
+
+void ConfFunc::indexWords(const CAppend& comment, VObject* progressTarget, ConfProgress progress) {
+  ConfManager* mgr = manager();
+  TDatabase* db = store();
+  if (!mgr || !db) return;
+  std::int32_t file = openIndexFile(true);
+  if (file == 0) {
+    logUnindexed(comment.number(), -1);
+    return;
+  }
+  VOrdCollect words;
+  collectWords(comment, words);
+  // The whole comment is one commit. A batch never waits for a record that
+  // another workstation holds, so a comment it could not index is tried
+  // again call by call, where each locked read waits as everywhere else;
+  // one that fails even then is logged for a rebuild to mend.
+  bool indexed = false;
+  {
+    TDbBatch batch(*db);
+    indexed = indexWordList(words, comment.number(), progressTarget, progress) && batch.commit() == 0;
+  }
+  if (!indexed) indexed = indexWordList(words, comment.number(), progressTarget, progress);
+  if (!indexed) logUnindexed(comment.number(), file);
+  words.deleteAll();
+}
+
+void ConfFunc::logUnindexed(std::int32_t comment, std::int32_t file) {
+  std::string action = "index/topic " + std::to_string(number()) + "/comment " + std::to_string(comment);
+  if (TDatabase* db = store()) db->logFault(action.c_str(), file);
+}
+
+void ConfFunc::collectWords(const CAppend& comment, VOrdCollect& words) {
+  const TStopWordSet& stopWords = manager()->stopWords();
+  if (const VString* author = textOf(comment.part(CAppend::kAuthor))) words.add(new VString(*author));
+  const VObject* content = comment.part(CAppend::kContent);
+  if (content && content->isKindOf(VOrdCollect::classRecord())) {
+    const auto& items = *static_cast<const VOrdCollect*>(content);
+    for (std::size_t i = 0; i < items.count(); ++i) {
+      const VString* text = textOf(items.at(i));
+      if (!text) continue;
+      TSrchableStr searchable(text->view());
+      searchable.addWords(&words, true, true, &stopWords);
+    }
+  }
+  if (const VString* extra = textOf(comment.part(CAppend::kExtra))) words.add(new VString(*extra));
+  if (const VString* origin = textOf(comment.part(CAppend::kOrigin))) words.add(new VString(*origin));
+}
+
+bool ConfFunc::indexWordList(const VOrdCollect& words, std::int32_t number, VObject* progressTarget,
+                             ConfProgress progress) {
+  ConfManager* mgr = manager();
+  const std::size_t total = words.count();
+  for (std::size_t i = 0; i < total; ++i) {
+    VString word(TSrchableStr::indexedWord(static_cast<const VString*>(words.at(i))->str()));
+    std::int32_t id = mgr->addDictWord(word, *this);
+    if (id < 0 || addIndexEntry(id, number) != 0) return false;
+    report(progressTarget, progress, static_cast<std::int32_t>(static_cast<double>(i + 1) / total * 100.0));
+  }
+  return true;
+}
+
+void ConfFunc::indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) {
+  if (std::unique_ptr<CAppend> comment = getAppend(number)) indexWords(*comment, progressTarget, progress);
+}
+
+// The index a rebuild makes, in memory until it is written in one commit.
+struct ConfFunc::Rebuild {
+  // The words read, not yet numbered by the dictionary, with their comments.
+  std::map<std::string, std::unique_ptr<TSortedIntegerArray>> words;
+  // The index's records: word numbers with their comments.
+  std::map<std::int32_t, std::unique_ptr<TSortedIntegerArray>> numbers;
+  std::int32_t reached = 0;  // the last comment number read
+};
+
+void ConfFunc::collectRebuilt(std::int32_t number, Rebuild& rebuild) {
+  rebuild.reached = number;
+  std::unique_ptr<CAppend> comment = getAppend(number);
+  if (!comment) return;
+  VOrdCollect words;
+  collectWords(*comment, words);
+  for (VObject* word : words) {
+    auto& comments = rebuild.words[TSrchableStr::indexedWord(static_cast<const VString*>(word)->str())];
+    if (!comments) comments = std::make_unique<TSortedIntegerArray>();
+    comments->insert(number);
+  }
+  words.deleteAll();
+}
+
+bool ConfFunc::numberRebuiltWords(Rebuild& rebuild) {
+  TDatabase* db = store();
+  ConfManager* mgr = manager();
+  if (!db || !mgr) return false;
+  // A commit for each share of the words; a share that fails is entered
+  // again call by call, as a comment's words are.
+  constexpr std::size_t kShare = 256;
+  std::vector<std::pair<std::string, std::int32_t>> share;
+  auto enter = [&]() {
+    for (auto& entry : share) {
+      VString word(entry.first);
+      entry.second = mgr->addDictWord(word, *this);
+      if (entry.second < 0) return false;
+    }
+    return true;
+  };
+  for (auto next = rebuild.words.begin(); next != rebuild.words.end();) {
+    share.clear();
+    for (auto it = next; it != rebuild.words.end() && share.size() < kShare; ++it) share.emplace_back(it->first, -1);
+    bool entered = false;
+    {
+      TDbBatch batch(*db);
+      entered = enter() && batch.commit() == 0;
+    }
+    if (!entered && !enter()) return false;
+    for (const auto& entry : share) {
+      auto& comments = rebuild.numbers[entry.second];
+      // Words alike in their first 32 characters are one word to the dictionary.
+      if (comments) comments->unite(*next->second);
+      else comments = std::move(next->second);
+      next = rebuild.words.erase(next);
+    }
+  }
+  return true;
+}
+
+int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
+  TDatabase* db = store();
+  std::int32_t file = openIndexFile(true);
+  if (!db || file == 0) return -1;
+  // Comments added while the rebuild read are read too, outside the commit;
+  // inside it no other workstation can add one, so a newer one found there
+  // sends the rebuild round again.
+  constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
+  if (complete && rebuild.reached < kHighest) {
+    int walked = walkAppends(rebuild.reached + 1, kHighest, [&](std::int32_t n) {
+      collectRebuilt(n, rebuild);
+      return true;
+    });
+    if (walked != 0 || !numberRebuiltWords(rebuild)) return -1;
+  }
+  TDbBatch batch(*db);
+  if (complete && lastAppendNumber() > rebuild.reached) return dbErrLocked;
+  int code = db->deleteSet(file, "", 0);
+  if (code != dbErrNotFound) return code != 0 ? code : -1;
+  for (const auto& [id, comments] : rebuild.numbers) {
+    CDictItem item;
+    item.setId(id);
+    item.setComments(std::make_unique<TSortedIntegerArray>(*comments));
+    if ((code = db->addRec(file, item.toRecord()->view(), nullptr)) != 0) return code;
+  }
+  return batch.commit();
+}
+
+int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
+  TDatabase* db = store();
+  if (!db) return -1;
+  if (openIndexFile(true) == 0 && createIndexFile() != 0) return -1;
+  // The index is read from the comments into memory and written in one
+  // commit: other workstations keep the index open and indexing, no write
+  // of theirs lands inside the rebuild, and they read the rebuilt index
+  // from the moment it is committed.
+  Rebuild rebuild;
+  // Progress counts the comments, not their numbers, which may lie far apart.
+  const std::int64_t total = appendCount();
+  std::int64_t done = 0;
+  bool stopped = false;
+  walkAppends(1, std::numeric_limits<std::int32_t>::max(), [&](std::int32_t number) {
+    collectRebuilt(number, rebuild);
+    std::int32_t answer = 1;
+    if (total > 0) {
+      done += 100;
+      report(progressTarget, progress, static_cast<std::int32_t>(std::min<std::int64_t>(done / total, 100)), &answer);
+    }
+    stopped = answer == 0;
+    return !stopped;
+  });
+  if (!numberRebuiltWords(rebuild)) return -1;
+  // A stopped rebuild writes what it reached.
+  for (int round = 0; round < 5; ++round) {
+    if (writeRebuilt(rebuild, !stopped) == 0) return 0;
+  }
+  return -1;
+}
+
+std::unique_ptr<TSortedIntegerArray> ConfFunc::evaluate(const std::string& expression) {
+  TExprString parsed(expression);
+  parsed.setSeparator(kTermSeparator);
+  parsed.setEvaluator(this, &ConfFunc::evalTerm);
+  return parsed.evaluate(true);
+}
+
+std::unique_ptr<TSortedIntegerArray> ConfFunc::search(const TString& query) {
+  VString expression;
+  // The other keys are read with the expression taken out, so that a typed
+  // word such as "SPEED=FAST" cannot set the dates or the case option.
+  TString fields(query.view());
+  long at = query.getStringValue(VString("T="), expression);
+  if (at >= 0) {
+    long end = std::min<long>(at + 4 + static_cast<long>(expression.length()), static_cast<long>(fields.length()));
+    fields.replace(at, end - at, VString());
+  }
+  startDate_ = 0;
+  endDate_ = now();
+  long value = 0;
+  if (fields.getLongValue(VString("SD="), value) >= 0) startDate_ = static_cast<std::int32_t>(value);
+  if (fields.getLongValue(VString("ED="), value) >= 0) endDate_ = static_cast<std::int32_t>(value);
+  char kind = 'I';
+  if (fields.getCharValue(VString("K="), kind) < 0) kind = 'I';
+  caseSensitive_ = kind == 'R';
+
+  std::unique_ptr<TSortedIntegerArray> numbers = evaluate(expression.str());
+  if (!numbers) return nullptr;
+  // A case-sensitive search has checked the dates with each term.
+  if (!caseSensitive_) keepDated(*numbers, [](const CAppend&) { return true; });
+  if (numbers->count() == 0) return nullptr;
+  return numbers;
+}
+
+void ConfFunc::keepDated(TSortedIntegerArray& numbers, const std::function<bool(const CAppend&)>& holds) {
+  // Comment times rise with their numbers, so the first comment older than
+  // the range ends the walk.
+  for (std::int32_t i = numbers.count() - 1; i >= 0; --i) {
+    std::unique_ptr<CAppend> comment = getAppend(numbers.at(i));
+    if (comment && comment->time() < startDate_) {
+      for (std::int32_t j = i; j >= 0; --j) numbers.removeAt(j);
+      break;
+    }
+    if (!comment || comment->time() > endDate_ || !holds(*comment)) numbers.removeAt(i);
+  }
+}
+
+std::int32_t ConfFunc::searchFirst(const TString& query) {
+  std::unique_ptr<TSortedIntegerArray> numbers = search(query);
+  return numbers ? numbers->at(0) : -1;
+}
+
+std::unique_ptr<TSortedIntegerArray> ConfFunc::evalTerm(const std::vector<std::string>& tokens) {
+  if (tokens.empty()) return nullptr;
+  if (tokens[0] == "@W") {
+    auto numbers = std::make_unique<TSortedIntegerArray>();
+    for (std::size_t i = 2; i < tokens.size(); i += 2) {
+      std::int32_t word = decimal(tokens[i]);
+      if (word < 0) continue;
+      if (std::unique_ptr<CDictItem> entry = getIndexEntry(word)) numbers->unite(*entry->comments());
+    }
+    if (caseSensitive_ && tokens.size() > 1) verifyTerm(*numbers, VString(tokens[1]), false, 0, false);
+    return numbers;
+  }
+  if (tokens[0] == "@P" && tokens.size() > 4) {
+    std::unique_ptr<TSortedIntegerArray> numbers = evaluate(tokens[4]);
+    if (!numbers) return nullptr;
+    verifyTerm(*numbers, VString(tokens[3]), true, static_cast<int>(decimal(tokens[2])), tokens[1] != "N");
+    return numbers;
+  }
+  return nullptr;
+}
+
+void ConfFunc::verifyTerm(TSortedIntegerArray& numbers, const VString& text, bool phrase, int distance,
+                          bool ordered) {
+  VOrdCollect words;
+  if (phrase) TString(text.view()).splitWords(&words, false, false, nullptr);
+  keepDated(numbers, [&](const CAppend& comment) {
+    std::int32_t item = 0, offset = 0;
+    return (phrase ? comment.findPhrase(words, distance, ordered, caseSensitive_, true, item, offset)
+                   : comment.findText(text, caseSensitive_, true, item, offset)) == 0;
+  });
+  words.deleteAll();
+}

@@ -1,0 +1,195 @@
+// The master dictionary and the compilation and evaluation of queries.
+#include "foundation/database/tdatabase.h"
+#include "platform/win/winstring.h"
+#include "store/search/cdictitem.h"
+#include "store/topics/conference.h"
+#include "store/manager/confmgrfuncctree.h"
+#include "store/search/tsearchstr.h"
+#include "store/search/tsrchablestr.h"
+
+const TStopWordSet& ConfMgrFuncCtree::stopWords() {
+  if (!stopWords_) stopWords_ = TStopWordSet::fromStringTable();
+  return *stopWords_;
+}
+
+int ConfMgrFuncCtree::checkSearchText(const VString& text, long& position, long& length) {
+  return setStatus(TSearchStr(text.view()).check(position, length, &stopWords()));
+}
+
+std::unique_ptr<CMastDictItem> ConfMgrFuncCtree::getDictItem(const VString& word) {
+  TDatabase* db = store();
+  if (!db || dictFile_ == 0) return nullptr;
+  std::unique_ptr<VString> record = db->getRec(dictFile_, dictionaryKey(word.view()));
+  if (!record) return nullptr;
+  auto item = std::make_unique<CMastDictItem>(record->view(), true);
+  return item->wordText().isEmpty() ? nullptr : std::move(item);
+}
+
+std::int32_t ConfMgrFuncCtree::addDictWord(VString& word, const Conference& topic) {
+  TDatabase* db = store();
+  if (!db || dictFile_ == 0) return -1;
+  word = VString(cutUtf8(word.view(), CMastDictItem::kMaxWord));
+  std::string key = dictionaryKey(word.view());
+  // A second round merges into the word that another workstation added
+  // between our read and our add.
+  for (int round = 0;; ++round) {
+    std::unique_ptr<VString> record = db->getRec(dictFile_, key);
+    if (record) {
+      CMastDictItem item(record->view(), true);
+      if (item.wordText().isEmpty() || !item.topics()) return -1;
+      std::int32_t id = item.id();
+      if (item.topics()->indexOf(topic.number()) >= 0) return id;
+      std::unique_ptr<VString> locked = db->getUpdateRec(dictFile_, key);
+      if (!locked) return -1;
+      CMastDictItem current(locked->view(), true);
+      if (!current.topics()) {
+        db->endUpdate();
+        return -1;
+      }
+      current.topics()->insert(topic.number());
+      return db->updateRec(dictFile_, current.toRecord()->view()) == 0 ? current.id() : -1;
+    }
+    if (db->getError() != dbErrNotFound) return -1;
+    CMastDictItem fresh(word, 0, topic.number());
+    std::string image = fresh.toRecord()->str();
+    std::int32_t serial = 0;
+    int added = db->addSerialRec(dictFile_, image, &serial, static_cast<int>(word.length()) + 1);
+    if (added == 0) return serial;
+    if (added != dbErrDuplicateKey || round > 0) return -1;
+  }
+}
+
+std::unique_ptr<VOrdCollect> ConfMgrFuncCtree::listDictWords(const VString& prefix) {
+  auto words = std::make_unique<VOrdCollect>();
+  TDatabase* db = store();
+  if (!db || dictFile_ == 0) return words;
+  int significant = static_cast<int>(std::min<std::size_t>(prefix.length(), CMastDictItem::kMaxWord));
+  for (std::unique_ptr<VString> record = db->firstInSetRec(dictFile_, dictionaryKey(prefix.view()), significant); record;
+       record = db->nextInSetRec(dictFile_)) {
+    CMastDictItem item(record->view(), false);
+    if (!item.wordText().isEmpty()) words->add(item.word().release());
+  }
+  return words;
+}
+
+std::unique_ptr<VString> ConfMgrFuncCtree::lookupWord(const TString& pattern) {
+  auto result = std::make_unique<VString>();
+  auto wildcard = pattern.view().find_first_of("*?");
+  if (wildcard == std::string_view::npos) {
+    if (auto item = getDictItem(pattern)) *result = VString(wsprintf(32, "%ld", static_cast<long>(item->id())));
+    return result;
+  }
+  TDatabase* db = store();
+  if (!db || dictFile_ == 0) return result;
+  std::string prefix(pattern.view().substr(0, wildcard));
+  std::string text;
+  for (std::unique_ptr<VString> record = db->firstInSetRec(dictFile_, dictionaryKey(prefix), static_cast<int>(prefix.size()));
+       record; record = db->nextInSetRec(dictFile_)) {
+    CMastDictItem item(record->view(), false);
+    TString word(item.wordText());
+    if (word.isEmpty() || word.matchWildcard(pattern, 0, false, false) != 0) continue;
+    text += wsprintf(64, "%ld%c%s%c", static_cast<long>(item.id()), kTermSeparator, word.str(), kTermSeparator);
+  }
+  if (text.size() > 1) text.pop_back();
+  *result = VString(text);
+  return result;
+}
+
+std::unique_ptr<TString> ConfMgrFuncCtree::makeQuery(const TString& query) {
+  auto result = std::make_unique<TString>(query);
+  VString typed;
+  query.getStringValue(VString("T="), typed);
+  TSearchStr tokens(typed.view());
+  std::string expression, phrase, terms;
+  int runLength = 0;
+  auto endRun = [&] {
+    if (runLength == 1) expression += terms;
+    if (runLength > 1) {
+      expression += wsprintf(32, "@P(N%c%d%c", kTermSeparator, 2, kTermSeparator) + phrase + kTermSeparator + terms + ")";
+    }
+    runLength = 0;
+    phrase.clear();
+    terms.clear();
+  };
+  long position = 0, length = 0;
+  for (;;) {
+    int token = tokens.nextToken(position, length);
+    if (token == TSearchStr::kWord) {
+      std::string word(cutUtf8(tokens.view().substr(static_cast<std::size_t>(position), static_cast<std::size_t>(length)),
+                               CMastDictItem::kMaxWord));
+      phrase += word + " ";
+      std::string upper = word;
+      vUpperInPlace(upper);
+      std::unique_ptr<VString> ids = lookupWord(TString(upper));
+      if (runLength > 0) terms += "&";
+      terms += "@W(" + word + kTermSeparator + ids->str() + ")";
+      ++runLength;
+    } else {
+      endRun();
+      if (token == TSearchStr::kEnd) break;
+      static const char* const kOperators[] = {"", "", "(", ")", "&", "|", "^"};
+      expression += kOperators[token];
+    }
+    position += length;
+  }
+  result->setStringValue(VString("T="), VString(expression));
+  return result;
+}
+
+std::unique_ptr<TSortedIntegerArray> ConfMgrFuncCtree::evaluateTerm(const std::vector<std::string>& call) {
+  auto set = std::make_unique<TSortedIntegerArray>();
+  if (call.empty()) return set;
+  if (call[0] == "@W" && call.size() > 1) {
+    std::vector<std::string> words;
+    if (call.size() > 3) {
+      for (std::size_t i = 3; i < call.size(); i += 2) words.push_back(call[i]);
+    } else {
+      words.push_back(call[1]);
+    }
+    for (std::string& word : words) {
+      vUpperInPlace(word);
+      if (auto item = getDictItem(VString(word))) {
+        if (item->topics()) set->unite(*item->topics());
+      }
+    }
+  } else if (call[0] == "@P" && call.size() > 4) {
+    TExprString terms(call[4]);
+    terms.setSeparator(kTermSeparator);
+    terms.setEvaluator(this, &ConfMgrFuncCtree::evaluateTerm);
+    if (auto all = terms.evaluate(true)) set = std::move(all);
+  }
+  return set;
+}
+
+std::unique_ptr<TSortedIntegerArray> ConfMgrFuncCtree::evalQuery(const TString& query) {
+  VString compiled;
+  query.getStringValue(VString("T="), compiled);
+  TExprString expression(compiled.view());
+  expression.setSeparator(kTermSeparator);
+  expression.setEvaluator(this, &ConfMgrFuncCtree::evaluateTerm);
+  // NOT is left to the topics: a topic that holds the excluded word in one
+  // comment can still hold a match in another.
+  std::unique_ptr<TSortedIntegerArray> topics = expression.evaluate(false);
+  if (!topics || topics->count() == 0) return nullptr;
+  return topics;
+}
+
+int ConfMgrFuncCtree::clearDictFile() {
+  TDatabase* db = store();
+  if (db && dictFile_ != 0) db->deleteSet(dictFile_, "", 0);
+  return setStatus(0);
+}
+
+int ConfMgrFuncCtree::recreateMasterDict() {
+  TDatabase* db = store();
+  if (!db) return setStatus(dbErrUnusable);
+  // Every workstation and every start uses engine file 12, so it is emptied
+  // where it is, in one commit. Its serial numbers go on: a word entered
+  // afterwards never takes the number of one that a topic's index not yet
+  // rebuilt still holds.
+  dictFile_ = kDictFile;
+  TDbBatch batch(*db);
+  int code = db->deleteSet(dictFile_, "", 0);
+  if (code == dbErrNotFound) code = batch.commit();
+  return setStatus(code);
+}

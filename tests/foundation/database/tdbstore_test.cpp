@@ -1,0 +1,418 @@
+// Verifies the record store over the real engine in a fresh database
+// directory: the queue's arrival order, enciphered strings of logical
+// files, and the byte streams with their block arithmetic and range locks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/database/tdbctree.h"
+#include "foundation/database/tdbqueue.h"
+#include "foundation/database/tdbstream.h"
+#include "foundation/thandle.h"
+#include "foundation/tinteger.h"
+#include "platform/isam/ctifiledef.h"
+#include "platform/win/winmsgbox.h"
+
+namespace {
+
+class Owner : public TDatabaseOwner {
+ public:
+  std::unique_ptr<TSHandle> newTSHandle() override { return std::make_unique<TSHandle>(++next, 1, 2, 3); }
+  std::int32_t next = 700;
+};
+
+class RealStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tdbstore-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::copy_file(std::filesystem::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir_ / "QORVCT.CFG");
+    boxes_.answer(IDYES);
+    store_ = std::make_unique<TDbCtree>(VString((dir_ / "QORVCT.CFG").string()), &owner_);
+    ASSERT_EQ(store_->getError(), 0) << "the new database opens";
+  }
+  void TearDown() override {
+    store_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  ScriptedMessageBoxes boxes_;
+  Owner owner_;
+  std::unique_ptr<TDbCtree> store_;
+};
+
+TEST_F(RealStore, TheNewDatabaseHoldsItsVersionRecord) {
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  std::unique_ptr<VString> record = store_->getRec(1, "TDATABASE.VERSION" + std::string(23, ' '));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->str(), "TDATABASE.VERSION" + std::string(23, ' ') + "AcTDbCtree\r\no102\r\n");
+}
+
+TEST_F(RealStore, TheQueueKeepsArrivalOrder) {
+  TDbQueue queue(store_.get(), 17);
+  EXPECT_EQ(queue.pop(), nullptr);
+  EXPECT_EQ(store_->getError(), dbErrNotFound);
+  for (int v : {10, 20, 30}) ASSERT_EQ(queue.push(TLong(v)), 0);
+  auto first = queue.front();
+  auto again = queue.front();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(first.get(), again.get());
+  EXPECT_TRUE(first->isEqual(again.get()));
+  for (int v : {10, 20, 30}) {
+    auto entry = queue.pop();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(static_cast<TLong*>(entry.get())->value, v);
+  }
+  EXPECT_EQ(queue.pop(), nullptr);
+}
+
+TEST_F(RealStore, StringsOfAFileWithAChangerKeyAreEncipheredOnDisk) {
+  auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("B5"), 0, 4096, kModeShared | kModeVariable, 4096,
+                                                  kModeShared);
+  definition->addIndex(8, 0, 0, 0)->addSegment(0, 8, kSegmentBytes);
+  std::int32_t file = store_->create(std::move(definition), 5, 0, 5, 2);
+  ASSERT_GE(file, 1000);
+  VString secret("meet at noon");
+  ASSERT_EQ(store_->add(file, "00000001", 8, secret, nullptr), 0);
+  std::unique_ptr<VObject> back(store_->get(file, "00000001", 8, nullptr));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->isEqual(&secret));
+  std::unique_ptr<VString> raw = store_->getRec(file, "00000001");
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw->str().find("meet at noon"), std::string::npos) << "not in the clear";
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "C5.LOK"));
+}
+
+TEST_F(RealStore, StreamsKeepTheirBytesAcrossBlocks) {
+  std::unique_ptr<TDBStream> stream = store_->createStream();
+  ASSERT_NE(stream, nullptr);
+  std::string data(1000, 'a');
+  std::uint32_t done = 0;
+  ASSERT_TRUE(stream->writeAt(0, data.data(), 1000, &done));
+  EXPECT_EQ(done, 1000u);
+  std::string b(300, 'b');
+  ASSERT_TRUE(stream->writeAt(0, b.data(), 300, &done));
+  std::string back(1000, '\0');
+  ASSERT_TRUE(stream->readAt(0, back.data(), 1000, &done));
+  EXPECT_EQ(back, std::string(300, 'b') + std::string(700, 'a'));
+
+  ASSERT_TRUE(stream->setSize(100));
+  char ten[10];
+  EXPECT_TRUE(stream->readAt(95, ten, 10, &done));
+  EXPECT_EQ(done, 5u);
+  EXPECT_TRUE(stream->readAt(100, ten, 10, &done));
+  EXPECT_EQ(done, 0u);
+  ASSERT_TRUE(stream->setSize(200));
+  char grown[100];
+  ASSERT_TRUE(stream->readAt(100, grown, 100, &done));
+  EXPECT_EQ(std::string(grown, 100), std::string(100, '\0')) << "old bytes never come back after a shrink and a grow";
+
+  TSHandle handle = stream->handle();
+  stream.reset();
+  std::unique_ptr<TDBStream> reopened = store_->openStream(handle);
+  ASSERT_NE(reopened, nullptr);
+  TStreamStat status;
+  reopened->stat(status);
+  EXPECT_EQ(status.size, 200u);
+  EXPECT_EQ(status.mode, 0x42u);
+  EXPECT_EQ(status.created, status.modified);
+}
+
+TEST_F(RealStore, SizeChangesAppendZeroBlocks) {
+  std::unique_ptr<TDBStream> stream = store_->createStream();
+  ASSERT_NE(stream, nullptr);
+  std::int32_t file = store_->open(std::string("S") + std::to_string(stream->handle().value), 1, stream->handle().value, 0, 0, 1);
+  EXPECT_EQ(store_->numRecs(file), 1);
+  ASSERT_TRUE(stream->setSize(1));
+  EXPECT_EQ(store_->numRecs(file), 2);
+  ASSERT_TRUE(stream->setSize(257));
+  EXPECT_EQ(store_->numRecs(file), 3);
+}
+
+TEST_F(RealStore, RangeLocksBecomeBlockLocks) {
+  std::unique_ptr<TDBStream> stream = store_->createStream();
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(stream->setSize(1024));
+  EXPECT_TRUE(stream->lockRegion(0, 10, 2));
+  EXPECT_TRUE(stream->lockRegion(20, 10, 2));
+  EXPECT_FALSE(stream->lockRegion(25, 6, 2)) << "overlaps a held range";
+  EXPECT_FALSE(stream->lockRegion(100, 1, 1));
+  EXPECT_FALSE(stream->lockRegion(100, 1, 4));
+  EXPECT_FALSE(stream->lockRegion(100, 0, 2));
+  EXPECT_FALSE(stream->unLockRegion(0, 5, 2)) << "only a held range exactly";
+  EXPECT_TRUE(stream->unLockRegion(0, 10, 2));
+  EXPECT_TRUE(stream->unLockRegion(20, 10, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// A second workstation on the same directory.
+std::unique_ptr<TDbCtree> secondStore(const std::filesystem::path& dir) {
+  return std::make_unique<TDbCtree>(VString((dir / "QORVCT.CFG").string()), nullptr);
+}
+
+TEST_F(RealStore, ALockedRecordMakesTheOtherWorkstationWaitThenAsk) {
+  TLong value(1);
+  std::string key = "COUNTER" + std::string(33, ' ');
+  ASSERT_EQ(store_->add(1, key, 40, value, nullptr), 0);
+  auto other = secondStore(dir_);
+  ASSERT_EQ(other->getError(), 0);
+  TLong held;
+  ASSERT_EQ(store_->getUpdate(1, key, 40, &held), &held);
+
+  std::uint32_t now = 0;
+  TDbCtree::setLockWait([&] { return now; }, [&] { now += 2; });
+  boxes_.boxes.clear();
+  boxes_.answer(IDYES);  // keep trying once more
+  boxes_.answer(IDNO);
+  TLong waiting;
+  EXPECT_EQ(other->getUpdate(1, key, 40, &waiting), nullptr);
+  EXPECT_EQ(other->getError(), dbErrLocked);
+  EXPECT_EQ(boxes_.boxes.size(), 2u);
+  EXPECT_EQ(other->lockLevel(), 0);
+  TDbCtree::setLockWait(nullptr, nullptr);
+
+  held.value = 2;
+  ASSERT_EQ(store_->updateRec(1, key, 40, held), 0);
+  EXPECT_EQ(store_->lockLevel(), 0);
+  ASSERT_EQ(other->getUpdate(1, key, 40, &waiting), &waiting) << "released by the update";
+  EXPECT_EQ(waiting.value, 2);
+  EXPECT_EQ(other->endUpdate(), 0);
+}
+
+TEST_F(RealStore, ARecordWrittenInABatchStaysLockedUntilTheBatchEnds) {
+  TLong value(1);
+  std::string key = "COUNTER" + std::string(33, ' ');
+  ASSERT_EQ(store_->add(1, key, 40, value, nullptr), 0);
+  auto other = secondStore(dir_);
+  std::uint32_t now = 0;
+  TDbCtree::setLockWait([&] { return now += 20; }, [] {});
+  for (bool commit : {true, false}) {
+    ASSERT_EQ(store_->beginBatch(), 0);
+    TLong held;
+    ASSERT_EQ(store_->getUpdate(1, key, 40, &held), &held);
+    TLong written(held.value + 1);
+    ASSERT_EQ(store_->updateRec(1, key, 40, written), 0);
+    EXPECT_EQ(store_->lockLevel(), 0);
+    boxes_.answer(IDNO);
+    TLong waiting;
+    EXPECT_EQ(other->getUpdate(1, key, 40, &waiting), nullptr) << "written but not committed";
+    EXPECT_EQ(other->getError(), dbErrLocked);
+    store_->endBatch(commit);
+    ASSERT_EQ(other->getUpdate(1, key, 40, &waiting), &waiting) << "free once the batch has ended";
+    EXPECT_EQ(waiting.value, 2) << (commit ? "committed" : "the rolled-back write is gone");
+    EXPECT_EQ(other->endUpdate(), 0);
+  }
+  TDbCtree::setLockWait(nullptr, nullptr);
+}
+
+TEST_F(RealStore, AStreamAnotherWorkstationHasOpenCannotBeRemoved) {
+  std::unique_ptr<TDBStream> stream = store_->createStream();
+  ASSERT_NE(stream, nullptr);
+  auto other = secondStore(dir_);
+  std::unique_ptr<TDBStream> elsewhere = other->openStream(stream->handle());
+  ASSERT_NE(elsewhere, nullptr);
+  boxes_.boxes.clear();
+  store_->setShowErrors(false);
+  EXPECT_FALSE(stream->remove());
+  EXPECT_TRUE(stream->isOpen()) << "left open after the refusal";
+  elsewhere.reset();
+  EXPECT_TRUE(stream->remove());
+  EXPECT_FALSE(stream->isOpen());
+}
+
+TEST_F(RealStore, TwoWorkstationsNeverTakeTheSameQueueEntry) {
+  TDbQueue queue(store_.get(), 17);
+  for (int v = 0; v < 40; ++v) ASSERT_EQ(queue.push(TLong(v)), 0);
+  auto other = secondStore(dir_);
+  TDbQueue otherQueue(other.get(), 17);
+  std::vector<int> taken;
+  for (int i = 0; i < 20; ++i) {
+    for (TDbQueue* q : {&queue, &otherQueue}) {
+      auto entry = q->pop();
+      ASSERT_NE(entry, nullptr);
+      taken.push_back(static_cast<TLong*>(entry.get())->value);
+    }
+  }
+  std::vector<int> expected(40);
+  for (int v = 0; v < 40; ++v) expected[static_cast<std::size_t>(v)] = v;
+  EXPECT_EQ(taken, expected) << "arrival order, each entry once";
+  EXPECT_EQ(queue.pop(), nullptr);
+}
+
+TEST_F(RealStore, FilesAreCreatedRebuiltAndDeleted) {
+  auto makeDefinition = [] {
+    auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("D9"), 0, 4096, kModeShared | kModeVariable,
+                                                    4096, kModeShared);
+    definition->addIndex(4, 0, 0, 0)->addSegment(0, 4, kSegmentBytes);
+    return definition;
+  };
+  std::int32_t file = store_->create(makeDefinition(), 9, 2, 0, 2);
+  ASSERT_GE(file, 1000);
+  ASSERT_EQ(store_->add(file, "K001", 4, TLong(5), nullptr), 0);
+  ASSERT_EQ(store_->add(file, "K002", 4, TLong(6), nullptr), 0);
+  EXPECT_EQ(store_->numKeys(file), 2);
+  ASSERT_EQ(store_->close(file), 0);
+  EXPECT_EQ(store_->rebuild(makeDefinition()), 0);
+  EXPECT_EQ(store_->numRecs(file), 2) << "reopens on use";
+  EXPECT_EQ(store_->deleteSet(file, "K", 1), dbErrNotFound) << "runs through the set";
+  EXPECT_EQ(store_->numKeys(file), 0);
+  EXPECT_EQ(store_->deleteFile(file), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "C9.LOK")) << "a lock file stays: others may still lock in it";
+  store_->setShowErrors(false);
+  EXPECT_EQ(store_->numKeys(file), -1) << "the file is gone";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RealStore, RangeLocksExcludeOtherWorkstationsBlockByBlock) {
+  std::unique_ptr<TDBStream> mine = store_->createStream();
+  ASSERT_NE(mine, nullptr);
+  ASSERT_TRUE(mine->setSize(1024));
+  auto other = secondStore(dir_);
+  other->setShowErrors(false);
+  std::unique_ptr<TDBStream> theirs = other->openStream(mine->handle());
+  ASSERT_NE(theirs, nullptr);
+
+  ASSERT_TRUE(mine->lockRegion(0, 10, 2));
+  ASSERT_TRUE(mine->lockRegion(10, 10, 2));  // the same block, locked once
+  EXPECT_FALSE(theirs->lockRegion(100, 10, 2)) << "block 1 is held";
+  EXPECT_TRUE(theirs->lockRegion(300, 10, 2)) << "block 2 is free";
+  ASSERT_TRUE(mine->unLockRegion(0, 10, 2));
+  EXPECT_FALSE(theirs->lockRegion(100, 10, 2)) << "still held by the other range";
+  ASSERT_TRUE(mine->unLockRegion(10, 10, 2));
+  EXPECT_TRUE(theirs->lockRegion(100, 10, 2));
+  ASSERT_TRUE(theirs->unLockRegion(100, 10, 2));
+  // Blocks 1 and 3 are free, block 2 is theirs: the range fails whole.
+  EXPECT_FALSE(mine->lockRegion(200, 400, 2));
+  EXPECT_TRUE(theirs->lockRegion(100, 10, 2)) << "block 1 was given back";
+  EXPECT_TRUE(theirs->lockRegion(700, 10, 2)) << "block 3 was given back";
+}
+
+}  // namespace
+
+#include "foundation/pictures/tlivegraphic.h"
+
+namespace {
+
+// What a topic window does for its pictures: hands out the database
+// stream a live graphic stands for, a new one when it has none yet.
+class StreamProvider : public VObject {
+ public:
+  explicit StreamProvider(TDatabase& store) : store_(store) {}
+  void provide(std::int32_t, const TSHandle* handle, std::unique_ptr<TLiveObject>& live) {
+    live = handle ? store_.openStream(*handle) : store_.createStream();
+  }
+
+ private:
+  TDatabase& store_;
+};
+
+TEST_F(RealStore, ALiveGraphicStandsForAStreamAndRemovesItsData) {
+  StreamProvider provider(*store_);
+  TLiveGraphic graphic;
+  graphic.setSource(nullptr, &provider, static_cast<TLiveGraphic::Provider>(&StreamProvider::provide), 0);
+  ASSERT_TRUE(graphic.loadObject());
+  const TSHandle handle = *graphic.streamHandle();
+  EXPECT_FALSE(handle.isEmpty()) << "the new stream's handle is kept";
+  auto exists = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (name.rfind("S" + std::to_string(handle.value), 0) == 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(exists());
+  EXPECT_TRUE(graphic.loadAndRun());
+  EXPECT_FALSE(exists()) << "the stream's storage is gone";
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Files that older databases lack mark such a database only when they are
+// not there; one that is there but cannot be opened is an error of its own.
+TEST_F(RealStore, AFixedFileThatIsThereButDamagedIsNamedInTheBoxAndTheLog) {
+  struct Case {
+    const char* file;
+    int number;
+  } cases[] = {{"KFDIR.DB", 14}, {"KFQUEUE.DB", 17}};
+  store_.reset();
+  for (const auto& c : cases) {
+    std::filesystem::path path = dir_ / c.file;
+    std::string kept = fileText(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+    boxes_.boxes.clear();
+    std::filesystem::remove(dir_ / "TDBERROR.LOG");
+    TDbCtree damaged(VString((dir_ / "QORVCT.CFG").string()), &owner_);
+    EXPECT_EQ(damaged.getError(), dbErrEngine + 12) << c.file;
+    EXPECT_TRUE(damaged.isUnusable());
+    std::string named = std::string(c.file) + "/" + std::to_string(c.number);
+    ASSERT_EQ(boxes_.boxes.size(), 1u) << c.file;
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("File: " + named + "\nAction: init/open.\nError code: 12\n", 0), 0u)
+        << boxes_.boxes[0].text;
+    EXPECT_NE(boxes_.boxes[0].text.find("not a data file"), std::string::npos) << "the engine's own words";
+    std::string log = fileText(dir_ / "TDBERROR.LOG");
+    EXPECT_NE(log.find("File=`" + std::string(c.file) + "`/" + std::to_string(c.number) + ", Action=`init/open`, Error=12"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(path.string() + ": not a data file"), std::string::npos) << log;
+
+    std::filesystem::remove(path);
+    boxes_.boxes.clear();
+    TDbCtree older(VString((dir_ / "QORVCT.CFG").string()), &owner_);
+    EXPECT_EQ(older.getError(), dbErrOlderVersion) << "a missing " << c.file << " still marks an older database";
+    EXPECT_TRUE(boxes_.boxes.empty());
+    std::ofstream(path, std::ios::binary) << kept;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The server answers an empty handle when it has no fresh id to give.
+class NoFreshIds : public TDatabaseOwner {
+ public:
+  std::unique_ptr<TSHandle> newTSHandle() override { return std::make_unique<TSHandle>(); }
+};
+
+TEST_F(RealStore, WithoutAFreshIdNoStreamIsMadeAndALiveGraphicKeepsItsPlaceholder) {
+  NoFreshIds owner;
+  TDbCtree store(VString((dir_ / "QORVCT.CFG").string()), &owner);
+  ASSERT_EQ(store.getError(), 0);
+  EXPECT_EQ(store.createStream(), nullptr);
+  EXPECT_NE(store.getError(), 0);
+
+  StreamProvider provider(store);
+  TLiveGraphic graphic;
+  graphic.setSource(nullptr, &provider, static_cast<TLiveGraphic::Provider>(&StreamProvider::provide), 0);
+  EXPECT_FALSE(graphic.loadObject());
+  EXPECT_TRUE(graphic.streamHandle()->isEmpty()) << "the graphic names no stream";
+  EXPECT_FALSE(graphic.isLive()) << "it shows its placeholder";
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    std::string name = entry.path().filename().string();
+    EXPECT_NE(name.rfind("S0", 0), 0u) << name;
+    EXPECT_NE(name, "C0.LOK");
+  }
+}
+
+}  // namespace

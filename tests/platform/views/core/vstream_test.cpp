@@ -1,0 +1,72 @@
+// Verifies the stream's line operations and the file stream.
+#include "platform/views/core/vstream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "platform/views/core/vpathstring.h"
+
+namespace {
+
+std::string bytes(const VStream& s) { return std::string(s.buffer().begin(), s.buffer().end()); }
+
+TEST(VStreamLines, PutLineAddsCrLfUnlessTheTextEndsALine) {
+  struct Case {
+    std::string text, image;
+  } cases[] = {{"abc", "abc\r\n"}, {"", "\r\n"}, {"x\n", "x\n"}, {"y\r", "y\r"}};
+  for (const auto& c : cases) {
+    VStream s;
+    s.putLine(c.text);
+    EXPECT_EQ(bytes(s), c.image) << c.text;
+  }
+}
+
+TEST(VStreamLines, GetLineStopsAfterLfOrTheCountAndDropsTheLineEnd) {
+  VStream s;
+  std::string image = "first\r\nsecond\nthirdlong\r\n";
+  s.assign(image.data(), image.size());
+  EXPECT_EQ(s.getLine(50), "first");
+  EXPECT_EQ(s.getLine(50), "second");
+  EXPECT_EQ(s.getLine(5), "third");
+  EXPECT_EQ(s.getLine(50), "long");
+  EXPECT_EQ(s.getLine(50), "");
+  EXPECT_EQ(s.getByte(), -1);
+}
+
+TEST(VFile, WritesAndReadsANamedFile) {
+  char dir[] = "/tmp/vfileXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  VPathString path(dir);
+  std::string name = path.join("data.bin");
+  {
+    VFile f;
+    ASSERT_TRUE(f.open(name, VFile::Create));
+    f.putLine("hello");
+    EXPECT_EQ(f.size(), 7u);
+  }
+  VFile f;
+  ASSERT_TRUE(f.open(name, VFile::ReadOnly));
+  EXPECT_EQ(f.getLine(20), "hello");
+  EXPECT_EQ(f.getByte(), -1);
+  f.close();
+  EXPECT_FALSE(f.open(path.join("absent"), VFile::ReadOnly));
+  unlink(name.c_str());
+  rmdir(dir);
+}
+
+TEST(VPathString, SplitsAndResolvesPaths) {
+  VPathString p("db/sub/file.cfg");
+  EXPECT_EQ(p.directory(), "db/sub");
+  EXPECT_EQ(p.fileName(), "file.cfg");
+  EXPECT_EQ(p.extension(), "cfg");
+  p.makeAbsolute("/srv/konferra");
+  EXPECT_EQ(p.str(), "/srv/konferra/db/sub/file.cfg");
+  VPathString abs("/a/b");
+  abs.makeAbsolute("/elsewhere");
+  EXPECT_EQ(abs.str(), "/a/b");
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Verifies the program's host of the interpreter: error entries appended
+// to the user's valdrop.err with their date and the end-of-file mark rule,
+// the warning box with the support number from win.ini, the user's script
+// directory, and the trace window inside a frame, offscreen: where it
+// opens, what it shows, and a window the user closes while the script goes
+// on. Saves a screenshot of the frame with its trace window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "platform/views/kernel/vmdi.h"
+#include "platform/win/winmsgbox.h"
+#include "platform/win/winstring.h"
+#include "recordinghost.h"
+#include "script/host/twindowscripthost.h"
+#include "script/subs/tscriptfiles.h"
+#include "script/trace/ttraceview.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WindowHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("windowhost-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "config" / "konferra");
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("XDG_DATA_HOME");
+  }
+  int run(TScriptHost& host, const std::string& text) {
+    TBConfFuncs basic(&host);
+    basic.setText(text);
+    return basic.runMain();
+  }
+  std::string errorLog() const {
+    std::ifstream in(TWindowScriptHost::errorLogPath(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path dir_;
+};
+
+TEST_F(WindowHost, ErrorEntriesAreAppendedAndAnnounced) {
+  std::ofstream(dir_ / "config" / "konferra" / "win.ini") << "[Konferra]\nSupportPhone=555-0100\n";
+  ScriptedMessageBoxes boxes;
+  TWindowScriptHost host(nullptr);
+  EXPECT_NE(run(host, "FOO"), 0);
+  EXPECT_EQ(TWindowScriptHost::errorLogPath(), (dir_ / "state" / "konferra" / "valdrop.err").string());
+  std::regex entry(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d - Error in statement:  FOO\r\n)");
+  EXPECT_TRUE(std::regex_match(errorLog(), entry)) << errorLog();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Data Interpretation Problem");
+  EXPECT_EQ(boxes.boxes[0].text, "Internal program error.  Please contact Qorvix for assistance at 555-0100");
+  EXPECT_EQ(boxes.boxes[0].style, static_cast<unsigned>(MB_OK | MB_ICONEXCLAMATION));
+
+  // Without the setting the number is empty; a second run appends.
+  fs::remove(dir_ / "config" / "konferra" / "win.ini");
+  EXPECT_NE(run(host, "BAR"), 0);
+  EXPECT_EQ(boxes.boxes.back().text, "Internal program error.  Please contact Qorvix for assistance at ");
+  std::regex two(R"((\d\d/\d\d/\d\d \d\d:\d\d:\d\d - Error in statement:  (FOO|BAR)\r\n){2})");
+  EXPECT_TRUE(std::regex_match(errorLog(), two)) << errorLog();
+}
+
+TEST_F(WindowHost, AnEndOfFileMarkIsReplacedByTheNextEntry) {
+  ScriptedMessageBoxes boxes;
+  TWindowScriptHost host(nullptr);
+  for (std::string old : {std::string("old entry\r\n\x1a"), std::string("old entry\r\n")}) {
+    SCOPED_TRACE(old.size());
+    std::ofstream(TWindowScriptHost::errorLogPath(), std::ios::binary) << old;
+    run(host, "GOTO nowhere");
+    std::regex log(R"(old entry\r\n\d\d/\d\d/\d\d \d\d:\d\d:\d\d - \nGoto label could not be found nowhere \r\n)"
+                   R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d - Error in statement:  GOTO nowhere\r\n)");
+    EXPECT_TRUE(std::regex_match(errorLog(), log)) << errorLog();
+  }
+}
+
+TEST_F(WindowHost, ScriptFilesComeFromTheUsersDirectoryThenTheProgram) {
+  ScriptedMessageBoxes boxes;
+  TWindowScriptHost host(nullptr);
+  fs::path scripts = host.scriptDirectory();
+  EXPECT_EQ(scripts, dir_ / "data" / "konferra" / "scripts");
+  EXPECT_TRUE(fs::is_directory(scripts)) << "made on first use";
+  std::ofstream(scripts / "Mine.Mac") << "SUB MAIN(x)\n  x = 3\nEND SUB\n";
+  TBConfFuncs basic(&host);
+  basic.setText("r = 0\nSUB MAIN\n  CALL MINE(r)\nEND SUB");
+  EXPECT_EQ(basic.runMain(), 0);
+  EXPECT_EQ(valueOf(basic, "r"), "3");
+
+  // The program's own scripts come after the user's, and no name leaves
+  // the user's directory.
+  static const unsigned char text[] = "SUB MAIN(x$)\n  x$ = \"program\"\nEND SUB\n";
+  static const KScriptEntry shipped[] = {{"shared.mac", text, sizeof text - 1}, {"ours.mac", text, sizeof text - 1}};
+  auto program = [](const char* name) -> const KScriptEntry* {
+    for (const KScriptEntry& e : shipped)
+      if (lstrcmpi(e.name, name) == 0) return &e;
+    return nullptr;
+  };
+  std::ofstream(scripts / "SHARED.MAC") << "user's";
+  std::ofstream(dir_ / "data" / "konferra" / "outside.mac") << "outside";
+  TScriptFiles files(scripts.string(), program);
+  std::string loaded;
+  struct Case {
+    const char* name;
+    bool found;
+    const char* text;
+  } cases[] = {
+      {"shared.mac", true, "user's"},
+      {"OURS.mac", true, reinterpret_cast<const char*>(text)},
+      {"../outside.mac", false, ""},
+      {"nosuch.mac", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loaded.clear();
+    EXPECT_EQ(files.load(c.name, loaded), c.found);
+    EXPECT_EQ(loaded, c.text);
+  }
+  EXPECT_EQ(kFindScript("nosuch.mac"), nullptr);
+}
+
+// Closes the trace window while a box is up, as the user may.
+class ClosingBoxes : public ScriptedMessageBoxes {
+ public:
+  explicit ClosingBoxes(VMdiAppView& frame) : frame_(frame) {}
+  int show(void* owner, const std::string& text, const std::string& caption, unsigned style) override {
+    // The newest trace window is this run's.
+    const auto& children = frame_.client()->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      if (auto* view = dynamic_cast<TTraceView*>(*it)) {
+        seen = view->text()->text().str();
+        view->widget()->close();
+        break;
+      }
+    }
+    QApplication::processEvents();
+    return ScriptedMessageBoxes::show(owner, text, caption, style);
+  }
+  std::string seen;
+
+ private:
+  VMdiAppView& frame_;
+};
+
+std::vector<TTraceView*> traceViews(VMdiAppView& frame) {
+  std::vector<TTraceView*> views;
+  for (VMdiView* child : frame.client()->children())
+    if (auto* view = dynamic_cast<TTraceView*>(child)) views.push_back(view);
+  return views;
+}
+
+TEST_F(WindowHost, TheTraceWindowOpensInTheFrameAndMayBeClosedMidRun) {
+  QFont font("DejaVu Sans");
+  font.setPixelSize(12);
+  QApplication::setFont(font);
+  VMdiAppView frame(0.05, 0.05, 0.8, 0.8);
+  frame.setTitle("Konferra");
+  frame.showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.widget()));
+  TWindowScriptHost host(&frame);
+
+  EXPECT_EQ(run(host, "TRACE(-3)\nx = 1 + 2\nSUB MAIN\n  CALL SHOW(x)\nEND SUB\nSUB SHOW(n)\n  n = n * 2\nEND SUB"), 0);
+  std::vector<TTraceView*> views = traceViews(frame);
+  ASSERT_EQ(views.size(), 1u) << "the window outlives its run";
+  TTraceView& view = *views[0];
+  EXPECT_EQ(view.title().str(), "Trace - (Untitled)");
+  VMdiClient& client = *frame.client();
+  EXPECT_EQ(view.x(), client.width() / 2);
+  EXPECT_EQ(view.y(), client.height() / 2);
+  EXPECT_EQ(view.width(), client.width() / 2);
+  EXPECT_EQ(view.height(), client.height() / 2);
+  std::string text = view.text()->text().str();
+  EXPECT_EQ(text.rfind(" x = 1 + 2\r\n   >>>  1 + 2  ==>  3 \r\n SUB MAIN\r\n   CALL SHOW(x)\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("   >>>  Calling internal subroutine:  SHOW\r\n"), std::string::npos) << text;
+  QTest::qWait(50);
+  QImage shot = frame.widget()->grab().toImage();
+  EXPECT_TRUE(shot.save(QString(KONFERRA_SHOTS_DIR) + "/trace-window.png", "PNG"));
+
+  // A second run opens a window of its own. The user closes it while a box
+  // is up; the lines after that go nowhere until the script asks for a
+  // trace again.
+  {
+    ClosingBoxes boxes(frame);
+    EXPECT_EQ(run(host, "TRACE(-1)\nx = 1\nmyStr = 1\ny = 2\nTRACE(-1)\nz = 3"), 0);
+    EXPECT_EQ(boxes.seen, " x = 1\r\n myStr = 1\r\n");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+  }
+  QApplication::processEvents();
+  views = traceViews(frame);
+  ASSERT_EQ(views.size(), 2u) << "the first run's window and the one opened after the close";
+  EXPECT_EQ(views[0], &view);
+  EXPECT_EQ(views[1]->text()->text().str(), " z = 3\r\n");
+}
+
+}  // namespace

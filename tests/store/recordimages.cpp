@@ -1,4 +1,0 @@
-// The counting element of the record tests.
-#include "tests/store/recordimages.h"
-
-V_REGISTER(TestCounted, "TestCounted", vCreate<TestCounted>, &VObject::classRecord());

@@ -1,0 +1,189 @@
+// Verifies the master dictionary: words entered once per topic with ids
+// from the file's serial numbers, wildcard look-ups, the compilation of a
+// search text into word terms, the topics a query names, and recreation.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/store/support/installed.h"
+#include "store/search/cdictitem.h"
+#include "store/topics/conference.h"
+#include "store/manager/confmgrfuncctree.h"
+
+namespace {
+
+class Dictionary : public InstalledServer {
+ protected:
+  void SetUp() override {
+    InstalledServer::SetUp();
+    manager_ = static_cast<ConfMgrFuncCtree*>(server_->manager());
+    root_ = manager_->getRootConf();
+    red_ = manager_->createConf(VString("Red"), root_.get(), VString());
+    blue_ = manager_->createConf(VString("Blue"), root_.get(), VString());
+  }
+  void TearDown() override {
+    red_.reset();
+    blue_.reset();
+    root_.reset();
+    InstalledServer::TearDown();
+  }
+  std::int32_t add(const char* word, const Conference& topic) {
+    VString w(word);
+    return manager_->addDictWord(w, topic);
+  }
+  ConfMgrFuncCtree* manager_ = nullptr;
+  std::unique_ptr<Conference> root_, red_, blue_;
+};
+
+TEST_F(Dictionary, AWordIsEnteredOncePerTopicWithOneId) {
+  std::int32_t first = add("BUDGET", *red_);
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(add("BUDGET", *red_), first);
+  EXPECT_EQ(add("BUDGET", *blue_), first);
+  auto item = manager_->getDictItem(VString("BUDGET"));
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->topics(), nullptr);
+  EXPECT_EQ(item->topics()->count(), 2);
+  EXPECT_NE(add("REPORT", *red_), first) << "each word its own id";
+
+  VString longWord(std::string(40, 'X'));
+  ASSERT_GT(manager_->addDictWord(longWord, *red_), 0);
+  EXPECT_EQ(longWord.length(), 32u) << "the caller's word is cut";
+  EXPECT_NE(manager_->getDictItem(VString(std::string(32, 'X'))), nullptr);
+}
+
+TEST_F(Dictionary, LookUpsWithAndWithoutWildcards) {
+  std::int32_t cat = add("CAT", *red_);
+  std::int32_t cats = add("CATS", *red_);
+  add("DOG", *blue_);
+  struct Case {
+    const char* pattern;
+    std::string expected;
+  } cases[] = {
+      {"CAT", std::to_string(cat)},
+      {"CA*", std::to_string(cat) + "`CAT`" + std::to_string(cats) + "`CATS"},
+      {"C?T", std::to_string(cat) + "`CAT"},
+      {"BIRD", ""},
+      {"B*", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(manager_->lookupWord(TString(c.pattern))->str(), c.expected) << c.pattern;
+  std::string all = manager_->lookupWord(TString("*"))->str();
+  for (const char* word : {"CAT", "CATS", "DOG"}) EXPECT_NE(all.find(word), std::string::npos) << word;
+  std::unique_ptr<VOrdCollect> words = manager_->listDictWords(VString("CA"));
+  ASSERT_EQ(words->count(), 2u);
+  words->deleteAll();
+}
+
+TEST_F(Dictionary, SearchTextsCompileIntoWordTerms) {
+  std::int32_t red = add("RED", *red_), car = add("CAR", *red_), bus = add("BUS", *blue_);
+  std::unique_ptr<TString> query = manager_->makeQuery(TString("K=x T=~red car or bus~ SD=5"));
+  ASSERT_NE(query, nullptr);
+  // The phrase text keeps a blank after each word; "~" stays the delimiter.
+  EXPECT_EQ(query->str(), "K=x T=~@P(N`2`red car `@W(red`" + std::to_string(red) + ")&@W(car`" + std::to_string(car) +
+                              "))|@W(bus`" + std::to_string(bus) + ")~ SD=5");
+
+  std::unique_ptr<TString> bare = manager_->makeQuery(TString("T=/( ) AND/"));
+  EXPECT_EQ(bare->str(), "T=/()&/");
+  std::unique_ptr<TString> unknown = manager_->makeQuery(TString("T=/zebra/"));
+  EXPECT_EQ(unknown->str(), "T=/@W(zebra`)/");
+  EXPECT_EQ(manager_->evalQuery(*unknown), nullptr) << "no topics is null, not an empty set";
+}
+
+TEST_F(Dictionary, QueriesNameTheTopicsWorthSearching) {
+  add("RED", *red_);
+  add("CAR", *red_);
+  add("CAR", *blue_);
+  add("BUS", *blue_);
+  auto topicsOf = [&](const char* text) {
+    std::unique_ptr<TString> query = manager_->makeQuery(TString(std::string("T=/") + text + "/"));
+    std::unique_ptr<TSortedIntegerArray> topics = manager_->evalQuery(*query);
+    std::vector<int> numbers;
+    if (topics) numbers.assign(topics->data(), topics->data() + topics->count());
+    return numbers;
+  };
+  std::vector<int> both{red_->number(), blue_->number()};
+  EXPECT_EQ(topicsOf("car"), both);
+  EXPECT_EQ(topicsOf("red car"), std::vector<int>{red_->number()}) << "a phrase needs all its words";
+  EXPECT_EQ(topicsOf("red or bus"), both);
+  EXPECT_EQ(topicsOf("car not bus"), both) << "blue may hold a comment with car and without bus";
+  EXPECT_EQ(topicsOf("c*"), both);
+  EXPECT_TRUE(topicsOf("red and bus").empty());
+}
+
+TEST_F(Dictionary, RecreationEmptiesTheDictionary) {
+  std::int32_t before = add("RED", *red_);
+  ASSERT_EQ(manager_->recreateMasterDict(), 0);
+  EXPECT_EQ(manager_->dictFile(), ConfMgrFuncCtree::kDictFile) << "the one dictionary every start opens";
+  EXPECT_EQ(manager_->getDictItem(VString("RED")), nullptr);
+  std::int32_t again = add("RED", *blue_);
+  EXPECT_GT(again, before) << "numbers a topic's old index may hold are not given again";
+  ASSERT_EQ(manager_->recreateMasterDict(), 0);
+  EXPECT_EQ(manager_->getDictItem(VString("RED")), nullptr);
+}
+
+TEST_F(Dictionary, ARecreatedDictionaryIsTheOneOtherWorkstationsAndLaterStartsUse) {
+  add("RED", *red_);
+  const std::filesystem::path told = dir_ / "harbour";
+  pid_t rebuilder = fork();
+  if (rebuilder == 0) {
+    ScriptedMessageBoxes quiet;
+    std::unique_ptr<ServerFunc> mine = another();
+    ConfManager* manager = mine->manager();
+    std::unique_ptr<Conference> red = manager->getConfByNumber(red_->number());
+    VString word("HARBOUR");
+    std::int32_t id = red && manager->recreateMasterDict() == 0 ? manager->addDictWord(word, *red) : -1;
+    std::ofstream(told) << id << "\n";
+    _exit(id > 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(rebuilder, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::int32_t harbour = 0;
+  std::ifstream(told) >> harbour;
+
+  std::unique_ptr<ServerFunc> later = another();
+  for (auto* manager : {manager_, static_cast<ConfMgrFuncCtree*>(later->manager())}) {
+    const char* who = manager == manager_ ? "a workstation running meanwhile" : "a later start";
+    std::unique_ptr<CMastDictItem> item = manager->getDictItem(VString("HARBOUR"));
+    ASSERT_NE(item, nullptr) << who;
+    EXPECT_EQ(item->id(), harbour) << who;
+    EXPECT_EQ(manager->getDictItem(VString("RED")), nullptr) << who << " sees the emptied dictionary";
+  }
+}
+
+TEST_F(Dictionary, SearchTextsAreCheckedWithTheStopWords) {
+  long position = 0, length = 0;
+  EXPECT_EQ(manager_->checkSearchText(VString("budget AND report"), position, length), 0);
+  EXPECT_EQ(manager_->checkSearchText(VString("the budget"), position, length), 7504);
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(manager_->stopWords().size(), 114u);
+}
+
+TEST(DictionaryItems, RecordImages) {
+  CMastDictItem item(VString("CAT"), 12, 7);
+  item.topics()->insert(3);
+  std::string image = item.toRecord()->str();
+  EXPECT_EQ(image, std::string("CAT\0\x0c\0\0\0\x02\0\0\0\x03\0\0\0\x07\0\0\0", 20));
+  CMastDictItem back(image, true);
+  EXPECT_EQ(back.wordText().str(), "CAT");
+  EXPECT_EQ(back.id(), 12);
+  EXPECT_EQ(back.topics()->count(), 2);
+  CMastDictItem noSet(image, false);
+  EXPECT_EQ(noSet.topics(), nullptr);
+  EXPECT_TRUE(CMastDictItem(std::string("CAT", 3), true).wordText().isEmpty()) << "no NUL: no item";
+
+  CDictItem entry(9, 4);
+  EXPECT_EQ(entry.toRecord()->str(), std::string("\x09\0\0\0\x01\0\0\0\x04\0\0\0", 12));
+  CDictItem again(entry.toRecord()->view());
+  EXPECT_EQ(again.id(), 9);
+  EXPECT_EQ(again.comments()->count(), 1);
+  EXPECT_EQ(CDictItem(std::string("\x09\0", 2)).id(), -1) << "too short";
+  EXPECT_EQ(dictionaryKey("CAT"), "CAT" + std::string(29, ' '));
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+// Verifies a topic's word index and search over a real store: what a
+// comment puts into the index, how the query's dates, case option, words
+// and phrases select comments, and rebuilding the index.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "foundation/database/tdatabase.h"
+#include "foundation/database/tdbctree.h"
+#include "foundation/tinteger.h"
+#include "foundation/tstring.h"
+#include "tests/store/support/installed.h"
+#include "store/topics/cappend.h"
+#include "store/search/cdictitem.h"
+#include "store/topics/conffuncctree.h"
+#include "store/manager/confmanager.h"
+#include "store/topics/cstatus.h"
+
+namespace {
+
+std::int32_t gNow = 1000;
+
+// A comment by the author with one text item per text.
+std::unique_ptr<CAppend> makeComment(const std::vector<std::string>& texts, const std::string& author = "SUP") {
+  auto comment = std::make_unique<CAppend>();
+  comment->insertPart(CAppend::kAuthor, std::make_unique<VString>(author));
+  auto items = std::make_unique<VOrdCollect>();
+  for (const std::string& text : texts) items->add(new VString(text));
+  comment->insertPart(CAppend::kContent, std::move(items));
+  return comment;
+}
+std::int32_t testClock() { return gNow; }
+
+class Progress : public VObject {
+ public:
+  std::int32_t step(std::int32_t percent) {
+    reports.push_back(percent);
+    return stopAfter < 0 || static_cast<int>(reports.size()) < stopAfter ? 1 : 0;
+  }
+  std::vector<std::int32_t> reports;
+  int stopAfter = -1;
+};
+
+class TopicSearchTest : public InstalledServer {
+ protected:
+  void SetUp() override {
+    InstalledServer::SetUp();
+    previous_ = ConfFunc::setClock(&testClock);
+    gNow = 1000;
+    manager_ = server_->manager();
+    root_ = manager_->getRootConf();
+    topic_ = manager_->createConf(VString("Plans"), root_.get(), VString());
+    ASSERT_NE(topic_, nullptr);
+  }
+  void TearDown() override {
+    topic_.reset();
+    root_.reset();
+    ConfFunc::setClock(previous_);
+    InstalledServer::TearDown();
+  }
+  ConfFunc& topic() { return static_cast<ConfFunc&>(*topic_); }
+
+  // Adds a comment at the given time and indexes it; its number.
+  std::int32_t post(std::int32_t time, const std::vector<std::string>& texts, const std::string& author = "SUP") {
+    gNow = time;
+    std::int32_t number = topic_->addAppend(makeComment(texts, author));
+    EXPECT_GT(number, 0);
+    topic_->indexAppend(number, nullptr, nullptr);
+    return number;
+  }
+  // The query the search dialog hands over, compiled by the manager.
+  std::unique_ptr<TString> query(const std::string& typed, char kind = 'I', long start = -1, long end = -1) {
+    std::string text = "T=~" + typed + "~ K=" + kind;
+    if (start >= 0) text += " SD=" + std::to_string(start);
+    if (end >= 0) text += " ED=" + std::to_string(end);
+    return manager_->makeQuery(TString(text));
+  }
+  std::vector<std::int32_t> found(const std::string& typed, char kind = 'I', long start = -1, long end = -1) {
+    std::vector<std::int32_t> numbers;
+    if (auto set = topic_->search(*query(typed, kind, start, end))) {
+      for (std::int32_t i = 0; i < set->count(); ++i) numbers.push_back(set->at(i));
+    }
+    return numbers;
+  }
+  std::int32_t wordId(const std::string& word) {
+    VString text(word);
+    return manager_->addDictWord(text, *topic_);
+  }
+
+  ConfManager* manager_ = nullptr;
+  ConfFunc::Clock previous_ = nullptr;
+  std::unique_ptr<Conference> root_, topic_;
+};
+
+using Numbers = std::vector<std::int32_t>;
+
+TEST_F(TopicSearchTest, WordsDatesAndCaseSelectComments) {
+  post(100, {"The Budget for spring"});
+  post(200, {"budget meeting moved"});
+  post(300, {"nothing relevant here"});
+  post(400, {"BUDGETARY matters"});
+  post(450, {"plan SD=999 now"});
+
+  struct Case {
+    const char* typed;
+    char kind;
+    long start, end;
+    Numbers expected;
+  } cases[] = {
+      {"budget", 'I', -1, -1, {1, 2}},
+      {"Budget", 'R', -1, -1, {1}},
+      {"budget", 'R', -1, -1, {2}},
+      {"budget*", 'I', -1, -1, {1, 2, 4}},
+      {"budget", 'I', 150, -1, {2}},
+      {"budget", 'I', -1, 150, {1}},
+      {"budget", 'R', 150, 250, {2}},
+      {"budget OR relevant", 'I', -1, -1, {1, 2, 3}},
+      {"budget AND meeting", 'I', -1, -1, {2}},
+      {"sup", 'I', 250, -1, {3, 4, 5}},
+      {"unknownword", 'I', -1, -1, {}},
+      {"plan SD=999", 'I', -1, -1, {5}},
+  };
+  gNow = 500;
+  for (const Case& c : cases) {
+    EXPECT_EQ(found(c.typed, c.kind, c.start, c.end), c.expected) << c.typed << " K=" << c.kind << " SD=" << c.start
+                                                                  << " ED=" << c.end;
+  }
+  EXPECT_EQ(topic_->searchFirst(*query("budget", 'I', 150)), 2);
+  EXPECT_EQ(topic_->searchFirst(*query("unknownword")), -1);
+  EXPECT_EQ(topic_->searchFirst(TString("T=~@W(junk)~")), -1);
+
+  topic_->search(*query("budget", 'R', 150, 250));
+  EXPECT_EQ(topic().searchStart(), 150);
+  EXPECT_EQ(topic().searchEnd(), 250);
+  EXPECT_TRUE(topic().searchCaseSensitive());
+  topic_->search(*query("budget"));
+  EXPECT_EQ(topic().searchStart(), 0);
+  EXPECT_EQ(topic().searchEnd(), 500) << "no end date: up to now";
+  EXPECT_FALSE(topic().searchCaseSensitive());
+}
+
+TEST_F(TopicSearchTest, PhrasesInEitherOrderOrInTheGivenOrder) {
+  post(100, {"the annual report is due"});
+  post(200, {"report annual figures"});
+  post(300, {"annual meeting, then a report"});
+
+  EXPECT_EQ(found("annual report"), (Numbers{1, 2}))
+      << "the manager's phrases let the words stand in either order";
+
+  std::unique_ptr<TString> compiled = query("annual report");
+  VString expression;
+  compiled->getStringValue(VString("T="), expression);
+  std::string ordered = expression.str();
+  ASSERT_EQ(ordered.rfind("@P(N`", 0), 0u) << ordered;
+  ordered.replace(3, 1, "O");
+  compiled->setStringValue(VString("T="), VString(ordered));
+  auto set = topic_->search(*compiled);
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->count(), 1);
+  EXPECT_EQ(set->at(0), 1) << "with an order flag the words must stand in the phrase's order";
+}
+
+TEST_F(TopicSearchTest, WhatACommentPutsIntoTheIndex) {
+  std::int32_t first = post(100, {"alpha alpha ALPHA beta", "alpha gamma"});
+  std::int32_t second = post(200, {"odd~word and odd`word", "odd\"word"});
+  std::int32_t alpha = wordId("ALPHA");
+  std::int32_t dashed = wordId("ODD-WORD");
+
+  auto entry = topic().getIndexEntry(alpha);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->comments()->count(), 1) << "a repeated word is entered once";
+  EXPECT_EQ(entry->comments()->at(0), first);
+
+  topic_->indexAppend(first, nullptr, nullptr);
+  entry = topic().getIndexEntry(alpha);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->comments()->count(), 1) << "indexing a comment again changes nothing";
+
+  entry = topic().getIndexEntry(dashed);
+  ASSERT_NE(entry, nullptr) << "'~', the grave accent and the double quote become '-'";
+  EXPECT_EQ(entry->comments()->at(0), second);
+  EXPECT_EQ(topic().getIndexEntry(wordId("THE")), nullptr) << "stop words are left out";
+  EXPECT_EQ(found("sup"), (Numbers{first, second})) << "the author's login is indexed";
+
+  Progress progress;
+  topic_->indexAppend(first, &progress, static_cast<ConfProgress>(&Progress::step));
+  ASSERT_FALSE(progress.reports.empty());
+  EXPECT_EQ(progress.reports.back(), 100);
+}
+
+TEST_F(TopicSearchTest, ReindexRebuildsFromTheComments) {
+  for (int i = 1; i <= 4; ++i) post(100 * i, {"report number " + std::to_string(i)});
+  ASSERT_EQ(topic().addIndexEntry(wordId("STALE"), 3), 0);
+  ASSERT_EQ(found("stale"), (Numbers{3}));
+
+  Progress progress;
+  ASSERT_EQ(topic_->reindex(&progress, static_cast<ConfProgress>(&Progress::step)), 0);
+  EXPECT_EQ(progress.reports, (Numbers{25, 50, 75, 100}));
+  EXPECT_EQ(found("stale"), Numbers{}) << "the old index is gone";
+  EXPECT_EQ(found("report"), (Numbers{1, 2, 3, 4}));
+
+  Progress stopping;
+  stopping.stopAfter = 2;
+  ASSERT_EQ(topic_->reindex(&stopping, static_cast<ConfProgress>(&Progress::step)), 0);
+  EXPECT_EQ(stopping.reports.size(), 2u);
+  EXPECT_EQ(found("report"), (Numbers{1, 2})) << "a stopped rebuild indexes only what it reached";
+}
+
+TEST_F(TopicSearchTest, ARebuildReadsOnlyTheCommentsThatExistHoweverFarApart) {
+  constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
+  post(100, {"report one"});
+  post(200, {"report two"});
+  std::unique_ptr<CStatus> status = topic().readStatus();
+  ASSERT_NE(status, nullptr);
+  status->highestNumber = kFar - 1;
+  ASSERT_EQ(topic().putStatus(std::move(status), false), 0);
+  ASSERT_EQ(post(300, {"report far"}), kFar);
+  Progress progress;
+  ASSERT_EQ(topic_->reindex(&progress, static_cast<ConfProgress>(&Progress::step)), 0);
+  EXPECT_EQ(progress.reports, (Numbers{33, 66, 100})) << "one report for each comment";
+  EXPECT_EQ(found("report"), (Numbers{1, 2, kFar}));
+}
+
+// Waits for a file another process makes.
+void awaitFile(const std::filesystem::path& file) {
+  for (int i = 0; i < 3000 && !std::filesystem::exists(file); ++i) usleep(10000);
+}
+
+TEST_F(TopicSearchTest, ARebuildWorksWhileOthersHaveTheIndexOpenAndTheyUseItsResult) {
+  post(100, {"report one"});
+  post(200, {"report two"});
+  ASSERT_EQ(topic().addIndexEntry(wordId("STALE"), 2), 0);
+  const std::filesystem::path ready = dir_ / "ready", rebuilt = dir_ / "rebuilt";
+  pid_t other = fork();
+  if (other == 0) {
+    ScriptedMessageBoxes quiet;
+    std::unique_ptr<ServerFunc> mine = another();
+    std::unique_ptr<Conference> here = mine->manager()->getConfByNumber(topic_->number());
+    auto search = [&](ServerFunc& server, Conference& topic, const char* typed) {
+      std::unique_ptr<TString> compiled = server.manager()->makeQuery(TString(std::string("T=~") + typed + "~"));
+      std::unique_ptr<TSortedIntegerArray> set = topic.search(*compiled);
+      return set ? set->count() : 0;
+    };
+    bool ok = here && search(*mine, *here, "report") == 2;  // the index is open here
+    std::ofstream(ready) << "ready\n";
+    awaitFile(rebuilt);
+    ok = ok && search(*mine, *here, "stale") == 0;
+    auto add = [&](ServerFunc& server, const char* text) {
+      std::unique_ptr<Conference> topic = server.manager()->getConfByNumber(topic_->number());
+      std::int32_t n = topic->addAppend(makeComment({text}));
+      topic->indexAppend(n, nullptr, nullptr);
+      return search(server, *topic, "report");
+    };
+    ok = ok && add(*mine, "report three") == 3;
+    std::unique_ptr<ServerFunc> later = another();
+    ok = ok && add(*later, "report four") == 4;
+    _exit(ok ? 0 : 1);
+  }
+  awaitFile(ready);
+  EXPECT_EQ(topic_->reindex(nullptr, nullptr), 0) << "while another workstation has the index open";
+  EXPECT_EQ(found("stale"), Numbers{});
+  EXPECT_EQ(found("report"), (Numbers{1, 2}));
+  const std::int32_t number = topic_->number();
+  topic_.reset();
+  std::ofstream(rebuilt) << "rebuilt\n";
+  int status = 0;
+  waitpid(other, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the other workstation read the rebuilt index and indexed into it, and so did a later start";
+  topic_ = manager_->getConfByNumber(number);
+  ASSERT_NE(topic_, nullptr);
+  EXPECT_EQ(found("report"), (Numbers{1, 2, 3, 4}));
+}
+
+TEST_F(TopicSearchTest, ACommentIndexedElsewhereDuringARebuildIsInTheRebuiltIndex) {
+  post(100, {"report one"});
+  post(200, {"report two"});
+  std::unique_ptr<ServerFunc> other = another();
+  std::unique_ptr<Conference> there = other->manager()->getConfByNumber(topic_->number());
+  ASSERT_NE(there, nullptr);
+  ASSERT_NE(there->search(*query("report")), nullptr) << "the other workstation has the index open";
+  struct Meanwhile : VObject {
+    std::int32_t step(std::int32_t) {
+      if (topic) topic->indexAppend(topic->addAppend(makeComment({"report three"})), nullptr, nullptr);
+      topic = nullptr;
+      return 1;
+    }
+    Conference* topic = nullptr;
+  } meanwhile;
+  meanwhile.topic = there.get();
+  ASSERT_EQ(topic_->reindex(&meanwhile, static_cast<ConfProgress>(&Meanwhile::step)), 0);
+  EXPECT_EQ(meanwhile.topic, nullptr);
+  EXPECT_EQ(found("report"), (Numbers{1, 2, 3}));
+}
+
+TEST_F(TopicSearchTest, ACommentThatMeetsAHeldRecordIsTriedAgainOrLogged) {
+  post(100, {"harbour one"});
+  std::int32_t harbour = wordId("HARBOUR");
+  std::unique_ptr<ServerFunc> other = another();
+  std::unique_ptr<Conference> there = other->manager()->getConfByNumber(topic_->number());
+  ASSERT_NE(there, nullptr);
+  TDatabase* theirStore = other->database();
+  std::int32_t theirIndex = static_cast<ConfFunc&>(*there).openIndexFile(true);
+  auto holdHarbour = [&] { return theirStore->getUpdateRec(theirIndex, indexKey(harbour)) != nullptr; };
+
+  // The other workstation lets go while this one waits.
+  ASSERT_TRUE(holdHarbour());
+  std::uint32_t seconds = 0;
+  TDbCtree::setLockWait([&] { return seconds; }, [&] { theirStore->endUpdate(); });
+  post(200, {"harbour two"});
+  EXPECT_EQ(found("harbour"), (Numbers{1, 2})) << "indexed once the record was free";
+
+  // It keeps the record, and the user stops waiting.
+  ASSERT_TRUE(holdHarbour());
+  TDbCtree::setLockWait([&] { return seconds += 20; }, [] {});
+  boxes_.answer(IDNO);
+  std::int32_t third = post(300, {"harbour three"});
+  TDbCtree::setLockWait(nullptr, nullptr);
+  theirStore->endUpdate();
+  EXPECT_EQ(found("harbour"), (Numbers{1, 2}));
+  std::ifstream log(dir_ / "TDBERROR.LOG");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  std::string named = "index/topic " + std::to_string(topic_->number()) + "/comment " + std::to_string(third);
+  EXPECT_NE(text.find(named), std::string::npos) << text;
+
+  there.reset();
+  other.reset();
+  ASSERT_EQ(topic_->reindex(nullptr, nullptr), 0);
+  EXPECT_EQ(found("harbour"), (Numbers{1, 2, 3})) << "the rebuild mends what the log names";
+}
+
+TEST_F(TopicSearchTest, ADamagedIndexRecordIsNeitherReadNorOverwritten) {
+  std::int32_t file = topic().openIndexFile(true);
+  ASSERT_NE(file, 0);
+  // Word 77 claims five comment numbers but holds one.
+  const std::string damaged("\x4d\0\0\0\x05\0\0\0\x01\0\0\0", 12);
+  TDatabase* db = server_->database();
+  ASSERT_EQ(db->addRec(file, damaged, nullptr), 0);
+  EXPECT_EQ(topic().getIndexEntry(77), nullptr);
+  EXPECT_NE(topic().addIndexEntry(77, 2), 0);
+  std::unique_ptr<VString> kept = db->getRec(file, damaged.substr(0, 4));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->str(), damaged);
+}
+
+}  // namespace
