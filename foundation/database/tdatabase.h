@@ -175,18 +175,24 @@ class TDatabase : public VObject {
 // Ends a batch on leaving scope: committed only when commit() was called.
 class TDbBatch {
  public:
-  explicit TDbBatch(TDatabase& store) : store_(store) { store_.beginBatch(); }
+  explicit TDbBatch(TDatabase& store) : store_(store), began_(store_.beginBatch()) { ended_ = began_ != 0; }
   ~TDbBatch() {
     if (!ended_) store_.endBatch(false);
   }
   TDbBatch(const TDbBatch&) = delete;
   TDbBatch& operator=(const TDbBatch&) = delete;
+  // 0, or why the batch could not begin: then nothing may be written in
+  // its name, since each write would commit alone.
+  int began() const { return began_; }
+  // The batch's outcome; a batch that never began never reports success.
   int commit() {
+    if (began_ != 0) return began_;
     ended_ = true;
     return store_.endBatch(true);
   }
 
  private:
   TDatabase& store_;
+  int began_;
   bool ended_ = false;
 };

@@ -723,6 +723,7 @@ std::unique_ptr<VObject> TDbCtree::getFirst(std::int32_t keyNumber, std::int32_t
   // workstation taking at the same moment gets the next entry or nothing.
   for (int attempt = 0; attempt < 5; ++attempt) {
     TDbBatch batch(*this);
+    if (batch.began() != 0) return nullptr;
     engine_.firstRecord(keyNumber, scratch);
     if (logError("getFirst", number) != 0) return nullptr;
     std::unique_ptr<VObject> object(readObject(number, keyLength, nullptr, 0, "getFirst"));

@@ -104,7 +104,8 @@ void ConfFunc::indexWords(const CAppend& comment, VObject* progressTarget, ConfP
   bool indexed = false;
   {
     TDbBatch batch(*db);
-    indexed = indexWordList(words, comment.number(), progressTarget, progress) && batch.commit() == 0;
+    indexed = batch.began() == 0 && indexWordList(words, comment.number(), progressTarget, progress) &&
+              batch.commit() == 0;
   }
   if (!indexed) indexed = indexWordList(words, comment.number(), progressTarget, progress);
   if (!indexed) logUnindexed(comment.number(), file);
@@ -195,7 +196,7 @@ bool ConfFunc::numberRebuiltWords(Rebuild& rebuild) {
     bool entered = false;
     {
       TDbBatch batch(*db);
-      entered = enter() && batch.commit() == 0;
+      entered = batch.began() == 0 && enter() && batch.commit() == 0;
     }
     if (!entered && !enter()) return false;
     for (const auto& entry : share) {
@@ -225,6 +226,7 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
     if (walked != 0 || !numberRebuiltWords(rebuild)) return -1;
   }
   TDbBatch batch(*db);
+  if (int code = batch.began()) return code;
   if (complete && lastAppendNumber() > rebuild.reached) return dbErrLocked;
   int code = db->deleteSet(file, "", 0);
   if (code != dbErrNotFound) return code != 0 ? code : -1;

@@ -189,6 +189,7 @@ int ConfMgrFuncCtree::recreateMasterDict() {
   // rebuilt still holds.
   dictFile_ = kDictFile;
   TDbBatch batch(*db);
+  if (int code = batch.began()) return setStatus(code);
   int code = db->deleteSet(dictFile_, "", 0);
   if (code == dbErrNotFound) code = batch.commit();
   return setStatus(code);

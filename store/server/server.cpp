@@ -186,6 +186,7 @@ int ServerFunc::finishInstallation() {
   // The supervisor's entry, its user records and the server record commit
   // together or not at all. The root topic took the first id.
   TDbBatch batch(*database_);
+  if (int code = batch.began()) return code;
   std::unique_ptr<TUser> supervisor = directory_->findEntry(supervisorId_);
   if (!supervisor) supervisor = directory_->getUser(supervisorId_);
   if (!supervisor) return database_->getError() ? database_->getError() : -1;

@@ -184,6 +184,7 @@ int ConfFuncCtree::putPicture(std::unique_ptr<TBitMap> picture) {
   // Logged in the same commit: a change that other workstations cannot
   // learn of is not made.
   TDbBatch batch(*db);
+  if (int code = batch.began()) return code;
   int code = db->replace(kTopicFile, key, kRecordKeyLength, *picture);
   if (code == dbErrNotFound) code = db->add(kTopicFile, key, kRecordKeyLength, *picture, nullptr);
   if (code == 0) code = logChange(kLogInfoChange);

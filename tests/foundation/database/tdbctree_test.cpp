@@ -473,6 +473,19 @@ TEST_F(StoreTest, ACommitAfterAFailedPartIsReportedAsAFailure) {
   store->endBatch(true);
 }
 
+TEST_F(StoreTest, ABatchThatCouldNotBeginIsNeverReportedCommitted) {
+  auto store = openStore();
+  store->setShowErrors(false);
+  engine_.fail("beginBatch", 37, -1);
+  TDbBatch batch(*store);
+  EXPECT_NE(batch.began(), 0);
+  // Writes made anyway would each commit alone: the batch must not claim
+  // them as one commit.
+  EXPECT_NE(batch.commit(), 0);
+  std::vector<std::string> ops = work();
+  EXPECT_EQ(std::find(ops.begin(), ops.end(), "commitBatch"), ops.end());
+}
+
 }  // namespace
 
 namespace {
