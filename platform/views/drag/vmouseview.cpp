@@ -63,7 +63,10 @@ class VMouseView::Widget : public VViewWidget {
     view_->mouseUp(p.x(), p.y());
   }
   void mouseMoveEvent(QMouseEvent* event) override {
-    if (!view_) return;
+    // Moves while only another button is held are no drag of the view's:
+    // it never sees that button go down or up.
+    Qt::MouseButtons held = event->buttons();
+    if (!view_ || (held != Qt::NoButton && !(held & Qt::LeftButton))) return event->ignore();
     QPoint p = event->position().toPoint();
     view_->mouseMove(p.x(), p.y());
   }
@@ -93,6 +96,8 @@ class VMouseView::Widget : public VViewWidget {
 V_REGISTER(VMouseView, "VMouseView", vCreate<VMouseView>, &VView::classRecord());
 
 VMouseView::VMouseView() = default;
+
+bool VMouseView::isLeftButtonDown() { return QGuiApplication::mouseButtons() & Qt::LeftButton; }
 
 VMouseView::VMouseView(VWindow* parent, int x, int y, int width, int height, unsigned style) {
   create(parent, x, y, width, height, style);

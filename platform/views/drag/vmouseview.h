@@ -40,6 +40,8 @@ class VMouseView : public VView {
   void captureMouse() { captured_ = true; }
   void releaseMouse() { captured_ = false; }
   bool hasCapture() const { return captured_; }
+  // Whether the left button is held now.
+  static bool isLeftButtonDown();
   // Mouse moves also while no button is held.
   void trackMouse(bool on);
   bool tracksMouse() const;

@@ -10,6 +10,8 @@
 #include "platform/views/drag/vbox.h"
 #include "platform/views/pictures/vport.h"
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -71,7 +73,7 @@ class Host : public VView {
   void showExposed() {
     show();
     widget()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(widget()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(widget())) << "the host window never showed";
   }
 
   int acceptAnswer = 1;
