@@ -1,6 +1,8 @@
 // Window objects over widgets.
 #include "platform/views/kernel/vwindow.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -68,6 +70,10 @@ void VWindow::resize(int width, int height) {
 void VWindow::setGeometry(int x, int y, int width, int height) {
   if (widget_) widget_->setGeometry(x, y, width, height);
 }
+void VWindow::getGeometry(int& x, int& y, int& width, int& height) const {
+  QRect r = widget_ ? widget_->geometry() : QRect();
+  x = r.x(), y = r.y(), width = r.width(), height = r.height();
+}
 int VWindow::x() const { return widget_ ? widget_->x() : 0; }
 int VWindow::y() const { return widget_ ? widget_->y() : 0; }
 int VWindow::width() const { return widget_ ? widget_->width() : 0; }
@@ -93,6 +99,15 @@ void VWindow::update() {
 void VWindow::repaint() {
   if (widget_) widget_->repaint();
 }
+
+bool vFocusIsLineEdit(bool* selectionEmpty) {
+  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (!edit) return false;
+  if (selectionEmpty) *selectionEmpty = !edit->hasSelectedText();
+  return true;
+}
+
+VWindow* vFocusWindow() { return VWindow::ownerOf(QApplication::focusWidget()); }
 
 VViewWidget::VViewWidget(VView* view, QWidget* parent) : QWidget(parent), view_(view) {
   setAttribute(Qt::WA_OpaquePaintEvent);

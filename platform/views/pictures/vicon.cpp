@@ -2,11 +2,16 @@
 #include "platform/views/pictures/vicon.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QWidget>
 #include <QIcon>
 #include <QPixmap>
 #include <QStyle>
 
+#include "platform/views/kernel/vwindow.h"
+#include "platform/views/pictures/vbitmap.h"
 #include "platform/views/pictures/vport.h"
+#include "resources/pictures.h"
 
 VIcon::VIcon() = default;
 VIcon::~VIcon() = default;
@@ -27,6 +32,20 @@ bool VIcon::loadStock(int id) {
   if (icon.isNull()) return false;
   icon_ = std::make_unique<QIcon>(icon);
   return true;
+}
+
+bool VIcon::loadPicture(const char* name) {
+  icon_.reset();
+  const KPictureEntry* entry = name ? kFindPicture(name) : nullptr;
+  QImage image;
+  if (!entry || !image.loadFromData(entry->data, static_cast<int>(entry->size))) return false;
+  icon_ = std::make_unique<QIcon>(QPixmap::fromImage(image));
+  return true;
+}
+
+void vSetWindowIcon(VWindow& window, const VBitMap& picture) {
+  if (!window.widget() || !picture.image() || picture.image()->isNull()) return;
+  window.widget()->window()->setWindowIcon(QIcon(QPixmap::fromImage(*picture.image())));
 }
 
 bool VIcon::draw(VPort& port, int x, int y) const {

@@ -1,4 +1,5 @@
-// VIcon: an icon, here one of the desktop's standard icons.
+// VIcon: an icon: one of the desktop's standard icons or one of the
+// program's own pictures; and a window's icon.
 #pragma once
 
 #include <memory>
@@ -6,7 +7,9 @@
 #include "platform/views/core/vobject.h"
 
 class QIcon;
+class VBitMap;
 class VPort;
+class VWindow;
 
 // The stock icons by their Windows numbers.
 enum : int {
@@ -28,6 +31,9 @@ class VIcon : public VObject {
   // Loads a stock icon; false and no icon for any other number, or when no
   // application style is there to give one.
   bool loadStock(int id);
+  // Loads the program's picture of that name (PNG with its transparency);
+  // false and no icon when there is none.
+  bool loadPicture(const char* name);
   bool isEmpty() const { return icon_ == nullptr; }
   // Draws the icon at its standard size (32 × 32).
   bool draw(VPort& port, int x, int y) const;
@@ -36,3 +42,7 @@ class VIcon : public VObject {
  private:
   std::unique_ptr<QIcon> icon_;
 };
+
+// The icon the window system shows for the top-level window, as the
+// picture shows it; an empty picture changes nothing.
+void vSetWindowIcon(VWindow& window, const VBitMap& picture);
