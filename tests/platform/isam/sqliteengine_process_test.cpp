@@ -136,7 +136,7 @@ TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
         if (w.engine.addVRecord(kQueue, bigEndian(0) + char('A' + id))) return 2;
         serials += bigEndian(static_cast<std::uint32_t>(w.engine.serialNumber(kQueue)));
       }
-      std::ofstream(db.path("serials" + std::to_string(id)), std::ios::binary) << serials;
+      std::ofstream(db.file("serials" + std::to_string(id)), std::ios::binary) << serials;
       return 0;
     };
   };
@@ -148,7 +148,7 @@ TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
 
   std::set<std::uint32_t> all;
   for (int id : {0, 1}) {
-    std::ifstream in(db.path("serials" + std::to_string(id)), std::ios::binary);
+    std::ifstream in(db.file("serials" + std::to_string(id)), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(bytes.size(), 4u * kAdds);
     std::uint32_t previous = 0;
@@ -328,7 +328,7 @@ void at(Step chosen) {
 
 std::vector<std::string> superJournals(const IsamTestDir& db) {
   std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(db.dir())) {
+  for (const auto& entry : std::filesystem::directory_iterator(db.path())) {
     std::string name = entry.path().filename().string();
     if (name.rfind("KFENGINE.DB-mj", 0) == 0) found.push_back(name);
   }

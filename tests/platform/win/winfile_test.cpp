@@ -14,23 +14,20 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/tempdir.h"
+
 namespace {
 
 class Append : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("winfile-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "log.txt").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { path_ = dir_.file("log.txt"); }
   std::string contents() const {
     std::ifstream in(path_, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  std::filesystem::path dir_;
+  TempDir dir_{"winfile"};
   std::string path_;
 };
 
