@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +18,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "tests/support/child.h"
 #include "tests/support/modal.h"
 #include "tests/support/tempdir.h"
 #include "foundation/database/tdbctree.h"
@@ -346,34 +344,25 @@ TEST_F(ServerTest, ADamagedRecordOrNumbersThatCannotBeRightStopTheStartAndNothin
 
 TEST_F(ServerTest, IdsAreNeverHandedOutTwiceAcrossProcesses) {
   { ASSERT_EQ(install()->status(), 0); }
-  int pipes[4][2];
-  pid_t children[4];
+  std::vector<Child> children;
   for (int p = 0; p < 4; ++p) {
-    ASSERT_EQ(pipe(pipes[p]), 0);
-    children[p] = fork();
-    if (children[p] == 0) {
-      close(pipes[p][0]);
+    children.emplace_back([&](int toParent) {
       ScriptedMessageBoxes quiet;
       ServerFunc server(dir_.config());
       for (int i = 0; i < 200; ++i) {
-        std::int32_t id = server.nextObjectId();
-        if (write(pipes[p][1], &id, sizeof id) != sizeof id) _exit(2);
+        if (!Child::tell(toParent, server.nextObjectId())) return 2;
       }
-      _exit(server.status() == 0 ? 0 : 1);
-    }
-    close(pipes[p][1]);
+      return server.status() == 0 ? 0 : 1;
+    });
   }
   std::set<std::int32_t> ids;
-  for (int p = 0; p < 4; ++p) {
+  for (Child& child : children) {
     std::int32_t id;
-    while (read(pipes[p][0], &id, sizeof id) == sizeof id) {
+    while (child.read(id)) {
       EXPECT_GT(id, 0);
       ids.insert(id);
     }
-    close(pipes[p][0]);
-    int status = 0;
-    waitpid(children[p], &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(child.wait(), 0);
   }
   EXPECT_EQ(ids.size(), 800u);
   EXPECT_EQ(*ids.rbegin(), 802) << "after the root topic's and the supervisor's ids";
