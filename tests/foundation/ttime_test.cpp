@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/tempdir.h"
+
 namespace {
 
 class Times : public ::testing::Test {
@@ -16,13 +18,11 @@ class Times : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    dir_ = std::filesystem::temp_directory_path() / ("ttime-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "konferra");
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
     readIntlSettings();
   }
   void TearDown() override {
-    std::filesystem::remove_all(dir_);
     unsetenv("XDG_CONFIG_HOME");
     readIntlSettings();
   }
@@ -39,7 +39,7 @@ class Times : public ::testing::Test {
     tm.tm_min = minute;
     return TTime(static_cast<std::uint32_t>(timegm(&tm)));
   }
-  std::filesystem::path dir_;
+  TempDir dir_{"ttime"};
 };
 
 TEST_F(Times, SettersNormaliseLikeMktime) {

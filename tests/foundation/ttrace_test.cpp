@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tests/support/modal.h"
+#include "tests/support/tempdir.h"
 #include "platform/win/winmsgbox.h"
 
 namespace {
@@ -20,15 +21,13 @@ namespace {
 class Trace : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("ttrace-" + std::to_string(::getpid()));
-    setenv("XDG_STATE_HOME", dir_.c_str(), 1);
+    setenv("XDG_STATE_HOME", dir_.path().c_str(), 1);
     trace_ = std::make_unique<TTrace>("c:\\kftest");
     const std::pair<int, const char*> groups[] = {{101, "Log"}, {102, "User-related"}, {103, "Conference"}, {1, "TDatabase"}};
     for (auto [number, name] : groups) trace_->addGroup(number, name);
   }
   void TearDown() override {
     trace_.reset();
-    std::filesystem::remove_all(dir_);
     unsetenv("XDG_STATE_HOME");
   }
   std::string log() const {
@@ -37,7 +36,7 @@ class Trace : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  std::filesystem::path dir_;
+  TempDir dir_{"ttrace"};
   std::unique_ptr<TTrace> trace_;
 };
 

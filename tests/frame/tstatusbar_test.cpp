@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "foundation/ttime.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -21,20 +22,18 @@ const QColor kFace(192, 192, 192), kShadow(110, 110, 110), kWhite(255, 255, 255)
 class Intl {
  public:
   explicit Intl(const std::string& keys) {
-    dir_ = std::filesystem::temp_directory_path() / ("statusbar-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "konferra");
     std::ofstream(dir_ / "konferra" / "win.ini") << "[intl]\n" << keys;
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
     readIntlSettings();
   }
   ~Intl() {
     unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(dir_);
     readIntlSettings();
   }
 
  private:
-  std::filesystem::path dir_;
+  TempDir dir_{"statusbar"};
 };
 
 constexpr const char* kShortClock = "iTime=1\niTLzero=1\ns1159=\ns2359=\n";  // "09:05"

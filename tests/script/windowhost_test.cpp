@@ -24,6 +24,7 @@
 #include "script/host/twindowscripthost.h"
 #include "script/subs/tscriptfiles.h"
 #include "script/trace/ttraceview.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -32,15 +33,12 @@ namespace {
 class WindowHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("windowhost-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "config" / "konferra");
     setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
   }
   void TearDown() override {
-    fs::remove_all(dir_);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_STATE_HOME");
     unsetenv("XDG_DATA_HOME");
@@ -56,7 +54,7 @@ class WindowHost : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir_;
+  TempDir dir_{"windowhost"};
 };
 
 TEST_F(WindowHost, ErrorEntriesAreAppendedAndAnnounced) {

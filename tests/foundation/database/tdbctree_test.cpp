@@ -15,6 +15,7 @@
 #include "foundation/tinteger.h"
 #include "platform/isam/scriptedengine.h"
 #include "platform/win/winmsgbox.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -33,16 +34,9 @@ IsamAnswer answer(const char* operation, std::int32_t result, std::string data =
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("tdbctree-" + std::to_string(::getpid()) + "-" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "QORVCT.CFG") << "parameters\n";
-    parameter_ = VString((dir_ / "QORVCT.CFG").string());
+    parameter_ = VString(dir_.config());
   }
-  void TearDown() override {
-    TDbCtree::setLockWait(nullptr, nullptr);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { TDbCtree::setLockWait(nullptr, nullptr); }
   // The version record as the engine holds it.
   static std::string versionRecord(int version) {
     return kVersionKey + "AcTDbCtree\r\no" + std::to_string(version) + "\r\n";
@@ -81,7 +75,7 @@ class StoreTest : public ::testing::Test {
     }
     return modes;
   }
-  std::filesystem::path dir_;
+  DatabaseDir dir_{"tdbctree", "parameters\n"};
   VString parameter_;
   ScriptedEngine engine_;
   ScriptedMessageBoxes boxes_;

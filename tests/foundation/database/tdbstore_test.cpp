@@ -14,6 +14,7 @@
 #include "foundation/tinteger.h"
 #include "platform/isam/ctifiledef.h"
 #include "platform/win/winmsgbox.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -26,20 +27,12 @@ class Owner : public TDatabaseOwner {
 class RealStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tdbstore-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::copy_file(std::filesystem::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir_ / "QORVCT.CFG");
     boxes_.answer(IDYES);
-    store_ = std::make_unique<TDbCtree>(VString((dir_ / "QORVCT.CFG").string()), &owner_);
+    store_ = std::make_unique<TDbCtree>(VString(dir_.config()), &owner_);
     ASSERT_EQ(store_->getError(), 0) << "the new database opens";
   }
-  void TearDown() override {
-    store_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
+  void TearDown() override { store_.reset(); }
+  DatabaseDir dir_{"tdbstore"};
   ScriptedMessageBoxes boxes_;
   Owner owner_;
   std::unique_ptr<TDbCtree> store_;

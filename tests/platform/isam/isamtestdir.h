@@ -2,37 +2,16 @@
 // temporary directory that goes away with the test.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "platform/isam/isamlayout.h"
+#include "tests/support/tempdir.h"
 
-class IsamTestDir {
+class IsamTestDir : public DatabaseDir {
  public:
-  IsamTestDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "isam-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    std::ofstream(config()) << isamDefaultParameterFile();
-  }
-  ~IsamTestDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  IsamTestDir(const IsamTestDir&) = delete;
-  IsamTestDir& operator=(const IsamTestDir&) = delete;
-
-  const std::string& dir() const { return dir_; }
-  std::string config() const { return dir_ + "/QORVCT.CFG"; }
-  std::string path(std::string_view name) const { return dir_ + "/" + std::string(name); }
-
- private:
-  std::string dir_;
+  IsamTestDir() : DatabaseDir("isam", isamDefaultParameterFile()) {}
 };
 
 // Fixed engine files of the default parameter file.

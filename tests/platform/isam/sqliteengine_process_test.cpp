@@ -9,14 +9,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -24,53 +23,9 @@
 
 #include "platform/isam/ctifiledef.h"
 #include "tests/platform/isam/isamtestdir.h"
+#include "tests/support/child.h"
 
 namespace {
-
-// A child process running `body`; its exit status is body's result.
-class Child {
- public:
-  explicit Child(const std::function<int(int readyFd)>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      _exit(body(fds[1]));
-    }
-    ::close(fds[1]);
-    ready_ = fds[0];
-  }
-  ~Child() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      wait();
-    }
-    if (ready_ >= 0) ::close(ready_);
-  }
-  // Waits until the child says it is ready.
-  bool ready() {
-    char c = 0;
-    return ::read(ready_, &c, 1) == 1;
-  }
-  void kill9() { kill(pid_, SIGKILL); }
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int ready_ = -1;
-  bool reaped_ = false;
-};
-
-void signalReady(int fd) {
-  char c = 'r';
-  [[maybe_unused]] auto n = ::write(fd, &c, 1);
-}
 
 // An engine with one instance on the database, for a child process.
 struct Workstation {
@@ -108,7 +63,7 @@ TEST_F(SqliteEngineProcesses, LocksAndOpensDieWithTheirHolder) {
         w.engine.getRecord(kTopicKey, status, w.buffer) ||
         w.engine.openFile(-1, "B3.ctd", kModeShared) < 0)
       return 1;
-    signalReady(ready);
+    Child::tellReady(ready);
     pause();
     return 0;
   });
@@ -130,13 +85,13 @@ TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
     return [&, id](int ready) {
       Workstation w(db);
       if (w.opened) return 1;
-      signalReady(ready);
+      Child::tellReady(ready);
       std::string serials;
       for (int i = 0; i < kAdds; ++i) {
         if (w.engine.addVRecord(kQueue, bigEndian(0) + char('A' + id))) return 2;
         serials += bigEndian(static_cast<std::uint32_t>(w.engine.serialNumber(kQueue)));
       }
-      std::ofstream(db.path("serials" + std::to_string(id)), std::ios::binary) << serials;
+      std::ofstream(db.file("serials" + std::to_string(id)), std::ios::binary) << serials;
       return 0;
     };
   };
@@ -148,7 +103,7 @@ TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
 
   std::set<std::uint32_t> all;
   for (int id : {0, 1}) {
-    std::ifstream in(db.path("serials" + std::to_string(id)), std::ios::binary);
+    std::ifstream in(db.file("serials" + std::to_string(id)), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(bytes.size(), 4u * kAdds);
     std::uint32_t previous = 0;
@@ -172,7 +127,7 @@ TEST_F(SqliteEngineProcesses, ConcurrentFixedAppendsLoseNothing) {
     return [&, writer](int ready) {
       Workstation w(db);
       if (w.opened) return 1;
-      signalReady(ready);
+      Child::tellReady(ready);
       for (int i = 0; i < kAppends; ++i) {
         std::string r(1, writer);
         r += bigEndian(i);
@@ -207,7 +162,7 @@ int writeBatches(const IsamTestDir& db, std::uint8_t writer, int ready) {
   if (w.opened) return 1;
   int b1 = w.engine.openFile(-1, "B1.ctd", kModeShared);
   if (b1 < 0) return 2;
-  signalReady(ready);
+  Child::tellReady(ready);
   std::mt19937 random(writer);
   for (std::uint32_t seq = 0;; ++seq) {
     std::string tag = bigEndian(std::uint32_t{writer} << 24 | seq);
@@ -328,7 +283,7 @@ void at(Step chosen) {
 
 std::vector<std::string> superJournals(const IsamTestDir& db) {
   std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(db.dir())) {
+  for (const auto& entry : std::filesystem::directory_iterator(db.path())) {
     std::string name = entry.path().filename().string();
     if (name.rfind("KFENGINE.DB-mj", 0) == 0) found.push_back(name);
   }

@@ -5,7 +5,9 @@
 #include "platform/isam/sqliteengine.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -75,8 +77,8 @@ TEST(SqliteEngineOpen, AnswersWhatIsMissing) {
     if (c.create) {
       ASSERT_EQ(engine.createDatabase(db.config()), 0) << c.name;
     }
-    if (c.remove) std::filesystem::remove(db.path(c.remove));
-    if (c.damage) std::ofstream(db.path(c.damage), std::ios::trunc) << std::string(2048, 'x');
+    if (c.remove) std::filesystem::remove(db.file(c.remove));
+    if (c.damage) std::ofstream(db.file(c.damage), std::ios::trunc) << std::string(2048, 'x');
     EXPECT_EQ(engine.openDatabase(db.config()), c.error) << c.name;
     EXPECT_EQ(engine.report().error, c.error) << c.name;
     if (c.error) {
@@ -109,7 +111,7 @@ TEST_F(SqliteEngineTest, CreatingAgainReplacesNothing) {
   record += "body";
   ASSERT_EQ(engine.addVRecord(kControl, record), 0);
   struct stat before {};
-  ASSERT_EQ(stat(db.path("KFCONTRL.DB").c_str(), &before), 0);
+  ASSERT_EQ(stat(db.file("KFCONTRL.DB").c_str(), &before), 0);
 
   SqliteEngine other;
   other.selectInstance(other.newInstance());
@@ -118,7 +120,7 @@ TEST_F(SqliteEngineTest, CreatingAgainReplacesNothing) {
   std::array<char, 200> buf{};
   EXPECT_EQ(other.getRecord(kControlKey, record.substr(0, 40), buf), 0);
   struct stat after {};
-  ASSERT_EQ(stat(db.path("KFCONTRL.DB").c_str(), &after), 0);
+  ASSERT_EQ(stat(db.file("KFCONTRL.DB").c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
 
   // A file by name is not created over an existing one either.
@@ -230,7 +232,7 @@ TEST_F(SqliteEngineTest, FixedRecordsByPosition) {
 // name: its position is refused as damage, and nothing is added after it.
 TEST_F(SqliteEngineTest, AFixedRecordBeyondEveryPositionIsDamage) {
   sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db.path("KFLOG.DB").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(db.file("KFLOG.DB").c_str(), &raw), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(raw, "INSERT INTO rec(id, body) VALUES(4611686018427387904, zeroblob(10))", nullptr, nullptr,
                          nullptr),
             SQLITE_OK);
@@ -313,7 +315,7 @@ class LogicalFileTest : public SqliteEngineTest {
   int openComments(int mode, int& lockFd) {
     int number = engine.openFile(-1, "b5.ctd", mode);
     if (number < 0) return number;
-    lockFd = ::open(db.path("C5.LOK").c_str(), O_RDONLY | O_CREAT, 0666);
+    lockFd = ::open(db.file("C5.LOK").c_str(), O_RDONLY | O_CREAT, 0666);
     engine.setLockEntry(number, lockFd, 0);
     engine.setLockEntry(number + 1, lockFd, 1);
     return number;
@@ -370,7 +372,7 @@ TEST_F(LogicalFileTest, ExclusiveOpensAndDeletion) {
 
   engine.selectInstance(first);
   ASSERT_EQ(engine.deleteDataFile(b5), 0);
-  EXPECT_FALSE(std::filesystem::exists(db.path("B5.CTD")));
+  EXPECT_FALSE(std::filesystem::exists(db.file("B5.CTD")));
   EXPECT_LT(engine.openFile(-1, "B5.ctd", kModeShared), 0);
   EXPECT_EQ(engine.report().error, kIsamFileOpenFailed);
   std::array<char, 60> name{};
@@ -463,7 +465,7 @@ TEST_F(SqliteEngineTest, ErrorNumbersOfTheOrdinaryFailures) {
 
 TEST_F(SqliteEngineTest, LostDirectoryAnswers36) {
   ASSERT_EQ(engine.addVRecord(kTopics, bigEndian(1) + "S"), 0);
-  std::filesystem::remove_all(db.dir());
+  std::filesystem::remove_all(db.path());
   EXPECT_EQ(engine.getRecord(kTopicKey, bigEndian(1) + "S", buffer), kIsamReadFailed);
   EXPECT_EQ(engine.report().file, kTopics);
   EXPECT_EQ(engine.addVRecord(kTopics, bigEndian(2) + "S"), kIsamReadFailed);

@@ -8,25 +8,25 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/tempdir.h"
+
 namespace {
 
 class Profile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("profile-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "konferra");
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
     setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
   }
   void TearDown() override {
-    std::filesystem::remove_all(dir_);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_STATE_HOME");
     unsetenv("XDG_DATA_HOME");
   }
   void write(const std::string& text) { std::ofstream(dir_ / "konferra" / "win.ini") << text; }
-  std::filesystem::path dir_;
+  TempDir dir_{"profile"};
 };
 
 TEST_F(Profile, KeysAreFoundWithoutCaseAndMissingOnesTakeTheDefault) {
@@ -58,7 +58,7 @@ TEST_F(Profile, TheDataDirectoryIsMadeOnFirstUse) {
   const char* home = std::getenv("HOME");
   std::string saved = home ? home : "";
   setenv("XDG_DATA_HOME", "relative", 1);
-  setenv("HOME", dir_.c_str(), 1);
+  setenv("HOME", dir_.path().c_str(), 1);
   EXPECT_EQ(userDataDir(), (dir_ / ".local" / "share" / "konferra").string()) << "a relative setting is ignored";
   setenv("HOME", saved.c_str(), 1);
 }
