@@ -8,9 +8,6 @@
 
 #include <QImage>
 #include <QWidget>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "foundation/tapp.h"
 #include "foundation/ttime.h"
@@ -26,18 +23,16 @@ const QColor kFace(192, 192, 192), kShadow(110, 110, 110), kWhite(255, 255, 255)
 class Intl {
  public:
   explicit Intl(const std::string& keys) {
-    std::filesystem::create_directories(dir_ / "konferra");
-    std::ofstream(dir_ / "konferra" / "win.ini") << "[intl]\n" << keys;
-    setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+    dirs_.writeWinIni("[intl]\n" + keys);
     readIntlSettings();
   }
   ~Intl() {
-    unsetenv("XDG_CONFIG_HOME");
+    dirs_.restore();
     readIntlSettings();
   }
 
  private:
-  TempDir dir_{"statusbar"};
+  UserDirs dirs_{"statusbar"};
 };
 
 constexpr const char* kShortClock = "iTime=1\niTLzero=1\ns1159=\ns2359=\n";  // "09:05"
