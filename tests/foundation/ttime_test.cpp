@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 
 #include "tests/support/tempdir.h"
 
@@ -18,16 +16,14 @@ class Times : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    std::filesystem::create_directories(dir_ / "konferra");
-    setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
     readIntlSettings();
   }
   void TearDown() override {
-    unsetenv("XDG_CONFIG_HOME");
+    dirs_.restore();
     readIntlSettings();
   }
   void intl(const std::string& keys) {
-    std::ofstream(dir_ / "konferra" / "win.ini") << "[intl]\n" << keys;
+    dirs_.writeWinIni("[intl]\n" + keys);
     readIntlSettings();
   }
   static TTime at(int year, int month, int day, int hour = 12, int minute = 0) {
@@ -39,7 +35,7 @@ class Times : public ::testing::Test {
     tm.tm_min = minute;
     return TTime(static_cast<std::uint32_t>(timegm(&tm)));
   }
-  TempDir dir_{"ttime"};
+  UserDirs dirs_{"ttime"};
 };
 
 TEST_F(Times, SettersNormaliseLikeMktime) {

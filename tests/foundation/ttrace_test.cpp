@@ -6,8 +6,6 @@
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -21,22 +19,18 @@ namespace {
 class Trace : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("XDG_STATE_HOME", dir_.path().c_str(), 1);
     trace_ = std::make_unique<TTrace>("c:\\kftest");
     const std::pair<int, const char*> groups[] = {{101, "Log"}, {102, "User-related"}, {103, "Conference"}, {1, "TDatabase"}};
     for (auto [number, name] : groups) trace_->addGroup(number, name);
   }
-  void TearDown() override {
-    trace_.reset();
-    unsetenv("XDG_STATE_HOME");
-  }
+  void TearDown() override { trace_.reset(); }
   std::string log() const {
     std::ifstream in(trace_->fileName(), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  TempDir dir_{"ttrace"};
+  UserDirs dirs_{"ttrace"};
   std::unique_ptr<TTrace> trace_;
 };
 
@@ -51,7 +45,7 @@ TEST_F(Trace, LevelsAreClamped) {
 }
 
 TEST_F(Trace, StartAndEndLinesAreAppendedNeverTruncated) {
-  EXPECT_EQ(trace_->fileName(), (dir_ / "konferra" / "kftest.log").string());
+  EXPECT_EQ(trace_->fileName(), (dirs_.state() / "konferra" / "kftest.log").string());
   trace_->enable(true);
   trace_->enable(true);  // already on: nothing
   trace_->enable(false);

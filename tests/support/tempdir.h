@@ -1,12 +1,14 @@
 // Fresh directories for tests. A TempDir is made under the system's
 // temporary directory with a name no other test or run shares, and goes
 // with everything in it when the object does, whether the test passed or
-// not. A DatabaseDir also holds the parameter file of a database.
+// not. A DatabaseDir also holds the parameter file of a database; UserDirs
+// stand for the user's own directories.
 #pragma once
 
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -66,4 +68,50 @@ class DatabaseDir : public TempDir {
   }
 
   std::optional<std::string> parameters_;
+};
+
+// The user's own directories for one test, in a TempDir: config/ (with the
+// program's folder in it, where win.ini goes), state/ and data/, named by
+// XDG_CONFIG_HOME, XDG_STATE_HOME and XDG_DATA_HOME while the object lives;
+// the settings they had are back afterwards.
+class UserDirs : public TempDir {
+ public:
+  explicit UserDirs(std::string_view tag) : TempDir(tag) {
+    std::filesystem::create_directories(config() / "konferra");
+    for (Setting& s : settings_) {
+      if (const char* before = std::getenv(s.name)) s.before = before;
+      setenv(s.name, (*this / s.folder).c_str(), 1);
+    }
+  }
+  ~UserDirs() { restore(); }
+
+  // Gives the settings back before the object goes, for a test that reads
+  // them again at its end.
+  void restore() {
+    if (restored_) return;
+    restored_ = true;
+    for (const Setting& s : settings_) {
+      if (s.before) {
+        setenv(s.name, s.before->c_str(), 1);
+      } else {
+        unsetenv(s.name);
+      }
+    }
+  }
+
+  std::filesystem::path config() const { return *this / "config"; }
+  std::filesystem::path state() const { return *this / "state"; }
+  std::filesystem::path data() const { return *this / "data"; }
+  void writeWinIni(std::string_view text) const {
+    std::ofstream(config() / "konferra" / "win.ini", std::ios::binary) << text;
+  }
+
+ private:
+  struct Setting {
+    const char* name;
+    const char* folder;
+    std::optional<std::string> before;
+  };
+  Setting settings_[3] = {{"XDG_CONFIG_HOME", "config", {}}, {"XDG_STATE_HOME", "state", {}}, {"XDG_DATA_HOME", "data", {}}};
+  bool restored_ = false;
 };
