@@ -88,14 +88,11 @@ std::unique_ptr<ConfData> ConfMgrFuncCtree::getConfUserRec(const CHandle& topic,
     return nullptr;
   }
   bool previous = ConfData::setFullRead(fullRead);
-  std::unique_ptr<VObject> read(db->get(kConfUserFile + 1, kConfUserFile, confUserKey(user, topic), 20, nullptr, 0));
+  std::unique_ptr<ConfData> read = db->get<ConfData>(kConfUserFile + 1, kConfUserFile, confUserKey(user, topic), 20, 0);
   ConfData::setFullRead(true);
   (void)previous;
-  if (!read || !read->isKindOf(ConfData::classRecord())) {
-    setStatus(db->getError() ? db->getError() : dbErrNotFound);
-    return nullptr;
-  }
-  return std::unique_ptr<ConfData>(static_cast<ConfData*>(read.release()));
+  if (!read) setStatus(db->getError() ? db->getError() : dbErrNotFound);
+  return read;
 }
 
 int ConfMgrFuncCtree::putConfUserRec(const ConfData& record, const THandle& user) {

@@ -2,6 +2,7 @@
 #include "store/search/cdictitem.h"
 
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 #include "platform/win/winstring.h"
 
 namespace {
@@ -35,13 +36,6 @@ class BinaryMode {
   VArchiver& archive_;
   bool was_;
 };
-
-std::unique_ptr<TSortedIntegerArray> readSet(VArchiver& archive) {
-  VObject* read = archive.getObject();
-  if (read && read->isKindOf(TSortedIntegerArray::classRecord())) return std::unique_ptr<TSortedIntegerArray>(static_cast<TSortedIntegerArray*>(read));
-  if (archive.lastReadWasNew()) delete read;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -90,7 +84,7 @@ void CMastDictItem::putTo(VArchiver& archive) const {
 void CMastDictItem::getFrom(VArchiver& archive) {
   BinaryMode mode(archive);
   id_ = archive.getLong();
-  topics_ = readSet(archive);
+  topics_ = takeObjectOf<TSortedIntegerArray>(archive);
 }
 
 V_REGISTER(CMastDictItem, "CMastDictItem", vCreate<CMastDictItem>, &VObject::classRecord());
@@ -122,7 +116,7 @@ void CDictItem::putTo(VArchiver& archive) const {
 
 void CDictItem::getFrom(VArchiver& archive) {
   BinaryMode mode(archive);
-  comments_ = readSet(archive);
+  comments_ = takeObjectOf<TSortedIntegerArray>(archive);
 }
 
 V_REGISTER(CDictItem, "CDictItem", vCreate<CDictItem>, &VObject::classRecord());

@@ -42,19 +42,6 @@ std::unique_ptr<TCtIFileDef> topicFileDefinition(char letter, std::int32_t topic
   return definition;
 }
 
-// Takes over what a read returned when it is a T; anything else is freed.
-template <typename T>
-std::unique_ptr<T> adopt(VObject* read) {
-  if (read && read->isKindOf(T::classRecord())) return std::unique_ptr<T>(static_cast<T*>(read));
-  freeWithContents(read);
-  return nullptr;
-}
-
-template <typename T>
-std::unique_ptr<T> adopt(std::unique_ptr<VObject> read) {
-  return adopt<T>(read.release());
-}
-
 }  // namespace
 
 ConfFuncCtree::ConfFuncCtree(ConfManager* manager, const CHandle& handle, const VString& name, bool create,
@@ -152,7 +139,7 @@ int ConfFuncCtree::clearIndex() {
 
 std::unique_ptr<CInfo> ConfFuncCtree::getInfo() {
   TDatabase* db = store();
-  return db ? adopt<CInfo>(db->get(kTopicFile, recordKey('I'), kRecordKeyLength, nullptr)) : nullptr;
+  return db ? db->get<CInfo>(kTopicFile, recordKey('I'), kRecordKeyLength) : nullptr;
 }
 
 int ConfFuncCtree::putInfoRecord(const CInfo& info, bool add) {
@@ -175,7 +162,7 @@ int ConfFuncCtree::putInfo(std::unique_ptr<CInfo> info) {
 
 std::unique_ptr<TBitMap> ConfFuncCtree::getPicture() {
   TDatabase* db = store();
-  return db ? adopt<TBitMap>(db->get(kTopicFile, recordKey('P'), kRecordKeyLength, nullptr)) : nullptr;
+  return db ? db->get<TBitMap>(kTopicFile, recordKey('P'), kRecordKeyLength) : nullptr;
 }
 
 int ConfFuncCtree::putPicture(std::unique_ptr<TBitMap> picture) {
@@ -189,17 +176,14 @@ int ConfFuncCtree::putPicture(std::unique_ptr<TBitMap> picture) {
 
 std::unique_ptr<CStatus> ConfFuncCtree::getStatus() {
   TDatabase* db = store();
-  return db ? adopt<CStatus>(db->get(kTopicFile, recordKey('S'), kRecordKeyLength, nullptr)) : nullptr;
+  return db ? db->get<CStatus>(kTopicFile, recordKey('S'), kRecordKeyLength) : nullptr;
 }
 
 std::unique_ptr<CStatus> ConfFuncCtree::readStatus() {
   TDatabase* db = store();
   if (!db) return nullptr;
-  VObject* read = db->getUpdate(kTopicFile, recordKey('S'), kRecordKeyLength, nullptr);
-  std::unique_ptr<CStatus> status = adopt<CStatus>(read);
-  // A record that holds no status must not stay locked.
-  if (read && !status) db->endUpdate();
-  return status;
+  // A record that holds no status keeps no lock.
+  return db->getUpdate<CStatus>(kTopicFile, recordKey('S'), kRecordKeyLength);
 }
 
 int ConfFuncCtree::putStatus(std::unique_ptr<CStatus> status, bool add) {
@@ -218,7 +202,7 @@ int ConfFuncCtree::putStatus(std::unique_ptr<CStatus> status, bool add) {
 
 std::unique_ptr<CMemberData> ConfFuncCtree::getMember(const TUser& user) {
   TDatabase* db = store();
-  return db ? adopt<CMemberData>(db->get(kMemberFile, memberKey(user.id()), kMemberKeyLength, nullptr)) : nullptr;
+  return db ? db->get<CMemberData>(kMemberFile, memberKey(user.id()), kMemberKeyLength) : nullptr;
 }
 
 int ConfFuncCtree::putMember(std::unique_ptr<CMemberData> member) {
@@ -257,7 +241,7 @@ std::unique_ptr<VOrdCollect> ConfFuncCtree::listMembers() {
   for (std::unique_ptr<VObject> read = db->firstInSet(kMemberKey, kMemberFile, bigEndian(number()), kNumberLength,
                                                       kMemberKeyLength);
        read; read = db->nextInSet(kMemberKey, kMemberFile, kMemberKeyLength)) {
-    if (std::unique_ptr<CMemberData> member = adopt<CMemberData>(std::move(read))) {
+    if (std::unique_ptr<CMemberData> member = takeObjectOf<CMemberData>(std::move(read))) {
       const THandle& id = member->id();
       handles->add(new THandle(id.first, id.second, id.third));
     }
@@ -316,7 +300,7 @@ std::unique_ptr<CAppend> ConfFuncCtree::getAppend(std::int32_t number) {
   TDatabase* db = store();
   std::int32_t file = openAppendFile(true);
   if (!db || file == 0) return nullptr;
-  return adopt<CAppend>(db->get(file, bigEndian(number), kNumberLength, nullptr));
+  return db->get<CAppend>(file, bigEndian(number), kNumberLength);
 }
 
 template <typename Change>
