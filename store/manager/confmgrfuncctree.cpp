@@ -11,6 +11,7 @@
 #include "foundation/tinteger.h"
 #include "foundation/tstring.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vbyteorder.h"
 #include "store/topics/cinfo.h"
 #include "store/records/cmgrstatus.h"
 #include "store/topics/conference.h"
@@ -23,23 +24,11 @@
 #include "store/records/cuserquick.h"
 #include "store/server/server.h"
 
-namespace {
-
-void putBigEndian(std::string& key, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((v >> shift) & 0xFF);
-}
-
-}  // namespace
-
 std::string userRecordKey(const THandle& user, char letter) { return handleKey(user, letter); }
 
 std::string confUserKey(const THandle& user, const CHandle& topic) {
-  std::string key;
-  putBigEndian(key, user.first);
-  key += handleKey(topic);
-  putBigEndian(key, topic.itemNumber);
-  return key;
+  return vBigEndian(static_cast<std::uint32_t>(user.first)) + handleKey(topic) +
+         vBigEndian(static_cast<std::uint32_t>(topic.itemNumber));
 }
 
 // --- construction ----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "foundation/database/tdbstream.h"
 #include "foundation/pictures/tlivegraphic.h"
 #include "platform/isam/ctifiledef.h"
+#include "platform/views/core/vbyteorder.h"
 #include "store/topics/cappend.h"
 #include "store/topics/cinfo.h"
 #include "store/records/cmemberdata.h"
@@ -22,16 +23,8 @@ constexpr int kRecordKeyLength = 5;
 constexpr int kMemberKeyLength = 16;
 constexpr int kNumberLength = 4;
 
-std::string bigEndian(std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-std::int32_t fromBigEndian(std::string_view bytes) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
-  return static_cast<std::int32_t>(v);
-}
+std::string bigEndian(std::int32_t value) { return vBigEndian(static_cast<std::uint32_t>(value)); }
+std::int32_t fromBigEndian(std::string_view bytes) { return static_cast<std::int32_t>(vBigEndianAt(bytes.data())); }
 
 // The comment file and the word index are defined alike: variable records
 // under a 4-byte key at their front.

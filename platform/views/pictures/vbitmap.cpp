@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/views/core/vbyteorder.h"
 #include "platform/views/pictures/vdib.h"
 #include "platform/views/pictures/vport.h"
 #include "resources/pictures.h"
