@@ -1,5 +1,6 @@
 // Bitmaps over Qt images, and the conversions between a device-independent
 // block and an image.
+#include "platform/views/kernel/vqstring.h"
 #include "platform/views/pictures/vbitmap.h"
 
 #include <QImage>
@@ -175,7 +176,7 @@ bool VBitMap::loadResource(const char* name) {
 
 bool VBitMap::loadFile(const std::string& path) {
   freeBitmap();
-  QImageReader reader(QString::fromStdString(path));
+  QImageReader reader(vQString(path));
   QImage image = reader.read();
   if (image.isNull() || image.width() > kDibMaxSide || image.height() > kDibMaxSide) return false;
   if (image.depth() == 1) setImage(toMono(image), 1);
