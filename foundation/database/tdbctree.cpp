@@ -16,6 +16,7 @@
 #include "foundation/ttime.h"
 #include "platform/isam/ctifiledef.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vbyteorder.h"
 #include "platform/win/winmsgbox.h"
 #include "platform/win/winstring.h"
 
@@ -940,8 +941,7 @@ int TDbCtree::addSerialRec(std::int32_t file, std::string& record, std::int32_t*
   if (serial) *serial = value;
   if (offset >= 0) {
     if (record.size() < static_cast<std::size_t>(offset) + 4) record.resize(static_cast<std::size_t>(offset) + 4, '\0');
-    auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) record[static_cast<std::size_t>(offset + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    vPut32(record.data() + offset, static_cast<std::uint32_t>(value));
   }
   engine_.addVRecord(number, record);
   closeLevel();

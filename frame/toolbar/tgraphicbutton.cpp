@@ -7,6 +7,7 @@
 #include "foundation/tstring.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 #include "platform/views/drag/vbox.h"
 #include "platform/views/pictures/vport.h"
 #include "platform/win/winstring.h"
@@ -41,10 +42,6 @@ void ring(VPort& port, int x, int y, int w, int h, int inset, VColorRef upper, V
 
 // Halving that rounds down, also below zero.
 int half(int value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
-
-std::unique_ptr<VString> readString(VArchiver& archive) {
-  return std::unique_ptr<VString>(vGetObjectOf<VString>(archive));
-}
 
 }  // namespace
 
@@ -230,14 +227,14 @@ void TGraphicButton::getFrom(VArchiver& archive) {
   setFlag(static_cast<std::uint16_t>(~0u), false);
   setFlag(static_cast<std::uint16_t>(flags & ~kPassingFlags), true);
   if (number < 0 && kind_ != kGap) {
-    auto label = readString(archive);
-    auto command = readString(archive);
-    std::unique_ptr<TBitMap> picture(vGetObjectOf<TBitMap>(archive));
+    auto label = takeObjectOf<VString>(archive);
+    auto command = takeObjectOf<VString>(archive);
+    std::unique_ptr<TBitMap> picture = takeObjectOf<TBitMap>(archive);
     label_ = label ? label->view() : "";
     command_ = command ? command->view() : "";
     setBitmap(std::move(picture));
     if (version > 0) {
-      auto status = readString(archive);
+      auto status = takeObjectOf<VString>(archive);
       setStatusText(status ? VString(status->view()) : VString());
     }
   } else if (kind_ == kGap) {

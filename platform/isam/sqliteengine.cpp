@@ -28,6 +28,7 @@
 #include "platform/isam/isamlocks.h"
 #include "platform/isam/isamsql.h"
 #include "platform/isam/sqliteinstance.h"
+#include "platform/views/core/vbyteorder.h"
 
 using namespace sqliteinstance;
 
@@ -47,11 +48,11 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void putBigEndian(std::string& record, const IsamKeyLayout& k, std::int64_t serial) {
+// The serial number, big-endian, into the record bytes of the serial key.
+void putSerial(std::string& record, const IsamKeyLayout& k, std::int64_t serial) {
   if (record.size() < static_cast<std::size_t>(k.offset + k.segmentLength))
     record.resize(k.offset + k.segmentLength, '\0');
-  for (int i = 0; i < k.segmentLength; ++i)
-    record[k.offset + k.segmentLength - 1 - i] = static_cast<char>((serial >> (8 * i)) & 0xFF);
+  vPutBigEndian(record.data() + k.offset, static_cast<std::uint64_t>(serial), static_cast<std::size_t>(k.segmentLength));
 }
 
 }  // namespace
@@ -162,7 +163,7 @@ bool namesSuperJournal(const std::string& journal, const std::string& superName)
     if (!readAt(fd, tail, 16, st.st_size - 16)) {
       names = true;
     } else {
-      std::uint32_t length = std::uint32_t{tail[0]} << 24 | std::uint32_t{tail[1]} << 16 | std::uint32_t{tail[2]} << 8 | tail[3];
+      auto length = static_cast<std::uint32_t>(vBigEndianAt(tail));
       if (std::memcmp(tail + 8, kJournalMagic, 8) == 0 && length > 0 && length <= st.st_size - 16) {
         std::string name(length, '\0');
         names = !readAt(fd, name.data(), length, st.st_size - 16 - length) || fileNameOf(name.c_str()) == superName;
@@ -383,7 +384,7 @@ int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
     if (!rc) rc = in.writeSerial(*s, *f, ++serial);
   }
   std::string body(record);
-  if (const IsamKeyLayout* k = f->layout.serialKey()) putBigEndian(body, *k, serial);
+  if (const IsamKeyLayout* k = f->layout.serialKey()) putSerial(body, *k, serial);
   if (!rc) rc = in.insert(*s, *f, serial, body);
   rc = in.endWrite(*f, s, rc);
   // A number handed out before serves the one add that follows, whatever

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "platform/views/kernel/vqstring.h"
 #include "platform/views/pictures/vdisplay.h"
 #include "platform/views/pictures/vport.h"
 
@@ -15,7 +16,7 @@ namespace {
 QFont boxFont(const VFont* font) {
   QFont f = QGuiApplication::instance() ? QGuiApplication::font() : QFont();
   if (font) {
-    if (!font->face.empty()) f.setFamily(QString::fromStdString(font->face));
+    if (!font->face.empty()) f.setFamily(vQString(font->face));
     if (font->pixelHeight > 0) f.setPixelSize(font->pixelHeight);
     f.setBold(font->bold);
     f.setItalic(font->italic);
@@ -53,7 +54,7 @@ bool vDrawTextBox(VDisplay* display, int x, int y, int width, int height, std::s
     int align = Qt::AlignTop | (flags & kTextCentre ? Qt::AlignHCenter : Qt::AlignLeft);
     align |= flags & kTextWordBreak ? Qt::TextWordWrap : Qt::TextSingleLine;
     if (!(flags & kTextNoPrefix)) align |= Qt::TextShowMnemonic;
-    painter.drawText(box, align, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    painter.drawText(box, align, vQString(text));
   }
   display->endPaint();
   return true;

@@ -9,9 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/views/kernel/vqstring.h"
+
 namespace {
 
-QString q(const VString& text) { return QString::fromUtf8(text.gets(), static_cast<int>(text.length())); }
 VDialog* gRunning = nullptr;
 
 }  // namespace
@@ -27,7 +28,7 @@ VDialog::VDialog(VWindow* owner, const VString& title, int x, int y, int width, 
   QWidget* parent = owner ? owner->widget() : QApplication::activeWindow();
   dialog_ = new QDialog(parent);
   attach(dialog_);
-  dialog_->setWindowTitle(q(title));
+  dialog_->setWindowTitle(vQString(title));
   dialog_->setAutoFillBackground(true);
   QPalette palette = dialog_->palette();
   palette.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -60,30 +61,30 @@ void VDialog::placed(QWidget* control, int x, int y, int width, int height) {
 }
 
 void VDialog::addLabel(const std::string& name, const VString& text, int x, int y, int width, int height) {
-  auto* label = new QLabel(q(text), dialog_);
-  label->setObjectName(QString::fromStdString(name));
+  auto* label = new QLabel(vQString(text), dialog_);
+  label->setObjectName(vQString(name));
   placed(label, x, y, width, height);
   lastLabel_ = text.view().find('&') != std::string_view::npos ? label : nullptr;
 }
 
 void VDialog::addEdit(const std::string& name, const VString& text, int x, int y, int width, int height) {
-  auto* edit = new QLineEdit(q(text), dialog_);
-  edit->setObjectName(QString::fromStdString(name));
+  auto* edit = new QLineEdit(vQString(text), dialog_);
+  edit->setObjectName(vQString(name));
   placed(edit, x, y, width, height);
 }
 
 void VDialog::addCheckBox(const std::string& name, const VString& text, bool checked, int x, int y, int width,
                           int height) {
-  auto* box = new QCheckBox(q(text), dialog_);
-  box->setObjectName(QString::fromStdString(name));
+  auto* box = new QCheckBox(vQString(text), dialog_);
+  box->setObjectName(vQString(name));
   box->setChecked(checked);
   placed(box, x, y, width, height);
 }
 
 void VDialog::addButton(const std::string& name, const VString& text, int x, int y, int width, int height,
                         VCallback action, bool isDefault) {
-  auto* button = new QPushButton(q(text), dialog_);
-  button->setObjectName(QString::fromStdString(name));
+  auto* button = new QPushButton(vQString(text), dialog_);
+  button->setObjectName(vQString(name));
   button->setDefault(isDefault);
   button->setAutoDefault(false);
   QObject::connect(button, &QPushButton::clicked, [action] { action(); });
@@ -107,25 +108,25 @@ void VDialog::addFrame(int x, int y, int width, int height) {
 }
 
 QWidget* VDialog::find(const std::string& name) const {
-  return dialog_->findChild<QWidget*>(QString::fromStdString(name));
+  return dialog_->findChild<QWidget*>(vQString(name));
 }
 
 VString VDialog::text(const std::string& name) const {
   QWidget* control = find(name);
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) return VString(edit->text().toStdString());
-  if (auto* label = qobject_cast<QLabel*>(control)) return VString(label->text().toStdString());
-  if (auto* button = qobject_cast<QAbstractButton*>(control)) return VString(button->text().toStdString());
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return VString(vUtf8(edit->text()));
+  if (auto* label = qobject_cast<QLabel*>(control)) return VString(vUtf8(label->text()));
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return VString(vUtf8(button->text()));
   return VString();
 }
 
 bool VDialog::setText(const std::string& name, const VString& text) {
   QWidget* control = find(name);
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-    edit->setText(q(text));
+    edit->setText(vQString(text));
     return true;
   }
   if (auto* label = qobject_cast<QLabel*>(control)) {
-    label->setText(q(text));
+    label->setText(vQString(text));
     return true;
   }
   return false;

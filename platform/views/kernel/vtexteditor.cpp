@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "platform/views/kernel/vqstring.h"
+
 namespace {
 
 QPlainTextEdit* editorOf(const VWindow* window) { return static_cast<QPlainTextEdit*>(window->widget()); }
@@ -39,7 +41,7 @@ void VTextEditor::create(VWindow* parent) {
 
 VString VTextEditor::text() const {
   if (!widget()) return {};
-  return VString(editorOf(this)->toPlainText().replace('\n', QStringLiteral("\r\n")).toStdString());
+  return VString(vUtf8(editorOf(this)->toPlainText().replace('\n', QStringLiteral("\r\n"))));
 }
 
 void VTextEditor::selectEnd() {
@@ -48,7 +50,7 @@ void VTextEditor::selectEnd() {
 
 void VTextEditor::replaceSelection(const VString& text) {
   if (!widget()) return;
-  QString lines = QString::fromUtf8(text.gets(), static_cast<int>(text.length()));
+  QString lines = vQString(text);
   // A CR LF pair is one line end, not two.
   lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
   QPlainTextEdit* edit = editorOf(this);

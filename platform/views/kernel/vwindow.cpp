@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <unordered_map>
 
+#include "platform/views/kernel/vqstring.h"
 #include "platform/views/kernel/vwindow_qt.h"
 
 namespace {
@@ -75,9 +76,9 @@ int VWindow::height() const { return widget_ ? widget_->height() : 0; }
 int VWindow::clientWidth() const { return width(); }
 int VWindow::clientHeight() const { return height(); }
 void VWindow::setTitle(const VString& text) {
-  if (widget_) widget_->setWindowTitle(QString::fromUtf8(text.gets(), static_cast<int>(text.length())));
+  if (widget_) widget_->setWindowTitle(vQString(text));
 }
-VString VWindow::title() const { return widget_ ? VString(widget_->windowTitle().toStdString()) : VString(); }
+VString VWindow::title() const { return widget_ ? VString(vUtf8(widget_->windowTitle())) : VString(); }
 void VWindow::enable(bool on) {
   if (widget_) widget_->setEnabled(on);
 }

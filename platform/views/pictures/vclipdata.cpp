@@ -14,6 +14,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/views/kernel/vqstring.h"
 #include "platform/views/pictures/vbitmap.h"
 #include "platform/views/pictures/vdib.h"
 
@@ -161,7 +162,7 @@ bool VClipboardSession::isAvailable(std::uint16_t format) const {
     case CF_BITMAP: return data->hasImage();
     default: {
       std::string type = vClipboardMimeType(format);
-      return !type.empty() && data->hasFormat(QString::fromStdString(type));
+      return !type.empty() && data->hasFormat(vQString(type));
     }
   }
 }
@@ -169,10 +170,10 @@ bool VClipboardSession::isAvailable(std::uint16_t format) const {
 std::optional<std::string> VClipboardSession::data(std::uint16_t format) const {
   if (!isAvailable(format)) return std::nullopt;
   const QMimeData* data = current();
-  if (format == CF_TEXT) return data->text().toStdString();
+  if (format == CF_TEXT) return vUtf8(data->text());
   std::string type = vClipboardMimeType(format);
   if (type.empty() || format == CF_DIB || format == CF_BITMAP) return std::nullopt;
-  return data->data(QString::fromStdString(type)).toStdString();
+  return data->data(vQString(type)).toStdString();
 }
 
 bool VClipboardSession::setData(std::uint16_t format, std::string_view bytes) {
@@ -180,7 +181,7 @@ bool VClipboardSession::setData(std::uint16_t format, std::string_view bytes) {
   if (format == CF_TEXT) {
     // The text ends at its NUL, as the clipboard's text always did.
     std::string_view text = bytes.substr(0, bytes.find('\0'));
-    pending().setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    pending().setText(vQString(text));
     return true;
   }
   if (format == CF_DIB) {
@@ -191,7 +192,7 @@ bool VClipboardSession::setData(std::uint16_t format, std::string_view bytes) {
   }
   std::string type = vClipboardMimeType(format);
   if (type.empty() || format == CF_BITMAP) return false;
-  pending().setData(QString::fromStdString(type), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  pending().setData(vQString(type), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
   return true;
 }
 

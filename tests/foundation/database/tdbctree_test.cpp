@@ -226,7 +226,7 @@ TEST_F(StoreTest, UpdateProtocolMapsLevelsToLockModes) {
 TEST_F(StoreTest, AbsentRecordsAre903WithoutLogOrBox) {
   auto store = openStore();
   engine_.fail("getRecord", kIsamNotFound);
-  EXPECT_EQ(store->get(2, 1, "none", 4, nullptr, 0), nullptr);
+  EXPECT_EQ(store->get<VObject>(2, 1, "none", 4, 0), nullptr);
   EXPECT_EQ(store->getError(), dbErrNotFound);
   engine_.fail("getRecord", kIsamNotFound);
   TLong value(1);
@@ -243,7 +243,7 @@ TEST_F(StoreTest, LockedReadRetriesTenSecondsThenAsks) {
   TDbCtree::setLockWait([&] { return now; }, [&] { ++pauses, now += 1; });
   engine_.fail("getRecord", kIsamLocked, 2, -1);
   boxes_.answer(IDNO);
-  EXPECT_EQ(store->getUpdate(3, 2, "K001", 4, nullptr, 0), nullptr);
+  EXPECT_EQ(store->getUpdate<VObject>(3, 2, "K001", 4, 0), nullptr);
   EXPECT_EQ(store->getError(), dbErrLocked);
   EXPECT_EQ(pauses, 11) << "tries again for ten seconds, pausing between tries";
   ASSERT_EQ(boxes_.boxes.size(), 1u);
@@ -259,7 +259,7 @@ TEST_F(StoreTest, EngineErrorsAreLoggedAndShown) {
   auto store = openStore();
   engine_.script(answer("fileName", 0, "B5.ctd"s + '\0'));
   engine_.fail("getRecord", 22, 7);
-  EXPECT_EQ(store->get(8, 7, "k", 1, nullptr, 0), nullptr);
+  EXPECT_EQ(store->get<VObject>(8, 7, "k", 1, 0), nullptr);
   EXPECT_EQ(store->getError(), dbErrEngine + 22);
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text, "File: B5.ctd/7\nAction: get.\nError code: 22");
@@ -268,7 +268,7 @@ TEST_F(StoreTest, EngineErrorsAreLoggedAndShown) {
 
   store->setShowErrors(false);
   engine_.fail("getRecord", 22, 7);
-  store->get(8, 7, "k", 1, nullptr, 0);
+  store->get<VObject>(8, 7, "k", 1, 0);
   EXPECT_EQ(boxes_.boxes.size(), 1u) << "no box with errors silenced";
   std::string log = errorLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << "the log is appended to";
@@ -278,7 +278,7 @@ TEST_F(StoreTest, AReadFailureShowsTheNetworkMessageAndALostDatabaseTurnsUnusabl
   auto store = openStore();
   engine_.script(answer("fileName", 0, "X.ctd"s + '\0'));
   engine_.fail("getRecord", kIsamReadFailed, 9);
-  store->get(10, 9, "k", 1, nullptr, 0);
+  store->get<VObject>(10, 9, "k", 1, 0);
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text,
             "An error occurred trying to read a Konferra file.  Network access may have been lost. "
@@ -288,7 +288,7 @@ TEST_F(StoreTest, AReadFailureShowsTheNetworkMessageAndALostDatabaseTurnsUnusabl
   std::filesystem::remove(dir_ / "QORVCT.CFG");
   std::filesystem::remove(dir_ / "TDBERROR.LOG");
   engine_.fail("getRecord", kIsamReadFailed, 9);
-  store->get(10, 9, "k", 1, nullptr, 0);
+  store->get<VObject>(10, 9, "k", 1, 0);
   EXPECT_EQ(boxes_.boxes.size(), 2u);
   EXPECT_TRUE(store->isUnusable());
   EXPECT_FALSE(std::filesystem::exists(dir_ / "TDBERROR.LOG")) << "nothing is logged once the database is gone";
@@ -362,7 +362,7 @@ TEST_F(StoreTest, AnUnusableStoreFailsEverythingWith908) {
   store->setUnusable(true);
   TLong value;
   std::string key;
-  EXPECT_EQ(store->get(1, "k", 1, nullptr), nullptr);
+  EXPECT_EQ(store->get<VObject>(1, "k", 1), nullptr);
   EXPECT_EQ(store->getError(), dbErrUnusable);
   EXPECT_EQ(store->add(1, "k", 1, value, nullptr), dbErrUnusable);
   EXPECT_EQ(store->endUpdate(), dbErrUnusable);
@@ -435,7 +435,7 @@ TEST_F(StoreTest, BoxesOfABatchComeWhenItEnds) {
   engine_.fail("openFile", kIsamFileOpenFailed, -1);
   EXPECT_EQ(store->open("B8", 1, 8, 0, 8, 2), 0);
   engine_.fail("getRecord", kIsamBadFileNumber, 7);
-  EXPECT_EQ(store->get(8, 7, "k", 1, nullptr, 0), nullptr);
+  EXPECT_EQ(store->get<VObject>(8, 7, "k", 1, 0), nullptr);
   EXPECT_TRUE(boxes_.boxes.empty()) << "nothing shown inside the batch";
   store->endBatch(false);
   ASSERT_EQ(boxes_.boxes.size(), 2u);

@@ -72,7 +72,7 @@ TEST_F(RealStore, StringsOfAFileWithAChangerKeyAreEncipheredOnDisk) {
   ASSERT_GE(file, 1000);
   VString secret("meet at noon");
   ASSERT_EQ(store_->add(file, "00000001", 8, secret, nullptr), 0);
-  std::unique_ptr<VObject> back(store_->get(file, "00000001", 8, nullptr));
+  std::unique_ptr<VString> back = store_->get<VString>(file, "00000001", 8);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->isEqual(&secret));
   std::unique_ptr<VString> raw = store_->getRec(file, "00000001");

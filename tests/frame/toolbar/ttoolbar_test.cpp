@@ -12,6 +12,7 @@
 
 #include "foundation/tstring.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 #include "platform/views/drag/vcursor.h"
 #include "tests/frame/toolbar/toolbar_host.h"
 
@@ -471,7 +472,7 @@ TEST(ButtonArchive, ListsRoundTripWithOnlyCustomButtonsStoringTheirParts) {
   EXPECT_EQ(image.find("Open the directory"), std::string::npos) << "a standard button stores no texts";
   EXPECT_NE(image.find("Open the lunch topic"), std::string::npos);
   archive.rewind();
-  std::unique_ptr<VOrdCollect> back(vGetObjectOf<VOrdCollect>(archive));
+  std::unique_ptr<VOrdCollect> back = takeObjectOf<VOrdCollect>(archive);
   ASSERT_NE(back, nullptr);
   ASSERT_EQ(back->count(), 3u);
   std::vector<std::unique_ptr<VObject>> owned(back->begin(), back->end());
@@ -533,7 +534,7 @@ TEST(ButtonArchive, ReadsOlderAndDamagedForms) {
     VArchiver archive;
     archive.putObject(&list);
     archive.rewind();
-    std::unique_ptr<VOrdCollect> back(vGetObjectOf<VOrdCollect>(archive));
+    std::unique_ptr<VOrdCollect> back = takeObjectOf<VOrdCollect>(archive);
     ASSERT_NE(back, nullptr) << c.name;
     std::vector<std::unique_ptr<VObject>> owned(back->begin(), back->end());
     ASSERT_EQ(back->count(), 2u) << c.name;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/isam/isamlayout.h"
+#include "platform/views/core/vbyteorder.h"
 #include "tests/support/tempdir.h"
 
 class IsamTestDir : public DatabaseDir {
@@ -23,15 +24,10 @@ enum : int {
   kQueue = 17, kQueueKey = 18,
 };
 
-inline std::string bigEndian(std::uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-          static_cast<char>(v)};
-}
-
 // A directory record: 12 id bytes, the type letter, the name, a NUL, a body.
 inline std::string directoryRecord(std::uint32_t id, char letter, std::string_view name,
                                    std::string_view body = "body") {
-  std::string r = bigEndian(0) + bigEndian(0) + bigEndian(id);
+  std::string r = vBigEndian(0) + vBigEndian(0) + vBigEndian(id);
   r += letter;
   r += name;
   r += '\0';

@@ -51,7 +51,7 @@ class SqliteEngineProcesses : public ::testing::Test {
 };
 
 TEST_F(SqliteEngineProcesses, LocksAndOpensDieWithTheirHolder) {
-  std::string status = bigEndian(3) + "S";
+  std::string status = vBigEndian(3) + "S";
   ASSERT_EQ(engine.addVRecord(kTopics, status + "body"), 0);
   TCtIFileDef def(std::make_unique<VString>("B3"), 4, 4096, 5, 1024, 1);
   def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
@@ -88,8 +88,8 @@ TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
       Child::tellReady(ready);
       std::string serials;
       for (int i = 0; i < kAdds; ++i) {
-        if (w.engine.addVRecord(kQueue, bigEndian(0) + char('A' + id))) return 2;
-        serials += bigEndian(static_cast<std::uint32_t>(w.engine.serialNumber(kQueue)));
+        if (w.engine.addVRecord(kQueue, vBigEndian(0) + char('A' + id))) return 2;
+        serials += vBigEndian(static_cast<std::uint32_t>(w.engine.serialNumber(kQueue)));
       }
       std::ofstream(db.file("serials" + std::to_string(id)), std::ios::binary) << serials;
       return 0;
@@ -108,13 +108,12 @@ TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
     ASSERT_EQ(bytes.size(), 4u * kAdds);
     std::uint32_t previous = 0;
     for (int i = 0; i < kAdds; ++i) {
-      std::uint32_t s = 0;
-      for (int j = 0; j < 4; ++j) s = s << 8 | static_cast<unsigned char>(bytes[4 * i + j]);
+      auto s = static_cast<std::uint32_t>(vBigEndianAt(bytes.data() + 4 * i));
       EXPECT_GT(s, previous) << "writer " << id << " add " << i;
       previous = s;
       all.insert(s);
       // The record under that serial is this writer's.
-      ASSERT_EQ(engine.getRecord(kQueueKey, bigEndian(s), buffer), 0);
+      ASSERT_EQ(engine.getRecord(kQueueKey, vBigEndian(s), buffer), 0);
       EXPECT_EQ(buffer[4], 'A' + id);
     }
   }
@@ -130,7 +129,7 @@ TEST_F(SqliteEngineProcesses, ConcurrentFixedAppendsLoseNothing) {
       Child::tellReady(ready);
       for (int i = 0; i < kAppends; ++i) {
         std::string r(1, writer);
-        r += bigEndian(i);
+        r += vBigEndian(i);
         if (w.engine.addRecord(kLog, r)) return 2;
       }
       return 0;
@@ -148,8 +147,7 @@ TEST_F(SqliteEngineProcesses, ConcurrentFixedAppendsLoseNothing) {
   std::map<char, std::uint32_t> next;
   for (int n = 0; n < 2 * kAppends; ++n) {
     ASSERT_EQ(engine.readAtPosition(kLog, base + 10 * n, buffer), 0) << "record " << n;
-    std::uint32_t seq = 0;
-    for (int j = 1; j <= 4; ++j) seq = seq << 8 | static_cast<unsigned char>(buffer[j]);
+    auto seq = static_cast<std::uint32_t>(vBigEndianAt(buffer.data() + 1));
     EXPECT_EQ(seq, next[buffer[0]]++) << "record " << n;  // each writer's in order, none lost
   }
   EXPECT_EQ(engine.readAtPosition(kLog, base + 10 * 2 * kAppends, buffer), kIsamBeyondEnd);
@@ -165,7 +163,7 @@ int writeBatches(const IsamTestDir& db, std::uint8_t writer, int ready) {
   Child::tellReady(ready);
   std::mt19937 random(writer);
   for (std::uint32_t seq = 0;; ++seq) {
-    std::string tag = bigEndian(std::uint32_t{writer} << 24 | seq);
+    std::string tag = vBigEndian(std::uint32_t{writer} << 24 | seq);
     // Now and then a large record alone, outside any batch.
     if (seq % 7 == 3) {
       std::string big = tag + std::string(40000 + random() % 30000, static_cast<char>(writer));
@@ -176,7 +174,7 @@ int writeBatches(const IsamTestDir& db, std::uint8_t writer, int ready) {
     if (w.engine.beginBatch()) return 4;
     bool ok = w.engine.addVRecord(kTopics, tag + "S" + std::string(500, 's')) == 0 &&
               w.engine.addRecord(kLog, tag + "log") == 0 &&
-              w.engine.addVRecord(kQueue, bigEndian(0) + tag) == 0 &&
+              w.engine.addVRecord(kQueue, vBigEndian(0) + tag) == 0 &&
               w.engine.addVRecord(b1, tag + std::string(3000, 'c')) == 0;
     if (!ok || w.engine.commitBatch()) return 5;
   }
@@ -304,7 +302,7 @@ TEST_F(SqliteEngineProcesses, ABatchKilledInItsCommitLeavesNoSuperJournalOnceNot
   };
   std::uint32_t tag = 0;
   for (const Case& c : cases) {
-    std::string key = bigEndian(++tag);
+    std::string key = vBigEndian(++tag);
     Child writer([&](int) {
       killing::at(c.step);
       Workstation w(db);

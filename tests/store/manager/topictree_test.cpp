@@ -230,6 +230,7 @@ TEST_F(TopicTree, UsersRecordsOfATopicGoWithTheTopic) {
 
 #include "foundation/database/tdatabase.h"
 #include "foundation/tinteger.h"
+#include "platform/views/core/vbyteorder.h"
 
 namespace {
 
@@ -266,8 +267,7 @@ class WatchedManager : public ConfMgrFuncCtree {
 }
 
 std::string topicKey(std::int32_t topic, char letter) {
-  auto v = static_cast<std::uint32_t>(topic);
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v), letter};
+  return vBigEndian(static_cast<std::uint32_t>(topic)) + letter;
 }
 
 class TopicTreeBetweenWorkstations : public TopicTree {

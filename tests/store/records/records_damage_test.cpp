@@ -11,6 +11,7 @@
 #include "foundation/tinteger.h"
 #include "foundation/tree.h"
 #include "platform/views/core/vcollect.h"
+#include "platform/views/core/vowned.h"
 #include "store/records/cdatadesc.h"
 #include "store/records/cmemberdata.h"
 #include "store/records/cmgrstatus.h"
@@ -20,7 +21,6 @@
 #include "store/records/cuserdata.h"
 #include "store/records/cuserpict.h"
 #include "store/records/cuserquick.h"
-#include "store/records/ownedobjects.h"
 #include "store/directory/tuser.h"
 #include "tests/store/support/recordimages.h"
 #include "tests/support/fuzz.h"
@@ -93,8 +93,7 @@ void readAll(const std::string& image) {
   a.assign(image.data(), image.size());
   for (int i = 0; i < 4 && a.remaining() > 0; ++i) {
     std::size_t before = a.position();
-    VObject* object = a.getObject();
-    if (object && a.lastReadWasNew()) freeWithContents(object);
+    discardObject(a);
     ASSERT_LE(a.position(), image.size());
     if (a.position() == before) break;
   }

@@ -40,7 +40,7 @@ TEST(CAppend, AnonymousAndNestedPartsReadBackAsTheyWere) {
   comment.setTime(99);
   comment.insertPart(CAppend::kContent, items({new VString("outer"), items({new VString("inner")}).release()}));
   comment.insertPart(CAppend::kOrigin, std::make_unique<VString>("%%*ReceivedFrom: a; b"));
-  auto back = roundTrip(comment);
+  auto back = copyThroughArchive(comment);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->number(), 3);
   EXPECT_EQ(back->time(), 99);
