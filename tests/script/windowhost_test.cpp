@@ -20,7 +20,7 @@
 #include "platform/views/kernel/vmdi.h"
 #include "platform/win/winmsgbox.h"
 #include "platform/win/winstring.h"
-#include "recordinghost.h"
+#include "tests/script/recordinghost.h"
 #include "script/host/twindowscripthost.h"
 #include "script/subs/tscriptfiles.h"
 #include "script/trace/ttraceview.h"
