@@ -11,7 +11,7 @@
 #include <QTest>
 #include <string>
 
-#include "editorfixture.h"
+#include "tests/editor/editorfixture.h"
 
 namespace {
 
