@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <type_traits>
 
+#include "editor/edititems.h"
 #include "editor/teditdocument.h"
 #include "foundation/tedittextformat.h"
 #include "foundation/pictures/tlivegraphic.h"
@@ -116,6 +118,19 @@ class TEditor : public VScrollView, public VMessageTarget {
   // The block of the top position: the one being written in a comment
   // editor.
   TEditBlock* editBlock();
+  // The comment's item list: copies of the edit block's items, adjacent
+  // runs merged while under 1024 bytes together; empty without an edit
+  // block; null (after error 7520) when an item cannot be copied.
+  TEditItems editItems();
+  // Appends the items to the edit block, which takes them; the collection
+  // is left empty. False, the items left with the caller, without one.
+  bool setEditItems(VOrdCollect& items);
+  // No character and no picture.
+  bool isEmpty();
+  // Copies of the items between the positions, each block opened by its
+  // format and the blocks parted by CR LF; null when either is missing or
+  // they are equal, and (after error 7525) beyond 64,000 characters.
+  TEditItems copyRange(const TEditPosition* from, const TEditPosition* to);
   // The selected object's deactivate, or 0 without one.
   int deactivateSelectedObject();
   TEditDocument& document() { return document_; }
@@ -305,6 +320,9 @@ class TEditor : public VScrollView, public VMessageTarget {
   // Forgets the current format, the format in force and the selected
   // object when they belong to a block about to leave the document.
   void forgetFormatsOf(const TEditBlock* block);
+  // The format in force at a position: the block's, then every format
+  // change before the position's item.
+  const TEditTextFormat* formatAt(TEditBlock* block, std::int32_t item) const;
   // Fills with the default format's background.
   void fillDefault(int x, int y, int width, int height);
 
@@ -334,6 +352,22 @@ class TEditor : public VScrollView, public VMessageTarget {
                     int y, int height, int width);
   void drawEndMarker(int x, int y);
   void initialise();
+
+  // What a walk over a range of items meets, in order.
+  struct RangePiece {
+    enum Kind { kStartFormat, kBlockBreak, kBlockFormat, kText, kItem } kind;
+    const TEditTextFormat* format;  // the formats: null for the default
+    std::string_view text;          // a part of a run
+    VObject* item;                  // a whole item, the block's
+  };
+  // Hands every piece between the positions to `take`, which ends the walk
+  // by answering false; false also when the owner has a block missing.
+  bool walkRange(const TEditPosition& from, const TEditPosition& to,
+                 const std::function<bool(const RangePiece&)>& take);
+  // A copy of an item for the owner: a live object bound to the owner's
+  // provider first, a header as its text; null (after error 7520) when the
+  // item's class cannot copy it.
+  std::unique_ptr<VObject> copyOfItem(VObject* item);
 
   // Input helpers.
   // What a key did, for the steps after every moving or editing key.
@@ -391,9 +425,7 @@ class TEditor : public VScrollView, public VMessageTarget {
   // One pass over a line, measuring or drawing.
   struct LinePass;
   int runLine(LinePass& pass);
-  // The format in force at a position: the block's, then every format
-  // change before the position's item.
-  const TEditTextFormat* formatAt(TEditBlock* block, std::int32_t item) const;
+
   bool isVisibleLine(int y, int height) const { return y < clientHeight_ && y + height > 0; }
 
   Callbacks callbacks_;
