@@ -57,6 +57,7 @@ void TEditor::initialise() {
   setScrollSteps(kHorizontal, 1, tabStep_);
   verticalGuard_ = horizontalGuard_ = false;
   useTextCursor();
+  setAutoScrollTimer(nullptr);
   callbacks_ = {};
   clearDocument(false);
 }
