@@ -1,0 +1,44 @@
+// One-line edits over QLineEdit. A password edit shows each character as
+// the mask and offers no copy or drag of its text.
+#include "platform/views/kernel/veditline.h"
+
+#include <QLineEdit>
+
+#include "platform/views/kernel/vclassic_qt.h"
+
+V_REGISTER(VEditLine, "VEditLine", vCreate<VEditLine>, &VWindow::classRecord());
+
+VEditLine::VEditLine() = default;
+
+VEditLine::VEditLine(const VFrame& frame, VWindow* parent, unsigned style) { create(frame, parent, style); }
+
+VEditLine::~VEditLine() = default;
+
+void VEditLine::create(const VFrame& frame, VWindow* parent, unsigned style) {
+  style_ = windowStyle(style);
+  auto* edit = new QLineEdit(parent ? parent->childParent() : nullptr);
+  attach(edit);
+  edit->setFrame(style_ & kBorder);
+  if (style_ & kPassword) edit->setEchoMode(QLineEdit::Password);
+  vClassicStyle(edit);
+  setFrame(frame);
+  if (parent) edit->show();
+}
+
+namespace {
+QLineEdit* lineOf(QWidget* widget) { return static_cast<QLineEdit*>(widget); }
+}  // namespace
+
+VString VEditLine::text() const { return widget() ? VString(lineOf(widget())->text().toStdString()) : VString(); }
+
+void VEditLine::setText(const VString& text) {
+  if (!widget()) return;
+  lineOf(widget())->setText(QString::fromUtf8(text.gets(), static_cast<int>(text.length())));
+  lineOf(widget())->setModified(false);
+}
+
+void VEditLine::selectAll() {
+  if (widget()) lineOf(widget())->selectAll();
+}
+
+bool VEditLine::isModified() const { return widget() && lineOf(widget())->isModified(); }
