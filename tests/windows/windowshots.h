@@ -77,6 +77,12 @@ inline void showExposed(QWidget* widget) {
   QVERIFY(QTest::qWaitForWindowActive(widget));
 }
 
+// Makes a shown dialog the active window, as a click on it would.
+inline void activate(QWidget* dialog) {
+  QApplication::setActiveWindow(dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+}
+
 // A mouse event with the left button down (or, for a release, just let
 // go), delivered as the window system would.
 inline void mouse(QWidget* widget, QEvent::Type type, QPoint at) {

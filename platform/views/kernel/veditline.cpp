@@ -18,7 +18,10 @@ void VEditLine::create(const VFrame& frame, VWindow* parent, unsigned style) {
   style_ = windowStyle(style);
   auto* edit = new QLineEdit(parent ? parent->childParent() : nullptr);
   attach(edit);
-  edit->setFrame(style_ & kBorder);
+  // The border is the plain black line of the classic edit; dialogs draw
+  // their 3-D edges round it themselves.
+  edit->setFrame(false);
+  if (style_ & kBorder) edit->setStyleSheet("QLineEdit { border: 1px solid black; padding: 0px 1px; }");
   if (style_ & kPassword) edit->setEchoMode(QLineEdit::Password);
   vClassicStyle(edit);
   setFrame(frame);
