@@ -13,21 +13,6 @@
 #include "platform/views/pictures/vport.h"
 #include "platform/views/kernel/vwindow_qt.h"
 
-namespace {
-
-// The window itself as a port's display, for the length of a paint event.
-class PaintDisplay : public VDisplay {
- public:
-  explicit PaintDisplay(QWidget* widget) : widget_(widget) {}
-  QPaintDevice* beginPaint() override { return widget_; }
-  const QPaintDevice* device() const override { return widget_; }
-
- private:
-  QWidget* widget_;
-};
-
-}  // namespace
-
 class VMouseView::ScrollBar : public QScrollBar {
  public:
   ScrollBar(VMouseView* view, QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
@@ -46,7 +31,7 @@ class VMouseView::Widget : public VViewWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     if (!view_) return;
-    PaintDisplay display(this);
+    VPaintDisplay display(this);
     VPort port(&display);
     QRect r = event->rect();
     view_->paintArea(port, r.x(), r.y(), r.width(), r.height());
@@ -72,6 +57,9 @@ class VMouseView::Widget : public VViewWidget {
   }
   void leaveEvent(QEvent*) override {
     if (view_) view_->mouseExit();
+  }
+  void focusInEvent(QFocusEvent*) override {
+    if (view_) view_->focusGained();
   }
 
  public:

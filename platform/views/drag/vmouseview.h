@@ -33,6 +33,8 @@ class VMouseView : public VView {
   virtual void paintArea(VPort& port, int x, int y, int width, int height);
   // The scroll bar moved to the position.
   virtual void scrolled(int) {}
+  // The view got the keyboard focus.
+  virtual void focusGained() {}
 
   // Capture: the view gets every mouse event until it lets go. While the
   // left button is held the toolkit's implicit grab already does this, so

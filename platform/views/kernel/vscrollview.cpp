@@ -18,6 +18,7 @@
 
 #include "platform/views/kernel/vkeys.h"
 #include "platform/views/pictures/vdisplay.h"
+#include "platform/views/kernel/vqstring.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ class VScrollView::Area : public QAbstractScrollArea {
 
   void keyPressEvent(QKeyEvent* event) override {
     int code = vKeyFromQt(event->key(), static_cast<int>(event->modifiers()));
-    std::string text = event->text().toStdString();
+    std::string text = vUtf8(event->text());
     if (view_ && (code || !text.empty()) && view_->keyDown(code, text)) return event->accept();
     event->ignore();
   }

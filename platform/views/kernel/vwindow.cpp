@@ -18,6 +18,11 @@ std::unordered_map<const QWidget*, VWindow*>& owners() {
 
 }  // namespace
 
+int vDialogUnits(int value, int reference) {
+  if (value >= 0) return value;
+  return static_cast<int>(static_cast<long long>(-value) * reference / 20000);
+}
+
 V_REGISTER(VWindow, "VWindow", vCreate<VWindow>, &VObject::classRecord());
 V_REGISTER(VView, "VView", vCreate<VView>, &VWindow::classRecord());
 
@@ -69,6 +74,14 @@ void VWindow::resize(int width, int height) {
 void VWindow::setGeometry(int x, int y, int width, int height) {
   if (widget_) widget_->setGeometry(x, y, width, height);
 }
+void VWindow::setFrame(const VFrame& frame) {
+  if (!widget_) return;
+  QWidget* parent = widget_->parentWidget();
+  int w = parent ? parent->width() : 0, h = parent ? parent->height() : 0;
+  widget_->setGeometry(vDialogUnits(frame.x, w), vDialogUnits(frame.y, h), vDialogUnits(frame.width, w),
+                       vDialogUnits(frame.height, h));
+}
+
 int VWindow::x() const { return widget_ ? widget_->x() : 0; }
 int VWindow::y() const { return widget_ ? widget_->y() : 0; }
 int VWindow::width() const { return widget_ ? widget_->width() : 0; }

@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "platform/views/pictures/vport.h"
+#include "resources/pictures.h"
 
 VIcon::VIcon() = default;
 VIcon::~VIcon() = default;
@@ -26,6 +27,16 @@ bool VIcon::loadStock(int id) {
   QIcon icon = QApplication::style()->standardIcon(which);
   if (icon.isNull()) return false;
   icon_ = std::make_unique<QIcon>(icon);
+  return true;
+}
+
+bool VIcon::loadPicture(const char* name) {
+  icon_.reset();
+  const KPictureEntry* entry = name ? kFindPicture(name) : nullptr;
+  if (!entry) return false;
+  QImage image = QImage::fromData(entry->data, static_cast<int>(entry->size));
+  if (image.isNull()) return false;
+  icon_ = std::make_unique<QIcon>(QPixmap::fromImage(image));
   return true;
 }
 

@@ -1,4 +1,5 @@
-// VIcon: an icon, here one of the desktop's standard icons.
+// VIcon: an icon: one of the desktop's standard icons or one of the
+// program's own icon pictures.
 #pragma once
 
 #include <memory>
@@ -28,6 +29,9 @@ class VIcon : public VObject {
   // Loads a stock icon; false and no icon for any other number, or when no
   // application style is there to give one.
   bool loadStock(int id);
+  // One of the program's pictures, with its transparent parts; false and
+  // no icon when there is no such picture.
+  bool loadPicture(const char* name);
   bool isEmpty() const { return icon_ == nullptr; }
   // Draws the icon at its standard size (32 × 32).
   bool draw(VPort& port, int x, int y) const;
