@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "editor/tclipboardarchive.h"
 #include "platform/views/text/vfontfaces.h"
 #include "platform/views/text/vportmeasure.h"
 
@@ -59,6 +60,7 @@ void TEditor::initialise() {
   useTextCursor();
   setAutoScrollTimer(nullptr);
   callbacks_ = {};
+  createClipboardFile();
   clearDocument(false);
 }
 

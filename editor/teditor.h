@@ -17,6 +17,7 @@
 #include "editor/teditdocument.h"
 #include "foundation/tedittextformat.h"
 #include "foundation/pictures/tlivegraphic.h"
+#include "frame/toolbar/tmoveablegraphic.h"
 #include "foundation/pictures/tport.h"
 #include "platform/views/pictures/vdrawtools.h"
 #include "platform/views/kernel/vnotifier.h"
@@ -51,7 +52,7 @@ class TAutoScrollTimer {
   virtual int period() const = 0;
 };
 
-class TEditor : public VScrollView, public VMessageTarget {
+class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTarget {
   V_CLASS(TEditor);
 
   // The owner's methods, each of which may be null. The block supply puts
@@ -280,6 +281,36 @@ class TEditor : public VScrollView, public VMessageTarget {
   // A hook for a subclass that adds its object's verbs to the Edit menu.
   virtual void updateObjectMenu(void* menu, int position);
 
+  // The clipboard.
+  enum ClipboardMessage : unsigned { kRenderFormat = 0x0305, kRenderAllFormats = 0x0306, kDestroyClipboard = 0x0307 };
+  // Puts the selection into the shared archive and announces it on the
+  // clipboard; false when it could not (disk full: 7524; clipboard busy:
+  // the owner's copy-failed method). True for an empty selection.
+  bool copy();
+  // Copies, and deletes the selection only when the copy succeeded.
+  int cut();
+  // This program's last copy from the archive, else another program's
+  // text; replaces the selection.
+  virtual int paste();
+  virtual bool canPaste();
+  // A rendering request, all formats rendered before the program ends, or
+  // the clipboard taken by another; false for any other message.
+  virtual bool clipboardMessage(unsigned message, std::uint16_t format = 0);
+
+  // Pictures dragged from picture buttons.
+  int canAcceptGraphic(TMoveableGraphic* graphic) override;
+  // No feedback while a picture is over the editor.
+  void graphicDragOver(int x, int y) override;
+  void graphicDragLeave() override { endGraphicDrag(); }
+  void endGraphicDrag() { draggedPicture_ = nullptr; }
+  // A copy of the button's picture goes in at the point.
+  int dropGraphic(TMoveableGraphic* graphic, int x, int y) override;
+  // The drop-position bar of a drag from another program: mode 0 draws
+  // it, 1 moves it, 2 erases it.
+  enum DropMode { kDropDraw = 0, kDropMove = 1, kDropErase = 2 };
+  int dropFeedback(int x, int y, int mode);
+  bool isDropBarShown() const { return dropBarShown_; }
+
   // The owner's notifications, posted after a paint.
   virtual void userMessage(unsigned message, std::intptr_t value);
   void postedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
@@ -469,6 +500,11 @@ class TEditor : public VScrollView, public VMessageTarget {
   bool horizontalGuard_ = false;
   bool blank_ = false;
   std::int32_t blankColour_ = 0;
+
+  // Drops.
+  TBitMap* draggedPicture_ = nullptr;  // the dragged button's; not owned
+  bool dropBarShown_ = false;
+  int dropBarX_ = 0, dropBarY_ = 0, dropBarHeight_ = 0;
 
   // Input.
   bool wordSelect_ = false;

@@ -84,7 +84,11 @@ bool TEditor::insertItems(std::unique_ptr<VObject> items, TEditBlock* block) {
   if (!items) return false;
   const std::int32_t n = caret_.block;
   TEditBlock* b = block ? block : blockFor(n);
-  if (!b) return false;
+  if (!b) {
+    // Nowhere to go: the items go with their collection.
+    if (items->isKindOf(VOrdCollect::classRecord())) static_cast<VOrdCollect*>(items.get())->deleteAll();
+    return false;
+  }
   const bool endWasVisible = endVisible_;
   const TEditPosition old = caret_;
   const auto count = static_cast<std::int32_t>(b->itemCount());

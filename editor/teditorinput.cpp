@@ -358,6 +358,12 @@ bool TEditor::key(int keyCode, std::string_view text) {
     effect.wholeWindow = character == " " || character == "\r";
     return true;
   };
+  auto edit = [&](auto change) {
+    if (readOnly_) return notTaken(false);
+    change();
+    effect.edited = effect.wholeWindow = true;
+    return true;
+  };
   auto toPoint = [&](int x, int y) {
     int h;
     TEditPosition p;
@@ -449,6 +455,25 @@ bool TEditor::key(int keyCode, std::string_view text) {
       }
       toPoint(caretX_, caretY_ + caretHeight_);
       break;
+    case VK_INSERT:
+      if (ctrl) {
+        copy();
+        return true;
+      }
+      if (shift) return edit([&] { paste(); }) && finishKey(effect, false);
+      return true;
+    case 'C':
+      if (ctrl) {
+        copy();
+        return true;
+      }
+      return typed() && finishKey(effect, false);
+    case 'X':
+      if (ctrl) return edit([&] { cut(); }) && finishKey(effect, false);
+      return typed() && finishKey(effect, false);
+    case 'V':
+      if (ctrl) return edit([&] { paste(); }) && finishKey(effect, false);
+      return typed() && finishKey(effect, false);
     case VK_BACK:
       if (readOnly_) return notTaken(false);
       if (!hasSelection()) prevPosition(selectionStart_);
@@ -460,11 +485,16 @@ bool TEditor::key(int keyCode, std::string_view text) {
         beep();
         return notTaken(false);
       }
-      if (!hasSelection()) {
-        if (ctrl) wordRight(selectionEnd_);
-        else nextPosition(selectionEnd_);
+      if (shift) {
+        cut();
+        effect.wholeWindow = true;
+      } else {
+        if (!hasSelection()) {
+          if (ctrl) wordRight(selectionEnd_);
+          else nextPosition(selectionEnd_);
+        }
+        deleteSel(true);
       }
-      deleteSel(true);
       effect.edited = true;
       return finishKey(effect, false);
     case VK_RETURN:

@@ -83,6 +83,7 @@ class Owner : public VWindow {
   std::vector<std::int32_t> asked;
   std::vector<std::int32_t> topBlocks;
   int endVisibleCount = 0;
+  int copyFailures = 0;
 
   void supply(std::int32_t n, std::unique_ptr<TEditBlock>& block) {
     asked.push_back(n);
@@ -90,12 +91,14 @@ class Owner : public VWindow {
   }
   void topBlockChanged(std::int32_t n) { topBlocks.push_back(n); }
   void endVisible() { ++endVisibleCount; }
+  void copyFailed() { ++copyFailures; }
 
   TEditor::Callbacks callbacks() {
     TEditor::Callbacks c;
     c.blockSupply = TEditor::ownerMethod(&Owner::supply);
     c.topBlockChanged = TEditor::ownerMethod(&Owner::topBlockChanged);
     c.endVisible = TEditor::ownerMethod(&Owner::endVisible);
+    c.copyFailed = TEditor::ownerMethod(&Owner::copyFailed);
     return c;
   }
 };
