@@ -127,7 +127,7 @@ void VTextEditor::setBackground(VColorRef colour) {
 
 void VTextEditor::setText(const VString& text) {
   if (!widget()) return;
-  QString lines = QString::fromUtf8(text.gets(), static_cast<int>(text.length()));
+  QString lines = vQString(text);
   lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
   editorOf(this)->setPlainText(lines);
 }

@@ -149,7 +149,7 @@ void vRenderOffer(VClipboardRenderer* renderer, std::initializer_list<std::uint1
   for (std::uint16_t f : formats) {
     std::optional<std::string> bytes = renderer->renderFormat(f);
     if (!bytes) continue;
-    if (f == CF_TEXT) rendered->setText(QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size())));
+    if (f == CF_TEXT) rendered->setText(vQString(*bytes));
     else if (std::string type = vClipboardMimeType(f); !type.empty())
       rendered->setData(QString::fromStdString(type), QByteArray::fromStdString(*bytes));
   }
