@@ -343,6 +343,8 @@ int VDialog::runModal() {
   gRunning = this;
   running_ = true;
   result_ = kCancel;
+  // A dialog shown modeless first becomes modal only when shown anew.
+  if (dialog_->isVisible() && !dialog_->isModal()) dialog_->hide();
   dialog_->exec();
   running_ = false;
   gRunning = outer_;
