@@ -19,7 +19,7 @@
 #include "tests/windows/windowshots.h"
 #include "foundation/tree.h"
 #include "foundation/tstring.h"
-#include "store/records/ownedobjects.h"
+#include "platform/views/core/vowned.h"
 #include "store/topics/cappend.h"
 #include "store/topics/cinfo.h"
 #include "store/topics/confshell.h"
