@@ -52,7 +52,7 @@ TGraphicButton::TGraphicButton() { setStyle(kPictures); }
 TGraphicButton::TGraphicButton(VObject* client, int number, Method drop, Method click, ButtonMethod release,
                                ButtonMethod press, std::int32_t helpContext, bool fixed, int kind)
     : TMoveableGraphic(client, nullptr, nullptr, nullptr, 0, drop, click, VString(), helpContext, fixed, nullptr),
-      kind_(kind == kGap ? kGap : kButton) {
+      kind_(knownKind(kind)) {
   setNumber(number);
   releaseMethod_ = release;
   pressMethod_ = press;
@@ -98,8 +98,9 @@ TGraphicButton::TGraphicButton(const TGraphicButton& other)
 TGraphicButton::~TGraphicButton() = default;
 
 void TGraphicButton::setNumber(int number) {
-  // A number beyond the standard buttons names no picture and no texts.
-  number_ = number >= 0 && number < kStandardCount ? number : -1;
+  // A number beyond the standard buttons names no picture and no texts,
+  // unless it is a sticker's.
+  number_ = number >= 0 && (number < kStandardCount || kind_ == kSticker) ? number : -1;
   if (number_ >= 0) {
     setBitmap(std::make_unique<TBitMap>(wsprintf(16, "bbm%d", number_).c_str()));
     if (kind_ == kButton) {
@@ -223,7 +224,7 @@ void TGraphicButton::getFrom(VArchiver& archive) {
   std::int32_t flags = archive.getLong();
   std::int32_t number = archive.getLong();
   std::int32_t kind = archive.getLong();
-  kind_ = kind == kGap ? kGap : kButton;
+  kind_ = knownKind(kind);
   setFlag(static_cast<std::uint16_t>(~0u), false);
   setFlag(static_cast<std::uint16_t>(flags & ~kPassingFlags), true);
   if (number < 0 && kind_ != kGap) {

@@ -239,6 +239,27 @@ TEST(StandardButtons, PicturesAndTextsFromTheResources) {
   EXPECT_EQ(std::string(resString(100)), "6   0   8  -1  5   11   13 -1  9   10   -1  14    16");
 }
 
+TEST(StandardButtons, AStickerIsItsNumbersPictureAloneAlsoReadBack) {
+  TGraphicButton sticker(nullptr, 523, nullptr, nullptr, nullptr, nullptr, 0, false, TGraphicButton::kSticker);
+  EXPECT_TRUE(sticker.isSticker());
+  EXPECT_EQ(sticker.number(), 523);
+  EXPECT_TRUE(sticker.label().isEmpty() && sticker.command().isEmpty() && sticker.statusText().isEmpty());
+  ASSERT_NE(sticker.bitmap(), nullptr);
+  EXPECT_EQ(*sticker.bitmap()->image(), *TBitMap("bbm523").image());
+  VArchiver archive;
+  archive.putObject(&sticker);
+  EXPECT_EQ(bytes(archive), "BcTGraphicButton\r\no1\r\n2\r\n523\r\n5\r\n") << "four numbers only";
+  archive.rewind();
+  std::unique_ptr<TGraphicButton> back(vGetObjectOf<TGraphicButton>(archive));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->isSticker());
+  ASSERT_NE(back->bitmap(), nullptr);
+  EXPECT_EQ(*back->bitmap()->image(), *TBitMap("bbm523").image());
+  TGraphicButton copy(sticker);
+  EXPECT_TRUE(copy.isSticker());
+  EXPECT_EQ(copy.number(), 523);
+}
+
 TEST(StandardButtons, CopiesLoadAgainOrKeepTheirOwnTexts) {
   Host host;
   TGraphicButton standard(&host, 7, nullptr, nullptr, TGraphicButton::buttonMethod(&Host::released), nullptr, 0,
