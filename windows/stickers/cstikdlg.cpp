@@ -14,7 +14,7 @@
 V_REGISTER(CStikDlg, "CStikDlg", nullptr, &VDialog::classRecord());
 
 bool CStikDlg::range(const VString& text, int& first, int& last) {
-  std::unique_ptr<VOrdCollect> words(TString(text).splitWords(nullptr, false, false, nullptr));
+  std::unique_ptr<VOrdCollect> words(TString(text).splitWords(false, false, nullptr));
   bool named = words && words->count() >= 2;
   if (named) {
     first = std::atoi(static_cast<VString*>(words->at(0))->str().c_str());

@@ -250,7 +250,7 @@ TEST(StandardButtons, AStickerIsItsNumbersPictureAloneAlsoReadBack) {
   archive.putObject(&sticker);
   EXPECT_EQ(bytes(archive), "BcTGraphicButton\r\no1\r\n2\r\n523\r\n5\r\n") << "four numbers only";
   archive.rewind();
-  std::unique_ptr<TGraphicButton> back(vGetObjectOf<TGraphicButton>(archive));
+  std::unique_ptr<TGraphicButton> back = takeObjectOf<TGraphicButton>(archive);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->isSticker());
   ASSERT_NE(back->bitmap(), nullptr);
