@@ -14,9 +14,9 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-_spec = importlib.util.spec_from_file_location("toolbar_pictures", os.path.join(HERE, "draw-toolbar-pictures.py"))
-tp = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(tp)
+_found = importlib.util.spec_from_file_location("toolbar_pictures", os.path.join(HERE, "draw-toolbar-pictures.py"))
+tp = importlib.util.module_from_spec(_found)
+_found.loader.exec_module(tp)
 Canvas, png = tp.Canvas, tp.png
 K, W, G, D, N, B, R, M = tp.K, tp.W, tp.G, tp.D, tp.N, tp.B, tp.R, tp.M
 Y, O, GR, L, T, C = tp.Y, tp.O, tp.GR, tp.L, tp.T, tp.C

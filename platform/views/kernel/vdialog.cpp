@@ -36,6 +36,10 @@ QScreen* screen() { return QGuiApplication::primaryScreen(); }
 class VDialog::Widget : public QDialog {
  public:
   Widget(VDialog* owner, QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), owner_(owner) {}
+  // The owner's window may take the dialog's widget with it first.
+  ~Widget() override {
+    if (owner_) owner_->dialog_ = nullptr;
+  }
   void forget() { owner_ = nullptr; }
   void reject() override {
     if (owner_) owner_->cancel();
@@ -339,10 +343,11 @@ void VDialog::releaseMouse() {
 }
 
 int VDialog::runModal() {
+  result_ = kCancel;
+  if (!dialog_) return result_;
   outer_ = gRunning;
   gRunning = this;
   running_ = true;
-  result_ = kCancel;
   // A dialog shown modeless first becomes modal only when shown anew.
   if (dialog_->isVisible() && !dialog_->isModal()) dialog_->hide();
   dialog_->exec();
@@ -354,7 +359,7 @@ int VDialog::runModal() {
 
 void VDialog::end(int result) {
   result_ = result;
-  if (running_) dialog_->done(result);
+  if (running_ && dialog_) dialog_->done(result);
   result_ = result;
 }
 
