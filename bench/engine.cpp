@@ -17,6 +17,7 @@
 #include "platform/isam/isamlayout.h"
 #include "platform/benchsql/sqlitebaseline.h"
 #include "platform/isam/sqliteengine.h"
+#include "platform/views/core/vbyteorder.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ constexpr int kLogFile = 11;
 // The key file of the default database: the topic file, whose key is 5
 // bytes; the benchmark uses its own 8-byte-key file created by name.
 std::string key(std::uint32_t n) {
-  std::string k(8, '\0');
-  for (int i = 0; i < 8; ++i) k[7 - i] = static_cast<char>((std::uint64_t{n} * 2654435761u) >> (8 * i));
-  return k;
+  return vBigEndian(std::uint64_t{n} * 2654435761u, 8);
 }
 
 std::string body(std::uint32_t n) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "editor/tclipboardarchive.h"
 #include "platform/views/text/vfontfaces.h"
 #include "platform/views/text/vportmeasure.h"
 
@@ -57,7 +58,9 @@ void TEditor::initialise() {
   setScrollSteps(kHorizontal, 1, tabStep_);
   verticalGuard_ = horizontalGuard_ = false;
   useTextCursor();
+  setAutoScrollTimer(nullptr);
   callbacks_ = {};
+  createClipboardFile();
   clearDocument(false);
 }
 

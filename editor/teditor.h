@@ -8,12 +8,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 
+#include "editor/edititems.h"
 #include "editor/teditdocument.h"
 #include "foundation/tedittextformat.h"
 #include "foundation/pictures/tlivegraphic.h"
+#include "frame/toolbar/tmoveablegraphic.h"
 #include "foundation/pictures/tport.h"
 #include "platform/views/pictures/vdrawtools.h"
 #include "platform/views/kernel/vnotifier.h"
@@ -22,8 +26,33 @@
 #include "platform/views/text/vtextmeasure.h"
 
 class VPortMeasure;
+class VTimer;
 
-class TEditor : public VScrollView, public VMessageTarget {
+// A window whose children tell it which of them has the focus (the views of
+// a topic window keep the focus chain this way).
+class TFocusKeeper {
+ public:
+  virtual ~TFocusKeeper();
+  virtual void setFocusChild(VWindow* child) = 0;
+  virtual void childGotFocus(VWindow* child) = 0;
+  virtual void childLostFocus(VWindow* child) = 0;
+};
+
+// What drives the automatic scrolling while a drag is outside the window:
+// a repeating timer whose ticks call TEditor::autoScrollTick. The editor
+// makes its own on the class library's timer; a test puts in a clock of
+// its own and ticks it by hand.
+class TAutoScrollTimer {
+ public:
+  virtual ~TAutoScrollTimer();
+  // Starts, or restarts, with the period.
+  virtual void start(int milliseconds) = 0;
+  virtual void stop() = 0;
+  virtual bool isRunning() const = 0;
+  virtual int period() const = 0;
+};
+
+class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTarget {
   V_CLASS(TEditor);
 
   // The owner's methods, each of which may be null. The block supply puts
@@ -59,6 +88,8 @@ class TEditor : public VScrollView, public VMessageTarget {
   };
   enum class FitMode { kWords, kCharacters, kHitTest };
   enum Flag : std::int16_t { kActivating = 1, kScrolling = 2 };
+  // The codes charAt gives for what is not a character.
+  enum : int { kObjectCode = 1, kEndCode = 2, kFormatCode = 3 };
 
   TEditor();
   // A child of the parent (the owner) in the rectangle; style 2 gives a
@@ -80,6 +111,29 @@ class TEditor : public VScrollView, public VMessageTarget {
   void setBlock(std::int32_t n, std::unique_ptr<TEditBlock> block);
   // Block n out of the document, for the caller to own.
   std::unique_ptr<TEditBlock> takeBlock(std::int32_t n);
+  // Shows block n at the top with the caret at its start (n past the last
+  // block: the end of the document).
+  void showBlock(std::int32_t n, bool redraw);
+  // Gives every loaded block out of sight back to a gap; true when any was.
+  bool releaseHiddenBlocks(bool relayout);
+  // The block of the top position: the one being written in a comment
+  // editor.
+  TEditBlock* editBlock();
+  // The comment's item list: copies of the edit block's items, adjacent
+  // runs merged while under 1024 bytes together; empty without an edit
+  // block; null (after error 7520) when an item cannot be copied.
+  TEditItems editItems();
+  // Appends the items to the edit block, which takes them; the collection
+  // is left empty. False, the items left with the caller, without one.
+  bool setEditItems(VOrdCollect& items);
+  // No character and no picture.
+  bool isEmpty();
+  // Copies of the items between the positions, each block opened by its
+  // format and the blocks parted by CR LF; null when either is missing or
+  // they are equal, and (after error 7525) beyond 64,000 characters.
+  TEditItems copyRange(const TEditPosition* from, const TEditPosition* to);
+  // The selected object's deactivate, or 0 without one.
+  int deactivateSelectedObject();
   TEditDocument& document() { return document_; }
   bool isModified() const { return modified_; }
   void setModified(bool modified) { modified_ = modified; }
@@ -162,6 +216,101 @@ class TEditor : public VScrollView, public VMessageTarget {
   int printRange(VPort& printer, int pageWidth, int pageHeight, std::unique_ptr<TEditPosition>& start,
                  const TEditPosition* end, bool printing = true);
 
+  // Input and selection.
+  // One step forward or back over a character, a CR LF, an object or the
+  // break between blocks; false at the document's end or start.
+  bool nextPosition(TEditPosition& position);
+  bool prevPosition(TEditPosition& position);
+  // The character at the position, or kObjectCode, kEndCode, kFormatCode.
+  int charAt(const TEditPosition& position);
+  // To the start of the word before; past the word and one blank or
+  // object after it.
+  void wordStart(TEditPosition& position);
+  void wordEnd(TEditPosition& position);
+  // The live object just before a position at an item's start, or null.
+  TLiveGraphic* objectBefore(const TEditPosition& position);
+  // The item becomes the selected object when it is a live object; true
+  // when one is selected.
+  bool selectObject(VObject* item);
+  TLiveGraphic* selectedObject() const { return selectedObject_; }
+  // The object active in place; another one active before is closed
+  // (true).
+  bool setActiveObject(TLiveGraphic* object);
+  void forgetActiveObject(TLiveGraphic* object);
+  TLiveGraphic* activeObject() const { return activeObject_; }
+  int selectAll();
+  bool hasSelection() const { return !(selectionStart_ == selectionEnd_); }
+  std::unique_ptr<TEditPosition> selectionStart() const { return std::make_unique<TEditPosition>(selectionStart_); }
+  std::unique_ptr<TEditPosition> selectionEnd() const { return std::make_unique<TEditPosition>(selectionEnd_); }
+  const TEditPosition& anchor() const { return anchor_; }
+  bool isAtLineEnd() const { return atLineEnd_; }
+  // Puts the character (key 13: CR LF) at the caret.
+  bool insertChar(int key, std::string_view character);
+  // Puts an item, or every item of a collection (which is deleted), at the
+  // caret of the block (null: the caret's); the block owns them.
+  bool insertItems(std::unique_ptr<VObject> items, TEditBlock* block = nullptr);
+  // Deletes the selection; false when it is empty.
+  bool deleteSel(bool relayout);
+  // Shows the caret's block (or the one before, at a block's start) / the
+  // next block at the top.
+  virtual void showCaretBlock(bool repaint);
+  void showNextBlock(bool repaint);
+  virtual bool isCurrentEditor();
+  // The keys: the key code with K_Ctrl and K_Shift, and the character it
+  // types if any; true when taken.
+  virtual bool key(int keyCode, std::string_view character);
+  bool keyDown(int keyCode, std::string_view character) override { return key(keyCode, character); }
+  void mouseDown(int x, int y, int keys) override;
+  void mouseDoubleClick(int x, int y, int keys) override;
+  void mouseMove(int x, int y, int keys) override;
+  void mouseUp(int x = 0, int y = 0, int keys = 0) override;
+  bool hasMouseCapture() const { return captured_; }
+  bool isWordSelecting() const { return wordSelect_; }
+  // One tick of the automatic scrolling: the drag again where the mouse
+  // is now.
+  void autoScrollTick();
+  TAutoScrollTimer& autoScrollTimer() { return *autoScroll_; }
+  void setAutoScrollTimer(std::unique_ptr<TAutoScrollTimer> timer);
+  // The period for a mouse that far outside the window.
+  static int autoScrollPeriod(int distance);
+  virtual int gotFocus();
+  virtual void lostFocus();
+  virtual void setFocus();
+  void focusGained() override { gotFocus(); }
+  void focusLost() override { lostFocus(); }
+  // A hook for a subclass that adds its object's verbs to the Edit menu.
+  virtual void updateObjectMenu(void* menu, int position);
+
+  // The clipboard.
+  enum ClipboardMessage : unsigned { kRenderFormat = 0x0305, kRenderAllFormats = 0x0306, kDestroyClipboard = 0x0307 };
+  // Puts the selection into the shared archive and announces it on the
+  // clipboard; false when it could not (disk full: 7524; clipboard busy:
+  // the owner's copy-failed method). True for an empty selection.
+  bool copy();
+  // Copies, and deletes the selection only when the copy succeeded.
+  int cut();
+  // This program's last copy from the archive, else another program's
+  // text; replaces the selection.
+  virtual int paste();
+  virtual bool canPaste();
+  // A rendering request, all formats rendered before the program ends, or
+  // the clipboard taken by another; false for any other message.
+  virtual bool clipboardMessage(unsigned message, std::uint16_t format = 0);
+
+  // Pictures dragged from picture buttons.
+  int canAcceptGraphic(TMoveableGraphic* graphic) override;
+  // No feedback while a picture is over the editor.
+  void graphicDragOver(int x, int y) override;
+  void graphicDragLeave() override { endGraphicDrag(); }
+  void endGraphicDrag() { draggedPicture_ = nullptr; }
+  // A copy of the button's picture goes in at the point.
+  int dropGraphic(TMoveableGraphic* graphic, int x, int y) override;
+  // The drop-position bar of a drag from another program: mode 0 draws
+  // it, 1 moves it, 2 erases it.
+  enum DropMode { kDropDraw = 0, kDropMove = 1, kDropErase = 2 };
+  int dropFeedback(int x, int y, int mode);
+  bool isDropBarShown() const { return dropBarShown_; }
+
   // The owner's notifications, posted after a paint.
   virtual void userMessage(unsigned message, std::intptr_t value);
   void postedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
@@ -189,6 +338,8 @@ class TEditor : public VScrollView, public VMessageTarget {
   int fontsMade() const { return fontsMade_; }
 
  protected:
+  // Where the mouse is now, for the automatic scrolling.
+  virtual void currentMousePoint(int& x, int& y) { mousePosition(x, y); }
   // The left edge of a line whose start has the format in force.
   int lineLeft(const TEditTextFormat* format) const;
   // Screen pixels of the layout (margin, indents, tab stops) in pixels of
@@ -200,6 +351,9 @@ class TEditor : public VScrollView, public VMessageTarget {
   // Forgets the current format, the format in force and the selected
   // object when they belong to a block about to leave the document.
   void forgetFormatsOf(const TEditBlock* block);
+  // The format in force at a position: the block's, then every format
+  // change before the position's item.
+  const TEditTextFormat* formatAt(TEditBlock* block, std::int32_t item) const;
   // Fills with the default format's background.
   void fillDefault(int x, int y, int width, int height);
 
@@ -230,6 +384,58 @@ class TEditor : public VScrollView, public VMessageTarget {
   void drawEndMarker(int x, int y);
   void initialise();
 
+  // What a walk over a range of items meets, in order.
+  struct RangePiece {
+    enum Kind { kStartFormat, kBlockBreak, kBlockFormat, kText, kItem } kind;
+    const TEditTextFormat* format;  // the formats: null for the default
+    std::string_view text;          // a part of a run
+    VObject* item;                  // a whole item, the block's
+  };
+  // Hands every piece between the positions to `take`, which ends the walk
+  // by answering false; false also when the owner has a block missing.
+  bool walkRange(const TEditPosition& from, const TEditPosition& to,
+                 const std::function<bool(const RangePiece&)>& take);
+  // A copy of an item for the owner: a live object bound to the owner's
+  // provider first, a header as its text; null (after error 7520) when the
+  // item's class cannot copy it.
+  std::unique_ptr<VObject> copyOfItem(VObject* item);
+
+  // Input helpers.
+  // What a key did, for the steps after every moving or editing key.
+  struct KeyEffect {
+    bool moved = false;        // the view moved
+    bool edited = false;       // the items changed
+    bool typed = false;        // a character was typed
+    bool wholeWindow = false;  // a blank, a line break, a paste
+    int oldCaretY = 0, oldCaretHeight = 0;
+  };
+  bool finishKey(const KeyEffect& effect, bool extend);
+  // The caret point anew from the caret; false when it is not in view.
+  bool refreshCaretPoint();
+  // The object that the selection spans alone, or null.
+  TLiveGraphic* spannedObject();
+  // The live object at a position at an item's start, or null.
+  TLiveGraphic* objectAt(const TEditPosition& position);
+  // The selection between the anchor and the caret; its object selected
+  // when it spans one.
+  void selectToCaret();
+  void collapseSelection();
+  // Ctrl with Left and Right: by words, within the block.
+  void wordLeft(TEditPosition& position);
+  void wordRight(TEditPosition& position);
+  void lineHome();
+  void lineEndKey();
+  // Lines of the block from the one before `from` on are dropped, so none
+  // refers to items about to change.
+  void dropLinesFrom(TEditBlock* block, const TEditPosition& from);
+  // Forgets a format item about to be deleted.
+  void forgetItem(const VObject* item);
+  // The bottom moves with the end when the end was in view.
+  void followEnd(bool endWasVisible);
+  // Every position within what the document holds.
+  void clampPosition(TEditPosition& position);
+  void beep();
+
   std::int16_t flags_ = 0;
   TEditPosition selectionStart_{0, 0, 0};
   TEditPosition selectionEnd_{0, 0, 0};
@@ -250,9 +456,7 @@ class TEditor : public VScrollView, public VMessageTarget {
   // One pass over a line, measuring or drawing.
   struct LinePass;
   int runLine(LinePass& pass);
-  // The format in force at a position: the block's, then every format
-  // change before the position's item.
-  const TEditTextFormat* formatAt(TEditBlock* block, std::int32_t item) const;
+
   bool isVisibleLine(int y, int height) const { return y < clientHeight_ && y + height > 0; }
 
   Callbacks callbacks_;
@@ -296,4 +500,15 @@ class TEditor : public VScrollView, public VMessageTarget {
   bool horizontalGuard_ = false;
   bool blank_ = false;
   std::int32_t blankColour_ = 0;
+
+  // Drops.
+  TBitMap* draggedPicture_ = nullptr;  // the dragged button's; not owned
+  bool dropBarShown_ = false;
+  int dropBarX_ = 0, dropBarY_ = 0, dropBarHeight_ = 0;
+
+  // Input.
+  bool wordSelect_ = false;
+  bool captured_ = false;
+  bool moveGuard_ = false;
+  std::unique_ptr<TAutoScrollTimer> autoScroll_;
 };

@@ -66,6 +66,7 @@ void TEditor::paintClient(int x, int y, int width, int height) {
     // A part of the window in the middle: the bottom stays as it was.
     bottom_ = oldBottom;
   }
+  if (dropBarShown_) port_->invertRect(dropBarX_, dropBarY_, kCaretWidth, dropBarHeight_);
   port_->close();
 
   int cx, cy, ch, ca;

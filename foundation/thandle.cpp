@@ -2,15 +2,11 @@
 #include "foundation/thandle.h"
 
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vbyteorder.h"
 
 namespace {
 
 int order(std::int32_t a, std::int32_t b) { return a == b ? 0 : (a > b ? 1 : -1); }
-
-void putBigEndian(std::string& key, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((v >> shift) & 0xFF);
-}
 
 }  // namespace
 
@@ -133,12 +129,8 @@ void TSHandle::putTo(VArchiver& archive) const {
 V_REGISTER(TSHandle, "TSHandle", vCreate<TSHandle>, &THandle::classRecord());
 
 std::string handleKey(const THandle& handle) {
-  std::string key;
-  key.reserve(13);
-  putBigEndian(key, handle.second);
-  putBigEndian(key, handle.third);
-  putBigEndian(key, handle.first);
-  return key;
+  return vBigEndian(static_cast<std::uint32_t>(handle.second)) + vBigEndian(static_cast<std::uint32_t>(handle.third)) +
+         vBigEndian(static_cast<std::uint32_t>(handle.first));
 }
 
 std::string handleKey(const THandle& handle, char recordType) {

@@ -3,20 +3,7 @@
 
 #include <algorithm>
 
-namespace {
-
-void putLE(std::string& bytes, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::int32_t getLE(std::string_view bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + i])) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
-
-}  // namespace
+#include "platform/views/core/vbyteorder.h"
 
 TLong::~TLong() = default;
 
@@ -103,10 +90,10 @@ TSortedIntegerArray::~TSortedIntegerArray() = default;
 
 TSortedIntegerArray::TSortedIntegerArray(std::string_view image) {
   if (image.size() < 4) return;
-  std::int32_t n = getLE(image, 0);
+  auto n = static_cast<std::int32_t>(vGet32(image.data()));
   if (n < 0 || static_cast<std::size_t>(n) > (image.size() - 4) / 4) return;
   growTo(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) elements_[static_cast<std::size_t>(i)] = getLE(image, 4 + 4 * static_cast<std::size_t>(i));
+  for (std::int32_t i = 0; i < n; ++i) elements_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(vGet32(image.data() + 4 + 4 * static_cast<std::size_t>(i)));
   count_ = n;
 }
 
@@ -169,8 +156,8 @@ void TSortedIntegerArray::subtract(const TIntegerArray& other) {
 std::unique_ptr<VString> TSortedIntegerArray::image() const {
   std::string bytes;
   bytes.reserve(4 + 4 * static_cast<std::size_t>(count_));
-  putLE(bytes, count_);
-  for (std::int32_t i = 0; i < count_; ++i) putLE(bytes, elements_[static_cast<std::size_t>(i)]);
+  bytes += vLittleEndian(static_cast<std::uint32_t>(count_));
+  for (std::int32_t i = 0; i < count_; ++i) bytes += vLittleEndian(static_cast<std::uint32_t>(elements_[static_cast<std::size_t>(i)]));
   return std::make_unique<VString>(bytes);
 }
 

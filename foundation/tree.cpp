@@ -2,6 +2,7 @@
 #include "foundation/tree.h"
 
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 
 // A node owns the nodes below it, never the items.
 TreeNode::~TreeNode() {
@@ -238,7 +239,7 @@ void Tree::putTo(VArchiver& archive) const {
 void Tree::getFrom(VArchiver& archive) {
   VTextMode text(archive);
   freeNodes(root_, false);
-  root_ = vGetObjectOf<TreeNode>(archive);
+  root_ = takeObjectOf<TreeNode>(archive).release();
   // The archive gives up a damaged record as a whole; what was read of it
   // goes with the items, which belong to no one else.
   if (archive.isBad()) freeNodes(root_, true);

@@ -145,17 +145,21 @@ bool TString::prevWord(long& position, long& length) const {
   return length > 0;
 }
 
-VOrdCollect* TString::splitWords(VOrdCollect* collection, bool unique, bool upper, const VOrdCollect* exclusion) const {
-  VOrdCollect* words = collection ? collection : new VOrdCollect;
+void TString::splitWords(VOrdCollect& words, bool unique, bool upper, const VOrdCollect* exclusion) const {
   long position = 0, size = 0;
   while (nextWord(position, size)) {
     auto word = std::make_unique<VString>(view().substr(static_cast<std::size_t>(position), static_cast<std::size_t>(size)));
     if (upper) vUpperInPlace(word->str());
     position += size;
-    if (unique && words->find(word.get())) continue;
+    if (unique && words.find(word.get())) continue;
     if (exclusion && exclusion->find(word.get())) continue;
-    words->add(word.release());
+    words.add(word.release());
   }
+}
+
+std::unique_ptr<VOrdCollect> TString::splitWords(bool unique, bool upper, const VOrdCollect* exclusion) const {
+  auto words = std::make_unique<VOrdCollect>();
+  splitWords(*words, unique, upper, exclusion);
   return words;
 }
 

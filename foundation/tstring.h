@@ -45,10 +45,12 @@ class TString : public VString {
   // Backwards from `position`: skips white space and punctuation, takes the
   // word before it without its leading punctuation.
   bool prevWord(long& position, long& length) const;
-  // Appends the words, as new VString objects, to the collection (a new one
-  // when null); `unique` drops repeats, `upper` upper-cases, and words
-  // equal to one of `exclusion` are dropped. The caller owns the words.
-  VOrdCollect* splitWords(VOrdCollect* collection, bool unique, bool upper, const VOrdCollect* exclusion) const;
+  // Appends the words, as new VString objects, to the collection; `unique`
+  // drops repeats, `upper` upper-cases, and words equal to one of
+  // `exclusion` are dropped. The collection's owner owns the words.
+  void splitWords(VOrdCollect& words, bool unique, bool upper, const VOrdCollect* exclusion) const;
+  // The words in a new collection.
+  std::unique_ptr<VOrdCollect> splitWords(bool unique, bool upper, const VOrdCollect* exclusion) const;
   // Wildcard search ('*' any run, '?' one character) from `offset`; the
   // position where the match (or the matched word) begins, or -1.
   long matchWildcard(const VString& pattern, long offset, bool caseSensitive, bool wholeWord) const;

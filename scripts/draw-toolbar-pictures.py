@@ -16,12 +16,17 @@ CLEAR = None
 
 
 class Canvas:
-    def __init__(self, size, background):
+    """A picture of size x size pixels, or width x height when a height is
+    given; None is a transparent pixel."""
+
+    def __init__(self, size, background, height=None):
+        self.width = size
+        self.height = size if height is None else height
         self.size = size
-        self.px = [[background] * size for _ in range(size)]
+        self.px = [[background] * self.width for _ in range(self.height)]
 
     def dot(self, x, y, c):
-        if 0 <= x < self.size and 0 <= y < self.size:
+        if 0 <= x < self.width and 0 <= y < self.height:
             self.px[y][x] = c
 
     def fill(self, x0, y0, x1, y1, c):
@@ -60,20 +65,20 @@ class Canvas:
                 y0 += sy
 
     def disc(self, cx, cy, r, c):
-        for y in range(self.size):
-            for x in range(self.size):
+        for y in range(self.height):
+            for x in range(self.width):
                 if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
                     self.dot(x, y, c)
 
     def ring(self, cx, cy, r, c, width=1.0):
-        for y in range(self.size):
-            for x in range(self.size):
+        for y in range(self.height):
+            for x in range(self.width):
                 d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
                 if r - width < d <= r:
                     self.dot(x, y, c)
 
     def polygon(self, points, c):
-        for y in range(self.size):
+        for y in range(self.height):
             cross = []
             for i in range(len(points)):
                 (xa, ya), (xb, yb) = points[i], points[(i + 1) % len(points)]
@@ -344,8 +349,8 @@ def png(path, canvas, hotspot=None):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    size = canvas.size
-    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6 if alpha else 2, 0, 0, 0))
+    out = b"\x89PNG\r\n\x1a\n" + chunk(
+        b"IHDR", struct.pack(">IIBBBBB", canvas.width, canvas.height, 8, 6 if alpha else 2, 0, 0, 0))
     if hotspot:
         out += chunk(b"tEXt", b"hotspot\0" + ("%d,%d" % hotspot).encode())
     out += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")

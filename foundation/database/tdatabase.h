@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/views/core/vobject.h"
+#include "platform/views/core/vowned.h"
 #include "platform/views/core/vstring.h"
 
 class TCtIFileDef;
@@ -62,9 +63,10 @@ class TDatabase : public VObject {
   void putTo(VArchiver& archive) const override;
 
   // Objects are the key bytes followed by the object's archive image. Reads
-  // return the given object, or a new one that belongs to the caller, or
-  // null with the code left in getError(). A negative key length -k reads
-  // records whose key is k bytes followed by a NUL-terminated text.
+  // fill the given object and return it, or return null with the code left
+  // in getError(). A negative key length -k reads records whose key is k
+  // bytes followed by a NUL-terminated text. (A null `into` asks for a new
+  // object: the typed forms below are the way to ask.)
   virtual VObject* get(std::int32_t keyNumber, std::int32_t file, std::string_view key, int keyLength, VObject* into,
                        std::int32_t changerFile);
   virtual VObject* get(std::int32_t file, std::string_view key, int keyLength, VObject* into);
@@ -72,6 +74,28 @@ class TDatabase : public VObject {
   virtual VObject* getUpdate(std::int32_t keyNumber, std::int32_t file, std::string_view key, int keyLength,
                              VObject* into, std::int32_t changerFile);
   virtual VObject* getUpdate(std::int32_t file, std::string_view key, int keyLength, VObject* into);
+  // Reads the record's object as a new T that belongs to the caller; null
+  // when there is none (the code in getError()) or when the record holds
+  // another class, which is freed with its contents.
+  template <typename T>
+  std::unique_ptr<T> get(std::int32_t keyNumber, std::int32_t file, std::string_view key, int keyLength,
+                         std::int32_t changerFile) {
+    return takeObjectOf<T>(get(keyNumber, file, key, keyLength, nullptr, changerFile));
+  }
+  template <typename T>
+  std::unique_ptr<T> get(std::int32_t file, std::string_view key, int keyLength) {
+    return takeObjectOf<T>(get(file, key, keyLength, nullptr));
+  }
+  // The locked read of a new T. A record of another class keeps no lock.
+  template <typename T>
+  std::unique_ptr<T> getUpdate(std::int32_t keyNumber, std::int32_t file, std::string_view key, int keyLength,
+                               std::int32_t changerFile) {
+    return lockedAs<T>(getUpdate(keyNumber, file, key, keyLength, nullptr, changerFile));
+  }
+  template <typename T>
+  std::unique_ptr<T> getUpdate(std::int32_t file, std::string_view key, int keyLength) {
+    return lockedAs<T>(getUpdate(file, key, keyLength, nullptr));
+  }
   virtual std::unique_ptr<VObject> firstInSet(std::int32_t keyNumber, std::int32_t file, std::string_view key,
                                               int significant, int keyLength);
   virtual std::unique_ptr<VObject> nextInSet(std::int32_t keyNumber, std::int32_t file, int keyLength);
@@ -161,6 +185,13 @@ class TDatabase : public VObject {
 
  protected:
   int setError(int code) { return error_ = code; }
+  template <typename T>
+  std::unique_ptr<T> lockedAs(VObject* read) {
+    bool found = read != nullptr;
+    std::unique_ptr<T> object = takeObjectOf<T>(read);
+    if (found && !object) endUpdate();
+    return object;
+  }
   void setVersionField(int version) { version_ = version; }
   void setOpen(bool open) { open_ = open; }
 

@@ -16,6 +16,7 @@
 #include "foundation/ttime.h"
 #include "platform/isam/ctifiledef.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vbyteorder.h"
 #include "platform/win/winmsgbox.h"
 #include "platform/win/winstring.h"
 
@@ -941,8 +942,7 @@ int TDbCtree::addSerialRec(std::int32_t file, std::string& record, std::int32_t*
   if (serial) *serial = value;
   if (offset >= 0) {
     if (record.size() < static_cast<std::size_t>(offset) + 4) record.resize(static_cast<std::size_t>(offset) + 4, '\0');
-    auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) record[static_cast<std::size_t>(offset + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    vPut32(record.data() + offset, static_cast<std::uint32_t>(value));
   }
   engine_.addVRecord(number, record);
   closeLevel();
@@ -1050,7 +1050,16 @@ std::int32_t TDbCtree::numRecs(std::int32_t file) {
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return -1;
   std::int32_t count = engine_.recordCount(dataFile);
-  if (count == 0 && engine_.report().error == 0) count = engine_.keyCount(dataFile + 1);
+  if (count == 0 && engine_.report().error == 0) {
+    std::int32_t keyed = engine_.keyCount(dataFile + 1);
+    // A file without a key (the change log) has no key to count: empty, it
+    // is simply empty, and no error to show.
+    if (engine_.report().error == kIsamBadFileNumber) {
+      engine_.setError(0);
+      return 0;
+    }
+    count = keyed;
+  }
   engine_.setError(engine_.report().countError);
   logError("numRecs", dataFile);
   return count;

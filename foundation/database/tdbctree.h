@@ -55,6 +55,8 @@ class TDbCtree : public TDatabase {
   TDbCtree(IsamEngine& engine, const VString& parameterFile, TDatabaseOwner* owner);
   ~TDbCtree() override;
 
+  using TDatabase::get;  // the typed reads
+  using TDatabase::getUpdate;
   VObject* get(std::int32_t keyNumber, std::int32_t file, std::string_view key, int keyLength, VObject* into,
                std::int32_t changerFile) override;
   VObject* get(std::int32_t file, std::string_view key, int keyLength, VObject* into) override;

@@ -9,21 +9,8 @@
 #include "foundation/database/tdatabase.h"
 #include "platform/isam/ctifiledef.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vbyteorder.h"
 #include "platform/win/winstring.h"
-
-namespace {
-
-void putLE(char* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::uint32_t getLE(const char* at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(at[i])) << (8 * i);
-  return v;
-}
-
-}  // namespace
 
 // --- TIntegerRange --------------------------------------------------------------
 
@@ -139,10 +126,10 @@ bool TDBStreamFunc::readHeader() {
   if (!isOpen()) return false;
   char header[kBlock];
   if (store_->readRel(fileHandle_, 0, header, kBlock) != 0) return false;
-  length_ = getLE(header);
-  modified_ = getLE(header + 4);
-  created_ = getLE(header + 8);
-  accessed_ = getLE(header + 12);
+  length_ = vGet32(header);
+  modified_ = vGet32(header + 4);
+  created_ = vGet32(header + 8);
+  accessed_ = vGet32(header + 12);
   return true;
 }
 
@@ -150,10 +137,10 @@ bool TDBStreamFunc::writeHeader() {
   if (!isOpen()) return false;
   char header[kBlock];
   if (store_->readRel(fileHandle_, 0, header, kBlock) != 0) return false;
-  putLE(header, length_);
-  putLE(header + 4, modified_);
-  putLE(header + 8, created_);
-  putLE(header + 12, accessed_);
+  vPut32(header, length_);
+  vPut32(header + 4, modified_);
+  vPut32(header + 8, created_);
+  vPut32(header + 12, accessed_);
   return store_->writeRel(fileHandle_, 0, std::string_view(header, kBlock), kBlock) == 0;
 }
 

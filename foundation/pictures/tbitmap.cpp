@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vbyteorder.h"
 #include "platform/views/pictures/vdib.h"
 #include "platform/views/pictures/vport.h"
 #include "platform/views/core/vstream.h"

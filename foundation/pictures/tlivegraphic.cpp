@@ -11,6 +11,22 @@ TLiveGraphic::~TLiveGraphic() {
   live_.reset();
 }
 
+bool TLiveGraphic::copyFrom(const VObject* other) {
+  if (other == this) return true;
+  if (!TBitMap::copyFrom(other)) return false;
+  if (!other->isKindOf(TLiveGraphic::classRecord())) return true;
+  const auto& original = *static_cast<const TLiveGraphic*>(other);
+  placeholder_ = original.placeholder_;
+  context_ = original.context_;
+  handle_.copyFrom(&original.handle_);
+  provider_ = original.provider_;
+  method_ = original.method_;
+  owner_ = original.owner_;
+  flags_ = static_cast<std::uint16_t>((original.flags_ & (kDetached | kLiveWanted)) | kCopy);
+  live_.reset();
+  return true;
+}
+
 void TLiveGraphic::getSize(int& width, int& height) const {
   if (flags_ & kLiveWanted) displaySize(nullptr, width, height);
   else VBitMap::getSize(width, height);

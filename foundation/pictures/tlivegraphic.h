@@ -34,6 +34,12 @@ class TLiveGraphic : public TBitMap {
   explicit TLiveGraphic(VObject* owner);
   ~TLiveGraphic() override;
 
+  // A deep copy of another picture: its bitmap, and of a live graphic also
+  // its stream's identity, placeholder, provider and flags; the live
+  // object itself stays with the original, and the copy never removes the
+  // stream it names.
+  bool copyFrom(const VObject* other) override;
+
   // The display size on the screen while live display is wanted, else the
   // bitmap's pixels.
   void getSize(int& width, int& height) const override;

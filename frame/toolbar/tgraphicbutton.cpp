@@ -7,6 +7,7 @@
 #include "foundation/tstring.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 #include "platform/views/drag/vbox.h"
 #include "platform/views/pictures/vport.h"
 #include "platform/win/winstring.h"
@@ -42,10 +43,6 @@ void ring(VPort& port, int x, int y, int w, int h, int inset, VColorRef upper, V
 // Halving that rounds down, also below zero.
 int half(int value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
 
-std::unique_ptr<VString> readString(VArchiver& archive) {
-  return std::unique_ptr<VString>(vGetObjectOf<VString>(archive));
-}
-
 }  // namespace
 
 V_REGISTER(TGraphicButton, "TGraphicButton", vCreate<TGraphicButton>, &TMoveableGraphic::classRecord());
@@ -55,7 +52,7 @@ TGraphicButton::TGraphicButton() { setStyle(kPictures); }
 TGraphicButton::TGraphicButton(VObject* client, int number, Method drop, Method click, ButtonMethod release,
                                ButtonMethod press, std::int32_t helpContext, bool fixed, int kind)
     : TMoveableGraphic(client, nullptr, nullptr, nullptr, 0, drop, click, VString(), helpContext, fixed, nullptr),
-      kind_(kind == kGap ? kGap : kButton) {
+      kind_(knownKind(kind)) {
   setNumber(number);
   releaseMethod_ = release;
   pressMethod_ = press;
@@ -101,8 +98,9 @@ TGraphicButton::TGraphicButton(const TGraphicButton& other)
 TGraphicButton::~TGraphicButton() = default;
 
 void TGraphicButton::setNumber(int number) {
-  // A number beyond the standard buttons names no picture and no texts.
-  number_ = number >= 0 && number < kStandardCount ? number : -1;
+  // A number beyond the standard buttons names no picture and no texts,
+  // unless it is a sticker's.
+  number_ = number >= 0 && (number < kStandardCount || kind_ == kSticker) ? number : -1;
   if (number_ >= 0) {
     setBitmap(std::make_unique<TBitMap>(wsprintf(16, "bbm%d", number_).c_str()));
     if (kind_ == kButton) {
@@ -226,18 +224,18 @@ void TGraphicButton::getFrom(VArchiver& archive) {
   std::int32_t flags = archive.getLong();
   std::int32_t number = archive.getLong();
   std::int32_t kind = archive.getLong();
-  kind_ = kind == kGap ? kGap : kButton;
+  kind_ = knownKind(kind);
   setFlag(static_cast<std::uint16_t>(~0u), false);
   setFlag(static_cast<std::uint16_t>(flags & ~kPassingFlags), true);
   if (number < 0 && kind_ != kGap) {
-    auto label = readString(archive);
-    auto command = readString(archive);
-    std::unique_ptr<TBitMap> picture(vGetObjectOf<TBitMap>(archive));
+    auto label = takeObjectOf<VString>(archive);
+    auto command = takeObjectOf<VString>(archive);
+    std::unique_ptr<TBitMap> picture = takeObjectOf<TBitMap>(archive);
     label_ = label ? label->view() : "";
     command_ = command ? command->view() : "";
     setBitmap(std::move(picture));
     if (version > 0) {
-      auto status = readString(archive);
+      auto status = takeObjectOf<VString>(archive);
       setStatusText(status ? VString(status->view()) : VString());
     }
   } else if (kind_ == kGap) {

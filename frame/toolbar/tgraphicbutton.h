@@ -1,7 +1,8 @@
 // TGraphicButton: a toolbar button, a draggable picture with a label, a
 // status-line text and a script command. Standard buttons (0 to 17) take
 // their picture and texts from the program's resources; custom buttons
-// carry and store their own; gap buttons only make space.
+// carry and store their own; gap buttons only make space; stickers are a
+// picture of the resources alone, by their number.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +20,14 @@ class TGraphicButton : public TMoveableGraphic {
     return clientMethod<VObject>(m);
   }
 
-  enum Kind : int { kButton = 2, kGap = 4 };
+  enum Kind : int { kButton = 2, kGap = 4, kSticker = 5 };
   enum Style : int { kPictures = 0, kLabels = 1, kPicturesAndLabels = 2 };
   enum : int { kStandardCount = 18, kGapWidth = 6 };
 
   // A custom button without picture or texts, as the archive makes one.
   TGraphicButton();
-  // Standard button `number`, style 0.
+  // Standard button `number` (of kind 2), or sticker `number` (kind 5),
+  // style 0.
   TGraphicButton(VObject* client, int number, Method drop, Method click, ButtonMethod release, ButtonMethod press,
                  std::int32_t helpContext, bool fixed, int kind = kButton);
   // A gap, style 1.
@@ -40,12 +42,14 @@ class TGraphicButton : public TMoveableGraphic {
   ~TGraphicButton() override;
 
   // Standard for 0 to 17: the picture and, for a button, the texts of
-  // that number. Every number clears the press and release methods and
-  // the help context; one beyond the standard buttons makes a custom one.
+  // that number; a sticker takes the picture of any number. Every number
+  // clears the press and release methods and the help context; one beyond
+  // the standard buttons makes a custom button.
   void setNumber(int number);
   int number() const { return number_; }
   int kind() const { return kind_; }
   bool isGap() const { return kind_ == kGap; }
+  bool isSticker() const { return kind_ == kSticker; }
   bool isStandard() const { return number_ >= 0; }
   // The style sets the size; the top-left corner stays.
   void setStyle(int style);
@@ -80,6 +84,7 @@ class TGraphicButton : public TMoveableGraphic {
   void putTo(VArchiver& archive) const override;
 
  private:
+  static int knownKind(int kind) { return kind == kGap || kind == kSticker ? kind : kButton; }
   void callButton(ButtonMethod m) {
     if (client() && m) (client()->*m)(this);
   }

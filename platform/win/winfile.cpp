@@ -1,10 +1,14 @@
-// Appending to text files over POSIX.
+// The user's files over POSIX.
 #include "platform/win/winfile.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 bool appendReplacingEofMark(const std::string& path, std::string_view text) {
   int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -30,4 +34,37 @@ bool appendReplacingEofMark(const std::string& path, std::string_view text) {
   }
   ::close(fd);
   return done == text.size();
+}
+
+namespace {
+
+// A directory the user alone can enter, made when missing; false for one
+// that is not the user's own directory or that others may reach into.
+bool privateDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  return (st.st_mode & 077) == 0;
+}
+
+std::string temporaryDirectory() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    std::string dir = std::string(runtime) + "/konferra";
+    if (privateDirectory(dir)) return dir;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/konferra-" + std::to_string(::getuid());
+  return privateDirectory(dir) ? dir : std::string();
+}
+
+}  // namespace
+
+std::string GetTempFileName(std::string_view prefix) {
+  std::string dir = temporaryDirectory();
+  if (dir.empty()) return {};
+  std::string path = dir + "/" + std::string(prefix) + "XXXXXX";
+  int fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return {};
+  ::close(fd);
+  return path;
 }

@@ -1,6 +1,6 @@
-// Appending to the user's own text files: each call is one write to a file
-// opened for appending, so two programs appending at once never interleave
-// their texts.
+// The user's own files: appending to text files, each call one write to a
+// file opened for appending, so two programs appending at once never
+// interleave their texts; and temporary files that only the user can open.
 #pragma once
 
 #include <string>
@@ -10,3 +10,10 @@
 // is missing; an end-of-file mark (byte 26) that ends the file is replaced
 // by the text. False when the file could not be opened or written.
 bool appendReplacingEofMark(const std::string& path, std::string_view text);
+
+// Makes a new, empty temporary file with a name that starts with the prefix
+// and is not known in advance, readable and writable by the user alone, in
+// the user's own directory for them ($XDG_RUNTIME_DIR/konferra, else a
+// directory of the user's in the system's temporary directory, refused
+// when another user could reach into it); its path, empty on failure.
+std::string GetTempFileName(std::string_view prefix);

@@ -110,29 +110,29 @@ std::string TDirFuncCtree::recordImage(const TUser& entry, bool withNul) {
   return image;
 }
 
-std::unique_ptr<TUser> TDirFuncCtree::entryFrom(VObject* read, const char* action) {
+std::unique_ptr<TUser> TDirFuncCtree::entryFrom(std::unique_ptr<VObject> read, const char* action) {
   if (!read) return nullptr;
-  if (read->isKindOf(TUser::classRecord())) return std::unique_ptr<TUser>(static_cast<TUser*>(read));
+  std::unique_ptr<TUser> entry = takeObjectOf<TUser>(std::move(read));
   // Some other object under a directory key: no entry, and a log line.
-  delete read;
-  if (TDatabase* db = store()) db->logFault(action, kFile);
-  return nullptr;
+  TDatabase* db = store();
+  if (!entry && db) db->logFault(action, kFile);
+  return entry;
 }
 
 std::unique_ptr<TUser> TDirFuncCtree::getEntryById(const THandle& id, bool namesOnly) {
   TDatabase* db = store();
   if (!db) return nullptr;
   bool previous = TUser::setLoadNamesOnly(namesOnly);
-  VObject* read = db->get(kKeyById, kFile, handleKey(id), -13, nullptr, 0);
+  std::unique_ptr<VObject> read = db->get<VObject>(kKeyById, kFile, handleKey(id), -13, 0);
   TUser::setLoadNamesOnly(previous);
-  return entryFrom(read, "directory/getEntryById");
+  return entryFrom(std::move(read), "directory/getEntryById");
 }
 
 std::unique_ptr<TUser> TDirFuncCtree::findEntry(const VString& name) {
   TDatabase* db = store();
   if (!db || !isValidName(name)) return nullptr;
   for (char letter : {'U', 'G'}) {
-    if (auto entry = entryFrom(db->get(kKeyByName, kFile, nameKey(letter, name), -13, nullptr, 0), "directory/findEntry")) {
+    if (auto entry = entryFrom(db->get<VObject>(kKeyByName, kFile, nameKey(letter, name), -13, 0), "directory/findEntry")) {
       return entry;
     }
   }
@@ -155,16 +155,13 @@ int TDirFuncCtree::deleteRecord(const TUser& entry) {
 int TDirFuncCtree::updateEntry(const TUser& entry) {
   TDatabase* db = store();
   if (!db || !isValidName(entry.name())) return -1;
-  std::unique_ptr<VObject> stored(db->getUpdate(kKeyById, kFile, handleKey(entry.id()), -13, nullptr, 0));
-  if (!stored || !stored->isKindOf(TUser::classRecord())) {
-    if (stored) db->endUpdate();
-    return -1;
-  }
+  std::unique_ptr<TUser> stored = db->getUpdate<TUser>(kKeyById, kFile, handleKey(entry.id()), -13, 0);
+  if (!stored) return -1;
   // The stored password stays whatever the given entry holds.
   std::unique_ptr<TUser> copy(static_cast<TUser*>(entry.isKindOf(TUserGroup::classRecord())
                                                       ? static_cast<TUser*>(new TUserGroup(static_cast<const TUserGroup&>(entry)))
                                                       : new TUser(entry)));
-  copy->setPasswordField(static_cast<TUser*>(stored.get())->password());
+  copy->setPasswordField(stored->password());
   std::string image = recordImage(*copy, true);
   return db->updateRec(kFile, image, static_cast<int>(image.size()), *copy);
 }
@@ -172,12 +169,8 @@ int TDirFuncCtree::updateEntry(const TUser& entry) {
 int TDirFuncCtree::changePassword(const TUser& entry, const VString& oldPassword, const VString& newPassword) {
   TDatabase* db = store();
   if (!db) return -1;
-  std::unique_ptr<VObject> read(db->getUpdate(kKeyById, kFile, handleKey(entry.id()), -13, nullptr, 0));
-  if (!read || !read->isKindOf(TUser::classRecord())) {
-    if (read) db->endUpdate();
-    return -1;
-  }
-  auto* stored = static_cast<TUser*>(read.get());
+  std::unique_ptr<TUser> stored = db->getUpdate<TUser>(kKeyById, kFile, handleKey(entry.id()), -13, 0);
+  if (!stored) return -1;
   if (!stored->passwordMatches(oldPassword.view(), true)) {
     db->endUpdate();
     return -1;
@@ -200,17 +193,17 @@ std::vector<std::unique_ptr<TUser>> TDirFuncCtree::readSet(std::string_view pref
     // The archive image follows the NUL that ends the name.
     const std::string& bytes = record->str();
     std::size_t nul = bytes.find('\0', 12);
-    VObject* read = nullptr;
+    std::unique_ptr<TUser> entry;
     if (nul != std::string::npos && nul + 1 < bytes.size()) {
       VArchiver archive;
       archive.assign(bytes.data() + nul + 1, bytes.size() - nul - 1);
-      read = archive.getObject();
+      entry = takeObjectOf<TUser>(archive);
     }
-    if (!read) {
+    if (!entry) {
       db->logFault(action, kFile);
       continue;
     }
-    if (auto entry = entryFrom(read, action)) entries.push_back(std::move(entry));
+    entries.push_back(std::move(entry));
   }
   return entries;
 }
@@ -244,16 +237,15 @@ void TDirFuncCtree::removeFromAllGroups(const THandle& id) {
   // Each group is changed as it stands under its lock, so a member another
   // workstation added since the listing stays.
   for (const std::string& key : listing) {
-    std::unique_ptr<VObject> read(db->getUpdate(kKeyById, kFile, key, -13, nullptr, 0));
-    if (!read) continue;
-    if (!read->isKindOf(TUserGroup::classRecord()) || !static_cast<TUserGroup&>(*read).contains(id)) {
+    std::unique_ptr<TUserGroup> group = db->getUpdate<TUserGroup>(kKeyById, kFile, key, -13, 0);
+    if (!group) continue;
+    if (!group->contains(id)) {
       db->endUpdate();
       continue;
     }
-    auto& group = static_cast<TUserGroup&>(*read);
-    group.removeMember(id);
-    std::string image = recordImage(group, true);
-    db->updateRec(kFile, image, static_cast<int>(image.size()), group);
+    group->removeMember(id);
+    std::string image = recordImage(*group, true);
+    db->updateRec(kFile, image, static_cast<int>(image.size()), *group);
   }
   TUser::setLoadNamesOnly(previous);
 }

@@ -112,7 +112,7 @@ class TDirFuncCtree : public TDirFunc {
  private:
   TDatabase* store() const;
   // An entry read from the file, or null when the record held none.
-  std::unique_ptr<TUser> entryFrom(VObject* read, const char* action);
+  std::unique_ptr<TUser> entryFrom(std::unique_ptr<VObject> read, const char* action);
   // Every readable entry of the records whose key 15 begins with `prefix`,
   // in key order. A record that holds no entry is logged and skipped, so
   // one damaged record never hides the others.

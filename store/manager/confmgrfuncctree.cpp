@@ -11,6 +11,7 @@
 #include "foundation/tinteger.h"
 #include "foundation/tstring.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vbyteorder.h"
 #include "store/topics/cinfo.h"
 #include "store/records/cmgrstatus.h"
 #include "store/topics/conference.h"
@@ -23,23 +24,11 @@
 #include "store/records/cuserquick.h"
 #include "store/server/server.h"
 
-namespace {
-
-void putBigEndian(std::string& key, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((v >> shift) & 0xFF);
-}
-
-}  // namespace
-
 std::string userRecordKey(const THandle& user, char letter) { return handleKey(user, letter); }
 
 std::string confUserKey(const THandle& user, const CHandle& topic) {
-  std::string key;
-  putBigEndian(key, user.first);
-  key += handleKey(topic);
-  putBigEndian(key, topic.itemNumber);
-  return key;
+  return vBigEndian(static_cast<std::uint32_t>(user.first)) + handleKey(topic) +
+         vBigEndian(static_cast<std::uint32_t>(topic.itemNumber));
 }
 
 // --- construction ----------------------------------------------------------------
@@ -149,17 +138,17 @@ int ConfMgrFuncCtree::readTree() {
   if (damagedVersion_ && *damagedVersion_ == version) return status();
   TDatabase* db = store();
   std::string key = controlKey(".TREE");
-  std::unique_ptr<VObject> read(db ? db->get(kControlKey, kControlFile, key, 40, nullptr, 0) : nullptr);
-  if (!read || !read->isKindOf(Tree::classRecord())) {
+  std::unique_ptr<VObject> read = db ? db->get<VObject>(kControlKey, kControlFile, key, 40, 0) : nullptr;
+  bool found = read != nullptr;
+  std::unique_ptr<Tree> tree = takeObjectOf<Tree>(std::move(read));
+  if (!tree) {
     // A record that is there but reads as no tree is damaged, not absent:
     // the manager goes on without a tree and never writes one back.
-    if (db && (read || (db->getError() == dbErrNotFound && db->getRec(kControlKey, kControlFile, key)))) {
+    if (db && (found || (db->getError() == dbErrNotFound && db->getRec(kControlKey, kControlFile, key)))) {
       reportDamagedTree(version);
     }
-    freeWithContents(read.release());
     return status();
   }
-  std::unique_ptr<Tree> tree(static_cast<Tree*>(read.release()));
   bool sound = true;
   tree->forEach([&](VObject*& item) {
     if (!item || !item->isKindOf(Conference::classRecord())) {
@@ -344,14 +333,14 @@ std::unique_ptr<CUpdateEvent> ConfMgrFuncCtree::takeUpdateEvent(bool take) {
     setStatus(dbErrUnusable);
     return nullptr;
   }
-  std::unique_ptr<VObject> read = take ? updateQueue_->pop() : updateQueue_->front();
-  if (!read || !read->isKindOf(CUpdateEvent::classRecord())) {
+  std::unique_ptr<CUpdateEvent> event = takeObjectOf<CUpdateEvent>(take ? updateQueue_->pop() : updateQueue_->front());
+  if (!event) {
     TDatabase* db = store();
     setStatus(db && db->getError() ? db->getError() : dbErrNotFound);
     return nullptr;
   }
   setStatus(0);
-  return std::unique_ptr<CUpdateEvent>(static_cast<CUpdateEvent*>(read.release()));
+  return event;
 }
 
 // --- the manager status ------------------------------------------------------------
@@ -362,9 +351,9 @@ std::unique_ptr<CMgrStatus> ConfMgrFuncCtree::getStatus() {
     setStatus(dbErrUnusable);
     return nullptr;
   }
-  std::unique_ptr<VObject> read(db->get(kControlKey, kControlFile, controlKey(".STATUS"), 40, nullptr, 0));
+  std::unique_ptr<CMgrStatus> read = db->get<CMgrStatus>(kControlKey, kControlFile, controlKey(".STATUS"), 40, 0);
   setStatus(db->getError());
-  if (read && read->isKindOf(CMgrStatus::classRecord())) return std::unique_ptr<CMgrStatus>(static_cast<CMgrStatus*>(read.release()));
+  if (read) return read;
   if (status() != dbErrNotFound) return nullptr;
   auto fresh = std::make_unique<CMgrStatus>();
   fresh->postMasterLog = VString(resString(549));
@@ -493,12 +482,9 @@ std::unique_ptr<Part> ConfMgrFuncCtree::getPart(const THandle& user, char letter
     setStatus(dbErrUnusable);
     return nullptr;
   }
-  std::unique_ptr<VObject> read(db->get(kUserKey, kUserFile, userRecordKey(user, letter), 13, nullptr, 0));
-  if (!read || !read->isKindOf(Part::classRecord())) {
-    setStatus(db->getError() ? db->getError() : dbErrNotFound);
-    return nullptr;
-  }
-  return std::unique_ptr<Part>(static_cast<Part*>(read.release()));
+  std::unique_ptr<Part> read = db->get<Part>(kUserKey, kUserFile, userRecordKey(user, letter), 13, 0);
+  if (!read) setStatus(db->getError() ? db->getError() : dbErrNotFound);
+  return read;
 }
 
 int ConfMgrFuncCtree::putUConfs(const CUserConfs* part) { return part ? putPart(part, part->id(), 'C') : setStatus(-1); }

@@ -1,8 +1,11 @@
 // The conference manager's topic objects and the per-topic user file.
 #include "store/manager/confmgrfuncctree.h"
 
+#include <algorithm>
+
 #include "foundation/database/tdatabase.h"
 #include "foundation/tinteger.h"
+#include "platform/views/core/vbyteorder.h"
 #include "store/topics/cinfo.h"
 #include "store/topics/confdata.h"
 #include "store/topics/conffuncctree.h"
@@ -10,10 +13,9 @@
 
 namespace {
 
-std::int32_t bigEndianAt(const std::string& key, std::size_t at) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4 && at + i < key.size(); ++i) v = (v << 8) | static_cast<unsigned char>(key[at + i]);
-  return static_cast<std::int32_t>(v);
+// The user id at the front of a key; a shorter key gives what it holds.
+std::int32_t userAtFront(const std::string& key) {
+  return static_cast<std::int32_t>(vBigEndianAt(key.data(), std::min<std::size_t>(4, key.size())));
 }
 
 }  // namespace
@@ -88,14 +90,11 @@ std::unique_ptr<ConfData> ConfMgrFuncCtree::getConfUserRec(const CHandle& topic,
     return nullptr;
   }
   bool previous = ConfData::setFullRead(fullRead);
-  std::unique_ptr<VObject> read(db->get(kConfUserFile + 1, kConfUserFile, confUserKey(user, topic), 20, nullptr, 0));
+  std::unique_ptr<ConfData> read = db->get<ConfData>(kConfUserFile + 1, kConfUserFile, confUserKey(user, topic), 20, 0);
   ConfData::setFullRead(true);
   (void)previous;
-  if (!read || !read->isKindOf(ConfData::classRecord())) {
-    setStatus(db->getError() ? db->getError() : dbErrNotFound);
-    return nullptr;
-  }
-  return std::unique_ptr<ConfData>(static_cast<ConfData*>(read.release()));
+  if (!read) setStatus(db->getError() ? db->getError() : dbErrNotFound);
+  return read;
 }
 
 int ConfMgrFuncCtree::putConfUserRec(const ConfData& record, const THandle& user) {
@@ -121,12 +120,12 @@ int ConfMgrFuncCtree::removeConfUserRecs(Conference& topic) {
   int code = db->getLastKey(kConfUserFile, last);
   if (code != 0) return setStatus(code);
   std::int32_t highest = server()->currentObjectId();
-  std::int32_t u = bigEndianAt(last, 0);
+  std::int32_t u = userAtFront(last);
   // Records of ids never handed out belong to no user: they go first.
   while (code == 0 && (u < 0 || u > highest)) {
     code = db->del(kConfUserFile + 1, kConfUserFile, last.substr(0, 20));
     if (code == 0) code = db->getLastKey(kConfUserFile, last);
-    u = bigEndianAt(last, 0);
+    u = userAtFront(last);
   }
   if (code != 0 && code != dbErrNotFound) return setStatus(code);
   int deleted = 0;

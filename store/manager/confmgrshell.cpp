@@ -14,7 +14,7 @@
 #include "store/search/tsrchablestr.h"
 #include "foundation/tinteger.h"
 
-ConfMgrShell::ConfMgrShell() { bind(this, &ConfMgrShell::receiveReply, 0); }
+ConfMgrShell::ConfMgrShell(Server* server) : ConfManager(server) { bind(this, &ConfMgrShell::receiveReply, 0); }
 
 ConfMgrShell::~ConfMgrShell() = default;
 

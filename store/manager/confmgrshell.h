@@ -11,7 +11,7 @@
 class ConfMgrShell : public ConfManager {
   V_CLASS(ConfMgrShell);
 
-  ConfMgrShell();
+  explicit ConfMgrShell(Server* server = nullptr);
   ~ConfMgrShell() override;
 
   int logChange(std::int32_t, std::int16_t) override { return 0; }

@@ -2,7 +2,7 @@
 #include "store/records/cmemberdata.h"
 
 #include "platform/views/core/varchiver.h"
-#include "store/records/ownedobjects.h"
+#include "platform/views/core/vowned.h"
 
 CMemberData::~CMemberData() = default;
 

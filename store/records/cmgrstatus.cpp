@@ -2,7 +2,7 @@
 #include "store/records/cmgrstatus.h"
 
 #include "platform/views/core/varchiver.h"
-#include "store/records/ownedobjects.h"
+#include "platform/views/core/vowned.h"
 
 CMgrStatus::~CMgrStatus() {
   freeWithContents(mailSystems_.release());

@@ -4,11 +4,11 @@
 #include "platform/crypto/passwordhash.h"
 #include "platform/views/core/varchiver.h"
 #include "platform/views/core/vcollect.h"
+#include "platform/views/core/vowned.h"
 #include "store/records/cuserbig.h"
 #include "store/records/cuserconfs.h"
 #include "store/records/cuserpict.h"
 #include "store/records/cuserquick.h"
-#include "store/records/ownedobjects.h"
 #include "store/directory/tuser.h"
 
 namespace {

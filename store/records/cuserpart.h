@@ -7,7 +7,7 @@
 
 #include "foundation/thandle.h"
 #include "platform/views/core/varchiver.h"
-#include "store/records/ownedobjects.h"
+#include "platform/views/core/vowned.h"
 
 class TUser;
 

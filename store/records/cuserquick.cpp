@@ -6,7 +6,7 @@
 #include "foundation/tinteger.h"
 #include "platform/views/core/varchiver.h"
 #include "platform/views/core/vcollect.h"
-#include "store/records/ownedobjects.h"
+#include "platform/views/core/vowned.h"
 #include "store/directory/tuser.h"
 
 namespace {
@@ -42,10 +42,10 @@ class PositionsImage : public VObject {
     // Each pair takes at least its two null objects.
     if (!archive.checkCount(count, 2)) return;
     for (std::int32_t i = 0; i < count; ++i) {
-      OwnedObject key(archive.getObject());
-      OwnedObject value(archive.getObject());
-      if (!key || !value || !key->isKindOf(VString::classRecord()) || !value->isKindOf(TLong::classRecord())) continue;
-      set(*into_, static_cast<const VString&>(*key).str(), static_cast<const TLong&>(*value).value);
+      std::unique_ptr<VString> key = takeObjectOf<VString>(archive);
+      std::unique_ptr<TLong> value = takeObjectOf<TLong>(archive);
+      if (!key || !value) continue;
+      set(*into_, key->str(), value->value);
     }
   }
 

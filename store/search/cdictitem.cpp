@@ -2,26 +2,19 @@
 #include "store/search/cdictitem.h"
 
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vbyteorder.h"
+#include "platform/views/core/vowned.h"
 #include "platform/win/winstring.h"
 
 namespace {
 
-void putLE(std::string& out, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::int32_t getLE(std::string_view in, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)])) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
+std::int32_t int32At(std::string_view image, std::size_t at) { return static_cast<std::int32_t>(vGet32(image.data() + at)); }
 
 // Whether the set image at `at` (a count, then that many numbers) lies
 // within the record; a damaged record yields no set at all.
 bool setFits(std::string_view image, std::size_t at) {
   if (image.size() < at + 4) return false;
-  std::int32_t count = getLE(image, at);
+  std::int32_t count = int32At(image, at);
   return count >= 0 && static_cast<std::size_t>(count) <= (image.size() - at - 4) / 4;
 }
 
@@ -36,19 +29,10 @@ class BinaryMode {
   bool was_;
 };
 
-std::unique_ptr<TSortedIntegerArray> readSet(VArchiver& archive) {
-  VObject* read = archive.getObject();
-  if (read && read->isKindOf(TSortedIntegerArray::classRecord())) return std::unique_ptr<TSortedIntegerArray>(static_cast<TSortedIntegerArray*>(read));
-  if (archive.lastReadWasNew()) delete read;
-  return nullptr;
-}
-
 }  // namespace
 
 std::string indexKey(std::int32_t word) {
-  std::string key;
-  putLE(key, word);
-  return key;
+  return vLittleEndian(static_cast<std::uint32_t>(word));
 }
 
 std::string dictionaryKey(std::string_view word) {
@@ -66,7 +50,7 @@ CMastDictItem::CMastDictItem(std::string_view image, bool withSet) {
   auto nul = image.find('\0');
   if (nul == std::string_view::npos || nul > kMaxWord || image.size() < nul + 5) return;
   word_ = VString(image.substr(0, nul));
-  id_ = getLE(image, nul + 1);
+  id_ = int32At(image, nul + 1);
   if (withSet && setFits(image, nul + 5)) topics_ = std::make_unique<TSortedIntegerArray>(image.substr(nul + 5));
 }
 
@@ -75,9 +59,9 @@ CMastDictItem::~CMastDictItem() = default;
 std::unique_ptr<VString> CMastDictItem::toRecord() const {
   std::string image(word_.view());
   image += '\0';
-  putLE(image, id_);
+  image += vLittleEndian(static_cast<std::uint32_t>(id_));
   if (topics_) image += topics_->image()->str();
-  else putLE(image, 0);
+  else image += vLittleEndian(0);
   return std::make_unique<VString>(image);
 }
 
@@ -90,7 +74,7 @@ void CMastDictItem::putTo(VArchiver& archive) const {
 void CMastDictItem::getFrom(VArchiver& archive) {
   BinaryMode mode(archive);
   id_ = archive.getLong();
-  topics_ = readSet(archive);
+  topics_ = takeObjectOf<TSortedIntegerArray>(archive);
 }
 
 V_REGISTER(CMastDictItem, "CMastDictItem", vCreate<CMastDictItem>, &VObject::classRecord());
@@ -101,7 +85,7 @@ CDictItem::CDictItem(std::int32_t id, std::int32_t firstComment) : id_(id), comm
 
 CDictItem::CDictItem(std::string_view image) {
   if (image.size() < 8) return;
-  id_ = getLE(image, 0);
+  id_ = int32At(image, 0);
   if (setFits(image, 4)) comments_ = std::make_unique<TSortedIntegerArray>(image.substr(4));
 }
 
@@ -109,9 +93,9 @@ CDictItem::~CDictItem() = default;
 
 std::unique_ptr<VString> CDictItem::toRecord() const {
   std::string image;
-  putLE(image, id_);
+  image += vLittleEndian(static_cast<std::uint32_t>(id_));
   if (comments_) image += comments_->image()->str();
-  else putLE(image, 0);
+  else image += vLittleEndian(0);
   return std::make_unique<VString>(image);
 }
 
@@ -122,7 +106,7 @@ void CDictItem::putTo(VArchiver& archive) const {
 
 void CDictItem::getFrom(VArchiver& archive) {
   BinaryMode mode(archive);
-  comments_ = readSet(archive);
+  comments_ = takeObjectOf<TSortedIntegerArray>(archive);
 }
 
 V_REGISTER(CDictItem, "CDictItem", vCreate<CDictItem>, &VObject::classRecord());

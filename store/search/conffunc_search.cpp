@@ -346,7 +346,7 @@ std::unique_ptr<TSortedIntegerArray> ConfFunc::evalTerm(const std::vector<std::s
 void ConfFunc::verifyTerm(TSortedIntegerArray& numbers, const VString& text, bool phrase, int distance,
                           bool ordered) {
   VOrdCollect words;
-  if (phrase) TString(text.view()).splitWords(&words, false, false, nullptr);
+  if (phrase) TString(text.view()).splitWords(words, false, false, nullptr);
   keepDated(numbers, [&](const CAppend& comment) {
     std::int32_t item = 0, offset = 0;
     return (phrase ? comment.findPhrase(words, distance, ordered, caseSensitive_, true, item, offset)

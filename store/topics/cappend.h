@@ -8,7 +8,7 @@
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vobject.h"
 #include "platform/views/core/vstring.h"
-#include "store/records/ownedobjects.h"
+#include "platform/views/core/vowned.h"
 
 class CAppend : public VObject {
   V_CLASS(CAppend);

@@ -9,7 +9,7 @@
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vobject.h"
 #include "platform/views/core/vstring.h"
-#include "store/records/ownedobjects.h"
+#include "platform/views/core/vowned.h"
 
 class CInfo : public VObject {
   V_CLASS(CInfo);

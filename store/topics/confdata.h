@@ -9,7 +9,7 @@
 #include "foundation/thandle.h"
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vobject.h"
-#include "store/records/ownedobjects.h"
+#include "platform/views/core/vowned.h"
 
 class CAppend;
 class TBitMap;

@@ -11,6 +11,7 @@
 #include "foundation/database/tdbstream.h"
 #include "foundation/pictures/tlivegraphic.h"
 #include "platform/isam/ctifiledef.h"
+#include "platform/views/core/vbyteorder.h"
 #include "store/topics/cappend.h"
 #include "store/topics/cinfo.h"
 #include "store/records/cmemberdata.h"
@@ -24,16 +25,8 @@ constexpr int kRecordKeyLength = 5;
 constexpr int kMemberKeyLength = 16;
 constexpr int kNumberLength = 4;
 
-std::string bigEndian(std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-std::int32_t fromBigEndian(std::string_view bytes) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
-  return static_cast<std::int32_t>(v);
-}
+std::string bigEndian(std::int32_t value) { return vBigEndian(static_cast<std::uint32_t>(value)); }
+std::int32_t fromBigEndian(std::string_view bytes) { return static_cast<std::int32_t>(vBigEndianAt(bytes.data())); }
 
 // The comment file and the word index are defined alike: variable records
 // under a 4-byte key at their front.
@@ -42,19 +35,6 @@ std::unique_ptr<TCtIFileDef> topicFileDefinition(char letter, std::int32_t topic
                                                   kModeShared | kModeVariable, 1024, kModeShared);
   definition->addIndex(kNumberLength, 0, 0, 0)->addSegment(0, kNumberLength, kSegmentBytes);
   return definition;
-}
-
-// Takes over what a read returned when it is a T; anything else is freed.
-template <typename T>
-std::unique_ptr<T> adopt(VObject* read) {
-  if (read && read->isKindOf(T::classRecord())) return std::unique_ptr<T>(static_cast<T*>(read));
-  freeWithContents(read);
-  return nullptr;
-}
-
-template <typename T>
-std::unique_ptr<T> adopt(std::unique_ptr<VObject> read) {
-  return adopt<T>(read.release());
 }
 
 }  // namespace
@@ -151,7 +131,7 @@ int ConfFuncCtree::clearIndex() {
 
 std::unique_ptr<CInfo> ConfFuncCtree::getInfo() {
   TDatabase* db = store();
-  return db ? adopt<CInfo>(db->get(kTopicFile, recordKey('I'), kRecordKeyLength, nullptr)) : nullptr;
+  return db ? db->get<CInfo>(kTopicFile, recordKey('I'), kRecordKeyLength) : nullptr;
 }
 
 int ConfFuncCtree::putInfoRecord(const CInfo& info, bool add) {
@@ -174,7 +154,7 @@ int ConfFuncCtree::putInfo(std::unique_ptr<CInfo> info) {
 
 std::unique_ptr<TBitMap> ConfFuncCtree::getPicture() {
   TDatabase* db = store();
-  return db ? adopt<TBitMap>(db->get(kTopicFile, recordKey('P'), kRecordKeyLength, nullptr)) : nullptr;
+  return db ? db->get<TBitMap>(kTopicFile, recordKey('P'), kRecordKeyLength) : nullptr;
 }
 
 int ConfFuncCtree::putPicture(std::unique_ptr<TBitMap> picture) {
@@ -193,17 +173,14 @@ int ConfFuncCtree::putPicture(std::unique_ptr<TBitMap> picture) {
 
 std::unique_ptr<CStatus> ConfFuncCtree::getStatus() {
   TDatabase* db = store();
-  return db ? adopt<CStatus>(db->get(kTopicFile, recordKey('S'), kRecordKeyLength, nullptr)) : nullptr;
+  return db ? db->get<CStatus>(kTopicFile, recordKey('S'), kRecordKeyLength) : nullptr;
 }
 
 std::unique_ptr<CStatus> ConfFuncCtree::readStatus() {
   TDatabase* db = store();
   if (!db) return nullptr;
-  VObject* read = db->getUpdate(kTopicFile, recordKey('S'), kRecordKeyLength, nullptr);
-  std::unique_ptr<CStatus> status = adopt<CStatus>(read);
-  // A record that holds no status must not stay locked.
-  if (read && !status) db->endUpdate();
-  return status;
+  // A record that holds no status keeps no lock.
+  return db->getUpdate<CStatus>(kTopicFile, recordKey('S'), kRecordKeyLength);
 }
 
 int ConfFuncCtree::putStatus(std::unique_ptr<CStatus> status, bool add) {
@@ -222,7 +199,7 @@ int ConfFuncCtree::putStatus(std::unique_ptr<CStatus> status, bool add) {
 
 std::unique_ptr<CMemberData> ConfFuncCtree::getMember(const TUser& user) {
   TDatabase* db = store();
-  return db ? adopt<CMemberData>(db->get(kMemberFile, memberKey(user.id()), kMemberKeyLength, nullptr)) : nullptr;
+  return db ? db->get<CMemberData>(kMemberFile, memberKey(user.id()), kMemberKeyLength) : nullptr;
 }
 
 int ConfFuncCtree::putMember(std::unique_ptr<CMemberData> member) {
@@ -267,12 +244,12 @@ std::unique_ptr<VOrdCollect> ConfFuncCtree::listMembers() {
     if (raw->length() >= kMemberKeyLength) keys.push_back(raw->str().substr(0, kMemberKeyLength));
   }
   for (const std::string& key : keys) {
-    VObject* read = db->get(kMemberKey, kMemberFile, key, kMemberKeyLength, nullptr, 0);
-    std::unique_ptr<CMemberData> member = adopt<CMemberData>(read);
-    if (member) {
+    std::unique_ptr<VObject> read = db->get<VObject>(kMemberKey, kMemberFile, key, kMemberKeyLength, 0);
+    bool found = read != nullptr;
+    if (std::unique_ptr<CMemberData> member = takeObjectOf<CMemberData>(std::move(read))) {
       const THandle& id = member->id();
       handles->add(new THandle(id.first, id.second, id.third));
-    } else if (read) {
+    } else if (found) {
       db->logFault("topic/listMembers", kMemberFile);  // some other object under a member's key
     }
   }
@@ -330,7 +307,7 @@ std::unique_ptr<CAppend> ConfFuncCtree::getAppend(std::int32_t number) {
   TDatabase* db = store();
   std::int32_t file = openAppendFile(true);
   if (!db || file == 0) return nullptr;
-  return adopt<CAppend>(db->get(file, bigEndian(number), kNumberLength, nullptr));
+  return db->get<CAppend>(file, bigEndian(number), kNumberLength);
 }
 
 template <typename Change>

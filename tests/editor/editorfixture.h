@@ -14,6 +14,7 @@
 
 #include "editor/teditor.h"
 #include "foundation/pictures/tbitmap.h"
+#include "foundation/pictures/tlivegraphic.h"
 #include "foundation/tedittextformat.h"
 #include "platform/views/text/vtextmeasure.h"
 #include "platform/views/kernel/vwindow.h"
@@ -82,6 +83,7 @@ class Owner : public VWindow {
   std::vector<std::int32_t> asked;
   std::vector<std::int32_t> topBlocks;
   int endVisibleCount = 0;
+  int copyFailures = 0;
 
   void supply(std::int32_t n, std::unique_ptr<TEditBlock>& block) {
     asked.push_back(n);
@@ -89,12 +91,14 @@ class Owner : public VWindow {
   }
   void topBlockChanged(std::int32_t n) { topBlocks.push_back(n); }
   void endVisible() { ++endVisibleCount; }
+  void copyFailed() { ++copyFailures; }
 
   TEditor::Callbacks callbacks() {
     TEditor::Callbacks c;
     c.blockSupply = TEditor::ownerMethod(&Owner::supply);
     c.topBlockChanged = TEditor::ownerMethod(&Owner::topBlockChanged);
     c.endVisible = TEditor::ownerMethod(&Owner::endVisible);
+    c.copyFailed = TEditor::ownerMethod(&Owner::copyFailed);
     return c;
   }
 };
@@ -108,8 +112,9 @@ class TestEditor : public TEditor {
     selectionEnd_ = to;
     anchor_ = from;
   }
+  // The selection collapses at the caret, as after a click.
   void setCaret(const TEditPosition& p, bool atLineEnd = false) {
-    caret_ = p;
+    caret_ = selectionStart_ = selectionEnd_ = anchor_ = p;
     atLineEnd_ = atLineEnd;
   }
   void setTop(const TEditPosition& p, int offset = 0) {
@@ -117,7 +122,77 @@ class TestEditor : public TEditor {
     topLineOffset_ = offset;
   }
   void setBottom(const TEditPosition& p) { bottom_ = p; }
+  void setAnchor(const TEditPosition& p) { anchor_ = p; }
 };
+
+// Documents written as text: blocks separated by '|', items by '/'; '#'
+// is a picture (16 × 16), '%' a format change, '@' a live object (16 × 16),
+// anything else a text run.
+inline std::unique_ptr<TEditBlock> blockOf(const std::string& items) {
+  auto b = std::make_unique<TEditBlock>();
+  if (items.empty()) return b;
+  std::size_t from = 0;
+  while (true) {
+    std::size_t to = items.find('/', from);
+    std::string item = items.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    if (item == "#") {
+      b->add(picture(16, 16));
+    } else if (item == "%") {
+      b->add(new TEditTextFormat);
+    } else if (item == "@") {
+      auto* live = new TLiveGraphic;
+      QImage image(16, 16, QImage::Format_RGB32);
+      image.fill(qRgb(0, 160, 0));
+      live->setImage(image, 32);
+      b->add(live);
+    } else {
+      b->add(new VString(item));
+    }
+    if (to == std::string::npos) break;
+    from = to + 1;
+  }
+  return b;
+}
+
+inline void setDocument(TEditor& editor, const std::string& text) {
+  std::size_t from = 0;
+  for (std::int32_t n = 0;; ++n) {
+    std::size_t to = text.find('|', from);
+    editor.setBlock(n, blockOf(text.substr(from, to == std::string::npos ? std::string::npos : to - from)));
+    if (to == std::string::npos) break;
+    from = to + 1;
+  }
+  editor.setModified(false);
+}
+
+inline std::string describeItem(const VObject* item) {
+  if (!item) return "null";
+  if (item->isKindOf(VString::classRecord())) return static_cast<const VString*>(item)->str();
+  if (item->isKindOf(TEditTextFormat::classRecord())) return "%";
+  if (item->isKindOf(TLiveGraphic::classRecord())) return "@";
+  if (item->isKindOf(TBitMap::classRecord())) return "#";
+  return "?";
+}
+
+inline std::string describeItems(const VOrdCollect& items) {
+  std::string s;
+  for (std::size_t i = 0; i < items.count(); ++i) s += (i ? "/" : "") + describeItem(items.at(i));
+  return s;
+}
+
+// The loaded blocks in that notation; a gap shows as '~'.
+inline std::string describeDocument(TEditor& editor) {
+  std::string s;
+  for (std::int32_t n = 0; n < editor.document().blockCount(); ++n) {
+    TEditBlock* b = editor.document().blockAt(n);
+    s += (n ? "|" : "") + (b->isGap() ? std::string("~") : describeItems(*b));
+  }
+  return s;
+}
+
+inline std::string describe(const TEditPosition& p) {
+  return "(" + std::to_string(p.block) + "," + std::to_string(p.item) + "," + std::to_string(p.offset) + ")";
+}
 
 // A document of n gap blocks that the owner serves on demand.
 inline void makeAllGaps(TEditor& editor, std::int32_t n) {

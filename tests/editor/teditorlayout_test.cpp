@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editorfixture.h"
+#include "tests/editor/editorfixture.h"
 #include "platform/win/winmsgbox.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <string>
 
-#include "editorfixture.h"
+#include "tests/editor/editorfixture.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ TEST(EditorPainting, TextFormatsATabAPictureAndASelection) {
   w.editor.setBlock(1, makeBlock({"The second block: selected up to here, not further."}));
   // From inside the picture's line into the second block.
   TEditPosition from(0, 7, 8), to(1, 0, 22);
-  w.editor.select(from, to);
   w.editor.setCaret(to);
+  w.editor.select(from, to);
   w.editor.updateClient();
   QImage image = w.shot();
   image = w.shot();  // the caret's own repaint, if any, has come

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "editorfixture.h"
+#include "tests/editor/editorfixture.h"
 #include "platform/views/pictures/vdisplay.h"
 #include "platform/views/pictures/vport.h"
 

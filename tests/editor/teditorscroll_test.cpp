@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "editorfixture.h"
+#include "tests/editor/editorfixture.h"
 
 namespace {
 

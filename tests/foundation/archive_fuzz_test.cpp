@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,14 +15,9 @@
 #include "platform/views/core/varchiver.h"
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vstring.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "tests/support/fuzz.h"
 
 namespace {
-
-void quiet(const char*, const char*) {}
 
 // Images of every kind of object this layer stores, in both modes and with
 // both changers.
@@ -90,53 +84,28 @@ void readAll(const std::string& image, VDataChanger* changer) {
   for (VObject* object : results) delete object;
 }
 
+// This test is about memory safety, not leaks.
 class ArchiveFuzz : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = vSetErrorBoxHandler(quiet);
-#if defined(__SANITIZE_ADDRESS__)
-    // Garbage images build partial object graphs whose owners the reader
-    // cannot know; this test is about memory safety, not leaks.
-    __lsan_disable();
-#endif
-  }
-  void TearDown() override {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
-    vSetErrorBoxHandler(old_);
-  }
-  VErrorBoxHandler old_ = nullptr;
+  QuietErrorBoxes quiet_;
+  LeaksIgnored leaks_;
   TCompressor reader_{0};
 };
 
 TEST_F(ArchiveFuzz, EveryTruncationOfEverySeed) {
   for (const std::string& image : seeds()) {
-    for (std::size_t n = 0; n <= image.size(); ++n) {
-      readAll(image.substr(0, n), nullptr);
-      readAll(image.substr(0, n), &reader_);
+    std::vector<std::string> images = cutsOf(image);
+    images.push_back(image);
+    for (const std::string& cut : images) {
+      readAll(cut, nullptr);
+      readAll(cut, &reader_);
     }
   }
 }
 
 TEST_F(ArchiveFuzz, MutatedSeeds) {
-  std::mt19937 random(20261222);
-  std::vector<std::string> images = seeds();
-  const char interesting[] = {'0', 'A', 'B', 'O', 'c', 'C', 'o', 'E', '\r', '\n', '\xFF', '\x7F', '9'};
-  for (int round = 0; round < 4000; ++round) {
-    std::string image = images[random() % images.size()];
-    int edits = 1 + static_cast<int>(random() % 4);
-    for (int e = 0; e < edits && !image.empty(); ++e) {
-      std::size_t at = random() % image.size();
-      switch (random() % 4) {
-        case 0: image[at] = static_cast<char>(random()); break;
-        case 1: image[at] = interesting[random() % sizeof interesting]; break;
-        case 2: image.erase(at, 1 + random() % 4); break;
-        case 3: image.insert(at, image.substr(random() % image.size(), 1 + random() % 12)); break;
-      }
-    }
-    readAll(image, round % 2 ? &reader_ : nullptr);
-  }
+  Damager damage(20261222, seeds(), {4, "0ABOcCoE\r\n\xFF\x7F" "9", true});
+  for (int round = 0; round < 4000; ++round) readAll(damage.next(), round % 2 ? &reader_ : nullptr);
 }
 
 TEST_F(ArchiveFuzz, RandomBytes) {

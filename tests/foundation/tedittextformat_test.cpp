@@ -11,6 +11,7 @@
 
 #include "foundation/thandle.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST(TEditTextFormat, StoredAsTextLinesInsideABinaryArchive) {
             "AcVString\r\no5\r\nArial\0"s);
 
   a.rewind();
-  std::unique_ptr<TEditTextFormat> back(vGetObjectOf<TEditTextFormat>(a));
+  std::unique_ptr<TEditTextFormat> back = takeObjectOf<TEditTextFormat>(a);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->isEqual(&format));
   EXPECT_EQ(back->indent, -5) << "no clamping on reading";
@@ -144,7 +145,7 @@ TEST(TEditTextFormat, NarrowsStoredFieldsAndReadsAMissingFaceAsEmpty) {
                         "\r\n" + c.style + "\r\n0";
     VArchiver a;
     a.assign(image.data(), image.size());
-    std::unique_ptr<TEditTextFormat> back(vGetObjectOf<TEditTextFormat>(a));
+    std::unique_ptr<TEditTextFormat> back = takeObjectOf<TEditTextFormat>(a);
     ASSERT_NE(back, nullptr) << c.width;
     EXPECT_EQ(back->size, c.wantSize) << c.size;
     EXPECT_EQ(back->indent, c.wantIndent) << c.indent;

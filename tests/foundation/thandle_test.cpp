@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 #include "platform/views/core/vcollect.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(HandleArchive, NumbersAreTextLinesEvenInABinaryArchive) {
   EXPECT_EQ(bytes(a), "BcCHandle\r\noAcTHandle\r\no-1\r\n2\r\n3\r\n70000\r\n");
   EXPECT_FALSE(a.isText());
   a.rewind();
-  std::unique_ptr<CHandle> back(vGetObjectOf<CHandle>(a));
+  std::unique_ptr<CHandle> back = takeObjectOf<CHandle>(a);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->isEqual(&h));
   EXPECT_FALSE(a.isText());
@@ -78,7 +79,7 @@ TEST(HandleArchive, NumbersAreTextLinesEvenInABinaryArchive) {
   TSHandle stream(12, 4, 5, 6);
   s.putObject(&stream);
   s.rewind();
-  std::unique_ptr<TSHandle> sback(vGetObjectOf<TSHandle>(s));
+  std::unique_ptr<TSHandle> sback = takeObjectOf<TSHandle>(s);
   ASSERT_NE(sback, nullptr);
   EXPECT_TRUE(sback->isEqual(&stream));
 }
@@ -98,7 +99,7 @@ TEST(HandleArchive, EveryHandleOfAListCarriesItsOwnNumbers) {
   for (std::size_t at = image.find("o7\r\n8\r\n9\r\n"); at != std::string::npos; at = image.find("o7\r\n8\r\n9\r\n", at + 1)) ++full;
   EXPECT_EQ(full, 3u);
   archive.rewind();
-  std::unique_ptr<VOrdCollect> back(vGetObjectOf<VOrdCollect>(archive));
+  std::unique_ptr<VOrdCollect> back = takeObjectOf<VOrdCollect>(archive);
   ASSERT_NE(back, nullptr);
   ASSERT_EQ(back->count(), 3u);
   EXPECT_TRUE(back->at(2)->isEqual(&c));
@@ -112,8 +113,8 @@ TEST(HandleArchive, OlderImagesThatReferBackToAnEmbeddedRecordStillRead) {
   a.setText(true);
   std::string image = "AcCHandle\r\noAcTHandle\r\no1\r\n2\r\n3\r\n10\r\n" "AC0\r\noAO1\r\n11\r\n";
   a.assign(image.data(), image.size());
-  std::unique_ptr<CHandle> first(vGetObjectOf<CHandle>(a));
-  std::unique_ptr<CHandle> second(vGetObjectOf<CHandle>(a));
+  std::unique_ptr<CHandle> first = takeObjectOf<CHandle>(a);
+  std::unique_ptr<CHandle> second = takeObjectOf<CHandle>(a);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   CHandle expected(11, 1, 2, 3);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(IntegerArchive, TLongIsATextLineAndArraysFollowTheMode) {
   a.putObject(&n);
   EXPECT_EQ(std::string(a.buffer().begin(), a.buffer().end()), "BcTLong\r\no-42\r\n");
   a.rewind();
-  std::unique_ptr<TLong> back(vGetObjectOf<TLong>(a));
+  std::unique_ptr<TLong> back = takeObjectOf<TLong>(a);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->value, -42);
 
@@ -104,7 +105,7 @@ TEST(IntegerArchive, TLongIsATextLineAndArraysFollowTheMode) {
     TSortedIntegerArray s = setOf({3, 1, 2});
     b.putObject(&s);
     b.rewind();
-    std::unique_ptr<TSortedIntegerArray> sb(vGetObjectOf<TSortedIntegerArray>(b));
+    std::unique_ptr<TSortedIntegerArray> sb = takeObjectOf<TSortedIntegerArray>(b);
     ASSERT_NE(sb, nullptr);
     EXPECT_EQ(valuesOf(*sb), (std::vector<int>{1, 2, 3})) << text;
   }

@@ -9,6 +9,7 @@
 #include "foundation/tinteger.h"
 #include "foundation/tmessageable.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 #include "platform/views/core/vstring.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST(TMessage, RoundTripsWithAndWithoutPayload) {
     a.putObject(&m);
     EXPECT_FALSE(a.isText());
     a.rewind();
-    std::unique_ptr<TMessage> back(vGetObjectOf<TMessage>(a));
+    std::unique_ptr<TMessage> back = takeObjectOf<TMessage>(a);
     ASSERT_NE(back, nullptr) << c.name;
     EXPECT_EQ(back->result, c.result) << c.name;
     EXPECT_EQ(back->channel, 3) << c.name;

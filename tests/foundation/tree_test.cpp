@@ -9,6 +9,7 @@
 
 #include "foundation/tinteger.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(TreeTest, StoredTreeKeepsShapeOrderAndParents) {
   a.putObject(&tree);
   EXPECT_FALSE(a.isText()) << "the tree restores the archive's mode";
   a.rewind();
-  std::unique_ptr<Tree> back(vGetObjectOf<Tree>(a));
+  std::unique_ptr<Tree> back = takeObjectOf<Tree>(a);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(values(*back->allItems()), (std::vector<int>{0, 1, 2, 20, 200, 3}));
   EXPECT_EQ(back->depth(&key(200)), 3);
@@ -172,7 +173,7 @@ TEST_F(TreeTest, StoredTreeKeepsShapeOrderAndParents) {
   VArchiver e;
   e.putObject(&empty);
   e.rewind();
-  std::unique_ptr<Tree> none(vGetObjectOf<Tree>(e));
+  std::unique_ptr<Tree> none = takeObjectOf<Tree>(e);
   ASSERT_NE(none, nullptr);
   EXPECT_TRUE(none->isEmpty());
 }

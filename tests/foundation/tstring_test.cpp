@@ -89,7 +89,7 @@ TEST(TString, WordsForwardBackwardAndSplit) {
   VOrdCollect stop;
   VString the("the");
   stop.add(&the);
-  std::unique_ptr<VOrdCollect> words(TString("The cat and THE other Cat").splitWords(nullptr, true, true, &stop));
+  std::unique_ptr<VOrdCollect> words = TString("The cat and THE other Cat").splitWords(true, true, &stop);
   std::vector<std::string> got;
   for (VObject* w : *words) got.push_back(static_cast<VString*>(w)->str());
   EXPECT_EQ(got, (std::vector<std::string>{"CAT", "AND", "OTHER"}));

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
+
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -16,18 +16,14 @@ class Times : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    dir_ = std::filesystem::temp_directory_path() / ("ttime-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_ / "konferra");
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
     readIntlSettings();
   }
   void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    unsetenv("XDG_CONFIG_HOME");
+    dirs_.restore();
     readIntlSettings();
   }
   void intl(const std::string& keys) {
-    std::ofstream(dir_ / "konferra" / "win.ini") << "[intl]\n" << keys;
+    dirs_.writeWinIni("[intl]\n" + keys);
     readIntlSettings();
   }
   static TTime at(int year, int month, int day, int hour = 12, int minute = 0) {
@@ -39,7 +35,7 @@ class Times : public ::testing::Test {
     tm.tm_min = minute;
     return TTime(static_cast<std::uint32_t>(timegm(&tm)));
   }
-  std::filesystem::path dir_;
+  UserDirs dirs_{"ttime"};
 };
 
 TEST_F(Times, SettersNormaliseLikeMktime) {

@@ -6,13 +6,12 @@
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "tests/support/modal.h"
+#include "tests/support/tempdir.h"
 #include "platform/win/winmsgbox.h"
 
 namespace {
@@ -20,24 +19,18 @@ namespace {
 class Trace : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("ttrace-" + std::to_string(::getpid()));
-    setenv("XDG_STATE_HOME", dir_.c_str(), 1);
     trace_ = std::make_unique<TTrace>("c:\\kftest");
     const std::pair<int, const char*> groups[] = {{101, "Log"}, {102, "User-related"}, {103, "Conference"}, {1, "TDatabase"}};
     for (auto [number, name] : groups) trace_->addGroup(number, name);
   }
-  void TearDown() override {
-    trace_.reset();
-    std::filesystem::remove_all(dir_);
-    unsetenv("XDG_STATE_HOME");
-  }
+  void TearDown() override { trace_.reset(); }
   std::string log() const {
     std::ifstream in(trace_->fileName(), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  std::filesystem::path dir_;
+  UserDirs dirs_{"ttrace"};
   std::unique_ptr<TTrace> trace_;
 };
 
@@ -52,7 +45,7 @@ TEST_F(Trace, LevelsAreClamped) {
 }
 
 TEST_F(Trace, StartAndEndLinesAreAppendedNeverTruncated) {
-  EXPECT_EQ(trace_->fileName(), (dir_ / "konferra" / "kftest.log").string());
+  EXPECT_EQ(trace_->fileName(), (dirs_.state() / "konferra" / "kftest.log").string());
   trace_->enable(true);
   trace_->enable(true);  // already on: nothing
   trace_->enable(false);

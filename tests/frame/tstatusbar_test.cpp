@@ -1,17 +1,19 @@
 // Verifies the status bar's box layout for several widths by probing the
-// painted pixels, the clock's width rule and refresh, and the boxes' text
-// and percentage modes.
+// painted pixels, the clock's width rule and refresh, the boxes' text and
+// percentage modes, and the bar as the messages the application interface
+// shows for activated windows.
 #include "frame/tstatusbar.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QWidget>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
+#include "foundation/tapp.h"
 #include "foundation/ttime.h"
+#include "foundation/twindow.h"
+#include "platform/views/kernel/vmdi.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -21,20 +23,16 @@ const QColor kFace(192, 192, 192), kShadow(110, 110, 110), kWhite(255, 255, 255)
 class Intl {
  public:
   explicit Intl(const std::string& keys) {
-    dir_ = std::filesystem::temp_directory_path() / ("statusbar-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_ / "konferra");
-    std::ofstream(dir_ / "konferra" / "win.ini") << "[intl]\n" << keys;
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    dirs_.writeWinIni("[intl]\n" + keys);
     readIntlSettings();
   }
   ~Intl() {
-    unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(dir_);
+    dirs_.restore();
     readIntlSettings();
   }
 
  private:
-  std::filesystem::path dir_;
+  UserDirs dirs_{"statusbar"};
 };
 
 constexpr const char* kShortClock = "iTime=1\niTLzero=1\ns1159=\ns2359=\n";  // "09:05"
@@ -189,6 +187,30 @@ TEST(StatusBox, PercentageLabelReadsOverAndBesideTheBar) {
   box.setText("back to text");
   EXPECT_EQ(box.percent(), -1);
   EXPECT_EQ(box.text().str(), "back to text");
+}
+
+// The frame side of the application interface with the real status bar,
+// as the main frame gives it.
+class FrameApp : public VMdiAppView, public TApp {
+ public:
+  FrameApp() : VMdiAppView(0.1, 0.1, 0.6, 0.6), bar(0, clientHeight() - 25, this, 3, true) {
+    setStatusBar(&bar);
+    gApp = this;
+  }
+  TStatusBar bar;
+};
+
+TEST(StatusBarMessages, WindowsReachTheStatusBarThroughTheApplicationInterface) {
+  FrameApp app;
+  app.show();
+  TWindow window;
+  window.setStatusText("Reading a topic");
+  window.setHelpContext(40);
+  window.activate();
+  EXPECT_EQ(app.bar.messageBox()->text().str(), "Reading a topic");
+  EXPECT_EQ(app.helpContext(), 40);
+  app.clearStatusText();
+  EXPECT_TRUE(app.bar.messageBox()->text().isEmpty());
 }
 
 }  // namespace

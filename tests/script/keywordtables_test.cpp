@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "recordinghost.h"
+#include "tests/script/recordinghost.h"
 #include "script/funcs/tbasicfuncs.h"
 
 namespace {

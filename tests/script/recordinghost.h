@@ -5,19 +5,17 @@
 // running a text through either.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/win/winmsgbox.h"
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/tscripthost.h"
+#include "tests/support/tempdir.h"
 
 class RecordedTrace : public TTraceOutput {
  public:
@@ -33,17 +31,9 @@ class RecordingHost : public TScriptHost {
   };
 
   RecordingHost() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("scripts-" + std::to_string(::getpid()) + "-" + (test ? test->name() : "none"));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
     for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(KONFERRA_SOURCE_DIR) / "tests" / "script" / "fixtures"))
       std::filesystem::copy_file(file.path(), directory_ / file.path().filename());
   }
-  ~RecordingHost() override { std::filesystem::remove_all(directory_); }
-  RecordingHost(const RecordingHost&) = delete;
-  RecordingHost& operator=(const RecordingHost&) = delete;
 
   int messageBox(const std::string& text, const std::string& caption, unsigned style) override {
     boxes.push_back({text, caption, style});
@@ -54,7 +44,7 @@ class RecordingHost : public TScriptHost {
     windows.push_back(std::make_shared<RecordedTrace>());
     return windows.back();
   }
-  std::string scriptDirectory() override { return directory_.string(); }
+  std::string scriptDirectory() override { return directory_.path().string(); }
 
   // The entries without their date and time and their line end.
   std::vector<std::string> entries() const {
@@ -75,10 +65,10 @@ class RecordingHost : public TScriptHost {
   std::string maskedAnswer = "hunter2";
   // Runs while SECRET$ asks, as a dialog would let the user act meanwhile.
   std::function<void()> whenAsked;
-  const std::filesystem::path& directory() const { return directory_; }
+  const std::filesystem::path& directory() const { return directory_.path(); }
 
  private:
-  std::filesystem::path directory_;
+  TempDir directory_{"scripts"};
 };
 
 // The program's interpreter with the two test keywords.

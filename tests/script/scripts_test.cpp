@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "recordinghost.h"
+#include "tests/script/recordinghost.h"
 #include "script/funcs/tbasicfuncs.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // asterisks wherever they reach a line, and which window the lines go to.
 #include <gtest/gtest.h>
 
-#include "recordinghost.h"
+#include "tests/script/recordinghost.h"
 
 namespace {
 

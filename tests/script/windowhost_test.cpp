@@ -20,10 +20,11 @@
 #include "platform/views/kernel/vmdi.h"
 #include "platform/win/winmsgbox.h"
 #include "platform/win/winstring.h"
-#include "recordinghost.h"
+#include "tests/script/recordinghost.h"
 #include "script/host/twindowscripthost.h"
 #include "script/subs/tscriptfiles.h"
 #include "script/trace/ttraceview.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -31,20 +32,6 @@ namespace {
 
 class WindowHost : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("windowhost-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "config" / "konferra");
-    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-  }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_STATE_HOME");
-    unsetenv("XDG_DATA_HOME");
-  }
   int run(TScriptHost& host, const std::string& text) {
     TBConfFuncs basic(&host);
     basic.setText(text);
@@ -56,15 +43,15 @@ class WindowHost : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir_;
+  UserDirs dirs_{"windowhost"};
 };
 
 TEST_F(WindowHost, ErrorEntriesAreAppendedAndAnnounced) {
-  std::ofstream(dir_ / "config" / "konferra" / "win.ini") << "[Konferra]\nSupportPhone=555-0100\n";
+  dirs_.writeWinIni("[Konferra]\nSupportPhone=555-0100\n");
   ScriptedMessageBoxes boxes;
   TWindowScriptHost host(nullptr);
   EXPECT_NE(run(host, "FOO"), 0);
-  EXPECT_EQ(TWindowScriptHost::errorLogPath(), (dir_ / "state" / "konferra" / "valdrop.err").string());
+  EXPECT_EQ(TWindowScriptHost::errorLogPath(), (dirs_.state() / "konferra" / "valdrop.err").string());
   std::regex entry(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d - Error in statement:  FOO\r\n)");
   EXPECT_TRUE(std::regex_match(errorLog(), entry)) << errorLog();
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -73,7 +60,7 @@ TEST_F(WindowHost, ErrorEntriesAreAppendedAndAnnounced) {
   EXPECT_EQ(boxes.boxes[0].style, static_cast<unsigned>(MB_OK | MB_ICONEXCLAMATION));
 
   // Without the setting the number is empty; a second run appends.
-  fs::remove(dir_ / "config" / "konferra" / "win.ini");
+  fs::remove(dirs_.config() / "konferra" / "win.ini");
   EXPECT_NE(run(host, "BAR"), 0);
   EXPECT_EQ(boxes.boxes.back().text, "Internal program error.  Please contact Qorvix for assistance at ");
   std::regex two(R"((\d\d/\d\d/\d\d \d\d:\d\d:\d\d - Error in statement:  (FOO|BAR)\r\n){2})");
@@ -97,7 +84,7 @@ TEST_F(WindowHost, ScriptFilesComeFromTheUsersDirectoryThenTheProgram) {
   ScriptedMessageBoxes boxes;
   TWindowScriptHost host(nullptr);
   fs::path scripts = host.scriptDirectory();
-  EXPECT_EQ(scripts, dir_ / "data" / "konferra" / "scripts");
+  EXPECT_EQ(scripts, dirs_.data() / "konferra" / "scripts");
   EXPECT_TRUE(fs::is_directory(scripts)) << "made on first use";
   std::ofstream(scripts / "Mine.Mac") << "SUB MAIN(x)\n  x = 3\nEND SUB\n";
   TBConfFuncs basic(&host);
@@ -115,7 +102,7 @@ TEST_F(WindowHost, ScriptFilesComeFromTheUsersDirectoryThenTheProgram) {
     return nullptr;
   };
   std::ofstream(scripts / "SHARED.MAC") << "user's";
-  std::ofstream(dir_ / "data" / "konferra" / "outside.mac") << "outside";
+  std::ofstream(dirs_.data() / "konferra" / "outside.mac") << "outside";
   TScriptFiles files(scripts.string(), program);
   std::string loaded;
   struct Case {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/views/core/vbyteorder.h"
+
 namespace {
 
 // Nesting beyond this is no image the program wrote; it would only exhaust
@@ -279,9 +281,8 @@ void VArchiver::putLong(std::int32_t value) {
     std::snprintf(line, sizeof line, "%d", static_cast<int>(value));
     putLine(line);
   } else {
-    std::uint32_t v = static_cast<std::uint32_t>(value);
-    std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    std::uint8_t bytes[4];
+    vPutLittleEndian(bytes, static_cast<std::uint32_t>(value));
     write(bytes, 4);
   }
 }
@@ -290,8 +291,7 @@ std::int32_t VArchiver::getLong() {
   if (isText()) return parseLong(getLine(20));
   std::uint8_t bytes[4] = {0, 0, 0, 0};
   read(bytes, 4);
-  return static_cast<std::int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
-                                   (static_cast<std::uint32_t>(bytes[3]) << 24));
+  return static_cast<std::int32_t>(vLittleEndianAt(bytes));
 }
 
 void VArchiver::putDouble(double value) {
@@ -304,7 +304,7 @@ void VArchiver::putDouble(double value) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, 8);
     std::uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    vPutLittleEndian(bytes, bits, 8);
     write(bytes, 8);
   }
 }
@@ -316,8 +316,7 @@ double VArchiver::getDouble() {
   }
   std::uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   read(bytes, 8);
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+  std::uint64_t bits = vLittleEndianAt(bytes, 8);
   double value;
   std::memcpy(&value, &bits, 8);
   return value;
@@ -351,9 +350,7 @@ void VArchiver::putBlock(const void* data, std::uint32_t count) {
     write(bytes, count);
   } else if (count % 4 == 0) {
     for (std::uint32_t i = 0; i < count; i += 4) {
-      std::uint32_t v = bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) |
-                        (static_cast<std::uint32_t>(bytes[i + 3]) << 24);
-      putLong(static_cast<std::int32_t>(v));
+      putLong(static_cast<std::int32_t>(vLittleEndianAt(bytes + i)));
     }
   } else {
     for (std::uint32_t i = 0; i < count; ++i) putChar(bytes[i]);
@@ -367,8 +364,7 @@ void VArchiver::getBlock(void* data, std::uint32_t count) {
     if (got < count) std::memset(bytes + got, 0, count - got);
   } else if (count % 4 == 0) {
     for (std::uint32_t i = 0; i < count; i += 4) {
-      auto v = static_cast<std::uint32_t>(getLong());
-      for (int k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
+      vPutLittleEndian(bytes + i, static_cast<std::uint32_t>(getLong()));
     }
   } else {
     for (std::uint32_t i = 0; i < count; ++i) bytes[i] = getChar();

@@ -136,16 +136,6 @@ class VArchiver : public VFile {
   bool lastReadNew_ = false;
 };
 
-// Reads one object and keeps it only when it is of class `c` (or derived);
-// anything else is deleted and null returned.
-template <typename T>
-T* vGetObjectOf(VArchiver& archive) {
-  VObject* object = archive.getObject();
-  if (object && object->isKindOf(T::classRecord())) return static_cast<T*>(object);
-  if (archive.lastReadWasNew()) delete object;
-  return nullptr;
-}
-
 // Classes whose data are numbers write them in text mode: the guard sets
 // the mode for its lifetime and puts the previous one back.
 class VTextMode {

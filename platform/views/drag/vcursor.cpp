@@ -3,10 +3,12 @@
 #include "platform/views/drag/vcursor.h"
 
 #include <QCursor>
+#include <QWidget>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 
+#include "platform/views/kernel/vwindow.h"
 #include "resources/pictures.h"
 
 namespace {
@@ -47,3 +49,15 @@ void vShowNormalCursor() {
 }
 
 const std::string& vShownCursor() { return shown(); }
+
+bool vSetWindowCursor(VWindow* window, const char* name) {
+  if (!window || !window->widget()) return false;
+  if (!name) {
+    window->widget()->unsetCursor();
+    return true;
+  }
+  const KPictureEntry* entry = kFindPicture(name);
+  if (!entry) return false;
+  window->widget()->setCursor(pictureCursor(*entry));
+  return true;
+}

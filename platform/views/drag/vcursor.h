@@ -13,3 +13,8 @@ bool vShowCursor(const char* name);
 void vShowNormalCursor();
 // The name of the cursor picture shown, empty while the normal one shows.
 const std::string& vShownCursor();
+
+class VWindow;
+// The cursor picture of that name over one window, or (null) the normal
+// one there; false, and the cursor unchanged, when there is no such picture.
+bool vSetWindowCursor(VWindow* window, const char* name);

@@ -13,21 +13,6 @@
 #include "platform/views/pictures/vport.h"
 #include "platform/views/kernel/vwindow_qt.h"
 
-namespace {
-
-// The window itself as a port's display, for the length of a paint event.
-class PaintDisplay : public VDisplay {
- public:
-  explicit PaintDisplay(QWidget* widget) : widget_(widget) {}
-  QPaintDevice* beginPaint() override { return widget_; }
-  const QPaintDevice* device() const override { return widget_; }
-
- private:
-  QWidget* widget_;
-};
-
-}  // namespace
-
 class VMouseView::ScrollBar : public QScrollBar {
  public:
   ScrollBar(VMouseView* view, QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
@@ -46,7 +31,7 @@ class VMouseView::Widget : public VViewWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     if (!view_) return;
-    PaintDisplay display(this);
+    VPaintDisplay display(this);
     VPort port(&display);
     QRect r = event->rect();
     view_->paintArea(port, r.x(), r.y(), r.width(), r.height());
@@ -64,7 +49,8 @@ class VMouseView::Widget : public VViewWidget {
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     // Moves while only another button is held are no drag of the view's:
-    // it never sees that button go down or up.
+    // it never sees that button go down or up, so such a drag would leave a
+    // dragged picture and its cursor behind.
     Qt::MouseButtons held = event->buttons();
     if (!view_ || (held != Qt::NoButton && !(held & Qt::LeftButton))) return event->ignore();
     QPoint p = event->position().toPoint();
@@ -75,6 +61,9 @@ class VMouseView::Widget : public VViewWidget {
   }
   void leaveEvent(QEvent*) override {
     if (view_) view_->mouseExit();
+  }
+  void focusInEvent(QFocusEvent*) override {
+    if (view_) view_->focusGained();
   }
 
  public:
@@ -97,7 +86,6 @@ V_REGISTER(VMouseView, "VMouseView", vCreate<VMouseView>, &VView::classRecord())
 
 VMouseView::VMouseView() = default;
 
-bool VMouseView::isLeftButtonDown() { return QGuiApplication::mouseButtons() & Qt::LeftButton; }
 
 VMouseView::VMouseView(VWindow* parent, int x, int y, int width, int height, unsigned style) {
   create(parent, x, y, width, height, style);

@@ -33,6 +33,8 @@ class VMouseView : public VView {
   virtual void paintArea(VPort& port, int x, int y, int width, int height);
   // The scroll bar moved to the position.
   virtual void scrolled(int) {}
+  // The view got the keyboard focus.
+  virtual void focusGained() {}
 
   // Capture: the view gets every mouse event until it lets go. While the
   // left button is held the toolkit's implicit grab already does this, so
@@ -40,8 +42,6 @@ class VMouseView : public VView {
   void captureMouse() { captured_ = true; }
   void releaseMouse() { captured_ = false; }
   bool hasCapture() const { return captured_; }
-  // Whether the left button is held now.
-  static bool isLeftButtonDown();
   // Mouse moves also while no button is held.
   void trackMouse(bool on);
   bool tracksMouse() const;

@@ -21,11 +21,33 @@ QImage render(QWidget* widget) {
   return image;
 }
 
+// In front of the held window's children: the held picture, never taking
+// the mouse.
+class Overlay : public QWidget {
+ public:
+  Overlay(QWidget* parent, const QImage* picture) : QWidget(parent), picture_(picture) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(parent->rect());
+    raise();
+    show();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, *picture_);
+  }
+
+ private:
+  const QImage* picture_;
+};
+
 }  // namespace
 
 class VWindowDisplay::Keeper : public QObject {
  public:
-  explicit Keeper(QWidget* widget) : widget_(widget) {}
+  Keeper(QWidget* widget, bool overChildren) : widget_(widget), overChildren_(overChildren) {}
   ~Keeper() override { release(); }
 
   QWidget* widget() const { return widget_.data(); }
@@ -35,11 +57,17 @@ class VWindowDisplay::Keeper : public QObject {
     if (shown_.isNull()) {
       shown_ = render(widget_);
       widget_->installEventFilter(this);
+      if (overChildren_) overlay_ = new Overlay(widget_, &shown_);
     }
     return &shown_;
   }
+  void shownChanged() {
+    if (overlay_) overlay_->update();
+    else if (widget_) widget_->update();
+  }
   const QImage* shown() const { return holding() ? &shown_ : nullptr; }
   void release() {
+    dropOverlay();
     if (shown_.isNull()) return;
     shown_ = QImage();
     if (widget_) {
@@ -53,6 +81,7 @@ class VWindowDisplay::Keeper : public QObject {
     if (object != widget_ || shown_.isNull()) return false;
     if (event->type() == QEvent::Resize) {
       // A new size is a new picture: the window paints itself again.
+      dropOverlay();
       shown_ = QImage();
       widget_->removeEventFilter(this);
       return false;
@@ -65,7 +94,13 @@ class VWindowDisplay::Keeper : public QObject {
   }
 
  private:
+  void dropOverlay() {
+    delete overlay_.data();
+    overlay_ = nullptr;
+  }
   QPointer<QWidget> widget_;
+  bool overChildren_;
+  QPointer<Overlay> overlay_;
   QImage shown_;
 };
 
@@ -73,15 +108,15 @@ V_REGISTER(VWindowDisplay, "VWindowDisplay", vCreate<VWindowDisplay>, &VDisplay:
 
 VWindowDisplay::VWindowDisplay() = default;
 
-VWindowDisplay::VWindowDisplay(VWindow* window)
-    : keeper_(window && window->widget() ? std::make_unique<Keeper>(window->widget()) : nullptr) {}
+VWindowDisplay::VWindowDisplay(VWindow* window, bool overChildren)
+    : keeper_(window && window->widget() ? std::make_unique<Keeper>(window->widget(), overChildren) : nullptr) {}
 
 VWindowDisplay::~VWindowDisplay() = default;
 
 QPaintDevice* VWindowDisplay::beginPaint() { return keeper_ ? keeper_->hold() : nullptr; }
 
 void VWindowDisplay::endPaint() {
-  if (keeper_ && keeper_->widget()) keeper_->widget()->update();
+  if (keeper_) keeper_->shownChanged();
 }
 
 const QPaintDevice* VWindowDisplay::device() const {

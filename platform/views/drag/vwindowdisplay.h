@@ -1,8 +1,9 @@
 // VWindowDisplay: drawing on a window outside its paint handler and reading
 // back what the window shows, as a drag moves a picture over a window
 // without flicker. While the display holds the window, what was drawn
-// stays in front of the window's own painting; letting go shows the window
-// as it paints itself again.
+// stays in front of the window's own painting (and, when asked, in front of
+// its child windows too); letting go shows the window as it paints itself
+// again.
 #pragma once
 
 #include <memory>
@@ -18,7 +19,9 @@ class VWindowDisplay : public VDisplay {
   V_CLASS(VWindowDisplay);
 
   VWindowDisplay();
-  explicit VWindowDisplay(VWindow* window);
+  // overChildren: what is drawn shows over the window's children too, as
+  // on a window whose drawing does not clip its children.
+  explicit VWindowDisplay(VWindow* window, bool overChildren = false);
   ~VWindowDisplay() override;
   VWindowDisplay(const VWindowDisplay&) = delete;
   VWindowDisplay& operator=(const VWindowDisplay&) = delete;

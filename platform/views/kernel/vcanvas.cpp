@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "platform/views/kernel/vqstring.h"
+
 namespace {
 
 QColor qColour(VColorRef c) { return QColor(vRed(c), vGreen(c), vBlue(c)); }
@@ -12,7 +14,7 @@ QColor qColour(VColorRef c) { return QColor(vRed(c), vGreen(c), vBlue(c)); }
 QFont qFont(const VTypeface* face) {
   static const VTypeface standard;
   if (!face) face = &standard;
-  QFont font(QString::fromStdString(face->family));
+  QFont font(vQString(face->family));
   font.setPixelSize(face->pixelSize);
   font.setBold(face->bold);
   // Pixel tests need the same glyphs everywhere: no hinting, no fallback
@@ -48,7 +50,7 @@ void VCanvas::drawText(int x, int y, int width, int height, const VString& text,
   int align = Qt::TextSingleLine | (flags & kCentre ? Qt::AlignHCenter : Qt::AlignLeft) |
               (flags & kVCentre ? Qt::AlignVCenter : Qt::AlignTop);
   if (!(flags & kNoPrefix)) align |= Qt::TextShowMnemonic;
-  painter_.drawText(QRect(x, y, width, height), align, QString::fromUtf8(text.gets(), static_cast<int>(text.length())));
+  painter_.drawText(QRect(x, y, width, height), align, vQString(text));
 }
 
 void VCanvas::setClip(int x, int y, int width, int height) { painter_.setClipRect(x, y, width, height); }
@@ -56,5 +58,5 @@ void VCanvas::clearClip() { painter_.setClipping(false); }
 
 int VCanvas::textWidth(const VTypeface* font, const VString& text) {
   QFontMetrics metrics(qFont(font));
-  return metrics.horizontalAdvance(QString::fromUtf8(text.gets(), static_cast<int>(text.length())));
+  return metrics.horizontalAdvance(vQString(text));
 }

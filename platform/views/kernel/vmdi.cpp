@@ -16,6 +16,7 @@
 
 #include "platform/views/kernel/vkeys.h"
 #include "platform/views/kernel/vnotifier.h"
+#include "platform/views/kernel/vqstring.h"
 #include "platform/views/kernel/vtext.h"
 
 namespace {
@@ -72,8 +73,6 @@ class ChildWidget : public QMdiSubWindow {
  private:
   VMdiView* owner_;
 };
-
-QString q(const VString& text) { return QString::fromUtf8(text.gets(), static_cast<int>(text.length())); }
 
 }  // namespace
 
@@ -273,7 +272,7 @@ VMdiView::VMdiView(VMdiAppView* frame, const VString& title, bool maximised)
   inner_->setAutoFillBackground(true);
   inner_->setPalette(QPalette(QColor(255, 255, 255)));
   sub->setWidget(inner_);
-  sub->setWindowTitle(q(title));
+  sub->setWindowTitle(vQString(title));
   attach(sub);
   if (client_ && client_->area()) {
     client_->area()->addSubWindow(sub);

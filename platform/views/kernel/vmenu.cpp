@@ -6,9 +6,7 @@
 #include <QMenuBar>
 #include <algorithm>
 
-namespace {
-QString q(const VString& text) { return QString::fromUtf8(text.gets(), static_cast<int>(text.length())); }
-}  // namespace
+#include "platform/views/kernel/vqstring.h"
 
 VMenuItem::VMenuItem(QAction* action, const VString& text, VCallback callback, VPopupMenu* sub, bool separator)
     : qaction_(action), text_(text), action_(std::move(callback)), sub_(sub), separator_(separator) {}
@@ -17,7 +15,7 @@ VMenuItem::~VMenuItem() = default;
 
 void VMenuItem::setText(const VString& text) {
   text_ = text;
-  qaction_->setText(q(text));
+  qaction_->setText(vQString(text));
 }
 void VMenuItem::enable(bool on) { qaction_->setEnabled(on); }
 bool VMenuItem::isEnabled() const { return qaction_->isEnabled(); }
@@ -34,7 +32,7 @@ void VMenuItem::choose() {
   }
 }
 
-VPopupMenu::VPopupMenu(const VString& title) : title_(title), menu_(std::make_unique<QMenu>(q(title))) {
+VPopupMenu::VPopupMenu(const VString& title) : title_(title), menu_(std::make_unique<QMenu>(vQString(title))) {
   QObject::connect(menu_.get(), &QMenu::aboutToShow, [this] { aboutToOpen(); });
 }
 
@@ -66,7 +64,7 @@ VMenuItem* VPopupMenu::place(int position, QAction* action, const VString& text,
 VMenuItem* VPopupMenu::add(const VString& text, VCallback action) { return insert(count(), text, std::move(action)); }
 
 VMenuItem* VPopupMenu::insert(int position, const VString& text, VCallback action) {
-  return place(position, new QAction(q(text), menu_.get()), text, std::move(action), nullptr, false);
+  return place(position, new QAction(vQString(text), menu_.get()), text, std::move(action), nullptr, false);
 }
 
 void VPopupMenu::addSeparator() {

@@ -1,16 +1,32 @@
 // Scroll views over QAbstractScrollArea: the viewport's paint and resize
-// events go to the view, the bars' moves to its scrolled handler, and
+// events go to the view, the bars' moves to its scrolled handler, keys,
+// the left button and the focus to its input handlers, and
 // scrollContentsBy does nothing, so only the view's own painting moves
 // what the client area shows.
 #include "platform/views/kernel/vscrollview.h"
 
 #include <QAbstractScrollArea>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <string>
 
+#include "platform/views/kernel/vkeys.h"
 #include "platform/views/pictures/vdisplay.h"
+#include "platform/views/kernel/vqstring.h"
+
+namespace {
+
+int heldKeys(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & Qt::ShiftModifier ? K_Shift : 0) | (modifiers & Qt::ControlModifier ? K_Ctrl : 0);
+}
+
+}  // namespace
 
 class VScrollView::ViewportDisplay : public VDisplay {
  public:
@@ -55,6 +71,42 @@ class VScrollView::Area : public QAbstractScrollArea {
     return QAbstractScrollArea::viewportEvent(event);
   }
 
+  // Tab reaches the view before it moves the focus, so a view may take it.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        keyPressEvent(key);
+        if (key->isAccepted()) return true;
+      }
+    }
+    return QAbstractScrollArea::event(event);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    int code = vKeyFromQt(event->key(), static_cast<int>(event->modifiers()));
+    std::string text = vUtf8(event->text());
+    if (view_ && (code || !text.empty()) && view_->keyDown(code, text)) return event->accept();
+    event->ignore();
+  }
+
+  void mousePressEvent(QMouseEvent* event) override { mouse(event, &VScrollView::mouseDown); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { mouse(event, &VScrollView::mouseDoubleClick); }
+  void mouseReleaseEvent(QMouseEvent* event) override { mouse(event, &VScrollView::mouseUp); }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!view_ || !(event->buttons() & Qt::LeftButton)) return event->ignore();
+    QPoint p = event->position().toPoint();
+    view_->mouseMove(p.x(), p.y(), heldKeys(event->modifiers()));
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QAbstractScrollArea::focusInEvent(event);
+    if (view_) view_->focusGained();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QAbstractScrollArea::focusOutEvent(event);
+    if (view_) view_->focusLost();
+  }
+
   void paintEvent(QPaintEvent* event) override {
     if (!view_) return;
     QRect r = event->rect();
@@ -79,6 +131,12 @@ class VScrollView::Area : public QAbstractScrollArea {
   }
 
  private:
+  void mouse(QMouseEvent* event, void (VScrollView::*handler)(int, int, int)) {
+    if (!view_ || event->button() != Qt::LeftButton) return event->ignore();
+    QPoint p = event->position().toPoint();
+    (view_->*handler)(p.x(), p.y(), heldKeys(event->modifiers()));
+  }
+
   VScrollView* view_;
 };
 
@@ -205,6 +263,15 @@ bool VScrollView::isCaretShown() const {
 bool VScrollView::hasInputFocus() const {
   Area* a = area();
   return a && a->hasFocus();
+}
+
+void VScrollView::mousePosition(int& x, int& y) const {
+  x = y = 0;
+  Area* a = area();
+  if (!a) return;
+  QPoint p = a->viewport()->mapFromGlobal(QCursor::pos());
+  x = p.x();
+  y = p.y();
 }
 
 void VScrollView::useTextCursor() {

@@ -2,10 +2,12 @@
 // with scroll bars that the view drives itself: a bar only reports where
 // the user moved it, and the contents move only when the view paints them
 // anew. It also draws a caret, the solid bar that marks the insertion
-// point, over what the view painted.
+// point, over what the view painted, and hands on keys, the left mouse
+// button and the focus.
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/views/kernel/vwindow.h"
 
@@ -32,6 +34,23 @@ class VScrollView : public VView {
   virtual void paintClient(int, int, int, int) {}
   // The user moved a scroll bar to the position.
   virtual void scrolled(Bar, int) {}
+
+  // A key as its key code (vkeys.h, 0 for keys that have none) and the
+  // character it types, UTF-8, if any; true when the view took it. A key
+  // not taken goes on to the parent, where Tab and Enter move between
+  // controls.
+  virtual bool keyDown(int, std::string_view) { return false; }
+  // The left button, in client coordinates; `keys` holds K_Shift and
+  // K_Ctrl as they are held. Moves come while the button is down, also
+  // outside the client area.
+  virtual void mouseDown(int, int, int) {}
+  virtual void mouseDoubleClick(int, int, int) {}
+  virtual void mouseMove(int, int, int) {}
+  virtual void mouseUp(int, int, int) {}
+  virtual void focusGained() {}
+  virtual void focusLost() {}
+  // Where the mouse is now, in client coordinates.
+  void mousePosition(int& x, int& y) const;
 
   // Asks for the client area (or a part) to be painted later; paintClient
   // paints it at once.

@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+#include "platform/views/kernel/vqstring.h"
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+namespace {
 
 QDialogButtonBox* okCancel(QDialog& dialog) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -27,34 +27,34 @@ QDialogButtonBox* okCancel(QDialog& dialog) {
 
 bool vInputBox(const std::string& title, const std::string& prompt, std::string& answer) {
   QDialog dialog;
-  dialog.setWindowTitle(q(title));
+  dialog.setWindowTitle(vQString(title));
   auto* layout = new QVBoxLayout(&dialog);
-  auto* label = new QLabel(q(prompt), &dialog);
+  auto* label = new QLabel(vQString(prompt), &dialog);
   label->setObjectName("prompt");
-  auto* edit = new QLineEdit(q(answer), &dialog);
+  auto* edit = new QLineEdit(vQString(answer), &dialog);
   edit->setObjectName("answer");
   edit->selectAll();
   layout->addWidget(label);
   layout->addWidget(edit);
   layout->addWidget(okCancel(dialog));
   if (dialog.exec() != QDialog::Accepted) return false;
-  answer = edit->text().toStdString();
+  answer = vUtf8(edit->text());
   return true;
 }
 
 bool vSelectLists(const std::string& title, const std::string& sourceLabel, const std::vector<std::string>& source,
                   const std::string& resultLabel, std::vector<std::string>& result) {
   QDialog dialog;
-  dialog.setWindowTitle(q(title));
+  dialog.setWindowTitle(vQString(title));
   auto* grid = new QGridLayout(&dialog);
   auto* from = new QListWidget(&dialog);
   from->setObjectName("source");
   from->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  for (const auto& name : source) from->addItem(q(name));
+  for (const auto& name : source) from->addItem(vQString(name));
   auto* into = new QListWidget(&dialog);
   into->setObjectName("result");
   into->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  for (const auto& name : result) into->addItem(q(name));
+  for (const auto& name : result) into->addItem(vQString(name));
   auto* add = new QPushButton(">>", &dialog);
   add->setObjectName("add");
   auto* remove = new QPushButton("<<", &dialog);
@@ -67,8 +67,8 @@ bool vSelectLists(const std::string& title, const std::string& sourceLabel, cons
     }
   });
   QObject::connect(remove, &QPushButton::clicked, &dialog, [into] { qDeleteAll(into->selectedItems()); });
-  grid->addWidget(new QLabel(q(sourceLabel), &dialog), 0, 0);
-  grid->addWidget(new QLabel(q(resultLabel), &dialog), 0, 2);
+  grid->addWidget(new QLabel(vQString(sourceLabel), &dialog), 0, 0);
+  grid->addWidget(new QLabel(vQString(resultLabel), &dialog), 0, 2);
   grid->addWidget(from, 1, 0, 2, 1);
   grid->addWidget(add, 1, 1);
   grid->addWidget(remove, 2, 1);
@@ -76,6 +76,6 @@ bool vSelectLists(const std::string& title, const std::string& sourceLabel, cons
   grid->addWidget(okCancel(dialog), 3, 0, 1, 3);
   if (dialog.exec() != QDialog::Accepted) return false;
   result.clear();
-  for (int i = 0; i < into->count(); ++i) result.push_back(into->item(i)->text().toStdString());
+  for (int i = 0; i < into->count(); ++i) result.push_back(vUtf8(into->item(i)->text()));
   return true;
 }

@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <unordered_map>
 
+#include "platform/views/kernel/vqstring.h"
 #include "platform/views/kernel/vwindow_qt.h"
 
 namespace {
@@ -18,6 +19,11 @@ std::unordered_map<const QWidget*, VWindow*>& owners() {
 }
 
 }  // namespace
+
+int vDialogUnits(int value, int reference) {
+  if (value >= 0) return value;
+  return static_cast<int>(static_cast<long long>(-value) * reference / 20000);
+}
 
 V_REGISTER(VWindow, "VWindow", vCreate<VWindow>, &VObject::classRecord());
 V_REGISTER(VView, "VView", vCreate<VView>, &VWindow::classRecord());
@@ -74,6 +80,14 @@ void VWindow::getGeometry(int& x, int& y, int& width, int& height) const {
   QRect r = widget_ ? widget_->geometry() : QRect();
   x = r.x(), y = r.y(), width = r.width(), height = r.height();
 }
+void VWindow::setFrame(const VFrame& frame) {
+  if (!widget_) return;
+  QWidget* parent = widget_->parentWidget();
+  int w = parent ? parent->width() : 0, h = parent ? parent->height() : 0;
+  widget_->setGeometry(vDialogUnits(frame.x, w), vDialogUnits(frame.y, h), vDialogUnits(frame.width, w),
+                       vDialogUnits(frame.height, h));
+}
+
 int VWindow::x() const { return widget_ ? widget_->x() : 0; }
 int VWindow::y() const { return widget_ ? widget_->y() : 0; }
 int VWindow::width() const { return widget_ ? widget_->width() : 0; }
@@ -81,9 +95,9 @@ int VWindow::height() const { return widget_ ? widget_->height() : 0; }
 int VWindow::clientWidth() const { return width(); }
 int VWindow::clientHeight() const { return height(); }
 void VWindow::setTitle(const VString& text) {
-  if (widget_) widget_->setWindowTitle(QString::fromUtf8(text.gets(), static_cast<int>(text.length())));
+  if (widget_) widget_->setWindowTitle(vQString(text));
 }
-VString VWindow::title() const { return widget_ ? VString(widget_->windowTitle().toStdString()) : VString(); }
+VString VWindow::title() const { return widget_ ? VString(vUtf8(widget_->windowTitle())) : VString(); }
 void VWindow::enable(bool on) {
   if (widget_) widget_->setEnabled(on);
 }

@@ -9,6 +9,19 @@
 
 class QWidget;
 
+// A position or size below 0 is a fraction of the reference size in
+// twenty-thousandths: kFullSize is all of it, kFullSize / 2 half.
+enum : int { kFullSize = -20000 };
+int vDialogUnits(int value, int reference);
+// A percentage as such a fraction: vPercent(23.83) is 23.83 % of the size.
+constexpr int vPercent(double percent) { return -static_cast<int>(percent * 200 + 0.5); }
+
+// Where a child window stands in its parent: pixels, or fractions of the
+// parent's client area.
+struct VFrame {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 class VWindow : public VObject {
   V_CLASS(VWindow);
 
@@ -60,6 +73,8 @@ class VWindow : public VObject {
   QWidget* widget() const { return widget_; }
   // Where child windows go.
   virtual QWidget* childParent() const { return widget_; }
+  // Places the window in its parent; fractions are of the parent's size.
+  void setFrame(const VFrame& frame);
 
  protected:
   // Takes the widget; it is deleted with the window object.

@@ -1,5 +1,6 @@
 // Bitmaps over Qt images, and the conversions between a device-independent
 // block and an image.
+#include "platform/views/kernel/vqstring.h"
 #include "platform/views/pictures/vbitmap.h"
 
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/views/core/vbyteorder.h"
 #include "platform/views/pictures/vdib.h"
 #include "platform/views/pictures/vport.h"
 #include "resources/pictures.h"
@@ -174,7 +176,7 @@ bool VBitMap::loadResource(const char* name) {
 
 bool VBitMap::loadFile(const std::string& path) {
   freeBitmap();
-  QImageReader reader(QString::fromStdString(path));
+  QImageReader reader(vQString(path));
   QImage image = reader.read();
   if (image.isNull() || image.width() > kDibMaxSide || image.height() > kDibMaxSide) return false;
   if (image.depth() == 1) setImage(toMono(image), 1);

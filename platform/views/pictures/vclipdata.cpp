@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/views/kernel/vqstring.h"
 #include "platform/views/pictures/vbitmap.h"
 #include "platform/views/pictures/vdib.h"
 
@@ -56,7 +58,104 @@ std::optional<double> absoluteMillimetres(const QString& text) {
   return value * 25.4 / 96;  // CSS pixels, also without a unit
 }
 
+// The contents of a delayed offer: the types are known, the data come
+// from the renderer when a reader asks.
+class OfferedData : public QMimeData {
+ public:
+  OfferedData(std::initializer_list<std::uint16_t> formats, VClipboardRenderer* renderer) : renderer_(renderer) {
+    for (std::uint16_t f : formats) {
+      std::string type = vClipboardMimeType(f);
+      if (!type.empty()) types_.push_back({QString::fromStdString(type), f});
+    }
+  }
+  void forgetRenderer() { renderer_ = nullptr; }
+  VClipboardRenderer* renderer() const { return renderer_; }
+
+  QStringList formats() const override {
+    QStringList list;
+    for (const auto& t : types_) list << t.first;
+    return list;
+  }
+  bool hasFormat(const QString& type) const override { return formatOf(type) != 0; }
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType meta) const override {
+    std::uint16_t format = formatOf(type);
+    if (!format || !renderer_) return {};
+    std::optional<std::string> bytes = renderer_->renderFormat(format);
+    if (!bytes) return {};
+    QByteArray data = QByteArray::fromStdString(*bytes);
+    if (meta.id() == QMetaType::QString) return QString::fromUtf8(data);
+    return data;
+  }
+
+ private:
+  std::uint16_t formatOf(const QString& type) const {
+    for (const auto& t : types_)
+      if (t.first == type) return t.second;
+    return 0;
+  }
+  std::vector<std::pair<QString, std::uint16_t>> types_;
+  VClipboardRenderer* renderer_;
+};
+
+// The one offer on the clipboard, if any. Kept for the whole run (never
+// destroyed), so that renderers going away late still find it.
+struct Offer {
+  QPointer<OfferedData> data;           // null once the clipboard dropped it
+  VClipboardRenderer* renderer = nullptr;  // whose offer it is, until told
+  bool watching = false;
+};
+Offer& currentOffer() {
+  static Offer* offer = new Offer;
+  return *offer;
+}
+
+bool offerIsCurrent() {
+  Offer& offer = currentOffer();
+  QClipboard* board = clipboard();
+  return offer.data && board && board->mimeData() == offer.data.data();
+}
+
+// Another owner took the clipboard: the offer's renderer hears of it once.
+void forgetOffer() {
+  Offer& offer = currentOffer();
+  if (offer.data) offer.data->forgetRenderer();
+  offer.data = nullptr;
+  offer.renderer = nullptr;
+}
+
+void clipboardChanged() {
+  Offer& offer = currentOffer();
+  if (!offer.renderer || offerIsCurrent()) return;
+  VClipboardRenderer* renderer = offer.renderer;
+  forgetOffer();
+  renderer->clipboardTaken();
+}
+
 }  // namespace
+
+VClipboardRenderer::~VClipboardRenderer() {
+  if (currentOffer().renderer == this) forgetOffer();
+}
+
+bool vClipboardHoldsOffer(const VClipboardRenderer* renderer) {
+  return renderer && currentOffer().renderer == renderer && offerIsCurrent();
+}
+
+void vRenderOffer(VClipboardRenderer* renderer, std::initializer_list<std::uint16_t> formats) {
+  if (!vClipboardHoldsOffer(renderer)) return;
+  auto rendered = std::make_unique<QMimeData>();
+  for (std::uint16_t f : formats) {
+    std::optional<std::string> bytes = renderer->renderFormat(f);
+    if (!bytes) continue;
+    if (f == CF_TEXT) rendered->setText(vQString(*bytes));
+    else if (std::string type = vClipboardMimeType(f); !type.empty())
+      rendered->setData(QString::fromStdString(type), QByteArray::fromStdString(*bytes));
+  }
+  forgetOffer();
+  clipboard()->setMimeData(rendered.release());
+}
 
 std::uint16_t vRegisterClipboardFormat(std::string_view name) {
   if (name.empty()) return 0;
@@ -161,7 +260,7 @@ bool VClipboardSession::isAvailable(std::uint16_t format) const {
     case CF_BITMAP: return data->hasImage();
     default: {
       std::string type = vClipboardMimeType(format);
-      return !type.empty() && data->hasFormat(QString::fromStdString(type));
+      return !type.empty() && data->hasFormat(vQString(type));
     }
   }
 }
@@ -169,10 +268,10 @@ bool VClipboardSession::isAvailable(std::uint16_t format) const {
 std::optional<std::string> VClipboardSession::data(std::uint16_t format) const {
   if (!isAvailable(format)) return std::nullopt;
   const QMimeData* data = current();
-  if (format == CF_TEXT) return data->text().toStdString();
+  if (format == CF_TEXT) return vUtf8(data->text());
   std::string type = vClipboardMimeType(format);
   if (type.empty() || format == CF_DIB || format == CF_BITMAP) return std::nullopt;
-  return data->data(QString::fromStdString(type)).toStdString();
+  return data->data(vQString(type)).toStdString();
 }
 
 bool VClipboardSession::setData(std::uint16_t format, std::string_view bytes) {
@@ -180,7 +279,7 @@ bool VClipboardSession::setData(std::uint16_t format, std::string_view bytes) {
   if (format == CF_TEXT) {
     // The text ends at its NUL, as the clipboard's text always did.
     std::string_view text = bytes.substr(0, bytes.find('\0'));
-    pending().setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    pending().setText(vQString(text));
     return true;
   }
   if (format == CF_DIB) {
@@ -191,7 +290,27 @@ bool VClipboardSession::setData(std::uint16_t format, std::string_view bytes) {
   }
   std::string type = vClipboardMimeType(format);
   if (type.empty() || format == CF_BITMAP) return false;
-  pending().setData(QString::fromStdString(type), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  pending().setData(vQString(type), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return true;
+}
+
+bool VClipboardSession::offer(std::initializer_list<std::uint16_t> formats, VClipboardRenderer* renderer) {
+  if (!open_ || !renderer) return false;
+  Offer& offer = currentOffer();
+  if (!offer.watching) {
+    QObject::connect(clipboard(), &QClipboard::dataChanged, clipboardChanged);
+    offer.watching = true;
+  }
+  // An offer that replaces its own renderer's earlier one takes nothing
+  // from it; another renderer's hears that it lost the clipboard.
+  VClipboardRenderer* before = offer.renderer;
+  forgetOffer();
+  auto data = std::make_unique<OfferedData>(formats, renderer);
+  offer.data = data.get();
+  offer.renderer = renderer;
+  pending_.reset();
+  clipboard()->setMimeData(data.release());
+  if (before && before != renderer) before->clipboardTaken();
   return true;
 }
 

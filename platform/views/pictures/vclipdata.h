@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,25 @@ struct VMetaFilePict {
 // no extent.
 VMetaFilePict vSvgFrame(const std::string& svg);
 
+// What renders the formats of a delayed offer when a reader asks for them,
+// and hears when the offer leaves the clipboard.
+class VClipboardRenderer {
+ public:
+  virtual ~VClipboardRenderer();
+  // The bytes of a format offered (CF_TEXT: UTF-8 text), or nothing.
+  virtual std::optional<std::string> renderFormat(std::uint16_t format) = 0;
+  // The clipboard took other contents: another program's, or another
+  // part of this program's.
+  virtual void clipboardTaken() = 0;
+};
+
+// Whether the clipboard still holds the offer of this renderer.
+bool vClipboardHoldsOffer(const VClipboardRenderer* renderer);
+// Replaces the renderer's offer, while the clipboard holds it, by the
+// data of the formats given, rendered now, so that they outlive the
+// renderer; the renderer hears nothing more of it.
+void vRenderOffer(VClipboardRenderer* renderer, std::initializer_list<std::uint16_t> formats);
+
 // One OpenClipboard … CloseClipboard. What is put while open reaches the
 // desktop clipboard when the session closes.
 class VClipboardSession {
@@ -77,6 +97,10 @@ class VClipboardSession {
   // SetClipboardData of text or of a registered format; CF_DIB takes a
   // checked block and puts its picture.
   bool setData(std::uint16_t format, std::string_view bytes);
+  // Empties the clipboard and announces the formats without their data:
+  // the renderer gives each when a reader asks, in this program or in
+  // another. True when announced.
+  bool offer(std::initializer_list<std::uint16_t> formats, VClipboardRenderer* renderer);
   // CF_DIB: the clipboard's picture as a block with a 40-byte header.
   std::vector<std::uint8_t> dib() const;
   // CF_BITMAP: the clipboard's picture; its size, and copied into a bitmap.

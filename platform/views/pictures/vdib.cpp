@@ -1,6 +1,8 @@
 // Checking and laying out device-independent picture blocks.
 #include "platform/views/pictures/vdib.h"
 
+#include "platform/views/core/vbyteorder.h"
+
 std::uint32_t vDibRowBytes(std::int64_t width, std::uint16_t bitCount) {
   std::int64_t bytes = ((width * bitCount + 31) >> 5) << 2;
   return bytes > 0 && bytes <= 0x7FFFFFFF ? static_cast<std::uint32_t>(bytes) : 0;

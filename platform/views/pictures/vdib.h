@@ -47,15 +47,3 @@ std::uint32_t vDibColourCount(std::uint32_t headerSize, std::uint16_t bitCount, 
 // A 40-byte info header for the size and bit count, image size filled in.
 std::vector<std::uint8_t> vDibInfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount);
 
-inline std::uint16_t vGet16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t vGet32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void vPut16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void vPut32(std::uint8_t* p, std::uint32_t v) {
-  vPut16(p, v);
-  vPut16(p + 2, v >> 16);
-}

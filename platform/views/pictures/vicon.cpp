@@ -37,8 +37,9 @@ bool VIcon::loadStock(int id) {
 bool VIcon::loadPicture(const char* name) {
   icon_.reset();
   const KPictureEntry* entry = name ? kFindPicture(name) : nullptr;
-  QImage image;
-  if (!entry || !image.loadFromData(entry->data, static_cast<int>(entry->size))) return false;
+  if (!entry) return false;
+  QImage image = QImage::fromData(entry->data, static_cast<int>(entry->size));
+  if (image.isNull()) return false;
   icon_ = std::make_unique<QIcon>(QPixmap::fromImage(image));
   return true;
 }

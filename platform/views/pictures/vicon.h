@@ -1,5 +1,5 @@
 // VIcon: an icon: one of the desktop's standard icons or one of the
-// program's own pictures; and a window's icon.
+// program's own icon pictures; and a window's icon.
 #pragma once
 
 #include <memory>
@@ -31,8 +31,8 @@ class VIcon : public VObject {
   // Loads a stock icon; false and no icon for any other number, or when no
   // application style is there to give one.
   bool loadStock(int id);
-  // Loads the program's picture of that name (PNG with its transparency);
-  // false and no icon when there is none.
+  // One of the program's pictures, with its transparent parts; false and
+  // no icon when there is no such picture.
   bool loadPicture(const char* name);
   bool isEmpty() const { return icon_ == nullptr; }
   // Draws the icon at its standard size (32 × 32).

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "platform/views/kernel/vqstring.h"
 #include "platform/views/pictures/vbitmap.h"
 #include "platform/views/pictures/vdib.h"
 #include "platform/views/pictures/vdisplay.h"
@@ -213,7 +214,7 @@ bool VPort::textExtent(std::string_view text, int& width, int& height) const {
   width = height = 0;
   if (!hasDevice()) return false;
   QFontMetrics metrics(toFont(state_.font), const_cast<QPaintDevice*>(display_->device()));
-  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QString s = vQString(text);
   width = metrics.horizontalAdvance(s);
   height = metrics.height();
   return true;
@@ -235,7 +236,7 @@ bool VPort::textMetrics(VTextMetrics& m) const {
 bool VPort::drawText(int x, int y, std::string_view text) {
   Scope painter(*this);
   if (!painter) return false;
-  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QString s = vQString(text);
   QFontMetrics metrics(painter->font(), painter->device());
   QRect cell(x, y, metrics.horizontalAdvance(s), metrics.height());
   painter->save();

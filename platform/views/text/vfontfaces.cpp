@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <array>
 
+#include "platform/views/kernel/vqstring.h"
 #include "platform/views/pictures/vdrawtools.h"
 #include "platform/views/text/vfont_qt.h"
 #include "platform/views/core/vstring.h"
@@ -36,7 +37,7 @@ VFaceChoice vFaceFamily(std::string_view face) {
     if (vCompareNoCase(face, s.face) == 0) return {s.family, s.bold};
   }
   if (!face.empty() && QGuiApplication::instance() &&
-      QFontDatabase::hasFamily(QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size())))) {
+      QFontDatabase::hasFamily(vQString(face))) {
     return {std::string(face), false};
   }
   return {vFallbackFamily(), false};
@@ -50,7 +51,7 @@ QFont vQtFont(const VFont* font) {
   bool bold = font->bold;
   if (!font->face.empty()) {
     VFaceChoice choice = vFaceFamily(font->face);
-    f.setFamily(QString::fromStdString(choice.family));
+    f.setFamily(vQString(choice.family));
     bold = bold || choice.bold;
   }
   if (font->pixelHeight > 0) f.setPixelSize(font->pixelHeight);

@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QString>
 
+#include "platform/views/kernel/vqstring.h"
 #include "platform/views/pictures/vdisplay.h"
 #include "platform/views/text/vfont_qt.h"
 #include "platform/views/pictures/vport.h"
@@ -19,8 +20,6 @@ struct VPortMeasure::Metrics {
 };
 
 namespace {
-
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 bool isScreenLike(const QPaintDevice* device) {
   int type = device ? device->devType() : QInternal::Widget;
@@ -42,11 +41,11 @@ int VPortMeasure::textHeight() const { return metrics_->metrics.height(); }
 int VPortMeasure::aveCharWidth() const { return metrics_->metrics.averageCharWidth(); }
 int VPortMeasure::ascent() const { return metrics_->metrics.ascent(); }
 int VPortMeasure::lineHeight() const { return metrics_->metrics.height() + metrics_->metrics.leading(); }
-int VPortMeasure::extent(std::string_view text) const { return metrics_->metrics.horizontalAdvance(fromUtf8(text)); }
+int VPortMeasure::extent(std::string_view text) const { return metrics_->metrics.horizontalAdvance(vQString(text)); }
 int VPortMeasure::dotWidth() const { return metrics_->dot; }
 
 void VPortMeasure::wrappedBounds(std::string_view text, int width, int& outWidth, int& outHeight) const {
-  QRect box = metrics_->metrics.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, fromUtf8(text));
+  QRect box = metrics_->metrics.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, vQString(text));
   outWidth = box.width();
   outHeight = box.height();
 }

@@ -15,6 +15,7 @@
 #include "foundation/tinteger.h"
 #include "platform/isam/scriptedengine.h"
 #include "platform/win/winmsgbox.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -33,16 +34,9 @@ IsamAnswer answer(const char* operation, std::int32_t result, std::string data =
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("tdbctree-" + std::to_string(::getpid()) + "-" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "QORVCT.CFG") << "parameters\n";
-    parameter_ = VString((dir_ / "QORVCT.CFG").string());
+    parameter_ = VString(dir_.config());
   }
-  void TearDown() override {
-    TDbCtree::setLockWait(nullptr, nullptr);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { TDbCtree::setLockWait(nullptr, nullptr); }
   // The version record as the engine holds it.
   static std::string versionRecord(int version) {
     return kVersionKey + "AcTDbCtree\r\no" + std::to_string(version) + "\r\n";
@@ -81,7 +75,7 @@ class StoreTest : public ::testing::Test {
     }
     return modes;
   }
-  std::filesystem::path dir_;
+  DatabaseDir dir_{"tdbctree", "parameters\n"};
   VString parameter_;
   ScriptedEngine engine_;
   ScriptedMessageBoxes boxes_;
@@ -232,7 +226,7 @@ TEST_F(StoreTest, UpdateProtocolMapsLevelsToLockModes) {
 TEST_F(StoreTest, AbsentRecordsAre903WithoutLogOrBox) {
   auto store = openStore();
   engine_.fail("getRecord", kIsamNotFound);
-  EXPECT_EQ(store->get(2, 1, "none", 4, nullptr, 0), nullptr);
+  EXPECT_EQ(store->get<VObject>(2, 1, "none", 4, 0), nullptr);
   EXPECT_EQ(store->getError(), dbErrNotFound);
   engine_.fail("getRecord", kIsamNotFound);
   TLong value(1);
@@ -249,7 +243,7 @@ TEST_F(StoreTest, LockedReadRetriesTenSecondsThenAsks) {
   TDbCtree::setLockWait([&] { return now; }, [&] { ++pauses, now += 1; });
   engine_.fail("getRecord", kIsamLocked, 2, -1);
   boxes_.answer(IDNO);
-  EXPECT_EQ(store->getUpdate(3, 2, "K001", 4, nullptr, 0), nullptr);
+  EXPECT_EQ(store->getUpdate<VObject>(3, 2, "K001", 4, 0), nullptr);
   EXPECT_EQ(store->getError(), dbErrLocked);
   EXPECT_EQ(pauses, 11) << "tries again for ten seconds, pausing between tries";
   ASSERT_EQ(boxes_.boxes.size(), 1u);
@@ -265,7 +259,7 @@ TEST_F(StoreTest, EngineErrorsAreLoggedAndShown) {
   auto store = openStore();
   engine_.script(answer("fileName", 0, "B5.ctd"s + '\0'));
   engine_.fail("getRecord", 22, 7);
-  EXPECT_EQ(store->get(8, 7, "k", 1, nullptr, 0), nullptr);
+  EXPECT_EQ(store->get<VObject>(8, 7, "k", 1, 0), nullptr);
   EXPECT_EQ(store->getError(), dbErrEngine + 22);
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text, "File: B5.ctd/7\nAction: get.\nError code: 22");
@@ -274,7 +268,7 @@ TEST_F(StoreTest, EngineErrorsAreLoggedAndShown) {
 
   store->setShowErrors(false);
   engine_.fail("getRecord", 22, 7);
-  store->get(8, 7, "k", 1, nullptr, 0);
+  store->get<VObject>(8, 7, "k", 1, 0);
   EXPECT_EQ(boxes_.boxes.size(), 1u) << "no box with errors silenced";
   std::string log = errorLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << "the log is appended to";
@@ -284,7 +278,7 @@ TEST_F(StoreTest, AReadFailureShowsTheNetworkMessageAndALostDatabaseTurnsUnusabl
   auto store = openStore();
   engine_.script(answer("fileName", 0, "X.ctd"s + '\0'));
   engine_.fail("getRecord", kIsamReadFailed, 9);
-  store->get(10, 9, "k", 1, nullptr, 0);
+  store->get<VObject>(10, 9, "k", 1, 0);
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text,
             "An error occurred trying to read a Konferra file.  Network access may have been lost. "
@@ -294,7 +288,7 @@ TEST_F(StoreTest, AReadFailureShowsTheNetworkMessageAndALostDatabaseTurnsUnusabl
   std::filesystem::remove(dir_ / "QORVCT.CFG");
   std::filesystem::remove(dir_ / "TDBERROR.LOG");
   engine_.fail("getRecord", kIsamReadFailed, 9);
-  store->get(10, 9, "k", 1, nullptr, 0);
+  store->get<VObject>(10, 9, "k", 1, 0);
   EXPECT_EQ(boxes_.boxes.size(), 2u);
   EXPECT_TRUE(store->isUnusable());
   EXPECT_FALSE(std::filesystem::exists(dir_ / "TDBERROR.LOG")) << "nothing is logged once the database is gone";
@@ -368,7 +362,7 @@ TEST_F(StoreTest, AnUnusableStoreFailsEverythingWith908) {
   store->setUnusable(true);
   TLong value;
   std::string key;
-  EXPECT_EQ(store->get(1, "k", 1, nullptr), nullptr);
+  EXPECT_EQ(store->get<VObject>(1, "k", 1), nullptr);
   EXPECT_EQ(store->getError(), dbErrUnusable);
   EXPECT_EQ(store->add(1, "k", 1, value, nullptr), dbErrUnusable);
   EXPECT_EQ(store->endUpdate(), dbErrUnusable);
@@ -441,7 +435,7 @@ TEST_F(StoreTest, BoxesOfABatchComeWhenItEnds) {
   engine_.fail("openFile", kIsamFileOpenFailed, -1);
   EXPECT_EQ(store->open("B8", 1, 8, 0, 8, 2), 0);
   engine_.fail("getRecord", kIsamBadFileNumber, 7);
-  EXPECT_EQ(store->get(8, 7, "k", 1, nullptr, 0), nullptr);
+  EXPECT_EQ(store->get<VObject>(8, 7, "k", 1, 0), nullptr);
   EXPECT_TRUE(boxes_.boxes.empty()) << "nothing shown inside the batch";
   store->endBatch(false);
   ASSERT_EQ(boxes_.boxes.size(), 2u);

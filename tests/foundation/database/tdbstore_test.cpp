@@ -14,6 +14,7 @@
 #include "foundation/tinteger.h"
 #include "platform/isam/ctifiledef.h"
 #include "platform/win/winmsgbox.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -26,20 +27,12 @@ class Owner : public TDatabaseOwner {
 class RealStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tdbstore-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::copy_file(std::filesystem::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir_ / "QORVCT.CFG");
     boxes_.answer(IDYES);
-    store_ = std::make_unique<TDbCtree>(VString((dir_ / "QORVCT.CFG").string()), &owner_);
+    store_ = std::make_unique<TDbCtree>(VString(dir_.config()), &owner_);
     ASSERT_EQ(store_->getError(), 0) << "the new database opens";
   }
-  void TearDown() override {
-    store_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
+  void TearDown() override { store_.reset(); }
+  DatabaseDir dir_{"tdbstore"};
   ScriptedMessageBoxes boxes_;
   Owner owner_;
   std::unique_ptr<TDbCtree> store_;
@@ -50,6 +43,16 @@ TEST_F(RealStore, TheNewDatabaseHoldsItsVersionRecord) {
   std::unique_ptr<VString> record = store_->getRec(1, "TDATABASE.VERSION" + std::string(23, ' '));
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->str(), "TDATABASE.VERSION" + std::string(23, ' ') + "AcTDbCtree\r\no102\r\n");
+}
+
+// A fresh database's change log (a fixed file without a key) is empty:
+// counting it gives 0 and no error, so an installation shows no box.
+TEST_F(RealStore, AnEmptyFileWithoutAKeyCountsNoRecords) {
+  boxes_.boxes.clear();
+  EXPECT_EQ(store_->numRecs(11), 0);
+  EXPECT_EQ(store_->getError(), 0);
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.config()).parent_path() / "TDBERROR.LOG"));
 }
 
 TEST_F(RealStore, TheQueueKeepsArrivalOrder) {
@@ -79,7 +82,7 @@ TEST_F(RealStore, StringsOfAFileWithAChangerKeyAreEncipheredOnDisk) {
   ASSERT_GE(file, 1000);
   VString secret("meet at noon");
   ASSERT_EQ(store_->add(file, "00000001", 8, secret, nullptr), 0);
-  std::unique_ptr<VObject> back(store_->get(file, "00000001", 8, nullptr));
+  std::unique_ptr<VString> back = store_->get<VString>(file, "00000001", 8);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->isEqual(&secret));
   std::unique_ptr<VString> raw = store_->getRec(file, "00000001");

@@ -17,6 +17,7 @@
 #include "foundation/pictures/ticon.h"
 #include "foundation/pictures/tport.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vbyteorder.h"
 #include "platform/views/pictures/vdib.h"
 #include "platform/views/pictures/vdisplay.h"
 

@@ -17,7 +17,7 @@
 #include "store/manager/confmanager.h"
 #include "store/records/cuserconfs.h"
 #include "store/records/cuserdata.h"
-#include "store/records/ownedobjects.h"
+#include "platform/views/core/vowned.h"
 #include "store/topics/cappend.h"
 #include "store/topics/confdata.h"
 #include "tests/frame/framedoubles.h"

@@ -7,6 +7,7 @@
 // The program's headers first: Qt's keyword macros would clash with them.
 #include "foundation/tapp.h"
 #include "frame/toolbar/ttoolbar.h"
+#include "tests/support/recordingapp.h"
 #include "platform/views/drag/vbox.h"
 #include "platform/views/pictures/vport.h"
 
@@ -24,24 +25,7 @@ inline void PrintTo(const QColor& colour, std::ostream* out) { *out << colour.na
 
 namespace toolbar_test {
 
-// The status bar's message box as the application shows texts.
-class StatusRecorder : public TStatusMessages {
- public:
-  void showMessage(const VString& text) override { shown.push_back(text.str()); }
-  void clearMessage() override { shown.push_back(""); }
-  std::vector<std::string> shown;
-};
-
-// The application interface with the recorder as its status bar.
-class App : public TApp {
- public:
-  App() {
-    setStatusBar(&status);
-    gApp = this;
-  }
-  ~App() override { gApp = nullptr; }
-  StatusRecorder status;
-};
+using App = RecordingApp;
 
 // A top-level window that owns toolbars and is their buttons' client.
 class Host : public VView {

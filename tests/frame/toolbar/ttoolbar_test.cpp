@@ -12,6 +12,7 @@
 
 #include "foundation/tstring.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 #include "platform/views/drag/vcursor.h"
 #include "tests/frame/toolbar/toolbar_host.h"
 
@@ -236,6 +237,27 @@ TEST(StandardButtons, PicturesAndTextsFromTheResources) {
   EXPECT_EQ(beyond.number(), -1) << "no standard button 18";
   EXPECT_TRUE(beyond.label().isEmpty());
   EXPECT_EQ(std::string(resString(100)), "6   0   8  -1  5   11   13 -1  9   10   -1  14    16");
+}
+
+TEST(StandardButtons, AStickerIsItsNumbersPictureAloneAlsoReadBack) {
+  TGraphicButton sticker(nullptr, 523, nullptr, nullptr, nullptr, nullptr, 0, false, TGraphicButton::kSticker);
+  EXPECT_TRUE(sticker.isSticker());
+  EXPECT_EQ(sticker.number(), 523);
+  EXPECT_TRUE(sticker.label().isEmpty() && sticker.command().isEmpty() && sticker.statusText().isEmpty());
+  ASSERT_NE(sticker.bitmap(), nullptr);
+  EXPECT_EQ(*sticker.bitmap()->image(), *TBitMap("bbm523").image());
+  VArchiver archive;
+  archive.putObject(&sticker);
+  EXPECT_EQ(bytes(archive), "BcTGraphicButton\r\no1\r\n2\r\n523\r\n5\r\n") << "four numbers only";
+  archive.rewind();
+  std::unique_ptr<TGraphicButton> back = takeObjectOf<TGraphicButton>(archive);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->isSticker());
+  ASSERT_NE(back->bitmap(), nullptr);
+  EXPECT_EQ(*back->bitmap()->image(), *TBitMap("bbm523").image());
+  TGraphicButton copy(sticker);
+  EXPECT_TRUE(copy.isSticker());
+  EXPECT_EQ(copy.number(), 523);
 }
 
 TEST(StandardButtons, CopiesLoadAgainOrKeepTheirOwnTexts) {
@@ -492,7 +514,7 @@ TEST(ButtonArchive, ListsRoundTripWithOnlyCustomButtonsStoringTheirParts) {
   EXPECT_EQ(image.find("Open the directory"), std::string::npos) << "a standard button stores no texts";
   EXPECT_NE(image.find("Open the lunch topic"), std::string::npos);
   archive.rewind();
-  std::unique_ptr<VOrdCollect> back(vGetObjectOf<VOrdCollect>(archive));
+  std::unique_ptr<VOrdCollect> back = takeObjectOf<VOrdCollect>(archive);
   ASSERT_NE(back, nullptr);
   ASSERT_EQ(back->count(), 3u);
   std::vector<std::unique_ptr<VObject>> owned(back->begin(), back->end());
@@ -554,7 +576,7 @@ TEST(ButtonArchive, ReadsOlderAndDamagedForms) {
     VArchiver archive;
     archive.putObject(&list);
     archive.rewind();
-    std::unique_ptr<VOrdCollect> back(vGetObjectOf<VOrdCollect>(archive));
+    std::unique_ptr<VOrdCollect> back = takeObjectOf<VOrdCollect>(archive);
     ASSERT_NE(back, nullptr) << c.name;
     std::vector<std::unique_ptr<VObject>> owned(back->begin(), back->end());
     ASSERT_EQ(back->count(), 2u) << c.name;

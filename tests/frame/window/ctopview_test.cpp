@@ -21,7 +21,7 @@
 #include "platform/views/kernel/vmenu.h"
 #include "store/directory/tuser.h"
 #include "store/records/cuserdata.h"
-#include "store/records/ownedobjects.h"
+#include "platform/views/core/vowned.h"
 #include "platform/views/drag/vbox.h"
 #include "platform/views/pictures/vport.h"
 #include "tests/frame/framedoubles.h"

@@ -2,37 +2,17 @@
 // temporary directory that goes away with the test.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "platform/isam/isamlayout.h"
+#include "platform/views/core/vbyteorder.h"
+#include "tests/support/tempdir.h"
 
-class IsamTestDir {
+class IsamTestDir : public DatabaseDir {
  public:
-  IsamTestDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "isam-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    std::ofstream(config()) << isamDefaultParameterFile();
-  }
-  ~IsamTestDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  IsamTestDir(const IsamTestDir&) = delete;
-  IsamTestDir& operator=(const IsamTestDir&) = delete;
-
-  const std::string& dir() const { return dir_; }
-  std::string config() const { return dir_ + "/QORVCT.CFG"; }
-  std::string path(std::string_view name) const { return dir_ + "/" + std::string(name); }
-
- private:
-  std::string dir_;
+  IsamTestDir() : DatabaseDir("isam", isamDefaultParameterFile()) {}
 };
 
 // Fixed engine files of the default parameter file.
@@ -44,15 +24,10 @@ enum : int {
   kQueue = 17, kQueueKey = 18,
 };
 
-inline std::string bigEndian(std::uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-          static_cast<char>(v)};
-}
-
 // A directory record: 12 id bytes, the type letter, the name, a NUL, a body.
 inline std::string directoryRecord(std::uint32_t id, char letter, std::string_view name,
                                    std::string_view body = "body") {
-  std::string r = bigEndian(0) + bigEndian(0) + bigEndian(id);
+  std::string r = vBigEndian(0) + vBigEndian(0) + vBigEndian(id);
   r += letter;
   r += name;
   r += '\0';

@@ -9,14 +9,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -24,53 +23,9 @@
 
 #include "platform/isam/ctifiledef.h"
 #include "tests/platform/isam/isamtestdir.h"
+#include "tests/support/child.h"
 
 namespace {
-
-// A child process running `body`; its exit status is body's result.
-class Child {
- public:
-  explicit Child(const std::function<int(int readyFd)>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      _exit(body(fds[1]));
-    }
-    ::close(fds[1]);
-    ready_ = fds[0];
-  }
-  ~Child() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      wait();
-    }
-    if (ready_ >= 0) ::close(ready_);
-  }
-  // Waits until the child says it is ready.
-  bool ready() {
-    char c = 0;
-    return ::read(ready_, &c, 1) == 1;
-  }
-  void kill9() { kill(pid_, SIGKILL); }
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int ready_ = -1;
-  bool reaped_ = false;
-};
-
-void signalReady(int fd) {
-  char c = 'r';
-  [[maybe_unused]] auto n = ::write(fd, &c, 1);
-}
 
 // An engine with one instance on the database, for a child process.
 struct Workstation {
@@ -96,7 +51,7 @@ class SqliteEngineProcesses : public ::testing::Test {
 };
 
 TEST_F(SqliteEngineProcesses, LocksAndOpensDieWithTheirHolder) {
-  std::string status = bigEndian(3) + "S";
+  std::string status = vBigEndian(3) + "S";
   ASSERT_EQ(engine.addVRecord(kTopics, status + "body"), 0);
   TCtIFileDef def(std::make_unique<VString>("B3"), 4, 4096, 5, 1024, 1);
   def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
@@ -108,7 +63,7 @@ TEST_F(SqliteEngineProcesses, LocksAndOpensDieWithTheirHolder) {
         w.engine.getRecord(kTopicKey, status, w.buffer) ||
         w.engine.openFile(-1, "B3.ctd", kModeShared) < 0)
       return 1;
-    signalReady(ready);
+    Child::tellReady(ready);
     pause();
     return 0;
   });
@@ -130,13 +85,13 @@ TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
     return [&, id](int ready) {
       Workstation w(db);
       if (w.opened) return 1;
-      signalReady(ready);
+      Child::tellReady(ready);
       std::string serials;
       for (int i = 0; i < kAdds; ++i) {
-        if (w.engine.addVRecord(kQueue, bigEndian(0) + char('A' + id))) return 2;
-        serials += bigEndian(static_cast<std::uint32_t>(w.engine.serialNumber(kQueue)));
+        if (w.engine.addVRecord(kQueue, vBigEndian(0) + char('A' + id))) return 2;
+        serials += vBigEndian(static_cast<std::uint32_t>(w.engine.serialNumber(kQueue)));
       }
-      std::ofstream(db.path("serials" + std::to_string(id)), std::ios::binary) << serials;
+      std::ofstream(db.file("serials" + std::to_string(id)), std::ios::binary) << serials;
       return 0;
     };
   };
@@ -148,18 +103,17 @@ TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
 
   std::set<std::uint32_t> all;
   for (int id : {0, 1}) {
-    std::ifstream in(db.path("serials" + std::to_string(id)), std::ios::binary);
+    std::ifstream in(db.file("serials" + std::to_string(id)), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(bytes.size(), 4u * kAdds);
     std::uint32_t previous = 0;
     for (int i = 0; i < kAdds; ++i) {
-      std::uint32_t s = 0;
-      for (int j = 0; j < 4; ++j) s = s << 8 | static_cast<unsigned char>(bytes[4 * i + j]);
+      auto s = static_cast<std::uint32_t>(vBigEndianAt(bytes.data() + 4 * i));
       EXPECT_GT(s, previous) << "writer " << id << " add " << i;
       previous = s;
       all.insert(s);
       // The record under that serial is this writer's.
-      ASSERT_EQ(engine.getRecord(kQueueKey, bigEndian(s), buffer), 0);
+      ASSERT_EQ(engine.getRecord(kQueueKey, vBigEndian(s), buffer), 0);
       EXPECT_EQ(buffer[4], 'A' + id);
     }
   }
@@ -172,10 +126,10 @@ TEST_F(SqliteEngineProcesses, ConcurrentFixedAppendsLoseNothing) {
     return [&, writer](int ready) {
       Workstation w(db);
       if (w.opened) return 1;
-      signalReady(ready);
+      Child::tellReady(ready);
       for (int i = 0; i < kAppends; ++i) {
         std::string r(1, writer);
-        r += bigEndian(i);
+        r += vBigEndian(i);
         if (w.engine.addRecord(kLog, r)) return 2;
       }
       return 0;
@@ -193,8 +147,7 @@ TEST_F(SqliteEngineProcesses, ConcurrentFixedAppendsLoseNothing) {
   std::map<char, std::uint32_t> next;
   for (int n = 0; n < 2 * kAppends; ++n) {
     ASSERT_EQ(engine.readAtPosition(kLog, base + 10 * n, buffer), 0) << "record " << n;
-    std::uint32_t seq = 0;
-    for (int j = 1; j <= 4; ++j) seq = seq << 8 | static_cast<unsigned char>(buffer[j]);
+    auto seq = static_cast<std::uint32_t>(vBigEndianAt(buffer.data() + 1));
     EXPECT_EQ(seq, next[buffer[0]]++) << "record " << n;  // each writer's in order, none lost
   }
   EXPECT_EQ(engine.readAtPosition(kLog, base + 10 * 2 * kAppends, buffer), kIsamBeyondEnd);
@@ -207,10 +160,10 @@ int writeBatches(const IsamTestDir& db, std::uint8_t writer, int ready) {
   if (w.opened) return 1;
   int b1 = w.engine.openFile(-1, "B1.ctd", kModeShared);
   if (b1 < 0) return 2;
-  signalReady(ready);
+  Child::tellReady(ready);
   std::mt19937 random(writer);
   for (std::uint32_t seq = 0;; ++seq) {
-    std::string tag = bigEndian(std::uint32_t{writer} << 24 | seq);
+    std::string tag = vBigEndian(std::uint32_t{writer} << 24 | seq);
     // Now and then a large record alone, outside any batch.
     if (seq % 7 == 3) {
       std::string big = tag + std::string(40000 + random() % 30000, static_cast<char>(writer));
@@ -221,7 +174,7 @@ int writeBatches(const IsamTestDir& db, std::uint8_t writer, int ready) {
     if (w.engine.beginBatch()) return 4;
     bool ok = w.engine.addVRecord(kTopics, tag + "S" + std::string(500, 's')) == 0 &&
               w.engine.addRecord(kLog, tag + "log") == 0 &&
-              w.engine.addVRecord(kQueue, bigEndian(0) + tag) == 0 &&
+              w.engine.addVRecord(kQueue, vBigEndian(0) + tag) == 0 &&
               w.engine.addVRecord(b1, tag + std::string(3000, 'c')) == 0;
     if (!ok || w.engine.commitBatch()) return 5;
   }
@@ -328,7 +281,7 @@ void at(Step chosen) {
 
 std::vector<std::string> superJournals(const IsamTestDir& db) {
   std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(db.dir())) {
+  for (const auto& entry : std::filesystem::directory_iterator(db.path())) {
     std::string name = entry.path().filename().string();
     if (name.rfind("KFENGINE.DB-mj", 0) == 0) found.push_back(name);
   }
@@ -349,7 +302,7 @@ TEST_F(SqliteEngineProcesses, ABatchKilledInItsCommitLeavesNoSuperJournalOnceNot
   };
   std::uint32_t tag = 0;
   for (const Case& c : cases) {
-    std::string key = bigEndian(++tag);
+    std::string key = vBigEndian(++tag);
     Child writer([&](int) {
       killing::at(c.step);
       Workstation w(db);

@@ -5,7 +5,9 @@
 #include "platform/isam/sqliteengine.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -75,8 +77,8 @@ TEST(SqliteEngineOpen, AnswersWhatIsMissing) {
     if (c.create) {
       ASSERT_EQ(engine.createDatabase(db.config()), 0) << c.name;
     }
-    if (c.remove) std::filesystem::remove(db.path(c.remove));
-    if (c.damage) std::ofstream(db.path(c.damage), std::ios::trunc) << std::string(2048, 'x');
+    if (c.remove) std::filesystem::remove(db.file(c.remove));
+    if (c.damage) std::ofstream(db.file(c.damage), std::ios::trunc) << std::string(2048, 'x');
     EXPECT_EQ(engine.openDatabase(db.config()), c.error) << c.name;
     EXPECT_EQ(engine.report().error, c.error) << c.name;
     if (c.error) {
@@ -109,7 +111,7 @@ TEST_F(SqliteEngineTest, CreatingAgainReplacesNothing) {
   record += "body";
   ASSERT_EQ(engine.addVRecord(kControl, record), 0);
   struct stat before {};
-  ASSERT_EQ(stat(db.path("KFCONTRL.DB").c_str(), &before), 0);
+  ASSERT_EQ(stat(db.file("KFCONTRL.DB").c_str(), &before), 0);
 
   SqliteEngine other;
   other.selectInstance(other.newInstance());
@@ -118,7 +120,7 @@ TEST_F(SqliteEngineTest, CreatingAgainReplacesNothing) {
   std::array<char, 200> buf{};
   EXPECT_EQ(other.getRecord(kControlKey, record.substr(0, 40), buf), 0);
   struct stat after {};
-  ASSERT_EQ(stat(db.path("KFCONTRL.DB").c_str(), &after), 0);
+  ASSERT_EQ(stat(db.file("KFCONTRL.DB").c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
 
   // A file by name is not created over an existing one either.
@@ -127,7 +129,7 @@ TEST_F(SqliteEngineTest, CreatingAgainReplacesNothing) {
   ASSERT_EQ(engine.createFiles(def, ".ctd", ".cti", 0x7BDE), 0);
   int b5 = engine.openFile(-1, "B5.ctd", kModeShared);
   ASSERT_GE(b5, 0);
-  ASSERT_EQ(engine.addVRecord(b5, bigEndian(1) + "first comment"), 0);
+  ASSERT_EQ(engine.addVRecord(b5, vBigEndian(1) + "first comment"), 0);
   EXPECT_EQ(engine.createFiles(def, ".ctd", ".cti", 0x7BDE), kIsamFileExists);
   EXPECT_EQ(engine.recordCount(b5), 1);
 }
@@ -139,7 +141,7 @@ TEST_F(SqliteEngineTest, NameKeyStartsAtTheLetterAndComparesBlankPadded) {
 
   EXPECT_EQ(engine.getRecord(kNameKey, nameKey('U', "BOB"), buffer), 0);
   EXPECT_EQ(current(kDirectory), directoryRecord(9, 'U', "BOB"));
-  EXPECT_EQ(engine.getRecord(kIdKey, bigEndian(0) + bigEndian(0) + bigEndian(8), buffer), 0);
+  EXPECT_EQ(engine.getRecord(kIdKey, vBigEndian(0) + vBigEndian(0) + vBigEndian(8), buffer), 0);
   EXPECT_EQ(current(kDirectory), directoryRecord(8, 'G', "STAFF"));
   EXPECT_EQ(engine.getRecord(kNameKey, nameKey('G', "ALICE"), buffer), kIsamNotFound);
 
@@ -159,19 +161,19 @@ TEST_F(SqliteEngineTest, NameKeyStartsAtTheLetterAndComparesBlankPadded) {
 
 TEST_F(SqliteEngineTest, KeysOrderAsUnsignedBytes) {
   for (std::uint32_t topic : {0x80u, 0x7Fu, 0xFF000000u, 1u})
-    ASSERT_EQ(engine.addVRecord(kTopics, bigEndian(topic) + "S"), 0);
+    ASSERT_EQ(engine.addVRecord(kTopics, vBigEndian(topic) + "S"), 0);
   std::vector<std::string> order;
   for (int rc = engine.firstRecord(kTopicKey, buffer); rc == 0;
        rc = engine.nextRecord(kTopicKey, buffer))
     order.push_back(current(kTopics).substr(0, 4));
-  EXPECT_EQ(order, (std::vector<std::string>{bigEndian(1), bigEndian(0x7F), bigEndian(0x80),
-                                             bigEndian(0xFF000000u)}));
+  EXPECT_EQ(order, (std::vector<std::string>{vBigEndian(1), vBigEndian(0x7F), vBigEndian(0x80),
+                                             vBigEndian(0xFF000000u)}));
 
   std::array<char, 5> key{};
   EXPECT_NE(engine.firstKey(kTopicKey, std::string(200, '\0'), key), 0);
-  EXPECT_EQ(std::string(key.data(), 5), bigEndian(1) + "S");
+  EXPECT_EQ(std::string(key.data(), 5), vBigEndian(1) + "S");
   EXPECT_NE(engine.lastKey(kTopicKey, std::string(200, '\xFF'), key), 0);
-  EXPECT_EQ(std::string(key.data(), 5), bigEndian(0xFF000000u) + "S");
+  EXPECT_EQ(std::string(key.data(), 5), vBigEndian(0xFF000000u) + "S");
   EXPECT_EQ(engine.firstKey(kControlKey, std::string(200, '\0'), key), 0);
   EXPECT_EQ(engine.report().countError, kIsamNotFound);
 }
@@ -180,11 +182,11 @@ TEST_F(SqliteEngineTest, DeletingInASetLoopRemovesExactlyTheSet) {
   // Members of topics 4, 5 and 6; the loop deletes topic 5's.
   for (std::uint32_t topic : {4u, 5u, 6u})
     for (std::uint32_t member = 1; member <= 4; ++member)
-      ASSERT_EQ(engine.addVRecord(9, bigEndian(topic) + bigEndian(0) + bigEndian(0) +
-                                         bigEndian(member) + "m"),
+      ASSERT_EQ(engine.addVRecord(9, vBigEndian(topic) + vBigEndian(0) + vBigEndian(0) +
+                                         vBigEndian(member) + "m"),
                 0);
   int deleted = 0;
-  for (int rc = engine.firstInSet(10, bigEndian(5), buffer, 4); rc == 0;
+  for (int rc = engine.firstInSet(10, vBigEndian(5), buffer, 4); rc == 0;
        rc = engine.nextInSet(10, buffer)) {
     ASSERT_EQ(engine.deleteRecord(9), 0);
     ++deleted;
@@ -192,8 +194,8 @@ TEST_F(SqliteEngineTest, DeletingInASetLoopRemovesExactlyTheSet) {
   EXPECT_EQ(engine.report().error, kIsamNotFound);
   EXPECT_EQ(deleted, 4);
   EXPECT_EQ(engine.recordCount(9), 8);
-  EXPECT_EQ(engine.firstInSet(10, bigEndian(5), buffer, 4), kIsamNotFound);
-  EXPECT_EQ(engine.firstInSet(10, bigEndian(6), buffer, 4), 0);
+  EXPECT_EQ(engine.firstInSet(10, vBigEndian(5), buffer, 4), kIsamNotFound);
+  EXPECT_EQ(engine.firstInSet(10, vBigEndian(6), buffer, 4), 0);
   // The same in key order without a set: delete every other record.
   int seen = 0;
   for (int rc = engine.firstRecord(10, buffer); rc == 0; rc = engine.nextRecord(10, buffer))
@@ -230,7 +232,7 @@ TEST_F(SqliteEngineTest, FixedRecordsByPosition) {
 // name: its position is refused as damage, and nothing is added after it.
 TEST_F(SqliteEngineTest, AFixedRecordBeyondEveryPositionIsDamage) {
   sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db.path("KFLOG.DB").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(db.file("KFLOG.DB").c_str(), &raw), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(raw, "INSERT INTO rec(id, body) VALUES(4611686018427387904, zeroblob(10))", nullptr, nullptr,
                          nullptr),
             SQLITE_OK);
@@ -248,7 +250,7 @@ TEST_F(SqliteEngineTest, SerialNumbers) {
   ASSERT_EQ(engine.addVRecord(kQueue, std::string(4, '\0') + "first"), 0);
   EXPECT_EQ(engine.serialNumber(kQueue), 1);
   EXPECT_EQ(engine.serialNumber(kQueue), 1);
-  ASSERT_EQ(engine.getRecord(kQueueKey, bigEndian(1), buffer), 0);
+  ASSERT_EQ(engine.getRecord(kQueueKey, vBigEndian(1), buffer), 0);
   std::int32_t fresh = engine.serialNumber(kQueue);
   EXPECT_EQ(fresh, 2);
   ASSERT_EQ(engine.addVRecord(kQueue, std::string(4, '\0') + "second"), 0);
@@ -270,12 +272,12 @@ TEST_F(SqliteEngineTest, SerialNumbers) {
   for (int rc = engine.firstRecord(kQueueKey, buffer); rc == 0;
        rc = engine.nextRecord(kQueueKey, buffer))
     order.push_back(current(kQueue));
-  EXPECT_EQ(order, (std::vector<std::string>{bigEndian(1) + "first", bigEndian(2) + "second",
-                                             bigEndian(3) + "third"}));
+  EXPECT_EQ(order, (std::vector<std::string>{vBigEndian(1) + "first", vBigEndian(2) + "second",
+                                             vBigEndian(3) + "third"}));
 }
 
 TEST_F(SqliteEngineTest, LockedReadsBetweenInstances) {
-  std::string status = bigEndian(12) + "S";
+  std::string status = vBigEndian(12) + "S";
   ASSERT_EQ(engine.addVRecord(kTopics, status + "v1"), 0);
   ASSERT_EQ(engine.lockMode(kLockReads), 0);
   ASSERT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);
@@ -313,7 +315,7 @@ class LogicalFileTest : public SqliteEngineTest {
   int openComments(int mode, int& lockFd) {
     int number = engine.openFile(-1, "b5.ctd", mode);
     if (number < 0) return number;
-    lockFd = ::open(db.path("C5.LOK").c_str(), O_RDONLY | O_CREAT, 0666);
+    lockFd = ::open(db.file("C5.LOK").c_str(), O_RDONLY | O_CREAT, 0666);
     engine.setLockEntry(number, lockFd, 0);
     engine.setLockEntry(number + 1, lockFd, 1);
     return number;
@@ -337,21 +339,21 @@ TEST_F(LogicalFileTest, LockFilesExcludeOtherInstances) {
   ASSERT_GE(b5, 0) << engine.report().detail;
   fds.push_back(lock1);
   EXPECT_GT(b5, kQueueKey);  // after the fixed files
-  ASSERT_EQ(engine.addVRecord(b5, bigEndian(1) + "one"), 0);
+  ASSERT_EQ(engine.addVRecord(b5, vBigEndian(1) + "one"), 0);
   ASSERT_EQ(engine.lockMode(kLockReads), 0);
-  ASSERT_EQ(engine.getRecord(b5 + 1, bigEndian(1), buffer), 0);
+  ASSERT_EQ(engine.getRecord(b5 + 1, vBigEndian(1), buffer), 0);
 
   IsamEngine::Instance second = openSecond();
   int other = openComments(kModeShared, lock2);
   ASSERT_GE(other, 0);
   fds.push_back(lock2);
   ASSERT_EQ(engine.lockMode(kLockReads), 0);
-  EXPECT_EQ(engine.getRecord(other + 1, bigEndian(1), buffer), kIsamLocked);
+  EXPECT_EQ(engine.getRecord(other + 1, vBigEndian(1), buffer), kIsamLocked);
   // Closing the other instance's file ends its locks.
   engine.selectInstance(first);
   ASSERT_EQ(engine.closeDataFile(b5), 0);
   engine.selectInstance(second);
-  EXPECT_EQ(engine.getRecord(other + 1, bigEndian(1), buffer), 0);
+  EXPECT_EQ(engine.getRecord(other + 1, vBigEndian(1), buffer), 0);
 }
 
 TEST_F(LogicalFileTest, ExclusiveOpensAndDeletion) {
@@ -370,7 +372,7 @@ TEST_F(LogicalFileTest, ExclusiveOpensAndDeletion) {
 
   engine.selectInstance(first);
   ASSERT_EQ(engine.deleteDataFile(b5), 0);
-  EXPECT_FALSE(std::filesystem::exists(db.path("B5.CTD")));
+  EXPECT_FALSE(std::filesystem::exists(db.file("B5.CTD")));
   EXPECT_LT(engine.openFile(-1, "B5.ctd", kModeShared), 0);
   EXPECT_EQ(engine.report().error, kIsamFileOpenFailed);
   std::array<char, 60> name{};
@@ -383,7 +385,7 @@ TEST_F(LogicalFileTest, RebuildRecomputesKeysFromTheDefinition) {
   int b5 = openComments(kModeShared, lock1);
   ASSERT_GE(b5, 0);
   fds.push_back(lock1);
-  for (std::uint32_t n : {3u, 1u, 2u}) ASSERT_EQ(engine.addVRecord(b5, bigEndian(n) + "x"), 0);
+  for (std::uint32_t n : {3u, 1u, 2u}) ASSERT_EQ(engine.addVRecord(b5, vBigEndian(n) + "x"), 0);
   TCtIFileDef def(std::make_unique<VString>("B5"), 4, 4096, 5, 1024, 1);
   def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
   EXPECT_EQ(engine.rebuildFiles(def, ".ctd", ".cti", 0x7BDE), kIsamBadArgument);  // still open
@@ -402,10 +404,10 @@ TEST_F(LogicalFileTest, RebuildRecomputesKeysFromTheDefinition) {
 
 TEST_F(SqliteEngineTest, BatchCommitsWholeOrNothing) {
   ASSERT_EQ(engine.beginBatch(), 0);
-  ASSERT_EQ(engine.addVRecord(kTopics, bigEndian(1) + "S"), 0);
+  ASSERT_EQ(engine.addVRecord(kTopics, vBigEndian(1) + "S"), 0);
   ASSERT_EQ(engine.addRecord(kLog, std::string(10, 'L')), 0);
-  ASSERT_EQ(engine.addVRecord(kQueue, bigEndian(0) + "event"), 0);
-  ASSERT_EQ(engine.getRecord(kTopicKey, bigEndian(1) + "S", buffer), 0);  // sees its own writes
+  ASSERT_EQ(engine.addVRecord(kQueue, vBigEndian(0) + "event"), 0);
+  ASSERT_EQ(engine.getRecord(kTopicKey, vBigEndian(1) + "S", buffer), 0);  // sees its own writes
   ASSERT_EQ(engine.rollbackBatch(), 0);
   EXPECT_EQ(engine.recordCount(kTopics), 0);
   EXPECT_EQ(engine.recordCount(kLog), 0);
@@ -413,7 +415,7 @@ TEST_F(SqliteEngineTest, BatchCommitsWholeOrNothing) {
 
   ASSERT_EQ(engine.beginBatch(), 0);
   ASSERT_EQ(engine.beginBatch(), 0);  // nested: only the outer commit commits
-  ASSERT_EQ(engine.addVRecord(kTopics, bigEndian(1) + "S"), 0);
+  ASSERT_EQ(engine.addVRecord(kTopics, vBigEndian(1) + "S"), 0);
   ASSERT_EQ(engine.commitBatch(), 0);
   ASSERT_EQ(engine.addRecord(kLog, std::string(10, 'L')), 0);
   IsamEngine::Instance second = openSecond();
@@ -462,11 +464,11 @@ TEST_F(SqliteEngineTest, ErrorNumbersOfTheOrdinaryFailures) {
 }
 
 TEST_F(SqliteEngineTest, LostDirectoryAnswers36) {
-  ASSERT_EQ(engine.addVRecord(kTopics, bigEndian(1) + "S"), 0);
-  std::filesystem::remove_all(db.dir());
-  EXPECT_EQ(engine.getRecord(kTopicKey, bigEndian(1) + "S", buffer), kIsamReadFailed);
+  ASSERT_EQ(engine.addVRecord(kTopics, vBigEndian(1) + "S"), 0);
+  std::filesystem::remove_all(db.path());
+  EXPECT_EQ(engine.getRecord(kTopicKey, vBigEndian(1) + "S", buffer), kIsamReadFailed);
   EXPECT_EQ(engine.report().file, kTopics);
-  EXPECT_EQ(engine.addVRecord(kTopics, bigEndian(2) + "S"), kIsamReadFailed);
+  EXPECT_EQ(engine.addVRecord(kTopics, vBigEndian(2) + "S"), kIsamReadFailed);
   EXPECT_EQ(engine.openFile(-1, "B1.ctd", 1), -1);
   EXPECT_EQ(engine.report().error, kIsamReadFailed);
 }

@@ -6,31 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "tests/support/child.h"
+#include "tests/support/tempdir.h"
+
 namespace {
 
 class Append : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("winfile-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "log.txt").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { path_ = dir_.file("log.txt"); }
   std::string contents() const {
     std::ifstream in(path_, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  std::filesystem::path dir_;
+  TempDir dir_{"winfile"};
   std::string path_;
 };
 
@@ -52,22 +48,15 @@ TEST_F(Append, MadeWhenMissingAndTheEndOfFileMarkReplaced) {
 
 TEST_F(Append, ProgramsAppendingAtOnceKeepTheirLinesWhole) {
   const int kWriters = 4, kLines = 200;
-  std::vector<pid_t> children;
+  std::vector<Child> children;
   for (int w = 0; w < kWriters; ++w) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    children.emplace_back([&](int) {
       std::string line = "writer " + std::to_string(w) + " " + std::string(200, static_cast<char>('a' + w)) + "\r\n";
       for (int i = 0; i < kLines; ++i) appendReplacingEofMark(path_, line);
-      ::_exit(0);
-    }
-    children.push_back(pid);
+      return 0;
+    });
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (Child& child : children) EXPECT_EQ(child.wait(), 0);
   std::map<std::string, int> counts;
   std::istringstream in(contents());
   for (std::string line; std::getline(in, line);) ++counts[line];

@@ -8,25 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/tempdir.h"
+
 namespace {
 
 class Profile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("profile-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_ / "konferra");
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_STATE_HOME");
-    unsetenv("XDG_DATA_HOME");
-  }
-  void write(const std::string& text) { std::ofstream(dir_ / "konferra" / "win.ini") << text; }
-  std::filesystem::path dir_;
+  void write(const std::string& text) { dirs_.writeWinIni(text); }
+  UserDirs dirs_{"profile"};
 };
 
 TEST_F(Profile, KeysAreFoundWithoutCaseAndMissingOnesTakeTheDefault) {
@@ -47,19 +36,19 @@ TEST_F(Profile, NoFileGivesEveryDefault) {
 }
 
 TEST_F(Profile, DriveLetterPathsLandInTheStateDirectory) {
-  EXPECT_EQ(userFilePath("c:\\KFTRACE.LOG"), (dir_ / "state" / "konferra" / "kftrace.log").string());
-  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "state" / "konferra"));
+  EXPECT_EQ(userFilePath("c:\\KFTRACE.LOG"), (dirs_.state() / "konferra" / "kftrace.log").string());
+  EXPECT_TRUE(std::filesystem::is_directory(dirs_.state() / "konferra"));
   EXPECT_EQ(userFilePath("relative/name"), "relative/name");
 }
 
 TEST_F(Profile, TheDataDirectoryIsMadeOnFirstUse) {
-  EXPECT_EQ(userDataDir(), (dir_ / "data" / "konferra").string());
-  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "data" / "konferra"));
+  EXPECT_EQ(userDataDir(), (dirs_.data() / "konferra").string());
+  EXPECT_TRUE(std::filesystem::is_directory(dirs_.data() / "konferra"));
   const char* home = std::getenv("HOME");
   std::string saved = home ? home : "";
   setenv("XDG_DATA_HOME", "relative", 1);
-  setenv("HOME", dir_.c_str(), 1);
-  EXPECT_EQ(userDataDir(), (dir_ / ".local" / "share" / "konferra").string()) << "a relative setting is ignored";
+  setenv("HOME", dirs_.path().c_str(), 1);
+  EXPECT_EQ(userDataDir(), (dirs_ / ".local" / "share" / "konferra").string()) << "a relative setting is ignored";
   setenv("HOME", saved.c_str(), 1);
 }
 

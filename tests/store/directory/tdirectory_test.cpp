@@ -8,15 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <functional>
 #include <utility>
 #include <sstream>
 
 #include "tests/support/addressspace.h"
+#include "tests/support/child.h"
 #include "tests/support/testdatabase.h"
 #include "foundation/tinteger.h"
 #include "platform/views/core/varchiver.h"
@@ -275,10 +273,9 @@ TEST_F(DirectoryTest, ARecordHoldingNoEntryCountsAsAbsentAndIsLogged) {
 
 TEST(DirectoryProcesses, TwoProcessesNeverTakeOneNameTwice) {
   TestDatabase db("tdirectory-processes");
-  pid_t children[2];
+  std::vector<Child> children;
   for (int p = 0; p < 2; ++p) {
-    children[p] = fork();
-    if (children[p] == 0) {
+    children.emplace_back([&](int) {
       ScriptedMessageBoxes quiet;
       auto store = db.another();
       Owner owner(store.get(), 1000 * (p + 1));
@@ -288,14 +285,10 @@ TEST(DirectoryProcesses, TwoProcessesNeverTakeOneNameTwice) {
         if (dir.getUser(VString("SHARED" + std::to_string(i)))) ++made;
         if (dir.getUser(VString("OWN" + std::to_string(p) + "-" + std::to_string(i)))) ++made;
       }
-      _exit(made >= 30 ? 0 : 1);
-    }
+      return made >= 30 ? 0 : 1;
+    });
   }
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (Child& child : children) EXPECT_EQ(child.wait(), 0);
   Owner owner(&db.store());
   TDirFuncCtree dir(VString("QORVDIR"), &owner);
   auto list = dir.listEntries();

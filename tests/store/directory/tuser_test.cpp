@@ -10,16 +10,9 @@
 #include "tests/support/addressspace.h"
 #include "platform/crypto/passwordhash.h"
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 
 namespace {
-
-template <typename T>
-std::unique_ptr<T> roundTrip(const T& entry) {
-  VArchiver a;
-  a.putObject(&entry);
-  a.rewind();
-  return std::unique_ptr<T>(vGetObjectOf<T>(a));
-}
 
 TEST(TUser, RoundTripsEveryField) {
   TUser user(THandle(5, 1, 2), VString("ALICE"), VString("Alice Liddell"));
@@ -27,7 +20,7 @@ TEST(TUser, RoundTripsEveryField) {
   user.mailName = VString("alice@example.org");
   user.mailSystem = 3;
   user.setPassword(VString("RABBIT"));
-  auto back = roundTrip(user);
+  auto back = copyThroughArchive(user);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->name().str(), "ALICE");
   EXPECT_EQ(back->fullName().str(), "Alice Liddell");
@@ -45,7 +38,7 @@ TEST(TUser, VersionZeroRecordsKeepTheirDefaults) {
       "AC2\r\no4\r\nDesc" + std::string(1, '\0') + "AC2\r\no6\r\nPLAIN!" + std::string(1, '\0');
   VArchiver a;
   a.assign(image.data(), image.size());
-  std::unique_ptr<TUser> user(vGetObjectOf<TUser>(a));
+  std::unique_ptr<TUser> user = takeObjectOf<TUser>(a);
   ASSERT_NE(user, nullptr);
   EXPECT_EQ(user->name().str(), "BOB");
   EXPECT_EQ(user->fullName().str(), "Desc");
@@ -56,7 +49,7 @@ TEST(TUser, VersionZeroRecordsKeepTheirDefaults) {
   EXPECT_TRUE(user->passwordMatches("plain!", true));
   EXPECT_FALSE(user->passwordMatches("plain!", false));
 
-  auto rewritten = roundTrip(*user);
+  auto rewritten = copyThroughArchive(*user);
   ASSERT_NE(rewritten, nullptr);
   EXPECT_TRUE(isPasswordVerifier(rewritten->password().view())) << "the next write stores a verifier";
   EXPECT_TRUE(rewritten->passwordMatches("PLAIN!", true));
@@ -109,7 +102,7 @@ TEST(TUser, APasswordThatCannotBeMadeAVerifierKeepsTheOldField) {
     a.putObject(&old);
   }
   a.rewind();
-  std::unique_ptr<TUser> back(vGetObjectOf<TUser>(a));
+  std::unique_ptr<TUser> back = takeObjectOf<TUser>(a);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->password().str(), "PLAIN");
   EXPECT_FALSE(back->passwordMatches("", true));
@@ -128,13 +121,13 @@ TEST(TUserGroup, MembersAndTheNamesOnlySwitch) {
   EXPECT_EQ(group.members().count(), 2u);
   EXPECT_TRUE(group.contains(ann)) << "only the first copy goes";
 
-  auto full = roundTrip(group);
+  auto full = copyThroughArchive(group);
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(full->members().count(), 2u);
   EXPECT_TRUE(full->contains(bob));
 
   bool previous = TUser::setLoadNamesOnly(true);
-  auto names = roundTrip(group);
+  auto names = copyThroughArchive(group);
   TUser::setLoadNamesOnly(previous);
   ASSERT_NE(names, nullptr);
   EXPECT_EQ(names->name().str(), "STAFF");

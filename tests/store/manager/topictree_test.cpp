@@ -5,13 +5,13 @@
 // workstation holding a stale tree, and workstations killed inside a change.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
 
 #include "foundation/tree.h"
 #include "tests/store/support/installed.h"
+#include "tests/support/child.h"
 #include "store/topics/cinfo.h"
 #include "store/topics/conference.h"
 #include "store/records/conflog.h"
@@ -131,13 +131,9 @@ TEST_F(TopicTree, AUserSeesOnlyTheTopicsItMayOpen) {
 
 TEST_F(TopicTree, FourWorkstationsCreateTopicsAndTakeIdsAtOnce) {
   std::int32_t logStart = manager().lastLogSeqno();
-  int pipes[4][2];
-  pid_t children[4];
+  std::vector<Child> children;
   for (int p = 0; p < 4; ++p) {
-    ASSERT_EQ(pipe(pipes[p]), 0);
-    children[p] = fork();
-    if (children[p] == 0) {
-      close(pipes[p][0]);
+    children.emplace_back([&](int toParent) {
       ScriptedMessageBoxes quiet;
       auto server = another();
       std::unique_ptr<Conference> root = server->manager()->getRootConf();
@@ -147,21 +143,17 @@ TEST_F(TopicTree, FourWorkstationsCreateTopicsAndTakeIdsAtOnce) {
         ok = topic != nullptr;
         for (int k = 0; k < 8 && ok; ++k) {
           std::int32_t id = server->nextObjectId();
-          ok = id > 0 && write(pipes[p][1], &id, sizeof id) == sizeof id;
+          ok = id > 0 && Child::tell(toParent, id);
         }
       }
-      _exit(ok ? 0 : 1);
-    }
-    close(pipes[p][1]);
+      return ok ? 0 : 1;
+    });
   }
   std::set<std::int32_t> ids;
-  for (int p = 0; p < 4; ++p) {
+  for (Child& child : children) {
     std::int32_t id;
-    while (read(pipes[p][0], &id, sizeof id) == sizeof id) ids.insert(id);
-    close(pipes[p][0]);
-    int status = 0;
-    waitpid(children[p], &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    while (child.read(id)) ids.insert(id);
+    EXPECT_EQ(child.wait(), 0);
   }
   EXPECT_EQ(ids.size(), 800u) << "every id handed out once";
   std::unique_ptr<Conference> root = manager().getRootConf();
@@ -238,6 +230,7 @@ TEST_F(TopicTree, UsersRecordsOfATopicGoWithTheTopic) {
 
 #include "foundation/database/tdatabase.h"
 #include "foundation/tinteger.h"
+#include "platform/views/core/vbyteorder.h"
 
 namespace {
 
@@ -268,14 +261,13 @@ class WatchedManager : public ConfMgrFuncCtree {
 // Ends this process at once, as a workstation switched off: nothing is
 // committed, closed or unlocked on the way out.
 [[noreturn]] void dieReporting(int fd, std::int32_t topic) {
-  [[maybe_unused]] auto n = write(fd, &topic, sizeof topic);
+  Child::tell(fd, topic);
   kill(getpid(), SIGKILL);
   _exit(1);
 }
 
 std::string topicKey(std::int32_t topic, char letter) {
-  auto v = static_cast<std::uint32_t>(topic);
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v), letter};
+  return vBigEndian(static_cast<std::uint32_t>(topic)) + letter;
 }
 
 class TopicTreeBetweenWorkstations : public TopicTree {
@@ -312,21 +304,18 @@ TEST_F(TopicTreeBetweenWorkstations, AStaleWorkstationNeverStoresOverAnothersTop
   ASSERT_NE(music, nullptr);
 
   // Workstation B, another process, makes a topic when told to.
-  int go[2], done[2];
+  int go[2];
   ASSERT_EQ(pipe(go), 0);
-  ASSERT_EQ(pipe(done), 0);
-  pid_t b = fork();
-  if (b == 0) {
+  Child b([&](int done) {
     ScriptedMessageBoxes quiet;
     char c = 0;
     bool ok = read(go[0], &c, 1) == 1;
     auto server = another();
     std::unique_ptr<Conference> home = server->manager()->getRootConf();
     ok = ok && home && server->manager()->createConf(VString("FromB"), home.get(), VString()) != nullptr;
-    c = ok ? 'y' : 'n';
-    ok = write(done[1], &c, 1) == 1 && ok;
-    _exit(ok ? 0 : 1);
-  }
+    ok = Child::tell(done, ok ? 'y' : 'n') && ok;
+    return ok ? 0 : 1;
+  });
   // Workstation A moves a topic; the moment it lets the tree lock go, B
   // makes its topic, and A then renames one from the tree it holds.
   auto serverA = another();
@@ -335,13 +324,12 @@ TEST_F(TopicTreeBetweenWorkstations, AStaleWorkstationNeverStoresOverAnothersTop
   char answer = 0;
   a->afterUnlock = [&] {
     ASSERT_EQ(write(go[1], "g", 1), 1);
-    ASSERT_EQ(read(done[0], &answer, 1), 1);
+    ASSERT_TRUE(b.read(answer));
   };
   ASSERT_EQ(a->moveConf(*music, *art), 0);
-  int status = 0;
-  waitpid(b, &status, 0);
+  int status = b.wait();
   ASSERT_EQ(answer, 'y');
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(status, 0);
   EXPECT_GT(a->getSequence(), before + 1) << "both changes raised the tree's version";
   ASSERT_EQ(a->renameConf(*art, VString("Painting")), 0);
 
@@ -355,7 +343,7 @@ TEST_F(TopicTreeBetweenWorkstations, AStaleWorkstationNeverStoresOverAnothersTop
   children->deleteAll();
   EXPECT_EQ(names, (std::vector<std::string>{"FromB", "Painting"}));
   EXPECT_NE(a->getConf(fromB->handle()), nullptr) << "A reads the tree B changed";
-  close(go[0]), close(go[1]), close(done[0]), close(done[1]);
+  close(go[0]), close(go[1]);
 }
 
 TEST_F(TopicTreeBetweenWorkstations, AWorkstationKilledInAChangeLeavesTreeAndLogAgreeingAndNothingBehind) {
@@ -390,23 +378,16 @@ TEST_F(TopicTreeBetweenWorkstations, AWorkstationKilledInAChangeLeavesTreeAndLog
   int made = 0;
   for (const Case& c : cases) {
     std::int32_t logBefore = manager().lastLogSeqno();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    if (child == 0) {
+    Child child([&](int toParent) {
       ScriptedMessageBoxes quiet;
       auto server = another();
       std::unique_ptr<WatchedManager> m = watched(*server);
-      c.killedDuring(*m, fds[1]);
-      _exit(2);
-    }
-    close(fds[1]);
+      c.killedDuring(*m, toParent);
+      return 2;
+    });
     std::int32_t topic = 0;
-    ASSERT_EQ(read(fds[0], &topic, sizeof topic), static_cast<ssize_t>(sizeof topic)) << c.change;
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.change;
+    ASSERT_TRUE(child.read(topic)) << c.change;
+    ASSERT_EQ(child.wait(), -SIGKILL) << c.change;
 
     // Every other workstation sees what the log tells it of, and only that.
     auto other = another();

@@ -42,10 +42,10 @@ TEST(CMemberData, OlderVersionsCarryATextAfterTheId) {
     b.object("TLong").number(99);  // the next record of the image
     VArchiver a;
     a.assign(b.bytes().data(), b.bytes().size());
-    std::unique_ptr<CMemberData> member(vGetObjectOf<CMemberData>(a));
+    std::unique_ptr<CMemberData> member = takeObjectOf<CMemberData>(a);
     ASSERT_NE(member, nullptr) << version;
     EXPECT_EQ(member->id().third, 6) << version;
-    std::unique_ptr<TLong> next(vGetObjectOf<TLong>(a));
+    std::unique_ptr<TLong> next = takeObjectOf<TLong>(a);
     ASSERT_NE(next, nullptr) << version << ": the image stays in step";
     EXPECT_EQ(next->value, 99);
   }

@@ -155,7 +155,7 @@ TEST(CUserData, Version7RoundTripKeepsEveryField) {
   user.commentFont().face = "Courier";
   user.commentFont().size = 9;
   user.commentFont().indent = 40;
-  auto back = roundTrip(user);
+  auto back = copyThroughArchive(user);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->id().isEqual(&user.id()));
   EXPECT_EQ(back->flags(), 0x1234);

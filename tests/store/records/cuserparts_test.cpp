@@ -45,7 +45,7 @@ TEST(CUserParts, HeldObjectsComeBackFromTheArchive) {
   tree->add(nullptr, new TLong(1));
   tree->add(tree->rootNode()->item, new TLong(2));
   confs.setTree(std::move(tree));
-  auto confsBack = roundTrip(confs);
+  auto confsBack = copyThroughArchive(confs);
   ASSERT_NE(confsBack, nullptr);
   EXPECT_TRUE(confsBack->id().isEqual(&kEntry.id()));
   ASSERT_NE(confsBack->tree(), nullptr);
@@ -55,7 +55,7 @@ TEST(CUserParts, HeldObjectsComeBackFromTheArchive) {
 
   CUserPict pict(kEntry);
   pict.setPicture(std::make_unique<TBitMap>(4, 3, false));
-  auto pictBack = roundTrip(pict);
+  auto pictBack = copyThroughArchive(pict);
   ASSERT_NE(pictBack, nullptr);
   ASSERT_NE(pictBack->picture(), nullptr);
   EXPECT_EQ(pictBack->picture()->dibSize(), pict.picture()->dibSize());
@@ -65,7 +65,7 @@ TEST(CUserParts, HeldObjectsComeBackFromTheArchive) {
   buttons->add(new TLong(6));
   buttons->add(new TLong(-1));
   big.setButtons(std::move(buttons));
-  auto bigBack = roundTrip(big);
+  auto bigBack = copyThroughArchive(big);
   ASSERT_NE(bigBack, nullptr);
   ASSERT_NE(bigBack->buttons(), nullptr);
   ASSERT_EQ(bigBack->buttons()->count(), 2u);
@@ -148,7 +148,7 @@ TEST(CUserQuick, StoredForm) {
   VArchiver positions;
   quick.putPositions(positions);
   positions.rewind();
-  std::unique_ptr<VDictionary> dictionary(vGetObjectOf<VDictionary>(positions));
+  std::unique_ptr<VDictionary> dictionary = takeObjectOf<VDictionary>(positions);
   ASSERT_NE(dictionary, nullptr) << "the class library reads the positions as a dictionary";
   VString s2("S2");
   auto* value = dynamic_cast<TLong*>(dictionary->getValueAtKey(&s2));
@@ -168,7 +168,7 @@ TEST(CUserQuick, PositionsAreKeyedByExactTextOnePairPerKey) {
   EXPECT_EQ(quick.getLastRead("Abc"), 0);
   CUserQuick::Positions expected{{"ABC", 2}, {"xyz", 3}, {"abc", 4}};
   EXPECT_EQ(quick.positions(), expected) << "a key set again is removed and put anew";
-  auto back = roundTrip(quick);
+  auto back = copyThroughArchive(quick);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->positions(), expected) << "reading merges no keys either";
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "foundation/tinteger.h"
 #include "foundation/tree.h"
 #include "platform/views/core/vcollect.h"
+#include "platform/views/core/vowned.h"
 #include "store/records/cdatadesc.h"
 #include "store/records/cmemberdata.h"
 #include "store/records/cmgrstatus.h"
@@ -21,17 +21,11 @@
 #include "store/records/cuserdata.h"
 #include "store/records/cuserpict.h"
 #include "store/records/cuserquick.h"
-#include "store/records/ownedobjects.h"
 #include "store/directory/tuser.h"
 #include "tests/store/support/recordimages.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "tests/support/fuzz.h"
 
 namespace {
-
-void quiet(const char*, const char*) {}
 
 std::vector<std::string> seeds() {
   std::vector<std::string> images;
@@ -99,8 +93,7 @@ void readAll(const std::string& image) {
   a.assign(image.data(), image.size());
   for (int i = 0; i < 4 && a.remaining() > 0; ++i) {
     std::size_t before = a.position();
-    VObject* object = a.getObject();
-    if (object && a.lastReadWasNew()) freeWithContents(object);
+    discardObject(a);
     ASSERT_LE(a.position(), image.size());
     if (a.position() == before) break;
   }
@@ -108,49 +101,29 @@ void readAll(const std::string& image) {
 
 class RecordDamage : public ::testing::Test {
  protected:
-  void SetUp() override { old_ = vSetErrorBoxHandler(quiet); }
-  void TearDown() override { vSetErrorBoxHandler(old_); }
-  VErrorBoxHandler old_ = nullptr;
+  QuietErrorBoxes quiet_;
 };
 
 TEST_F(RecordDamage, EveryCutOffImageIsDamagedAndReadsWithoutLeaks) {
   for (const std::string& image : seeds()) {
-    for (std::size_t n = 0; n < image.size(); ++n) readAll(image.substr(0, n));
-    for (std::size_t n = 1; n < image.size(); ++n) {
+    for (const std::string& cut : cutsOf(image)) readAll(cut);
+    for (const std::string& cut : cutsOf(image, 1)) {
       VArchiver a;
-      a.assign(image.data(), n);
+      a.assign(cut.data(), cut.size());
       VObject* object = a.getObject();
-      EXPECT_EQ(object, nullptr) << n << " of " << image.size() << ": " << image.substr(0, 40);
-      EXPECT_TRUE(a.isBad()) << n << " of " << image.size();
+      EXPECT_EQ(object, nullptr) << cut.size() << " of " << image.size() << ": " << image.substr(0, 40);
+      EXPECT_TRUE(a.isBad()) << cut.size() << " of " << image.size();
       if (object && a.lastReadWasNew()) freeWithContents(object);
     }
   }
 }
 
 TEST_F(RecordDamage, ChangedBytesNeverCrashTheReader) {
-#if defined(__SANITIZE_ADDRESS__)
   // Damaged images can make the class library's own objects own things in
   // ways no record frees; this test is about memory safety, not leaks.
-  __lsan_disable();
-#endif
-  std::mt19937 random(20240611);
-  std::vector<std::string> images = seeds();
-  const char interesting[] = {'0', 'A', 'B', 'O', 'c', 'C', 'o', '\r', '\n', '-', '9', '\xFF'};
-  for (int round = 0; round < 6000; ++round) {
-    std::string image = images[random() % images.size()];
-    for (int e = 1 + static_cast<int>(random() % 3); e > 0 && !image.empty(); --e) {
-      std::size_t at = random() % image.size();
-      switch (random() % 3) {
-        case 0: image[at] = static_cast<char>(random()); break;
-        case 1: image[at] = interesting[random() % sizeof interesting]; break;
-        case 2: image.erase(at, 1 + random() % 3); break;
-      }
-    }
-    readAll(image);
-  }
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_enable();
-#endif
+  LeaksIgnored leaks;
+  Damager damage(20240611, seeds(), {3, "0ABOcCo\r\n-9\xFF"});
+  for (int round = 0; round < 6000; ++round) readAll(damage.next());
 }
 
 }  // namespace

@@ -3,13 +3,11 @@
 // search text into word terms, the topics a query names, and recreation.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "tests/store/support/installed.h"
+#include "tests/support/child.h"
 #include "store/search/cdictitem.h"
 #include "store/topics/conference.h"
 #include "store/manager/confmgrfuncctree.h"
@@ -128,8 +126,7 @@ TEST_F(Dictionary, RecreationEmptiesTheDictionary) {
 TEST_F(Dictionary, ARecreatedDictionaryIsTheOneOtherWorkstationsAndLaterStartsUse) {
   add("RED", *red_);
   const std::filesystem::path told = dir_ / "harbour";
-  pid_t rebuilder = fork();
-  if (rebuilder == 0) {
+  Child rebuilder([&](int) {
     ScriptedMessageBoxes quiet;
     std::unique_ptr<ServerFunc> mine = another();
     ConfManager* manager = mine->manager();
@@ -137,11 +134,9 @@ TEST_F(Dictionary, ARecreatedDictionaryIsTheOneOtherWorkstationsAndLaterStartsUs
     VString word("HARBOUR");
     std::int32_t id = red && manager->recreateMasterDict() == 0 ? manager->addDictWord(word, *red) : -1;
     std::ofstream(told) << id << "\n";
-    _exit(id > 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(rebuilder, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return id > 0 ? 0 : 1;
+  });
+  ASSERT_EQ(rebuilder.wait(), 0);
   std::int32_t harbour = 0;
   std::ifstream(told) >> harbour;
 

@@ -4,7 +4,6 @@
 // one workstation's commit is not read as it was before it by another.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "foundation/database/tdbctree.h"
 #include "foundation/tinteger.h"
 #include "tests/store/support/installed.h"
+#include "tests/support/child.h"
 #include "store/topics/cappend.h"
 #include "store/search/cdictitem.h"
 #include "store/topics/conffuncctree.h"
@@ -144,8 +144,7 @@ TEST_F(IndexProcesses, TwoWorkstationsIndexingAtOnceKeepEveryEntry) {
   ASSERT_GT(harbourId, 0);
   const std::filesystem::path done = dir_ / "indexed";
 
-  pid_t indexer = fork();
-  if (indexer == 0) {
+  Child indexer([&](int) {
     ScriptedMessageBoxes quiet;
     std::unique_ptr<ServerFunc> mine = another();
     std::unique_ptr<Conference> here = mine->manager()->getConfByNumber(harbour->number());
@@ -154,39 +153,35 @@ TEST_F(IndexProcesses, TwoWorkstationsIndexingAtOnceKeepEveryEntry) {
       if (n <= kTopics) mine->manager()->getConfByNumber(anchorTopics[n - 1])->indexAppend(1, nullptr, nullptr);
     }
     std::ofstream(done) << "done\n";
-    _exit(0);
-  }
+    return 0;
+  });
   // The others enter words until the indexer is done, one a topic's index
   // entries, one the dictionary's topics; each tells how many it entered.
   auto enterer = [&](const char* counted, auto enter) {
-    pid_t child = fork();
-    if (child != 0) return child;
-    ScriptedMessageBoxes quiet;
-    std::unique_ptr<ServerFunc> mine = another();
-    ConfManager* manager = mine->manager();
-    std::unique_ptr<Conference> here = manager->getConfByNumber(harbour->number());
-    int j = 0;
-    bool ok = true;
-    for (; !std::filesystem::exists(done) && j < 5000; ++j) {
-      ok = ok && enter(*manager, static_cast<ConfFunc&>(*here), j);
-      usleep(1000);  // leaves the indexer room to go on
-    }
-    std::ofstream(dir_ / counted) << j << "\n";
-    _exit(ok ? 0 : 1);
+    return Child([&](int) {
+      ScriptedMessageBoxes quiet;
+      std::unique_ptr<ServerFunc> mine = another();
+      ConfManager* manager = mine->manager();
+      std::unique_ptr<Conference> here = manager->getConfByNumber(harbour->number());
+      int j = 0;
+      bool ok = true;
+      for (; !std::filesystem::exists(done) && j < 5000; ++j) {
+        ok = ok && enter(*manager, static_cast<ConfFunc&>(*here), j);
+        usleep(1000);  // leaves the indexer room to go on
+      }
+      std::ofstream(dir_ / counted) << j << "\n";
+      return ok ? 0 : 1;
+    });
   };
-  pid_t indexEntries = enterer("entries", [&](ConfManager&, ConfFunc& here, int j) {
+  Child indexEntries = enterer("entries", [&](ConfManager&, ConfFunc& here, int j) {
     return here.addIndexEntry(harbourId, 10000 + j) == 0;
   });
-  pid_t dictEntries = enterer("topics", [&](ConfManager& manager, ConfFunc&, int j) {
+  Child dictEntries = enterer("topics", [&](ConfManager& manager, ConfFunc&, int j) {
     ConfFuncCtree elsewhere(&manager, CHandle(9000 + j, 0, 0, 0), VString("elsewhere"), false, VString());
     VString anchor("ANCHOR");
     return manager.addDictWord(anchor, elsewhere) > 0;
   });
-  for (pid_t child : {indexer, indexEntries, dictEntries}) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (Child* child : {&indexer, &indexEntries, &dictEntries}) EXPECT_EQ(child->wait(), 0);
   int entries = 0, elsewhere = 0;
   std::ifstream(dir_ / "entries") >> entries;
   std::ifstream(dir_ / "topics") >> elsewhere;

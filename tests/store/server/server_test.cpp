@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,7 +18,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "tests/support/child.h"
 #include "tests/support/modal.h"
+#include "tests/support/tempdir.h"
 #include "foundation/database/tdbctree.h"
 #include "foundation/tinteger.h"
 #include "platform/isam/scriptedengine.h"
@@ -129,20 +128,12 @@ void expectInstalled(ServerFunc& server) {
 
 class ServerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("server-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir_ / "QORVCT.CFG");
-    boxes_.answer(IDYES);  // create the database
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { boxes_.answer(IDYES); }  // create the database
   std::unique_ptr<ServerFunc> install() {
     answerInputBoxes({"sup", "Acme Ltd."});
-    return std::make_unique<ServerFunc>((dir_ / "QORVCT.CFG").string());
+    return std::make_unique<ServerFunc>(dir_.config());
   }
-  fs::path dir_;
+  DatabaseDir dir_{"server"};
   ScriptedMessageBoxes boxes_;
 };
 
@@ -183,7 +174,7 @@ TEST(ServerRecord, TooLongIdsAreADamagedRecord) {
 
 TEST_F(ServerTest, AnEmptyDirectoryIsInstalled) {
   answerInputBoxes({"", std::string(82, 's'), "s\tp", "sup", "", "Acme Ltd."});
-  ServerFunc server((dir_ / "QORVCT.CFG").string());
+  ServerFunc server(dir_.config());
   ASSERT_EQ(server.status(), 0);
   EXPECT_EQ(server.supervisorId().str(), "SUP") << "upper-cased";
   EXPECT_EQ(server.companyName().str(), "Acme Ltd.") << "as typed";
@@ -214,7 +205,7 @@ TEST_F(ServerTest, AnInstallationCutShortAtAnyWriteIsFinishedByTheNextStart) {
     IsamEngine* real = isamSetEngine(&counting);
     {
       InstallationAnswers answers;
-      ServerFunc server((dir_ / "QORVCT.CFG").string());
+      ServerFunc server(dir_.config());
       expectInstalled(server);
     }
     isamSetEngine(real);
@@ -223,9 +214,7 @@ TEST_F(ServerTest, AnInstallationCutShortAtAnyWriteIsFinishedByTheNextStart) {
   ASSERT_GT(all, 10);
   for (int room = 0; room < all; ++room) {
     SCOPED_TRACE("the disk is full after " + std::to_string(room) + " of " + std::to_string(all) + " writes");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir_ / "QORVCT.CFG");
+    dir_.renew();
     boxes_.answer(IDYES);
     InstallationAnswers answers;
     int first;
@@ -233,14 +222,14 @@ TEST_F(ServerTest, AnInstallationCutShortAtAnyWriteIsFinishedByTheNextStart) {
       FillingDisk full(&isamEngine(), room);
       IsamEngine* real = isamSetEngine(&full);
       {
-        ServerFunc cut((dir_ / "QORVCT.CFG").string());
+        ServerFunc cut(dir_.config());
         first = cut.status();
       }
       isamSetEngine(real);
     }
     EXPECT_NE(first, 0) << "a write failed";
     int asked = answers.asked;
-    ServerFunc server((dir_ / "QORVCT.CFG").string());
+    ServerFunc server(dir_.config());
     expectInstalled(server);
     EXPECT_EQ(answers.asked - asked, 2) << "the questions again: the installation never finished";
   }
@@ -258,7 +247,7 @@ TEST_F(ServerTest, AReopenedDatabaseKeepsItsRecordAndRewritesUnderLock) {
     EXPECT_EQ(server->setSupervisorId(VString(std::string(81, 'B'))), 0);
     EXPECT_EQ(server->setSupervisorId(VString("BOSS")), 0);
   }
-  ServerFunc again((dir_ / "QORVCT.CFG").string());
+  ServerFunc again(dir_.config());
   ASSERT_EQ(again.status(), 0);
   EXPECT_EQ(again.companyName().str(), "Acme Group");
   EXPECT_EQ(again.supervisorId().str(), "BOSS");
@@ -271,7 +260,7 @@ TEST_F(ServerTest, ADatabaseWhoseMarkerAloneWasLostStartsWithAllItsData) {
   fs::remove(dir_ / "KFENGINE.DB");
   boxes_.answer(IDYES);  // "create a new database?"
   InstallationAnswers answers;
-  ServerFunc again((dir_ / "QORVCT.CFG").string());
+  ServerFunc again(dir_.config());
   expectInstalled(again);
   EXPECT_EQ(answers.asked, 0);
   EXPECT_TRUE(fs::exists(dir_ / "KFENGINE.DB"));
@@ -287,7 +276,7 @@ TEST_F(ServerTest, ALaterRecordVersionStopsTheStart) {
     changed.replace(changed.find("o100"), 4, "o101");
     ASSERT_EQ(server->database()->updateRec(1, changed), 0);
   }
-  ServerFunc again((dir_ / "QORVCT.CFG").string());
+  ServerFunc again(dir_.config());
   EXPECT_EQ(again.status(), Server::kLaterVersion);
   EXPECT_EQ(again.database(), nullptr);
 }
@@ -316,9 +305,7 @@ TEST_F(ServerTest, ADamagedRecordOrNumbersThatCannotBeRightStopTheStartAndNothin
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir_ / "QORVCT.CFG");
+    dir_.renew();
     boxes_.answer(IDYES);
     std::string record, counter;
     {
@@ -339,14 +326,14 @@ TEST_F(ServerTest, ADamagedRecordOrNumbersThatCannotBeRightStopTheStartAndNothin
     std::uintmax_t logged = fs::exists(dir_ / "TDBERROR.LOG") ? fs::file_size(dir_ / "TDBERROR.LOG") : 0;
     {
       InstallationAnswers answers;
-      ServerFunc damaged((dir_ / "QORVCT.CFG").string());
+      ServerFunc damaged(dir_.config());
       EXPECT_EQ(damaged.status(), Server::kDamagedRecord);
       EXPECT_EQ(damaged.database(), nullptr);
       EXPECT_EQ(answers.asked, 0) << "no installation over a damaged record";
     }
     ASSERT_TRUE(fs::exists(dir_ / "TDBERROR.LOG"));
     EXPECT_GT(fs::file_size(dir_ / "TDBERROR.LOG"), logged) << "logged";
-    TDbCtree store(VString((dir_ / "QORVCT.CFG").string()), nullptr);
+    TDbCtree store(VString(dir_.config()), nullptr);
     std::unique_ptr<VString> after = store.getRec(1, serverKey);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->str(), record) << "nothing written over it";
@@ -357,34 +344,25 @@ TEST_F(ServerTest, ADamagedRecordOrNumbersThatCannotBeRightStopTheStartAndNothin
 
 TEST_F(ServerTest, IdsAreNeverHandedOutTwiceAcrossProcesses) {
   { ASSERT_EQ(install()->status(), 0); }
-  int pipes[4][2];
-  pid_t children[4];
+  std::vector<Child> children;
   for (int p = 0; p < 4; ++p) {
-    ASSERT_EQ(pipe(pipes[p]), 0);
-    children[p] = fork();
-    if (children[p] == 0) {
-      close(pipes[p][0]);
+    children.emplace_back([&](int toParent) {
       ScriptedMessageBoxes quiet;
-      ServerFunc server((dir_ / "QORVCT.CFG").string());
+      ServerFunc server(dir_.config());
       for (int i = 0; i < 200; ++i) {
-        std::int32_t id = server.nextObjectId();
-        if (write(pipes[p][1], &id, sizeof id) != sizeof id) _exit(2);
+        if (!Child::tell(toParent, server.nextObjectId())) return 2;
       }
-      _exit(server.status() == 0 ? 0 : 1);
-    }
-    close(pipes[p][1]);
+      return server.status() == 0 ? 0 : 1;
+    });
   }
   std::set<std::int32_t> ids;
-  for (int p = 0; p < 4; ++p) {
+  for (Child& child : children) {
     std::int32_t id;
-    while (read(pipes[p][0], &id, sizeof id) == sizeof id) {
+    while (child.read(id)) {
       EXPECT_GT(id, 0);
       ids.insert(id);
     }
-    close(pipes[p][0]);
-    int status = 0;
-    waitpid(children[p], &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(child.wait(), 0);
   }
   EXPECT_EQ(ids.size(), 800u);
   EXPECT_EQ(*ids.rbegin(), 802) << "after the root topic's and the supervisor's ids";

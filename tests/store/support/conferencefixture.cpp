@@ -2,16 +2,10 @@
 #include "tests/store/support/conferencefixture.h"
 
 #include "foundation/database/tdbqueue.h"
-#include "foundation/tree.h"
 #include "store/topics/cappend.h"
 #include "store/topics/conffuncctree.h"
 #include "store/records/conflog.h"
 #include "store/records/cupdateevent.h"
-#include "store/records/cuserbig.h"
-#include "store/records/cuserconfs.h"
-#include "store/records/cuserdata.h"
-#include "store/records/cuserpict.h"
-#include "store/records/cuserquick.h"
 
 TestServer::TestServer() = default;
 
@@ -47,8 +41,6 @@ int RecordingManager::postUpdateEvent(std::int32_t topic, std::int32_t comment) 
   if (failEvent != 0) return failEvent;
   return TDbQueue(&store(), kQueueFile).push(CUpdateEvent(topic, comment));
 }
-
-std::unique_ptr<ConfData> RecordingManager::getConfUserRec(const CHandle&, const THandle&, bool) { return nullptr; }
 
 int RecordingManager::putConfUserRec(const ConfData& record, const THandle& user) {
   userRecords.push_back({record.handle().itemNumber, THandle(user.first, user.second, user.third), record.lastRead});
@@ -88,30 +80,6 @@ std::vector<RecordingManager::Event> RecordingManager::storedEvents() {
   }
   return events;
 }
-
-std::unique_ptr<VOrdCollect> RecordingManager::readLog(std::int32_t&) { return nullptr; }
-std::unique_ptr<CUpdateEvent> RecordingManager::takeUpdateEvent(bool) { return nullptr; }
-std::unique_ptr<Conference> RecordingManager::getConfByNumber(std::int32_t) { return nullptr; }
-std::unique_ptr<Conference> RecordingManager::getConf(const CHandle&) { return nullptr; }
-std::unique_ptr<Tree> RecordingManager::accessibleTree(const TUser&) { return nullptr; }
-std::unique_ptr<Conference> RecordingManager::createConf(const VString&, const Conference*, const VString&) {
-  return nullptr;
-}
-std::unique_ptr<Conference> RecordingManager::getParentConf(const Conference&) { return nullptr; }
-std::unique_ptr<VOrdCollect> RecordingManager::getChildConfs(const Conference&) { return nullptr; }
-std::unique_ptr<Conference> RecordingManager::openConfByName(const VString&) { return nullptr; }
-std::unique_ptr<Tree> RecordingManager::detachTree() { return nullptr; }
-std::unique_ptr<Conference> RecordingManager::getRootConf() { return nullptr; }
-std::unique_ptr<CUserData> RecordingManager::getUser(const THandle&, int, const VString*) { return nullptr; }
-std::unique_ptr<CUserData> RecordingManager::addUser(const TUser&) { return nullptr; }
-std::unique_ptr<CUserQuick> RecordingManager::getUQuick(const THandle&) { return nullptr; }
-std::unique_ptr<CUserConfs> RecordingManager::getUConfs(const THandle&) { return nullptr; }
-std::unique_ptr<CUserBig> RecordingManager::getUBig(const THandle&) { return nullptr; }
-std::unique_ptr<CUserPict> RecordingManager::getUPict(const THandle&) { return nullptr; }
-std::unique_ptr<VOrdCollect> RecordingManager::mailSystems() { return nullptr; }
-std::unique_ptr<VString> RecordingManager::postMasterId() { return nullptr; }
-std::unique_ptr<VString> RecordingManager::postMasterLog() { return nullptr; }
-std::unique_ptr<VDictionary> RecordingManager::mailRouting() { return nullptr; }
 
 void Workstation::attach(TDatabase& store, std::int32_t idBase) {
   server.attach(store);

@@ -1,7 +1,8 @@
 // What the conference tests share: a server over a test database with a
 // real directory, and a conference manager that writes its change-log
 // entries and update events into the store for real and remembers every
-// call, with switches that make those writes fail.
+// call, with switches that make those writes fail; everything else it
+// answers empty, as the manager shell does.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 #include "tests/support/testdatabase.h"
 #include "store/topics/confdata.h"
-#include "store/manager/confmanager.h"
+#include "store/manager/confmgrshell.h"
 #include "store/topics/conffunc.h"
 #include "store/server/server.h"
 
@@ -56,7 +57,7 @@ class TestServer : public Server {
   std::int32_t next_ = 100;
 };
 
-class RecordingManager : public ConfManager {
+class RecordingManager : public ConfMgrShell {
  public:
   static constexpr std::int32_t kLogFile = 11;
   static constexpr std::int32_t kQueueFile = 17;
@@ -69,12 +70,11 @@ class RecordingManager : public ConfManager {
     std::int32_t topic, comment;
   };
 
-  explicit RecordingManager(Server* server) : ConfManager(server) {}
+  explicit RecordingManager(Server* server) : ConfMgrShell(server) {}
   ~RecordingManager() override;
 
   int logChange(std::int32_t id, std::int16_t type) override;
   int postUpdateEvent(std::int32_t topic, std::int32_t comment) override;
-  std::unique_ptr<ConfData> getConfUserRec(const CHandle& topic, const THandle& user, bool fullRead) override;
   int putConfUserRec(const ConfData& record, const THandle& user) override;
   int deleteConfUserRec(const CHandle& topic, const THandle& user) override;
 
@@ -95,53 +95,6 @@ class RecordingManager : public ConfManager {
   std::vector<THandle> deletedUserRecords;
   int failLog = 0;    // a code logChange answers instead of writing
   int failEvent = 0;  // the same for postUpdateEvent
-
-  // Everything else answers empty.
-  std::int32_t lastLogSeqno() override { return -1; }
-  std::unique_ptr<VOrdCollect> readLog(std::int32_t&) override;
-  std::unique_ptr<CUpdateEvent> takeUpdateEvent(bool) override;
-  std::int32_t sumAppendNumbers() override { return 0; }
-  std::unique_ptr<Conference> getConfByNumber(std::int32_t) override;
-  std::unique_ptr<Conference> getConf(const CHandle&) override;
-  int renameConf(Conference&, const VString&) override { return -1; }
-  std::unique_ptr<Tree> accessibleTree(const TUser&) override;
-  int moveConf(const Conference&, const Conference&) override { return -1; }
-  int removeMemberEverywhere(const THandle&) override { return -1; }
-  std::unique_ptr<Conference> createConf(const VString&, const Conference*, const VString&) override;
-  std::unique_ptr<Conference> getParentConf(const Conference&) override;
-  std::unique_ptr<VOrdCollect> getChildConfs(const Conference&) override;
-  std::unique_ptr<Conference> openConfByName(const VString&) override;
-  int deleteConf(const Conference&) override { return -1; }
-  std::unique_ptr<Tree> detachTree() override;
-  std::unique_ptr<Conference> getRootConf() override;
-  int putUser(const CUserData*, int) override { return -1; }
-  std::unique_ptr<CUserData> getUser(const THandle&, int, const VString*) override;
-  int deleteUser(const CUserData&) override { return -1; }
-  std::unique_ptr<CUserData> addUser(const TUser&) override;
-  int putUConfs(const CUserConfs*) override { return -1; }
-  int putUQuick(const CUserQuick*) override { return -1; }
-  int putUBig(const CUserBig*) override { return -1; }
-  int putUPict(const CUserPict*) override { return -1; }
-  std::unique_ptr<CUserQuick> getUQuick(const THandle&) override;
-  std::unique_ptr<CUserConfs> getUConfs(const THandle&) override;
-  std::unique_ptr<CUserBig> getUBig(const THandle&) override;
-  std::unique_ptr<CUserPict> getUPict(const THandle&) override;
-  int setAllowAnonymous(bool) override { return -1; }
-  bool allowAnonymous() override { return false; }
-  int setAllowUserCreation(bool) override { return -1; }
-  bool allowUserCreation() override { return false; }
-  bool allowTopicCreation() override { return false; }
-  int setAllowTopicCreation(bool) override { return -1; }
-  std::unique_ptr<VOrdCollect> mailSystems() override;
-  int setMailSystems(std::unique_ptr<VOrdCollect>) override { return -1; }
-  std::unique_ptr<VString> postMasterId() override;
-  int setPostMasterId(const VString&) override { return -1; }
-  int mailCheckMinutes() override { return 0; }
-  int setMailCheckMinutes(int) override { return -1; }
-  int setPostMasterLog(const VString&) override { return -1; }
-  std::unique_ptr<VString> postMasterLog() override;
-  int setMailRouting(std::unique_ptr<VDictionary>) override { return -1; }
-  std::unique_ptr<VDictionary> mailRouting() override;
 
  private:
   TDatabase& store() { return *server()->database(); }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
+#include "platform/views/core/vowned.h"
 
 inline std::string imageOf(const VObject& object, bool text = false) {
   VArchiver a;
@@ -21,12 +23,7 @@ template <typename T>
 std::unique_ptr<T> readImage(const std::string& image) {
   VArchiver a;
   a.assign(image.data(), image.size());
-  return std::unique_ptr<T>(vGetObjectOf<T>(a));
-}
-
-template <typename T>
-std::unique_ptr<T> roundTrip(const T& object) {
-  return readImage<T>(imageOf(object));
+  return takeObjectOf<T>(a);
 }
 
 // Builds a text-mode image record by record, numbering the classes as the

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/store/support/recordimages.h"
+#include "tests/support/fuzz.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(CAppend, AnonymousAndNestedPartsReadBackAsTheyWere) {
   comment.setTime(99);
   comment.insertPart(CAppend::kContent, items({new VString("outer"), items({new VString("inner")}).release()}));
   comment.insertPart(CAppend::kOrigin, std::make_unique<VString>("%%*ReceivedFrom: a; b"));
-  auto back = roundTrip(comment);
+  auto back = copyThroughArchive(comment);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->number(), 3);
   EXPECT_EQ(back->time(), 99);
@@ -160,12 +161,11 @@ TEST(CAppend, AnImageCutShortReadsAsNothingOrAsAComment) {
   comment.insertPart(CAppend::kAuthor, std::make_unique<VString>("ALICE"));
   comment.insertPart(CAppend::kContent, items({new VString("some text"), items({new VString("x")}).release()}));
   std::string image = imageOf(comment, true);
-  VErrorBoxHandler previous = vSetErrorBoxHandler([](const char*, const char*) {});
-  for (std::size_t length = 0; length < image.size(); ++length) {
+  {
+    QuietErrorBoxes quiet;
     // Whatever comes back is whole enough to be freed.
-    readImage<CAppend>(image.substr(0, length));
+    for (const std::string& cut : cutsOf(image)) readImage<CAppend>(cut);
   }
-  vSetErrorBoxHandler(previous);
   EXPECT_NE(readImage<CAppend>(image), nullptr);
   ImageBuilder wrongPlace;
   wrongPlace.object("CAppend").number(0).number(1).number(2).string("not an array");

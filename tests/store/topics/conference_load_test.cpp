@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -18,6 +14,7 @@
 #include <thread>
 
 #include "tests/store/support/conferencefixture.h"
+#include "tests/support/child.h"
 #include "store/topics/cappend.h"
 #include "store/topics/cstatus.h"
 
@@ -77,10 +74,9 @@ TEST(ConferenceLoad, WritersAddingToOneTopicAtOnceGetEveryNumberOnce) {
   ASSERT_EQ(ws.createTopic(kShared)->creationError(), 0);
   for (int p = 0; p < kWriters; ++p) ASSERT_EQ(ws.createTopic(11 + p)->creationError(), 0);
 
-  pid_t children[kWriters];
+  std::vector<Child> children;
   for (int p = 0; p < kWriters; ++p) {
-    children[p] = fork();
-    if (children[p] == 0) {
+    children.emplace_back([&](int) {
       ScriptedMessageBoxes quiet;
       Workstation mine;
       std::unique_ptr<TDbCtree> store = db.another(&mine.server);
@@ -95,14 +91,10 @@ TEST(ConferenceLoad, WritersAddingToOneTopicAtOnceGetEveryNumberOnce) {
         all = all && n > 0 && own->addAppend(makeComment("W", text(p, i))) == i + 1;
       }
       told.close();
-      _exit(all ? 0 : 1);
-    }
+      return all ? 0 : 1;
+    });
   }
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every add succeeded";
-  }
+  for (Child& child : children) EXPECT_EQ(child.wait(), 0) << "every add succeeded";
 
   TopicCheck shared = check(db, kShared);
   const std::int32_t total = kWriters * kEach;
@@ -141,20 +133,18 @@ TEST(ConferenceLoad, AWriterKilledAnywhereLeavesEachCommentWholeOrAbsent) {
   std::mt19937 random(20261222);
   std::int32_t expected = 0;
   for (int round = 0; round < 8; ++round) {
-    pid_t child = fork();
-    if (child == 0) {
+    Child child([&](int) {
       ScriptedMessageBoxes quiet;
       Workstation mine;
       std::unique_ptr<TDbCtree> store = db.another(&mine.server);
       mine.attach(*store, 10000 * (round + 1));
       std::unique_ptr<ConfFuncCtree> writer = mine.openTopic(kShared);
       for (int i = 0; i < 100000; ++i) writer->addAppend(makeComment("K", text(round, i)));
-      _exit(0);
-    }
+      return 0;
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 120)(random)));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    child.kill9();
+    child.wait();
 
     TopicCheck after = check(db, kShared);
     std::int32_t n = static_cast<std::int32_t>(after.numbers.size());

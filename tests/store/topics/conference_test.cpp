@@ -272,7 +272,7 @@ TEST_F(ConferenceStore, ADeleteThatFailsIsReportedAndTheRestGo) {
   other.store->setShowErrors(false);
   std::int32_t theirs = other.store->open("B42", 1, 42, 0, 42, 2);
   ASSERT_NE(theirs, 0);
-  std::unique_ptr<VObject> held(other.store->getUpdate(theirs, std::string("\0\0\0\2", 4), 4, nullptr));
+  std::unique_ptr<CAppend> held = other.store->getUpdate<CAppend>(theirs, std::string("\0\0\0\2", 4), 4);
   ASSERT_NE(held, nullptr) << "the other workstation holds comment 2";
   db_.store().setShowErrors(false);
   EXPECT_EQ(topic_->deleteAppends(1, 3), dbErrLocked);
@@ -505,7 +505,7 @@ TEST(Conference, OrderEqualityAndStoredForm) {
   a.status = kConfHeld | kConfUnread;
   a.unreadCount = 4;
   a.kind = 2;
-  std::unique_ptr<ConfFuncCtree> back = roundTrip(a);
+  std::unique_ptr<ConfFuncCtree> back = copyThroughArchive(a);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->number(), 5);
   EXPECT_EQ(back->status, kConfHeld | kConfUnread);

@@ -156,7 +156,7 @@ TEST(ConfShell, StoredFormAndMadeFromAnotherTopic) {
   ImageBuilder b;
   b.object("ConfShell").number(1).object("CHandle").handle(1, 2, 3).number(4).number(kConfJoined).number(3).number(2).number(5);
   EXPECT_EQ(imageOf(proxy, true), b.bytes());
-  std::unique_ptr<ConfShell> back = roundTrip(proxy);
+  std::unique_ptr<ConfShell> back = copyThroughArchive(proxy);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->isEqual(&proxy));
   EXPECT_TRUE(back->name().isEmpty());

@@ -32,7 +32,7 @@ TEST(CInfo, AnonymousModesLiveInFlagBitsTwoAndThree) {
   }
   CInfo stored;
   stored.flags = 0x4;
-  EXPECT_EQ(roundTrip(stored)->type(), CInfo::kOnly);
+  EXPECT_EQ(copyThroughArchive(stored)->type(), CInfo::kOnly);
 }
 
 TEST(CInfo, DefaultsAndStoredForm) {
@@ -51,7 +51,7 @@ TEST(CInfo, DefaultsAndStoredForm) {
   b.object("CInfo").number(0).string("MOD").number(static_cast<std::int32_t>(0xFFC0C0C0)).number(1000);
   b.object("VObjArray").number(0).string("about").number(0x8).number(-1).number(2);
   EXPECT_EQ(imageOf(info, true), b.bytes());
-  auto back = roundTrip(info);
+  auto back = copyThroughArchive(info);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->colour, 0xFFC0C0C0u);
   EXPECT_EQ(back->kind, CInfo::kPrivate);
@@ -74,7 +74,7 @@ TEST(CStatus, EachValueComesBackInItsOwnField) {
   ImageBuilder b;
   b.object("CStatus").number(0).number(3).number(2).number(5).number(4).number(1);
   EXPECT_EQ(imageOf(status, true), b.bytes());
-  auto back = roundTrip(status);
+  auto back = copyThroughArchive(status);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->isEqual(&status));
   EXPECT_EQ(back->lastChangeTime, 1);
@@ -97,7 +97,7 @@ TEST(ConfData, StoredWholeAndReadBack) {
   state.order = 4;
   state.setAppend(savedComment("unsent"));
   EXPECT_TRUE(ConfData::fullRead()) << "set unless a reader asks otherwise";
-  auto back = roundTrip(state);
+  auto back = copyThroughArchive(state);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->isEqual(&state));
   EXPECT_EQ(back->handle().itemNumber, 9);

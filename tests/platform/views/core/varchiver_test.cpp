@@ -14,6 +14,7 @@
 
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vstring.h"
+#include "tests/support/fuzz.h"
 
 namespace {
 
@@ -367,11 +368,11 @@ TEST(VArchiverFailures, AnImageThatEndsInsideARecordIsDamaged) {
   EXPECT_FALSE(good.isBad());
   // Every cut of the image, inside the tags, a line, a string or a nested
   // object, reads as null and marks the archive damaged.
-  for (std::size_t n = 1; n < whole.size(); ++n) {
+  for (const std::string& cut : cutsOf(whole, 1)) {
     VArchiver a;
-    load(a, whole.substr(0, n));
-    EXPECT_EQ(a.getObject(), nullptr) << n;
-    EXPECT_TRUE(a.isBad()) << n;
+    load(a, cut);
+    EXPECT_EQ(a.getObject(), nullptr) << cut.size();
+    EXPECT_TRUE(a.isBad()) << cut.size();
   }
   VArchiver empty;
   EXPECT_EQ(empty.getObject(), nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/views/core/varchiver.h"
+#include "platform/views/core/vowned.h"
 #include "platform/views/core/vstring.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST(VOrdCollect, ArchiveFormIsTheCountThenTheElementArray) {
   using namespace std::string_literals;
   EXPECT_EQ(bytes(archive), "AcVOrdCollect\r\no2\r\nAcVObjArray\r\no2\r\nAcVString\r\no1\r\nx\0AC2\r\no2\r\nyz\0"s);
   archive.rewind();
-  std::unique_ptr<VOrdCollect> back(vGetObjectOf<VOrdCollect>(archive));
+  std::unique_ptr<VOrdCollect> back = takeObjectOf<VOrdCollect>(archive);
   ASSERT_NE(back, nullptr);
   ASSERT_EQ(back->count(), 2u);
   EXPECT_TRUE(back->at(1)->isEqual(&b));
@@ -56,7 +57,7 @@ TEST(VObjArray, EmptySlotsAreNullObjects) {
   VArchiver archive;
   archive.putObject(&slots);
   archive.rewind();
-  std::unique_ptr<VObjArray> back(vGetObjectOf<VObjArray>(archive));
+  std::unique_ptr<VObjArray> back = takeObjectOf<VObjArray>(archive);
   ASSERT_NE(back, nullptr);
   ASSERT_EQ(back->size(), 3u);
   EXPECT_EQ(back->at(0), nullptr);
@@ -77,7 +78,7 @@ TEST(VDictionary, StoresValuesByEqualKeysAndRoundTrips) {
   VArchiver archive;
   archive.putObject(&dict);
   archive.rewind();
-  std::unique_ptr<VDictionary> back(vGetObjectOf<VDictionary>(archive));
+  std::unique_ptr<VDictionary> back = takeObjectOf<VDictionary>(archive);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->count(), 2u);
   VString key2("SERVER2");

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "platform/views/core/vpathstring.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -37,9 +36,8 @@ TEST(VStreamLines, GetLineStopsAfterLfOrTheCountAndDropsTheLineEnd) {
 }
 
 TEST(VFile, WritesAndReadsANamedFile) {
-  char dir[] = "/tmp/vfileXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  VPathString path(dir);
+  TempDir dir("vfile");
+  VPathString path(dir.path().string());
   std::string name = path.join("data.bin");
   {
     VFile f;
@@ -53,8 +51,6 @@ TEST(VFile, WritesAndReadsANamedFile) {
   EXPECT_EQ(f.getByte(), -1);
   f.close();
   EXPECT_FALSE(f.open(path.join("absent"), VFile::ReadOnly));
-  unlink(name.c_str());
-  rmdir(dir);
 }
 
 TEST(VPathString, SplitsAndResolvesPaths) {

@@ -510,4 +510,49 @@ TEST(VDialog, FractionsAreOfTheClientArea) {
   NameDialog dialog(nullptr);
 }
 
+TEST(VDialog, DialogUnitsAreTheWholeWindowThroughOneConversion) {
+  VDialog dialog(nullptr, "Units", VDialog::Units{10, 20, 100, 50});
+  EXPECT_EQ(dialog.windowWidth(), 200);
+  EXPECT_EQ(dialog.windowHeight(), 100);
+  EXPECT_EQ(dialog.clientWidth(), 200 - 2 * VDialog::borderWidth(VDialog::kStandard));
+  EXPECT_EQ(dialog.clientHeight(),
+            100 - 2 * VDialog::borderWidth(VDialog::kStandard) - VDialog::captionHeight(VDialog::kStandard));
+  EXPECT_EQ(dialog.windowX(), 20);
+  EXPECT_EQ(dialog.windowY(), 40);
+  dialog.centre();
+  EXPECT_EQ(dialog.windowX(), VDialog::screenWidth() / 2 - 100);
+  EXPECT_EQ(dialog.windowY(), VDialog::screenHeight() / 2 - 50);
+  VDialog popup(nullptr, "", VDialog::Units{0, 0, 100, 50}, VDialog::kPopup);
+  EXPECT_EQ(popup.clientWidth(), 200) << "no frame around a popup";
+  EXPECT_EQ(popup.clientHeight(), 100);
+  dialog.addButton("off", "&Off", 10, 10, 50, 20, VCallback());
+  dialog.enableControl("off", false);
+  EXPECT_FALSE(dialog.press("off")) << "a disabled button cannot be pressed";
+  int x, y, w, h;
+  ASSERT_TRUE(dialog.controlRect("off", x, y, w, h));
+  EXPECT_EQ(QRect(x, y, w, h), QRect(10, 10, 50, 20));
+  EXPECT_FALSE(dialog.controlRect("none", x, y, w, h));
+}
+
+TEST(VDialog, AModelessDialogBecomesModalWhenRunAndMayLoseItsWidgetToItsOwner) {
+  VDialog dialog(nullptr, "Modeless first", 10, 10, 200, 100);
+  dialog.show();
+  bool modal = false;
+  whenModal([&](QWidget* d) {
+    modal = d == dialog.widget();
+    VDialog::running()->cancel();
+  });
+  EXPECT_EQ(dialog.runModal(), VDialog::kCancel);
+  EXPECT_TRUE(modal);
+
+  auto owner = std::make_unique<VView>(nullptr, 0, 0, 300, 200);
+  auto owned = std::make_unique<VDialog>(owner.get(), "Owned", 10, 10, 100, 50);
+  owned->addEdit("edit", "text", 5, 5, 80, 20);
+  owner.reset();  // takes the dialog's widget with it
+  EXPECT_EQ(owned->widget(), nullptr);
+  EXPECT_EQ(owned->text("edit").str(), "");
+  EXPECT_EQ(owned->runModal(), VDialog::kCancel) << "nothing left to run";
+  owned.reset();
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/views/pictures/vbitmap.h"
+#include "platform/views/core/vbyteorder.h"
 #include "platform/views/pictures/vdib.h"
 
 #include "tests/support/pictures.h"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/views/core/vbyteorder.h"
 #include "platform/views/pictures/vdib.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// Objects that a stored record owns whole: freeing them with their
-// contents, reading one of a given class, copying one through an archive.
+// Objects owned whole: an object read from an archive or a record belongs
+// to its reader with everything it holds. Taking one over as a class, and
+// freeing one with its contents.
 #pragma once
 
 #include <memory>
@@ -9,7 +10,8 @@
 
 // Deletes the object and, inside the class library's containers (arrays,
 // ordered collections, dictionaries and their pairs), every element, at any
-// depth. Only for objects that own their elements alone.
+// depth. Only for objects that own their elements alone, as everything read
+// from an archive does.
 void freeWithContents(VObject* object);
 
 struct FreeWithContents {
@@ -18,16 +20,28 @@ struct FreeWithContents {
 // An object read from an image, freed with whatever it holds.
 using OwnedObject = std::unique_ptr<VObject, FreeWithContents>;
 
-// Reads one object and keeps it when it is a T (or derived); anything else
-// the image held is freed with its contents.
+// Takes over an object that was read (from an archive or a record) as a T:
+// a T (or derived) comes back owned; anything else is freed with its
+// contents and null returned.
+template <typename T>
+std::unique_ptr<T> takeObjectOf(VObject* object) {
+  if (object && object->isKindOf(T::classRecord())) return std::unique_ptr<T>(static_cast<T*>(object));
+  freeWithContents(object);
+  return nullptr;
+}
+
+template <typename T>
+std::unique_ptr<T> takeObjectOf(std::unique_ptr<VObject> object) {
+  return takeObjectOf<T>(object.release());
+}
+
+// Reads one object and takes it over as a T. A back-reference hands out an
+// object that already has its owner, so it gives null.
 template <typename T>
 std::unique_ptr<T> takeObjectOf(VArchiver& archive) {
   VObject* object = archive.getObject();
-  // A back-reference hands out an object that already has its owner.
   if (!object || !archive.lastReadWasNew()) return nullptr;
-  if (object->isKindOf(T::classRecord())) return std::unique_ptr<T>(static_cast<T*>(object));
-  freeWithContents(object);
-  return nullptr;
+  return takeObjectOf<T>(object);
 }
 
 // Reads one object and frees it with its contents.

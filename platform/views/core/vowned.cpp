@@ -1,5 +1,5 @@
 // Freeing owned objects with their contents.
-#include "store/records/ownedobjects.h"
+#include "platform/views/core/vowned.h"
 
 #include "platform/views/core/vcollect.h"
 

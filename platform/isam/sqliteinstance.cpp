@@ -1,0 +1,530 @@
+// The state of one SQLite engine instance and the steps the engine's calls
+// are made of: looking up files, opens and record locks, routing a call to
+// its connection inside or outside a batch, reading and writing rows.
+#include "platform/isam/sqliteinstance.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/isam/isamsql.h"
+
+using namespace sqliteinstance;
+
+namespace {
+
+bool ordinaryAnswer(int error) {
+  return error == kIsamOk || error == kIsamNotFound || error == kIsamDuplicateKey ||
+         error == kIsamLocked || error == kIsamBeyondEnd || error == kIsamNoCurrent;
+}
+
+}  // namespace
+
+namespace sqliteinstance {
+
+std::string diskName(std::string_view name) {
+  std::string out(name);
+  std::size_t slash = out.rfind('/');
+  for (std::size_t i = slash == std::string::npos ? 0 : slash + 1; i < out.size(); ++i)
+    if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+  return out;
+}
+
+std::size_t copyOut(std::span<char> buffer, std::string_view bytes) {
+  std::size_t n = std::min(buffer.size(), bytes.size());
+  if (n) std::memcpy(buffer.data(), bytes.data(), n);
+  return n;
+}
+
+}  // namespace sqliteinstance
+
+// --- a data file ---------------------------------------------------------------
+
+SqliteEngine::DataFile::DataFile() = default;
+
+SqliteEngine::DataFile::~DataFile() {
+  own.reset();
+  if (db) sqlite3_close_v2(db);
+}
+
+bool SqliteEngine::DataFile::fixed() const { return layout.kind == IsamFileLayout::kFixed; }
+
+bool SqliteEngine::DataFile::isPosition(std::int32_t position) const {
+  return position > 0 && (!fixed() || position % layout.recordLength == 0);
+}
+
+std::int64_t SqliteEngine::DataFile::idAt(std::int32_t position) const {
+  return fixed() ? std::int64_t{position} / layout.recordLength - 1 : position;
+}
+
+bool SqliteEngine::DataFile::hasPosition(std::int64_t id) const {
+  std::int64_t most = std::numeric_limits<std::int32_t>::max();
+  return id >= 0 && id <= (fixed() ? most / layout.recordLength - 1 : most);
+}
+
+std::int32_t SqliteEngine::DataFile::positionOf(std::int64_t id) const {
+  return static_cast<std::int32_t>(fixed() ? (id + 1) * layout.recordLength : id);
+}
+
+// --- an instance -----------------------------------------------------------------
+
+SqliteEngine::Inst::Inst() = default;
+
+SqliteEngine::Inst::~Inst() {
+  files.clear();
+  for (auto& [path, a] : batch.attached) a.sql.reset();
+  if (batch.db) sqlite3_close_v2(batch.db);
+  if (dirFd >= 0) ::close(dirFd);
+}
+
+int SqliteEngine::Inst::fail(int error, int file, int sysIo, std::string detail) {
+  report.error = error;
+  report.countError = error;
+  report.file = file;
+  report.sysIo = sysIo;
+  report.detail = std::move(detail);
+  report.name.clear();
+  return error;
+}
+
+int SqliteEngine::Inst::sqlFail(sqlite3* db, int rc, int file) {
+  int error;
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: error = kIsamBusy; break;
+    case SQLITE_CONSTRAINT: error = kIsamDuplicateKey; break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: error = kIsamFileOpenFailed; break;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PROTOCOL: error = kIsamReadFailed; break;
+    default: error = kIsamWriteFailed; break;
+  }
+  if (directoryGone()) error = kIsamReadFailed;
+  return fail(error, file, db ? sqlite3_system_errno(db) : 0,
+              db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+void SqliteEngine::Inst::clear() { report = IsamReport{}; }
+
+bool SqliteEngine::Inst::directoryGone() const {
+  struct stat st {};
+  return dirFd >= 0 && (fstat(dirFd, &st) != 0 || st.st_nlink == 0);
+}
+
+std::string SqliteEngine::Inst::resolve(std::string_view name) const {
+  std::string n = diskName(name);
+  return !n.empty() && n.front() == '/' ? n : dir + "/" + n;
+}
+
+SqliteEngine::DataFile* SqliteEngine::Inst::lookup(int number, Wanted wanted, int& key, bool serialCall) {
+  clear();
+  bool known = number >= 0 && number < static_cast<int>(byNumber.size()) && byNumber[number];
+  if (!known || (wanted == Wanted::kDataFile && keyOf[number] >= 0) ||
+      (wanted == Wanted::kKey && keyOf[number] < 0)) {
+    fail(kIsamBadFileNumber, number);
+    return nullptr;
+  }
+  DataFile* f = byNumber[number];
+  if (directoryGone()) {
+    fail(kIsamReadFailed, f->number, ENOENT, "the database directory is gone");
+    return nullptr;
+  }
+  if (!serialCall) f->serialFromAdd = false;
+  key = keyOf[number];
+  return f;
+}
+SqliteEngine::DataFile* SqliteEngine::Inst::dataFile(int number, bool serialCall) {
+  int key = 0;
+  return lookup(number, Wanted::kDataFile, key, serialCall);
+}
+SqliteEngine::DataFile* SqliteEngine::Inst::keyFile(int number, int& key) { return lookup(number, Wanted::kKey, key); }
+SqliteEngine::DataFile* SqliteEngine::Inst::keyOrFile(int number, int& key) { return lookup(number, Wanted::kEither, key); }
+
+int SqliteEngine::Inst::ensureEngineLock() {
+  if (engineLock) return 0;
+  int sysIo = 0;
+  engineLock = IsamLockFile::open(dir + "/" + kEngineLockName, sysIo);
+  return engineLock ? 0 : fail(kIsamLocksUnsupported, -1, sysIo, "engine lock file");
+}
+
+// --- shared and exclusive opens ------------------------------------------
+int SqliteEngine::Inst::acquireOpen(const std::string& path, bool exclusive, int file) {
+  if (int rc = ensureEngineLock()) return rc;
+  OpenRef& ref = openRefs[path];
+  if (ref.count > 0) {
+    if (exclusive || ref.exclusive) return fail(kIsamFileLocked, file, 0, "open here already");
+    ++ref.count;
+    return 0;
+  }
+  if (int rc = engineLock->lock(isamlock::openRegion(path), exclusive)) {
+    openRefs.erase(path);
+    return fail(kIsamFileLocked, file, rc == EAGAIN ? 0 : rc, "open elsewhere");
+  }
+  ref.count = 1;
+  ref.exclusive = exclusive;
+  return 0;
+}
+
+void SqliteEngine::Inst::releaseOpen(const std::string& path) {
+  auto it = openRefs.find(path);
+  if (it == openRefs.end()) return;
+  if (--it->second.count <= 0) {
+    engineLock->unlock(isamlock::openRegion(path));
+    openRefs.erase(it);
+  }
+}
+
+// --- record locks --------------------------------------------------------
+std::pair<std::shared_ptr<IsamLockFile>, std::int64_t> SqliteEngine::Inst::lockPlace(const DataFile& f) {
+  if (f.listed) return {engineLock, isamlock::slotBase(f.number)};
+  const LockEntry& e = entries[f.number];
+  if (e.file) return {e.file, isamlock::slotBase(e.slot)};
+  return {engineLock, isamlock::hashedBase(f.path)};
+}
+
+bool SqliteEngine::Inst::holds(const DataFile& f, std::int64_t id) const {
+  return std::any_of(f.held.begin(), f.held.end(),
+                     [&](const HeldLock& h) { return h.id == id; });
+}
+
+int SqliteEngine::Inst::lockRecord(DataFile& f, std::int64_t id) {
+  if (holds(f, id)) return 0;
+  if (int rc = ensureEngineLock()) return rc;
+  auto [file, base] = lockPlace(f);
+  if (int rc = file->lock(base + id, true))
+    return rc == EAGAIN ? fail(kIsamLocked, f.number)
+                        : fail(kIsamLocksUnsupported, f.number, rc, "record lock");
+  f.held.push_back({file, base + id, id});
+  return 0;
+}
+
+void SqliteEngine::Inst::unlockRecord(DataFile& f, std::int64_t id) {
+  auto it = std::find_if(f.held.begin(), f.held.end(),
+                         [&](const HeldLock& h) { return h.id == id; });
+  if (it == f.held.end()) return;
+  it->file->unlock(it->offset);
+  f.held.erase(it);
+}
+
+void SqliteEngine::Inst::releaseLocks(DataFile& f) {
+  for (auto& h : f.held) h.file->unlock(h.offset);
+  f.held.clear();
+}
+
+void SqliteEngine::Inst::releaseAllLocks() {
+  for (auto& f : files) releaseLocks(*f);
+}
+
+// --- file numbers --------------------------------------------------------
+void SqliteEngine::Inst::sizeTables(int count) {
+  maxFiles = count;
+  byNumber.assign(count, nullptr);
+  keyOf.assign(count, -1);
+  entries.assign(count, LockEntry{});
+}
+
+int SqliteEngine::Inst::freeRunAt(int count) const {
+  for (int start = 0; start + count <= maxFiles; ++start) {
+    bool free = true;
+    for (int i = 0; i < count && free; ++i) free = byNumber[start + i] == nullptr;
+    if (free) return start;
+  }
+  return -1;
+}
+
+void SqliteEngine::Inst::place(DataFile* f, int number) {
+  f->number = number;
+  byNumber[number] = f;
+  keyOf[number] = -1;
+  for (std::size_t k = 0; k < f->layout.keys.size(); ++k) {
+    byNumber[number + 1 + k] = f;
+    keyOf[number + 1 + k] = static_cast<int>(k);
+  }
+  f->cursors.assign(f->layout.keys.size(), KeyCursor{});
+}
+
+int SqliteEngine::Inst::openData(const std::string& path, const std::string& name, int number, bool exclusive,
+             bool listed, const IsamFileLayout* expected) {
+  int rc = openNamed(path, name, number, exclusive, listed, expected);
+  if (rc) report.name = name;
+  return rc;
+}
+int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& name, int number, bool exclusive,
+              bool listed, const IsamFileLayout* expected) {
+  auto f = std::make_unique<DataFile>();
+  f->path = path;
+  f->name = name;
+  f->listed = listed;
+  if (::access(path.c_str(), F_OK) != 0) {
+    int err = errno;
+    return fail(directoryGone() || err == ENOTDIR ? kIsamReadFailed : kIsamFileOpenFailed,
+                number, err, path);
+  }
+  int rc = sqlitefile::open(path, f->db);
+  if (rc == SQLITE_OK) rc = sqlitefile::readLayout(f->db, "main", f->layout);
+  if (rc != SQLITE_OK)
+    return fail((rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : kIsamFileOpenFailed, number,
+                f->db ? sqlite3_system_errno(f->db) : 0,
+                path + ": not a data file (" + (f->db ? sqlite3_errmsg(f->db) : sqlite3_errstr(rc)) + ")");
+  if (expected && !(f->layout == *expected))
+    return fail(kIsamFileOpenFailed, number, 0, path + ": layout differs from the parameter file");
+  if (number < 0) number = freeRunAt(1 + static_cast<int>(f->layout.keys.size()));
+  if (number < 0) return fail(kIsamNoFileNumbers, -1);
+  for (std::size_t i = 0; i <= f->layout.keys.size(); ++i)
+    if (number + static_cast<int>(i) >= maxFiles || byNumber[number + i])
+      return fail(kIsamBadFileNumber, number, 0, "file number in use");
+  if (int e = acquireOpen(path, exclusive, number)) return e;
+  f->own = std::make_unique<SqlStatements>(f->db, "main", f->layout);
+  place(f.get(), number);
+  files.push_back(std::move(f));
+  return 0;
+}
+
+void SqliteEngine::Inst::closeData(DataFile& f) {
+  releaseLocks(f);
+  auto a = batch.attached.find(f.path);
+  if (a != batch.attached.end()) {
+    if (batch.inTxn && a->second.touched) {
+      a->second.detachAfter = true;
+      batch.heldOpens.push_back(f.path);  // nobody may delete it before the commit
+    } else {
+      detach(a->first);
+      releaseOpen(f.path);
+    }
+  } else {
+    releaseOpen(f.path);
+  }
+  for (std::size_t i = 0; i <= f.layout.keys.size(); ++i) {
+    byNumber[f.number + i] = nullptr;
+    keyOf[f.number + i] = -1;
+    entries[f.number + i] = LockEntry{};
+  }
+  files.erase(std::find_if(files.begin(), files.end(),
+                           [&](const auto& p) { return p.get() == &f; }));
+}
+
+// --- batches -------------------------------------------------------------
+void SqliteEngine::Inst::detach(const std::string& path) {
+  auto it = batch.attached.find(path);
+  if (it == batch.attached.end()) return;
+  it->second.sql.reset();
+  sqlitefile::exec(batch.db, sqlitefile::expand(isamsql::kDetach, it->second.schema, nullptr));
+  batch.attached.erase(it);
+}
+
+int SqliteEngine::Inst::doom(int error) {
+  if (!batch.failed) batch.failed = error;
+  return error;
+}
+
+SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
+  if (batch.depth == 0) return f.own.get();
+  if (batch.failed) {
+    fail(batch.failed, f.number, 0, "the batch has failed");
+    return nullptr;
+  }
+  auto it = batch.attached.find(f.path);
+  if (it == batch.attached.end()) {
+    if (batch.attached.size() >= kMaxAttached) {
+      doom(fail(kIsamBadBatch, f.number, 0, "too many files in one batch"));
+      return nullptr;
+    }
+    Attached a;
+    a.schema = "f" + std::to_string(++batch.nextSchema);
+    sqlite3_stmt* attach = nullptr;
+    int rc = sqlite3_prepare_v2(batch.db,
+                                sqlitefile::expand(isamsql::kAttach, a.schema, nullptr).c_str(),
+                                -1, &attach, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(attach, 1, f.path.c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(batch.db);
+    }
+    sqlite3_finalize(attach);
+    // Inside a transaction the file keeps SQLite's defaults, which are the
+    // same: rollback journal, synchronous FULL.
+    if (rc == SQLITE_OK && !batch.inTxn)
+      rc = sqlitefile::exec(batch.db, sqlitefile::expand(isamsql::kPragmas, a.schema, nullptr));
+    if (rc != SQLITE_OK) {
+      doom(sqlFail(batch.db, rc, f.number));
+      return nullptr;
+    }
+    a.sql = std::make_unique<SqlStatements>(batch.db, a.schema, f.layout);
+    it = batch.attached.emplace(f.path, std::move(a)).first;
+  }
+  Attached& a = it->second;
+  a.used = ++batch.clock;
+  if (!a.touched) {
+    int rc = SQLITE_OK;
+    if (!batch.inTxn) {
+      rc = sqlitefile::exec(batch.db, isamsql::kBegin);
+      batch.inTxn = rc == SQLITE_OK;
+    }
+    if (rc == SQLITE_OK) {
+      SqlUse touch(a.sql->get(SqlStatements::kTouch));
+      rc = touch.get() ? touch.step() : a.sql->lastError();
+      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+    if (rc != SQLITE_OK) {
+      doom(sqlFail(batch.db, rc, f.number));
+      return nullptr;
+    }
+    a.touched = true;
+  }
+  return a.sql.get();
+}
+
+SqlStatements* SqliteEngine::Inst::beginWrite(DataFile& f) {
+  SqlStatements* s = route(f);
+  if (!s || batch.depth > 0) return s;
+  SqlUse begin(s->get(SqlStatements::kBeginImmediate));
+  int rc = begin.step();
+  if (rc != SQLITE_DONE) {
+    sqlFail(s->db(), rc, f.number);
+    return nullptr;
+  }
+  return s;
+}
+
+int SqliteEngine::Inst::endWrite(DataFile& f, SqlStatements* s, int error) {
+  if (batch.depth > 0) {
+    if (!ordinaryAnswer(error) || sqlite3_get_autocommit(batch.db)) doom(error ? error : kIsamBadBatch);
+    return error;
+  }
+  if (error == 0) {
+    SqlUse commit(s->get(SqlStatements::kCommit));
+    int rc = commit.step();
+    if (rc == SQLITE_DONE) return 0;
+    error = sqlFail(s->db(), rc, f.number);
+  }
+  if (!sqlite3_get_autocommit(s->db())) {
+    SqlUse rollback(s->get(SqlStatements::kRollback));
+    rollback.step();
+  }
+  return error;
+}
+
+int SqliteEngine::Inst::stepFail(DataFile& f, SqlStatements& s, int rc) {
+  int error = sqlFail(s.db(), rc, f.number);
+  if (batch.depth > 0 && (!ordinaryAnswer(error) || sqlite3_get_autocommit(batch.db))) doom(error);
+  return error;
+}
+
+int SqliteEngine::Inst::prepareFail(DataFile& f, SqlStatements& s) { return stepFail(f, s, s.lastError()); }
+
+int SqliteEngine::Inst::becomeCurrent(DataFile& f, SqlStatements& s, std::int64_t id, std::string_view body,
+                  std::span<char> buffer) {
+  std::string fresh;
+  if (locking && !holds(f, id)) {
+    if (int rc = lockRecord(f, id)) return rc;
+    SqlUse again(s.get(SqlStatements::kById));
+    if (!again.get()) return prepareFail(f, s);
+    int rc = again.bind(1, id).step();
+    if (rc == SQLITE_DONE) {
+      unlockRecord(f, id);
+      return fail(kIsamNotFound, f.number);
+    }
+    if (rc != SQLITE_ROW) return stepFail(f, s, rc);
+    fresh = again.bytes(0);
+    body = fresh;
+  }
+  f.hasCurrent = true;
+  f.currentId = id;
+  f.currentBody.assign(body);
+  copyOut(buffer, f.currentBody);
+  return 0;
+}
+
+int SqliteEngine::Inst::readRow(DataFile& f, SqlStatements& s, SqlUse& use, std::span<char> buffer,
+            KeyCursor* cursor) {
+  int rc = use.step();
+  if (rc == SQLITE_DONE) return fail(kIsamNotFound, f.number);
+  if (rc != SQLITE_ROW) return stepFail(f, s, rc);
+  std::int64_t id = use.integer(0);
+  std::string key = cursor && sqlite3_column_count(use.get()) > 2 ? std::string(use.bytes(2))
+                                                                  : std::string();
+  if (cursor && cursor->inSet && key.compare(0, cursor->prefix.size(), cursor->prefix) != 0)
+    return fail(kIsamNotFound, f.number);
+  if (int e = becomeCurrent(f, s, id, use.bytes(1), buffer)) return e;
+  if (cursor) {
+    cursor->valid = true;
+    cursor->id = id;
+    cursor->key = std::move(key);
+  }
+  return 0;
+}
+
+int SqliteEngine::Inst::nextInOrder(DataFile& f, SqlStatements& s, int k, KeyCursor& c, std::span<char> buffer) {
+  if (f.layout.keys[k].duplicates) {
+    SqlUse same(s.key(SqlStatements::kSameAfter, k));
+    if (!same.get()) return prepareFail(f, s);
+    same.bind(1, std::string_view(c.key)).bind(2, c.id);
+    int rc = readRow(f, s, same, buffer, &c);
+    if (rc != kIsamNotFound) return rc;
+    clear();
+  }
+  SqlUse after(s.key(SqlStatements::kAfter, k));
+  if (!after.get()) return prepareFail(f, s);
+  after.bind(1, std::string_view(c.key));
+  return readRow(f, s, after, buffer, &c);
+}
+
+int SqliteEngine::Inst::readSerial(SqlStatements& s, DataFile& f, std::int64_t& serial) {
+  SqlUse get(s.get(SqlStatements::kGetSerial));
+  if (!get.get()) return prepareFail(f, s);
+  int rc = get.step();
+  if (rc != SQLITE_ROW) return stepFail(f, s, rc);
+  serial = get.integer(0);
+  return 0;
+}
+
+int SqliteEngine::Inst::writeSerial(SqlStatements& s, DataFile& f, std::int64_t serial) {
+  SqlUse set(s.get(SqlStatements::kSetSerial));
+  if (!set.get()) return prepareFail(f, s);
+  int rc = set.bind(1, serial).step();
+  return rc == SQLITE_DONE ? 0 : stepFail(f, s, rc);
+}
+
+int SqliteEngine::Inst::insert(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body) {
+  SqlUse ins(s.get(SqlStatements::kInsert));
+  if (!ins.get()) return prepareFail(f, s);
+  std::vector<std::string> keys;
+  keys.reserve(f.layout.keys.size());
+  for (const auto& k : f.layout.keys) keys.push_back(k.of(body));
+  ins.bind(1, id).bind(2, std::string_view(body));
+  for (std::size_t i = 0; i < keys.size(); ++i) ins.bind(int(i) + 3, std::string_view(keys[i]));
+  int rc = ins.step();
+  return rc == SQLITE_DONE ? 0 : stepFail(f, s, rc);
+}
+
+int SqliteEngine::Inst::update(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body) {
+  SqlUse upd(s.get(SqlStatements::kUpdate));
+  if (!upd.get()) return prepareFail(f, s);
+  std::vector<std::string> keys;
+  for (const auto& k : f.layout.keys) keys.push_back(k.of(body));
+  upd.bind(1, id).bind(2, std::string_view(body));
+  for (std::size_t i = 0; i < keys.size(); ++i) upd.bind(int(i) + 3, std::string_view(keys[i]));
+  int rc = upd.step();
+  if (rc != SQLITE_DONE) return stepFail(f, s, rc);
+  return sqlite3_changes(s.db()) ? 0 : fail(kIsamNotFound, f.number);
+}
+
+int SqliteEngine::Inst::maxId(SqlStatements& s, DataFile& f, std::int64_t& id) {
+  SqlUse max(s.get(SqlStatements::kMaxId));
+  if (!max.get()) return prepareFail(f, s);
+  int rc = max.step();
+  if (rc != SQLITE_ROW) return stepFail(f, s, rc);
+  id = sqlite3_column_type(max.get(), 0) == SQLITE_NULL ? -1 : max.integer(0);
+  return 0;
+}
+
+std::string SqliteEngine::Inst::fixedBody(const DataFile& f, std::string_view record) const {
+  std::string body(record.substr(0, f.layout.recordLength));
+  body.resize(f.layout.recordLength, '\0');
+  return body;
+}
