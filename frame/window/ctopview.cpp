@@ -526,15 +526,7 @@ std::unique_ptr<TBitMap> CTopView::minimisedPicture() const {
 // frame keeps it as the picture its state asks for.
 void CTopView::paint() {
   if (!isIconic()) {
-    if (!logoIcons_[0].isEmpty()) {
-      TBitMap plain(32, 32, false);
-      {
-        VPort port(&plain);
-        vFillBox(port, 0, 0, 32, 32, vRgb(192, 192, 192));
-        logoIcons_[0].draw(port, 0, 0);
-      }
-      vSetWindowIcon(*this, plain);
-    }
+    vSetWindowIcon(*this, logoIcons_[0]);
     return;
   }
   std::unique_ptr<TBitMap> picture = minimisedPicture();

@@ -29,6 +29,7 @@ namespace frame_test {
 struct WindowLog {
   std::vector<std::string> progressTexts;
   std::vector<int> percents;
+  std::function<void(int)> onPercent;  // told of every percent shown
   int progressOpen = 0;  // boxes alive now
   int progressActivations = 0;
   bool stopPressed = false;
@@ -45,7 +46,10 @@ class ProgressBox : public TProgressBox {
     log_.progressTexts.push_back(text.str());
   }
   ~ProgressBox() override { --log_.progressOpen; }
-  void setPercent(int percent) override { log_.percents.push_back(percent); }
+  void setPercent(int percent) override {
+    log_.percents.push_back(percent);
+    if (log_.onPercent) log_.onPercent(percent);
+  }
   void setText(const VString& text) override { log_.progressTexts.push_back(text.str()); }
   bool stopped() override { return log_.stopPressed; }
   void activate() override { ++log_.progressActivations; }

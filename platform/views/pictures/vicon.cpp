@@ -49,6 +49,10 @@ void vSetWindowIcon(VWindow& window, const VBitMap& picture) {
   window.widget()->window()->setWindowIcon(QIcon(QPixmap::fromImage(*picture.image())));
 }
 
+void vSetWindowIcon(VWindow& window, const VIcon& icon) {
+  if (window.widget() && icon.icon()) window.widget()->window()->setWindowIcon(*icon.icon());
+}
+
 bool VIcon::draw(VPort& port, int x, int y) const {
   if (!icon_) return false;
   return port.drawImage(icon_->pixmap(32, 32).toImage(), x, y);

@@ -46,3 +46,6 @@ class VIcon : public VObject {
 // The icon the window system shows for the top-level window, as the
 // picture shows it; an empty picture changes nothing.
 void vSetWindowIcon(VWindow& window, const VBitMap& picture);
+// The icon itself, with its transparent parts; an empty icon changes
+// nothing.
+void vSetWindowIcon(VWindow& window, const VIcon& icon);

@@ -273,7 +273,14 @@ TEST_F(ServicesTest, ValidatingTheStatus) {
   dialogs.log.progressTexts.clear();
   boxes.answer(IDYES);
   window->refreshes.clear();
+  frame->frameTimer().start(500);
+  bool paused = true;
+  dialogs.log.onPercent = [&](int) { paused = paused && !frame->frameTimer().isRunning(); };
   EXPECT_EQ(frame->validateStatus(true), 1);
+  dialogs.log.onPercent = nullptr;
+  EXPECT_TRUE(paused) << "the timer is paused while the tree is rebuilt";
+  EXPECT_TRUE(frame->frameTimer().isRunning());
+  frame->frameTimer().stop();
   EXPECT_EQ(frame->loadedConfs().size(), 5u);
   ASSERT_FALSE(dialogs.log.progressTexts.empty());
   EXPECT_EQ(dialogs.log.progressTexts.front(), text(519));
