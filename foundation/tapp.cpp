@@ -27,10 +27,10 @@ int TApp::releaseCurrent(void* window) {
 }
 
 void TApp::enableModeless(bool) {}
-void TApp::setBorderSpace() {}
+void TApp::setBorderSpace(const TBorderWidths*) {}
 void TApp::getBorder(TRect& rectangle) { rectangle = TRect(); }
-void TApp::setObjectUIActive(bool) {}
-void TApp::setTitle(const VString&) {}
+void TApp::setObjectUIActive(bool, bool) {}
+void TApp::setTitle(const VString*) {}
 
 void TApp::setHelpFile(void* window, const std::string& name) {
   mainWindow_ = window;

@@ -20,6 +20,13 @@ struct TRect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The border widths an object active in place asks of the frame, with the
+// record's mode and spare word.
+struct TBorderWidths {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int mode = 0, spare = 0;
+};
+
 class TApp {
  public:
   TApp();
@@ -38,12 +45,15 @@ class TApp {
   virtual void* fileMenu() { return nullptr; }
   virtual void* windowMenu() { return nullptr; }
   virtual void* menuBar() { return nullptr; }
-  virtual void setBorderSpace();
+  // Null widths change nothing.
+  virtual void setBorderSpace(const TBorderWidths* widths);
   virtual void* windowHandle() { return nullptr; }
   virtual void getBorder(TRect& rectangle);
-  virtual void setObjectUIActive(bool active);
+  // `layOut`: the frame lays itself out again for the change.
+  virtual void setObjectUIActive(bool active, bool layOut);
   virtual void* mdiClient() { return nullptr; }
-  virtual void setTitle(const VString& text);
+  // A text replaces the frame's title; null clears it.
+  virtual void setTitle(const VString* text);
 
   void setHelpFile(void* window, const std::string& name);
   void setHelpContext(std::int32_t context) { helpContext_ = context; }

@@ -28,7 +28,14 @@ void TTrace::clearTraced() {
 }
 
 void TTrace::addGroup(std::int32_t number, const std::string& name) {
-  delete groups_.atKeyPut(new VString(name), new TLong(number));
+  // A group named again keeps its key object and takes the new number.
+  VString key(name);
+  if (VAssoc* pair = groups_.findPair(&key)) {
+    delete pair->value;
+    pair->value = new TLong(number);
+    return;
+  }
+  groups_.atKeyPut(new VString(name), new TLong(number));
 }
 
 void TTrace::setLevel(int level) { level_ = level < 0 ? 0 : level > 90 ? 90 : level; }

@@ -122,7 +122,8 @@ int TDbCtree::start() {
     }
   }
   // Without a parameter file no database was read: such a store ends older.
-  if (getError() == 0 && getVersion() == 0 && !parameterFile_.isEmpty()) {
+  // A declined creation made no database to write in.
+  if (!declined && getError() == 0 && getVersion() == 0 && !parameterFile_.isEmpty()) {
     // A creation keeps the files it finds (when only the marker was lost):
     // their version record is there already.
     get(2, 1, versionKey_, 40, this, 0);

@@ -59,6 +59,18 @@ TEST_F(Trace, StartAndEndLinesAreAppendedNeverTruncated) {
   EXPECT_LT(text.find("Trace started"), text.find("Trace ended"));
 }
 
+// The program names its groups at every start; a name given again keeps
+// one entry (the sanitizer sees no key left behind) with the new number.
+TEST_F(Trace, AGroupNamedAgainTakesTheNewNumber) {
+  trace_->addGroup(104, "Log");
+  std::unique_ptr<VOrdCollect> names = trace_->groupNames();
+  EXPECT_EQ(names->count(), 4u);
+  names->deleteAll();
+  EXPECT_EQ(trace_->addTracedGroup("Log"), 0);
+  EXPECT_TRUE(trace_->isTraced(104));
+  EXPECT_FALSE(trace_->isTraced(101));
+}
+
 TEST_F(Trace, OnlyTracedGroupsAtOrBelowTheLevelAreWritten) {
   EXPECT_EQ(trace_->addTracedGroup("Nope"), -1);
   EXPECT_EQ(trace_->addTracedGroup("Log"), 0);

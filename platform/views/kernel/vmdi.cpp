@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
@@ -29,6 +30,15 @@ class FrameWidget : public QMainWindow {
     // The program decides; the window itself never just goes away.
     event->ignore();
     owner_->closeRequest();
+  }
+  void moveEvent(QMoveEvent* event) override {
+    QMainWindow::moveEvent(event);
+    owner_->moved();
+  }
+  void changeEvent(QEvent* event) override {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) owner_->activate(isActiveWindow());
+    if (event->type() == QEvent::WindowStateChange) owner_->windowStateChanged();
   }
 
  private:
@@ -106,10 +116,12 @@ void VMdiAppView::resized(int width, int height) {
   if (client_) client_->setGeometry(0, 0, width, height);
 }
 
-void VMdiAppView::closeRequest() {
-  if (closeQuery() != 0) return;
+int VMdiAppView::closeRequest() {
+  int answer = closeQuery();
+  if (answer != 0) return answer;
   if (client_) client_->deleteChildren();
   VNotifier::instance().quit(0);
+  return 0;
 }
 
 void VMdiAppView::showMaximized() {

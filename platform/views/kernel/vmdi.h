@@ -39,10 +39,16 @@ class VMdiAppView : public VWindow {
   QWidget* childParent() const override;
 
   // The close request: asks the close query; when it answers 0, closes
-  // the MDI children and ends the main loop with 0.
-  void closeRequest();
+  // the MDI children and ends the main loop with 0. The query's answer.
+  int closeRequest();
   // Before a menu of the bar (or one of its sub-menus) opens.
   virtual void menuOpening(VPopupMenu*) {}
+  // The frame moved on the screen.
+  virtual void moved() {}
+  // The frame became the active window (true) or stopped being it.
+  virtual void activate(bool) {}
+  // The frame was minimised, maximised or restored.
+  virtual void windowStateChanged() {}
   // Lays the client out when the client area changes; the frame's own
   // layout replaces this.
   void resized(int width, int height) override;

@@ -9,7 +9,9 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +74,10 @@ bool isInput(QEvent::Type type) {
          type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
 }
 
+bool isPropagating(QEvent::Type type) { return isInput(type) || type == QEvent::MouseMove; }
+
+std::uint64_t inputTimestamp(QEvent* event) { return static_cast<QInputEvent*>(event)->timestamp(); }
+
 }  // namespace
 
 class VNotifier::Hooks : public QObject {
@@ -84,6 +90,14 @@ class VNotifier::Hooks : public QObject {
     // Input reaches the window system's window first and the widget after;
     // only the widget's sight counts.
     if (!receiver->isWidgetType()) return false;
+    // An input event that a widget ignores travels on to its parents; the
+    // filter, the hooks and the accelerators have had it already.
+    if (isPropagating(type) && passedOn(static_cast<QWidget*>(receiver), event)) return false;
+    // A window that goes away with the focus takes it without a word of
+    // the focus change: look again once the event is over.
+    if (type == QEvent::WindowDeactivate || type == QEvent::WindowActivate) {
+      QMetaObject::invokeMethod(this, [this] { owner_.lookAtActivation(); }, Qt::QueuedConnection);
+    }
     if (isInput(type)) {
       if (type != QEvent::KeyRelease && type != QEvent::MouseButtonRelease) {
         owner_.inputSeen_ = true;
@@ -120,7 +134,26 @@ class VNotifier::Hooks : public QObject {
   }
 
  private:
+  // Whether the event is one seen already at a child, handed on by Qt:
+  // the same key event object, or a mouse event copied with the same
+  // time, going to an ancestor of the widget that saw it first, and no
+  // longer marked as coming from the window system.
+  bool passedOn(QWidget* receiver, QEvent* event) {
+    bool repeat = !event->spontaneous() && first_ && event->type() == firstType_ &&
+                  (event == firstEvent_ || inputTimestamp(event) == firstTime_) && receiver->isAncestorOf(first_);
+    if (repeat) return true;
+    first_ = receiver;
+    firstEvent_ = event;
+    firstType_ = event->type();
+    firstTime_ = inputTimestamp(event);
+    return false;
+  }
+
   VNotifier& owner_;
+  QPointer<QWidget> first_;
+  const QEvent* firstEvent_ = nullptr;
+  QEvent::Type firstType_ = QEvent::None;
+  std::uint64_t firstTime_ = 0;
 };
 
 VMessageFilter::~VMessageFilter() = default;
@@ -144,6 +177,32 @@ void VNotifier::install() {
   if (hooks_ || !QCoreApplication::instance()) return;
   hooks_ = std::make_unique<Hooks>(*this);
   QCoreApplication::instance()->installEventFilter(hooks_.get());
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    appActive_ = isActiveNow();
+    QObject::connect(gui, &QGuiApplication::applicationStateChanged, hooks_.get(), [this] { lookAtActivation(); });
+    QObject::connect(gui, &QGuiApplication::focusWindowChanged, hooks_.get(), [this] { lookAtActivation(); });
+  }
+}
+
+bool VNotifier::isActiveNow() const {
+  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  // The program is the active application while one of its windows has
+  // the focus; window systems without application states only say that.
+  return gui && gui->applicationState() == Qt::ApplicationActive && QGuiApplication::focusWindow();
+}
+
+void VNotifier::lookAtActivation() {
+  bool active = isActiveNow();
+  if (active == appActive_) return;
+  appActive_ = active;
+  // A copy: the handler may replace itself.
+  if (auto handler = activation_) handler(active);
+}
+
+std::function<void(bool)> VNotifier::setActivationHandler(std::function<void(bool)> handler) {
+  std::function<void(bool)> old = std::move(activation_);
+  activation_ = std::move(handler);
+  return old;
 }
 
 int VNotifier::run() {

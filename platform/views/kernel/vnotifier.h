@@ -101,6 +101,11 @@ class VNotifier {
   void endWait();
   bool isWaiting() const { return waits_ > 0; }
 
+  // Told when the program becomes the active application (true) or stops
+  // being it (false); null: nobody. Returns the previous handler.
+  std::function<void(bool)> setActivationHandler(std::function<void(bool)> handler);
+  bool isApplicationActive() const { return appActive_; }
+
   // The Window menu of the MDI frame, under which the children are listed.
   void setMdiWindowMenu(VPopupMenu* menu) { windowMenu_ = menu; }
   VPopupMenu* mdiWindowMenu() const { return windowMenu_; }
@@ -112,6 +117,8 @@ class VNotifier {
   VNotifier();
   ~VNotifier();
   void install();
+  bool isActiveNow() const;
+  void lookAtActivation();
 
   friend class Hooks;
   friend class VMessageTarget;
@@ -127,6 +134,8 @@ class VNotifier {
   std::map<int, VCallback> accelerators_;
   int waits_ = 0;
   VPopupMenu* windowMenu_ = nullptr;
+  std::function<void(bool)> activation_;
+  bool appActive_ = false;
   void* mainLoop_ = nullptr;
   std::unique_ptr<Hooks> hooks_;
 };

@@ -1,6 +1,8 @@
 // Window objects over widgets.
 #include "platform/views/kernel/vwindow.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -82,6 +84,10 @@ void VWindow::setFrame(const VFrame& frame) {
                        vDialogUnits(frame.height, h));
 }
 
+void VWindow::getGeometry(int& x, int& y, int& width, int& height) const {
+  QRect r = widget_ ? widget_->geometry() : QRect();
+  x = r.x(), y = r.y(), width = r.width(), height = r.height();
+}
 int VWindow::x() const { return widget_ ? widget_->x() : 0; }
 int VWindow::y() const { return widget_ ? widget_->y() : 0; }
 int VWindow::width() const { return widget_ ? widget_->width() : 0; }
@@ -107,6 +113,15 @@ void VWindow::update() {
 void VWindow::repaint() {
   if (widget_) widget_->repaint();
 }
+
+bool vFocusIsLineEdit(bool* selectionEmpty) {
+  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (!edit) return false;
+  if (selectionEmpty) *selectionEmpty = !edit->hasSelectedText();
+  return true;
+}
+
+VWindow* vFocusWindow() { return VWindow::ownerOf(QApplication::focusWidget()); }
 
 VViewWidget::VViewWidget(VView* view, QWidget* parent) : QWidget(parent), view_(view) {
   setAttribute(Qt::WA_OpaquePaintEvent);

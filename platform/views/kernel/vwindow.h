@@ -36,6 +36,9 @@ class VWindow : public VObject {
   void move(int x, int y);
   void resize(int width, int height);
   void setGeometry(int x, int y, int width, int height);
+  // The place and size as setGeometry takes them (a top-level window's
+  // without its frame).
+  void getGeometry(int& x, int& y, int& width, int& height) const;
   int x() const;
   int y() const;
   int width() const;
@@ -80,6 +83,12 @@ class VWindow : public VObject {
  private:
   QWidget* widget_ = nullptr;
 };
+
+// Whether the input focus is in a one-line edit control; its selection
+// is then said to be empty or not.
+bool vFocusIsLineEdit(bool* selectionEmpty);
+// The program's window that holds the input focus, or null.
+VWindow* vFocusWindow();
 
 class VView : public VWindow {
   V_CLASS(VView);

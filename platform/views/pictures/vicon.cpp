@@ -2,10 +2,14 @@
 #include "platform/views/pictures/vicon.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QWidget>
 #include <QIcon>
 #include <QPixmap>
 #include <QStyle>
 
+#include "platform/views/kernel/vwindow.h"
+#include "platform/views/pictures/vbitmap.h"
 #include "platform/views/pictures/vport.h"
 #include "resources/pictures.h"
 
@@ -38,6 +42,11 @@ bool VIcon::loadPicture(const char* name) {
   if (image.isNull()) return false;
   icon_ = std::make_unique<QIcon>(QPixmap::fromImage(image));
   return true;
+}
+
+void vSetWindowIcon(VWindow& window, const VBitMap& picture) {
+  if (!window.widget() || !picture.image() || picture.image()->isNull()) return;
+  window.widget()->window()->setWindowIcon(QIcon(QPixmap::fromImage(*picture.image())));
 }
 
 bool VIcon::draw(VPort& port, int x, int y) const {

@@ -1,5 +1,5 @@
 // VIcon: an icon: one of the desktop's standard icons or one of the
-// program's own icon pictures.
+// program's own pictures; and a window's icon.
 #pragma once
 
 #include <memory>
@@ -7,7 +7,9 @@
 #include "platform/views/core/vobject.h"
 
 class QIcon;
+class VBitMap;
 class VPort;
+class VWindow;
 
 // The stock icons by their Windows numbers.
 enum : int {
@@ -40,3 +42,7 @@ class VIcon : public VObject {
  private:
   std::unique_ptr<QIcon> icon_;
 };
+
+// The icon the window system shows for the top-level window, as the
+// picture shows it; an empty picture changes nothing.
+void vSetWindowIcon(VWindow& window, const VBitMap& picture);

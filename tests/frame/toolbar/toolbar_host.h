@@ -11,6 +11,8 @@
 #include "platform/views/drag/vbox.h"
 #include "platform/views/pictures/vport.h"
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -55,7 +57,7 @@ class Host : public VView {
   void showExposed() {
     show();
     widget()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(widget()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(widget())) << "the host window never showed";
   }
 
   int acceptAnswer = 1;

@@ -387,6 +387,27 @@ TEST_F(MouseTest, ADraggedButtonGivesFeedbackOverAnotherToolbarAndDropsThere) {
   EXPECT_EQ(palette.indexOfButton(paletteCopy), 0);
 }
 
+// A draggable button stays current after its click; a drag with the right
+// button then must not take it along, since no left release would end it.
+TEST_F(MouseTest, OnlyTheLeftButtonDrags) {
+  press(palette, {15, 14});
+  release(palette, {15, 14});
+  ASSERT_EQ(palette.current(), paletteCopy);
+  QTest::mousePress(palette.widget(), Qt::RightButton, {}, {15, 14});
+  QTest::mouseMove(palette.widget(), {70, -90});
+  EXPECT_FALSE(paletteCopy->isDragging());
+  EXPECT_EQ(vShownCursor(), "");
+  QTest::mouseRelease(palette.widget(), Qt::RightButton, {}, {70, -90});
+  EXPECT_FALSE(paletteCopy->isDragging());
+  EXPECT_TRUE(host.accepted.empty());
+  EXPECT_EQ(vShownCursor(), "");
+  // The left button still drags it.
+  press(palette, {15, 14});
+  moveTo(palette, {70, -90});
+  EXPECT_TRUE(paletteCopy->isDragging());
+  release(palette, {70, -90});
+}
+
 TEST_F(MouseTest, ARefusedDragShowsNoDropAndLeavingTellsTheParent) {
   host.acceptAnswer = 0;
   press(palette, {15, 14});

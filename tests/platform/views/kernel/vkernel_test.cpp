@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QAction>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -284,6 +285,66 @@ TEST_F(AcceleratorTest, MessageFilterAndHooksSeeEventsFirst) {
   notifier().setMessageHookMode(false);
   EXPECT_EQ(fired_, 1) << "the hook's answer ended the handling";
   EXPECT_EQ(hooked.keys, std::vector<int>{K_Ctrl | 'E'});
+}
+
+// Qt hands an input event that a widget ignores on to each parent; the
+// filter and the hooks must see it once, where it first arrived.
+TEST_F(AcceleratorTest, TheFilterAndTheHooksSeeAnIgnoredEventOnce) {
+  struct Filter : VMessageFilter {
+    bool filterMessage(const VEvent& event) override {
+      seen.push_back(event.kind);
+      return false;
+    }
+    std::vector<VEvent::Kind> seen;
+  } filter;
+  // Two plain widgets between the frame and the innermost one, none of
+  // which takes keys or buttons.
+  auto* middle = new QWidget(frame_.childParent());
+  middle->setGeometry(0, 0, 100, 100);
+  auto* inner = new QWidget(middle);
+  inner->setGeometry(10, 10, 50, 50);
+  inner->setFocusPolicy(Qt::StrongFocus);
+  middle->show();
+  inner->setFocus();
+  notifier().setMessageFilter(&filter);
+  QTest::keyClick(inner, Qt::Key_F7);
+  QTest::mouseClick(inner, Qt::RightButton, {}, {5, 5});
+  // An event sent straight to a parent is a new one.
+  QKeyEvent sent(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+  QApplication::sendEvent(middle, &sent);
+  notifier().setMessageFilter(nullptr);
+  EXPECT_EQ(filter.seen, (std::vector<VEvent::Kind>{VEvent::kKeyDown, VEvent::kKeyUp, VEvent::kMouseDown,
+                                                     VEvent::kMouseUp, VEvent::kKeyDown}));
+
+  Hooked hooked;
+  hooked.show();
+  notifier().setMessageHookMode(true);
+  QTest::keyClick(hooked.widget(), Qt::Key_F7);
+  notifier().setMessageHookMode(false);
+  EXPECT_EQ(hooked.keys, std::vector<int>{VK_F7});
+}
+
+TEST(VNotifier, ApplicationActivationReachesItsHandler) {
+  std::vector<bool> told;
+  auto previous = notifier().setActivationHandler([&](bool active) { told.push_back(active); });
+  VMdiAppView frame(0.1, 0.1, 0.3, 0.3);
+  frame.show();
+  QApplication::setActiveWindow(frame.widget());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.widget()));
+  {
+    // The active window going away leaves the program without one.
+    VMdiAppView other(0.2, 0.2, 0.3, 0.3);
+    other.show();
+    QApplication::setActiveWindow(other.widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.widget()));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier().isApplicationActive(); }, 2000));
+  frame.widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notifier().isApplicationActive(); }, 2000));
+  notifier().setActivationHandler(previous);
+  ASSERT_GE(told.size(), 2u);
+  EXPECT_EQ(told.back(), true);
+  EXPECT_EQ(told[told.size() - 2], false);
 }
 
 TEST(VNotifier, WaitCursorNests) {

@@ -1,0 +1,67 @@
+// Background jobs.
+#include "frame/jobs/cbktask.h"
+
+#include "frame/window/ctopview.h"
+#include "store/topics/conference.h"
+
+V_REGISTER(CBkTask, "CBkTask", nullptr, &VObject::classRecord());
+V_REGISTER(CBkIndexApp, "CBkIndexApp", nullptr, &CBkTask::classRecord());
+
+CBkTask::CBkTask() = default;
+
+CBkTask::CBkTask(CTopView* owner, VObject* client, ProgressMethod progress, bool yielding, int mode)
+    : owner_(owner), flags_(yielding ? kYielding : 0), mode_(mode), client_(client), progress_(progress) {}
+
+CBkTask::~CBkTask() = default;
+
+void CBkTask::post() {
+  if (flags_ & kPosted) return;
+  flags_ |= kPosted;
+  VNotifier::instance().post(this, kStartMessage);
+}
+
+void CBkTask::reportProgress() {
+  if (client_ && progress_) (client_->*progress_)(this, percent_);
+  if (!(flags_ & kYielding)) return;
+  VNotifier& notifier = VNotifier::instance();
+  if (mode_ == kYieldOnce) {
+    notifier.yield();
+    return;
+  }
+  // While the user works the job waits; each pass waits for an event or
+  // a short while, so the wait never spins.
+  while (!(flags_ & kDone)) {
+    bool idle = !owner_ || owner_->isIdle(false);
+    notifier.waitYield(100);
+    if (idle) break;
+  }
+}
+
+void CBkTask::setPercent(long value) {
+  percent_ = static_cast<int>(value >= 100 ? 99 : value);
+  reportProgress();
+}
+
+std::int32_t CBkTask::reportPercent(std::int32_t value) {
+  setPercent(value);
+  return 1;
+}
+
+void CBkTask::postedMessage(unsigned message, std::uintptr_t, std::intptr_t) {
+  if (message != kStartMessage) return;
+  step();
+  if (client_ && progress_) (client_->*progress_)(this, 100);
+  delete this;
+}
+
+CBkIndexApp::CBkIndexApp(Conference& topic, std::int32_t comment, CTopView* owner, VObject* client,
+                         ProgressMethod progress, bool yielding, int mode)
+    : CBkTask(owner, client, progress, yielding, mode), topic_(topic.clone()), comment_(comment) {
+  percent_ = 0;
+}
+
+CBkIndexApp::~CBkIndexApp() = default;
+
+void CBkIndexApp::step() {
+  if (topic_) topic_->indexAppend(comment_, this, static_cast<ConfProgress>(&CBkTask::reportPercent));
+}

@@ -1,0 +1,82 @@
+// CBkTask: a background job that does its work in one step, started by a
+// message it posts to itself, handing control back to the message loop at
+// each progress report; CBkIndexApp: the job that adds the words of one new
+// comment to its topic's word index.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/views/core/vobject.h"
+#include "platform/views/kernel/vnotifier.h"
+
+class CTopView;
+class Conference;
+
+class CBkTask : public VObject, public VMessageTarget {
+  V_CLASS(CBkTask);
+
+  // The client's progress method: the job and its percent.
+  using ProgressMethod = void (VObject::*)(CBkTask* job, std::int32_t percent);
+  template <typename C>
+  static ProgressMethod progressMethod(void (C::*m)(CBkTask*, std::int32_t)) {
+    return static_cast<ProgressMethod>(m);
+  }
+
+  enum Flag : std::uint16_t { kYielding = 1, kDone = 2, kPosted = 4 };
+  // The mode in which a report yields once, however busy the user is.
+  enum : int { kYieldOnce = 2 };
+  static constexpr unsigned kStartMessage = 0x0400;
+
+  // The owner is the frame whose idle test the yielding reports ask.
+  CBkTask(CTopView* owner, VObject* client, ProgressMethod progress, bool yielding, int mode);
+  ~CBkTask() override;
+
+  // Posts the start message once in the job's life.
+  void post();
+  // Tells the client the percent; a yielding job then lets the message
+  // loop run: once in mode 2, else until the user is idle.
+  virtual void reportProgress();
+  // The job's work.
+  virtual void step() {}
+  // 1 when the job stopped, 0 when it cannot stop.
+  virtual int stop() { return 0; }
+
+  int percent() const { return percent_; }
+  // Values of 100 and above are kept as 99: the client hears 100 once,
+  // after the step.
+  void setPercent(long value);
+  std::int32_t reportPercent(std::int32_t value);
+  void setMode(int mode) { mode_ = mode; }
+  int mode() const { return mode_; }
+  std::uint16_t flags() const { return flags_; }
+
+  // The start message: the step, the final report, then the job deletes
+  // itself.
+  void postedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+ protected:
+  CBkTask();
+  CTopView* owner_ = nullptr;
+  std::uint16_t flags_ = 0;
+  int mode_ = 0;
+  VObject* client_ = nullptr;
+  ProgressMethod progress_ = nullptr;
+  int percent_ = 50;
+};
+
+class CBkIndexApp : public CBkTask {
+  V_CLASS(CBkIndexApp);
+
+  // Keeps its own copy of the topic.
+  CBkIndexApp(Conference& topic, std::int32_t comment, CTopView* owner, VObject* client, ProgressMethod progress,
+              bool yielding, int mode);
+  ~CBkIndexApp() override;
+
+  void step() override;
+  std::int32_t comment() const { return comment_; }
+
+ private:
+  std::unique_ptr<Conference> topic_;
+  std::int32_t comment_;
+};

@@ -1,0 +1,22 @@
+// The interfaces' destructors and the topic window's base.
+#include "frame/neighbours/tactiveitems.h"
+#include "frame/neighbours/tframedialogs.h"
+#include "frame/neighbours/tframemail.h"
+#include "frame/neighbours/tframeole.h"
+#include "frame/neighbours/tframescripts.h"
+#include "frame/neighbours/ttopicwindow.h"
+
+TStartupView::~TStartupView() = default;
+TProgressBox::~TProgressBox() = default;
+TStickersWindow::~TStickersWindow() = default;
+TFrameDialogs::~TFrameDialogs() = default;
+TFrameScripts::~TFrameScripts() = default;
+TActiveItems::~TActiveItems() = default;
+TFrameOle::~TFrameOle() = default;
+TFrameMail::~TFrameMail() = default;
+
+TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
+    : VMdiView(frame, title, maximised) {}
+TTopicWindow::~TTopicWindow() = default;
+
+V_REGISTER(TTopicWindow, "TTopicWindow", nullptr, &VMdiView::classRecord());

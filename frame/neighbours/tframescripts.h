@@ -1,0 +1,14 @@
+// What the frame needs of the script language: running a script text, as
+// toolbar buttons do, with the frame's conference commands.
+#pragma once
+
+#include "platform/views/core/vstring.h"
+
+class CTopView;
+
+class TFrameScripts {
+ public:
+  virtual ~TFrameScripts();
+  // Runs the text's SUB MAIN, or the whole text when it has none.
+  virtual void runScript(CTopView& frame, const VString& text) = 0;
+};

@@ -1,0 +1,37 @@
+// What the frame needs of a topic window: the topic-window class of the
+// windows folder derives from this MDI child, and the frame treats any
+// other child as no topic window.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/views/kernel/vmdi.h"
+
+class Conference;
+
+class TTopicWindow : public VMdiView {
+  V_CLASS(TTopicWindow);
+
+  TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised);
+  ~TTopicWindow() override;
+
+  // The window's topic, looked up by handle through the frame; null when
+  // the topic is gone.
+  virtual Conference* getConference() = 0;
+  // False for the root topic's window, which shows no conversation.
+  virtual bool hasConversation() const = 0;
+  // Whether the user moderates the topic (or is the supervisor).
+  virtual bool moderates() const = 0;
+  // Saves the unsent comment as the topic's unsent comment; its status.
+  virtual int saveUpdate() = 0;
+  // Whether the comment editor holds unsent changes.
+  virtual bool isUpdateModified() = 0;
+  // Frees what the window can; non-zero when something was freed.
+  virtual int freeMemory() = 0;
+  // Re-reads the topic's state; with the flag also the conversation.
+  virtual void refresh(bool reload) = 0;
+  // The topic, or a subtopic shown in the picture part, changed.
+  virtual void topicChanged(Conference& topic) = 0;
+  // The frame's activation passed on.
+  virtual void activateWindow(bool active) = 0;
+};

@@ -1,0 +1,109 @@
+// The frame's accessors of the user, the servers and the loaded topics,
+// which the windows, dialogs, script commands and mail gateway call.
+#include <string>
+
+#include "foundation/tree.h"
+#include "frame/neighbours/ttopicwindow.h"
+#include "frame/window/ctopview.h"
+#include "platform/views/core/vcollect.h"
+#include "platform/win/winstring.h"
+#include "store/directory/tdirectory.h"
+#include "store/directory/tuser.h"
+#include "store/records/cuserdata.h"
+#include "store/server/server.h"
+#include "store/topics/conference.h"
+
+namespace {
+const VString& emptyText() {
+  static const VString empty;
+  return empty;
+}
+}  // namespace
+
+const VString& CTopView::userName() const { return user_ ? user_->name() : emptyText(); }
+
+const VString& CTopView::penName() const { return userRecord_ ? userRecord_->getPenName() : emptyText(); }
+
+// Login names are kept in upper case and a supervisor ID may have been
+// typed otherwise: the comparison ignores case.
+int CTopView::isSupervisor() const {
+  if (!user_ || !currentServer_) return 0;
+  return lstrcmpi(user_->name().view(), currentServer_->supervisorId().view()) == 0 ? 1 : 0;
+}
+
+TEditTextFormat* CTopView::commentFont() const { return userRecord_ ? &userRecord_->commentFont() : nullptr; }
+
+void CTopView::addServer(std::unique_ptr<Server> server) {
+  if (!server) return;
+  if (!homeServer_) homeServer_ = server.get();
+  servers_.push_back(std::move(server));
+}
+
+Server* CTopView::findServer(const VString& id) const {
+  for (const auto& server : servers_) {
+    if (server->getServerId().view() == id.view()) return server.get();
+  }
+  return nullptr;
+}
+
+void CTopView::selectServer(const VString& id) {
+  if (Server* server = findServer(id)) currentServer_ = server;
+}
+
+std::unique_ptr<VOrdCollect> CTopView::allUserEntries() const {
+  auto all = std::make_unique<VOrdCollect>();
+  for (const auto& server : servers_) {
+    TDirectory* directory = server->directory();
+    std::unique_ptr<VOrdCollect> entries = directory ? directory->listEntries() : nullptr;
+    if (!entries) continue;
+    while (entries->count() > 0) all->add(entries->removeAt(0));
+  }
+  return all;
+}
+
+Conference* CTopView::findLoadedConf(const CHandle& handle) const {
+  for (Conference* topic : loadedConfs_) {
+    if (topic->handle().isEqual(&handle)) return topic;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<VOrdCollect> CTopView::visibleChildren(const Conference* topic) const {
+  if (!topicTree_ || !topic) return nullptr;
+  bool joinedOnly = userRecord_ && userRecord_->getFrameOption();
+  auto visible = std::make_unique<VOrdCollect>();
+  std::function<void(const VObject*)> collect = [&](const VObject* parent) {
+    std::unique_ptr<VOrdCollect> children = topicTree_->children(parent);
+    if (!children) return;
+    for (std::size_t i = 0; i < children->count(); ++i) {
+      auto* child = static_cast<Conference*>(children->at(i));
+      if (joinedOnly && !(child->status & kConfJoined)) collect(child);
+      else visible->add(child);
+    }
+  };
+  collect(topic);
+  if (visible->count() == 0) return nullptr;
+  return visible;
+}
+
+void CTopView::refreshTopicViews(bool reload) {
+  if (shuttingDown_) return;
+  pauseTimer();
+  for (TTopicWindow* window : topicWindows()) window->refresh(reload);
+  resumeTimer();
+}
+
+std::unique_ptr<VString> CTopView::trimAddress(const VString& address) const {
+  std::string_view text = address.view(), name = userName().view();
+  if (text.empty()) return nullptr;
+  std::size_t shared = 0;
+  while (shared < text.size() && shared < name.size() && text[text.size() - 1 - shared] == name[name.size() - 1 - shared])
+    ++shared;
+  if (shared == 0) return std::make_unique<VString>(address);
+  // The first character that differs, or the start when all is shared.
+  std::size_t differs = text.size() - shared;
+  differs = differs > 0 ? differs - 1 : 0;
+  std::size_t at = text.find('@', differs);
+  if (at == std::string_view::npos) return std::make_unique<VString>(address);
+  return std::make_unique<VString>(std::string(text.substr(0, at)));
+}

@@ -1,0 +1,166 @@
+// The user's topic status: saving it, rebuilding it from the store,
+// refreshing every loaded topic's state with a progress box; the progress
+// box itself, the lost connection, and the supervisor options.
+#include <string>
+
+#include "foundation/terrormgr.h"
+#include "foundation/tree.h"
+#include "foundation/tstring.h"
+#include "frame/neighbours/ttopicwindow.h"
+#include "frame/window/ctopview.h"
+#include "platform/win/winmsgbox.h"
+#include "store/directory/tuser.h"
+#include "store/manager/confmanager.h"
+#include "store/records/cuserconfs.h"
+#include "store/records/cuserdata.h"
+#include "store/server/server.h"
+#include "store/topics/conference.h"
+
+void CTopView::fillLoadedConfs() {
+  loadedConfs_.clear();
+  if (!topicTree_ || !topicTree_->rootNode()) return;
+  std::unique_ptr<VOrdCollect> all = topicTree_->allItems();
+  if (!all) return;
+  const VObject* root = topicTree_->rootNode()->item;
+  for (std::size_t i = 0; i < all->count(); ++i) {
+    if (all->at(i) != root) loadedConfs_.push_back(static_cast<Conference*>(all->at(i)));
+  }
+}
+
+int CTopView::putUserWithTree(int parts) {
+  ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
+  CUserConfs* confs = userRecord_ ? userRecord_->confsPart() : nullptr;
+  if (!manager || !userRecord_) return -1;
+  // The part holds the frame's tree only while the record is written.
+  if (confs && topicTree_) confs->setTree(std::move(topicTree_));
+  int code = manager->putUser(userRecord_.get(), parts);
+  if (confs) topicTree_ = confs->takeTree();
+  return code;
+}
+
+int CTopView::saveStatus(bool force) {
+  if (!userRecord_ || (!force && !statusDirty_)) return 1;
+  if (suspended_) return 0;
+  if (!userRecord_->confsPart()) {
+    gErrorMgr->error(7520, VString("saveStatus failed getUConfs call"));
+    return 0;
+  }
+  if (!topicTree_) return 1;
+  if (putUserWithTree(kPartConfs | kPartQuick) != 0) return 0;
+  statusDirty_ = false;
+  return 1;
+}
+
+int CTopView::setConferenceManager(VObject* topic, ConfManager* manager) {
+  if (auto* conference = dynamic_cast<Conference*>(topic)) conference->setManager(manager);
+  return 0;
+}
+
+void CTopView::rebuildTopicTree(Server& server) {
+  ConfManager* manager = server.manager();
+  if (!manager || !user_ || !topicTree_) return;
+  VString text(resString(520));
+  setProgress(25, &text);
+  std::unique_ptr<Tree> accessible = manager->accessibleTree(*user_);
+  setProgress(50, nullptr);
+  if (accessible && topicTree_->graft(nullptr, accessible) != 0) Tree::destroyAll(std::move(accessible));
+  setProgress(75, nullptr);
+  fillLoadedConfs();
+  setProgress(100, nullptr);
+}
+
+void CTopView::refreshConfStates(const std::vector<Conference*>* list, const VString* text, bool updatedOnly) {
+  // A copy: each state update yields, and a poll may change the list.
+  std::vector<Conference*> topics = list ? *list : loadedConfs_;
+  if (text) setProgress(0, text);
+  std::size_t n = topics.size(), k = 0;
+  for (Conference* topic : topics) {
+    ++k;
+    bool loaded = std::find(loadedConfs_.begin(), loadedConfs_.end(), topic) != loadedConfs_.end();
+    if (loaded && (!updatedOnly || (topic->status & kConfUnread))) updateConfState(topic, true);
+    if (text) setProgress(static_cast<int>(100 * k / n), nullptr);
+  }
+}
+
+int CTopView::validateStatus(bool ask) {
+  if (suspended_ || !user_ || !userRecord_ || !homeServer_ || !homeServer_->manager()) return 0;
+  std::uint16_t textId = 311;
+  if (ask) {
+    if (MessageBox(static_cast<VWindow*>(this), resString(513), resString(515), MB_ICONQUESTION | MB_YESNO) != IDYES)
+      return 0;
+    textId = 519;
+  }
+  VString text(resString(textId));
+  VWaitCursor wait;
+  openProgress(text, nullptr, true);
+  if (!userRecord_->confsPart()) userRecord_->setConfs(std::make_unique<CUserConfs>(*user_));
+  // The windows hold the old topics: they let go before the tree goes.
+  pauseTimer();
+  loadedConfs_.clear();
+  for (TTopicWindow* window : topicWindows()) window->refresh(false);
+  if (topicTree_) Tree::destroyAll(std::move(topicTree_));
+  std::unique_ptr<Conference> root = homeServer_->manager()->openConfByName(VString());
+  topicTree_ = std::make_unique<Tree>(root.release());
+  for (const auto& server : servers_) {
+    rebuildTopicTree(*server);
+    if (ConfManager* manager = server->manager())
+      userRecord_->setLastRead(server->getServerId().view(), manager->lastLogSeqno());
+  }
+  refreshConfStates(nullptr, &text, false);
+  putUserWithTree(kPartBig | kPartConfs | kPartQuick);
+  closeProgress();
+  resumeTimer();
+  updateCaption();
+  return 1;
+}
+
+void CTopView::openProgress(const VString& text, bool* stop, bool withPercent) {
+  progress_.reset();
+  if (neighbours_.dialogs) progress_ = neighbours_.dialogs->progressBox(this, text, stop, withPercent);
+}
+
+void CTopView::closeProgress() {
+  progress_.reset();
+  progressJobs_ = 0;
+}
+
+int CTopView::setProgress(int percent, const VString* text) {
+  if (!progress_) return 0;
+  progress_->setPercent(percent);
+  if (text) progress_->setText(*text);
+  return progress_->stopped() ? 1 : 0;
+}
+
+int CTopView::connectionLost() {
+  if (suspended_) return 1;
+  gErrorMgr->error(2556, VString());
+  suspended_ = true;
+  updateCaption();
+  if (neighbours_.ole) neighbours_.ole->freezeLiveObjects();
+  repaint();
+  if (client()) {
+    for (VMdiView* child : client()->children()) child->repaint();
+  }
+  return 1;
+}
+
+int CTopView::supervisorOptions() {
+  Server* server = currentServer_ ? currentServer_ : homeServer_;
+  ConfManager* manager = server ? server->manager() : nullptr;
+  if (!neighbours_.dialogs || !manager) {
+    beep();
+    return 0;
+  }
+  pauseTimer();
+  std::unique_ptr<VString> before = manager->postMasterId();
+  bool confirmed = neighbours_.dialogs->supervisorOptions(this, *server, *manager);
+  if (confirmed && user_) {
+    std::unique_ptr<VString> after = manager->postMasterId();
+    bool changed = (before ? before->view() : std::string_view()) != (after ? after->view() : std::string_view());
+    if (changed && neighbours_.mail) neighbours_.mail->initPostMaster(*this);
+  }
+  resumeTimer();
+  return confirmed ? 1 : 0;
+}
+
+long CTopView::systemMessage(const VEvent&) { return 0; }

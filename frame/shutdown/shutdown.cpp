@@ -1,0 +1,117 @@
+// The end: the close query with its wait for background jobs, the end of a
+// user's work, and the out-of-memory handler.
+#include <string>
+
+#include "foundation/tree.h"
+#include "foundation/tstring.h"
+#include "frame/jobs/cbktask.h"
+#include "frame/neighbours/ttopicwindow.h"
+#include "frame/toolbar/ttoolbar.h"
+#include "frame/window/ctopview.h"
+#include "platform/win/winmsgbox.h"
+#include "store/directory/tdirectory.h"
+#include "store/directory/tuser.h"
+#include "store/records/cuserdata.h"
+#include "store/server/server.h"
+
+const std::string& lowMemoryText(int n);
+
+int CTopView::exit() { return closeRequest(); }
+
+int CTopView::shutDown() {
+  // A copy: a job may finish while it answers.
+  std::vector<CBkTask*> asked = jobs_;
+  int stopped = 0;
+  for (CBkTask* job : asked) stopped += job->stop() ? 1 : 0;
+  VNotifier& notifier = VNotifier::instance();
+  if (!shuttingDown_) {
+    if (client() && client()->askChildren() != 0) return 1;
+    shuttingDown_ = true;
+    if (stopped < jobCount_) {
+      notifier.post(this, kCloseMessage);
+      return 1;
+    }
+  } else if (stopped < jobCount_) {
+    if (!progress_) {
+      hide();
+      int running = jobCount_;
+      openProgress(VString(resString(309)), nullptr, true);
+      progressJobs_ = running;
+      taskProgress(nullptr, 0);
+    } else {
+      progress_->activate();
+    }
+    // The jobs go on between the close requests; each request waits a
+    // while for their messages, never spinning.
+    notifier.waitYield(1000);
+    return 1;
+  }
+  {
+    VWaitCursor wait;
+    notifier.setMessageFilter(nullptr);
+    endSession(false);
+    notifier.setMessageHookMode(false);
+    notifier.yield();
+    quitHelp();
+    if (neighbours_.items) neighbours_.items->releaseClipboardFile();
+    closeProgress();
+  }
+  return 0;
+}
+
+void CTopView::postedMessage(unsigned message, std::uintptr_t, std::intptr_t) {
+  if (message == kCloseMessage) closeRequest();
+}
+
+void CTopViewSub::endSession(bool final) {
+  timer_.stop();
+  std::vector<CBkTask*> asked = jobs_;
+  for (CBkTask* job : asked) job->stop();
+  if (neighbours_.mail) neighbours_.mail->endOfWork();
+  if (userRecord_ && client() && client()->activeChild()) userRecord_->setTopicsMaximized(client()->activeChild()->isZoomed());
+  if (client()) client()->deleteChildren();
+  stickers_.reset();
+  if (final) toolbar_.reset();
+  if (userRecord_) {
+    if (!suspended_) saveStatus(true);
+    if (final) userRecord_.reset();
+  }
+  if (user_) {
+    TDirectory* directory = homeServer_ ? homeServer_->directory() : nullptr;
+    if (!suspended_ && directory) directory->updateEntry(*user_);
+    if (final) user_.reset();
+  }
+  loadedConfs_.clear();
+  if (topicTree_) Tree::destroyAll(std::move(topicTree_));
+}
+
+int CTopView::lowMemory() {
+  TTopicWindow* active = activeTopicWindow();
+  std::vector<TTopicWindow*> windows = topicWindows();
+  bool freed = false;
+  for (TTopicWindow* window : windows) {
+    if (window != active && window->freeMemory()) freed = true;
+  }
+  VWindow* owner = static_cast<VWindow*>(this);
+  if (freed) {
+    MessageBox(owner, lowMemoryText(0), resString(322), MB_ICONEXCLAMATION | MB_OK | MB_SYSTEMMODAL);
+    VNotifier::instance().yield();
+    return 1;
+  }
+  if (client() && client()->children().size() > 2) {
+    MessageBox(owner, lowMemoryText(1), resString(322), MB_ICONEXCLAMATION | MB_OK | MB_SYSTEMMODAL);
+    bool deleted = false;
+    for (TTopicWindow* window : windows) {
+      if (window == active || !window->hasConversation()) continue;
+      // An unsent comment is kept as the topic's unsent comment before its
+      // window goes.
+      if (window->isUpdateModified()) window->saveUpdate();
+      delete window;
+      deleted = true;
+    }
+    if (deleted) return 1;
+  }
+  int answer = MessageBox(owner, lowMemoryText(2), resString(322), MB_ICONHAND | MB_YESNO | MB_TASKMODAL);
+  if (answer == IDYES || answer == 0) closeRequest();
+  return 1;
+}

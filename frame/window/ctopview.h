@@ -1,0 +1,383 @@
+// CTopView: the program's main window, an MDI frame that owns the servers,
+// the logged-in user with the user's record and topic tree, the toolbar,
+// the status bar and the running background jobs, carries one method per
+// command, and is the application interface every other part reaches.
+// CTopViewSub adds the set-up, the menus' state, the caption and the
+// toolbar. The windows, dialogs, editors, interpreter, mail and OLE objects
+// of the folders above reach the frame through the interfaces of
+// frame/neighbours, handed over by the program.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/tapp.h"
+#include "frame/neighbours/tactiveitems.h"
+#include "frame/neighbours/tframedialogs.h"
+#include "frame/neighbours/tframemail.h"
+#include "frame/neighbours/tframeole.h"
+#include "frame/neighbours/tframescripts.h"
+#include "platform/views/kernel/vmdi.h"
+#include "platform/views/kernel/vtimer.h"
+#include "platform/views/pictures/vicon.h"
+#include "store/records/cuserdata.h"
+
+class CBkTask;
+class CHandle;
+class CUserData;
+class ConfData;
+class Conference;
+class Server;
+class TBitMap;
+class TEditTextFormat;
+class TGraphicButton;
+class TStatusBar;
+class TToolbar;
+class TTopicWindow;
+class TUser;
+class Tree;
+class VOrdCollect;
+class VPopupMenu;
+class VMenuItem;
+
+class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
+  V_CLASS(CTopView);
+
+  // The objects of the folders above; each may be null, and every call
+  // site then does without.
+  struct Neighbours {
+    TFrameDialogs* dialogs = nullptr;
+    TFrameScripts* scripts = nullptr;
+    TActiveItems* items = nullptr;
+    TFrameMail* mail = nullptr;
+    TFrameOle* ole = nullptr;
+  };
+
+  // Start modes of the login.
+  enum : int { kStartMaximised = 0x200, kStartMinimised = 0x400 };
+  static constexpr const char kPlaceholderSupervisor[] = "MORAG T. QUILLS";
+  static constexpr int kStatusHeight = 25;
+  static constexpr int kToolbarHeight = 29;
+  static constexpr std::int32_t kFrameHelpContext = 2;
+  // Posted to close the frame again (the window system's close command).
+  static constexpr unsigned kCloseMessage = 0x0112;
+
+  CTopView();
+  ~CTopView() override;
+
+  void setNeighbours(const Neighbours& neighbours) { neighbours_ = neighbours; }
+  const Neighbours& neighbours() const { return neighbours_; }
+
+  // --- commands of the menus and accelerators (1 done, 0 refused) ----------
+  int newTopic();
+  int open();
+  int closeTopic();
+  int closeAll();
+  int send();
+  int sendClose();
+  int save();
+  int updates();
+  int nextUpdate();
+  int holdTopic();
+  int releaseTopic();
+  int members();
+  int info();
+  int print();
+  int printSetup();
+  int sendMail();
+  // The frame's close request; 0 while the program goes on running.
+  int exit();
+  int cut();
+  int copy();
+  int paste();
+  int pasteSpecial();
+  int insertObject();
+  int selectAll();
+  int search();
+  int viewToolbar();
+  int viewStickers();
+  int viewStatusBar();
+  int viewAllTopics();
+  int viewJoinedOnly();
+  int viewGallery();
+  int viewPanels();
+  int viewTextOnly();
+  int preferences();
+  int userInfo();
+  int toolbar();
+  int font();
+  int userList();
+  int postMasterOptions();
+  int moveTopic();
+  int rename();
+  int deleteTopic();
+  int deleteAppends();
+  int help();
+  int helpSearch();
+  int helpOnHelp();
+  int helpContext();
+  int about();
+  int activityLog();
+  int deleteExpiredAppends();
+  // The supervisor options of the current server; 1 when confirmed.
+  int supervisorOptions();
+  int showNetworkData();
+  int toggleOleLog();
+  // Rebuilds the user's topic tree and topic states from the store; with
+  // `ask` the user confirms first. 1 when done.
+  int validateStatus(bool ask);
+  int validateStatusCommand() { return validateStatus(true); }
+  int traceSettings();
+
+  // Whether a command is built; the menus grey the others, which refuse.
+  using Command = int (CTopView::*)();
+  static bool isAvailable(Command command);
+  // Greys the menu's items whose commands are not built.
+  void greyNotBuilt(VPopupMenu* menu);
+
+  // --- start-up, login and the end -------------------------------------------
+  // Logs a user in: 1 when a user is logged in and the frame works.
+  int login(int networkName, int startMode);
+  // Logs in again; when that fails the program ends. 1 when logged in.
+  int relogin();
+  // The close query: 1 keeps the program running, 0 lets it end.
+  int shutDown();
+  int closeQuery() override { return shutDown(); }
+  // Ends the user's work; `final` also deletes the user, the record and
+  // the toolbar.
+  virtual void endSession(bool final) = 0;
+  // The allocator's out-of-memory handler; 1 to try again.
+  int lowMemory();
+  void postedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+  // --- accessors and services ------------------------------------------------
+  const VString& userName() const;
+  const VString& penName() const;
+  // Whether the logged-in user is the current server's supervisor.
+  int isSupervisor() const;
+  TEditTextFormat* commentFont() const;
+  Tree* topicTree() const { return topicTree_.get(); }
+  // The frame owns the server from now on; the first one is the home
+  // server. Null is ignored.
+  void addServer(std::unique_ptr<Server> server);
+  Server* findServer(const VString& id) const;
+  void selectServer(const VString& id);
+  // Every user and group entry of every server's directory (TUser
+  // objects), the caller's.
+  std::unique_ptr<VOrdCollect> allUserEntries() const;
+  Conference* findLoadedConf(const CHandle& handle) const;
+  // The topic's children in the user's tree (not owned by the collection);
+  // with Joined Only a child not joined gives its own visible children.
+  // Null when there are none.
+  std::unique_ptr<VOrdCollect> visibleChildren(const Conference* topic) const;
+  void refreshTopicViews(bool reload);
+  // The address without the tail it shares with the login name, cut at
+  // the first at sign of the difference; null for an empty address.
+  std::unique_ptr<VString> trimAddress(const VString& address) const;
+  Server* server() const { return homeServer_; }
+  Server* currentServer() const { return currentServer_; }
+
+  // Recomputes the topic's new-items state for the user.
+  void updateConfState(Conference* topic, bool notify);
+  void conferenceChanged(Conference* topic);
+  void showUpdateCounts();
+  std::unique_ptr<ConfData> getConfUserRec(const CHandle& topic, bool create);
+  int putConfUserRec(const ConfData& record);
+  // Makes the index job of a comment this workstation added.
+  void startIndexing(Conference* topic, std::int32_t comment);
+  // The progress method of every job; 100 means the job finished.
+  void taskProgress(CBkTask* job, std::int32_t percent);
+  // The job list: jobs are not the frame's; addJob counts one running.
+  void addJob(CBkTask* job);
+  const std::vector<CBkTask*>& jobs() const { return jobs_; }
+  int jobCount() const { return jobCount_; }
+
+  int saveStatus(bool force);
+  // Every loaded topic (or those of the list), only those with new
+  // comments when asked; with a text in the progress box.
+  void refreshConfStates(const std::vector<Conference*>* list, const VString* text, bool updatedOnly);
+  void openProgress(const VString& text, bool* stop, bool withPercent);
+  void closeProgress();
+  // Whether Stop was pressed; 0 without a box.
+  int setProgress(int percent, const VString* text);
+  TProgressBox* progressBox() const { return progress_.get(); }
+  // The first loss of the file server: its message and the suspended
+  // state. The suspended flag.
+  int connectionLost();
+  bool isSuspended() const { return suspended_; }
+  // Ends the wait cursor and refreshes the caption.
+  void endWait();
+  void beep();
+  std::unique_ptr<VOrdCollect> defaultToolbarButtons();
+  void bindButtons(VOrdCollect* buttons);
+  int setConferenceManager(VObject* topic, ConfManager* manager);
+  long systemMessage(const VEvent& event) override;
+
+  // Whether the user counts as idle: more than 2 seconds since the last
+  // input; looking at the input first counts waiting input as now.
+  bool isIdle(bool lookAtInput);
+  // The timer's pause around commands; pauses nest.
+  void pauseTimer();
+  void resumeTimer();
+  // Announces new comments or clears the announcement.
+  void showUpdateState();
+  void announceUpdates();
+  void clearUpdates();
+  // Rebuilds the user's tree of one server from what the user may open.
+  void rebuildTopicTree(Server& server);
+
+  // --- in-place objects and the application interface -----------------------
+  void activateApp(bool active) override;
+  void setActiveItem(void* item) override;
+  void enableModeless(bool enable) override;
+  void* containerMenus() override { return nullptr; }
+  void* fileMenu() override;
+  void* windowMenu() override;
+  void* menuBar() override;
+  void setBorderSpace(const TBorderWidths* widths) override;
+  void* windowHandle() override { return static_cast<VWindow*>(this); }
+  void getBorder(TRect& rectangle) override;
+  void setObjectUIActive(bool active, bool layOut) override;
+  void* mdiClient() override;
+  void setTitle(const VString* text) override;
+  // The frame's activation, passed on to the active topic window.
+  void activate(bool active) override;
+  int activated();
+
+  // --- layout and painting ------------------------------------------------------
+  void resized(int width, int height) override;
+  // The picture the minimised frame shows: the icon on its background.
+  std::unique_ptr<TBitMap> minimisedPicture() const;
+  void paint();
+
+  // --- state ------------------------------------------------------------------
+  TTopicWindow* activeTopicWindow() const;
+  std::vector<TTopicWindow*> topicWindows() const;
+  TUser* user() const { return user_.get(); }
+  CUserData* userRecord() const { return userRecord_.get(); }
+  const std::vector<Conference*>& loadedConfs() const { return loadedConfs_; }
+  const std::vector<std::unique_ptr<Server>>& servers() const { return servers_; }
+  TStatusBar* statusBar() const { return statusBar_.get(); }
+  TToolbar* toolbarView() const { return toolbar_.get(); }
+  TStickersWindow* stickersWindow() const { return stickers_.get(); }
+  VPopupMenu* supervisorMenu() const { return supervisorMenu_.get(); }
+  VPopupMenu* topicMenu() const { return topicMenu_.get(); }
+  VPopupMenu* editMenu() const { return editMenu_.get(); }
+  VPopupMenu* searchMenu() const { return searchMenu_.get(); }
+  VPopupMenu* viewMenu() const { return viewMenu_.get(); }
+  VPopupMenu* environmentMenu() const { return environmentMenu_.get(); }
+  VPopupMenu* optionsMenu() const { return optionsMenu_.get(); }
+  VPopupMenu* moderatorMenu() const { return moderatorMenu_.get(); }
+  VPopupMenu* helpMenu() const { return helpMenu_.get(); }
+  VTimer& frameTimer() { return timer_; }
+  int pauseCount() const { return pauseCount_; }
+  bool isShuttingDown() const { return shuttingDown_; }
+  bool isInLogin() const { return inLogin_; }
+  bool isUpdated() const { return updated_; }
+  bool isStatusDirty() const { return statusDirty_; }
+  void setStatusDirty(bool dirty) { statusDirty_ = dirty; }
+  bool isInPlaceActive() const { return inPlaceActive_; }
+  const VString& titleText() const { return titleText_; }
+  const TBorderWidths& borderSpace() const { return borderSpace_; }
+  int iconFrame() const { return iconFrame_; }
+  void setIconFrame(int frame) { iconFrame_ = frame & 3; }
+  const VString& topicFilter() const { return topicFilter_; }
+  const VIcon& logoIcon(int n) const { return logoIcons_[static_cast<std::size_t>(n)]; }
+
+  virtual void updateCaption() = 0;
+  virtual void chime() = 0;
+
+ protected:
+  friend class CTopViewSub;
+  // The menu item of each bound command, so that the state before a menu
+  // opens can grey what is not built.
+  struct BoundItem {
+    VMenuItem* item;
+    Command command;
+  };
+  VMenuItem* addCommand(VPopupMenu& menu, std::uint16_t text, Command command);
+  void dropBinding(const VMenuItem* item);
+  // Shows the text as the caption while the frame is busy.
+  void showBusyCaption(std::uint16_t text);
+  // Removes the jobs' topics, the tree and the user's work (the login).
+  void emptyLoadedConfs() { loadedConfs_.clear(); }
+  void fillLoadedConfs();
+  VString textOfId(std::uint16_t id) const;
+  // Writes the user's record with the parts, the frame's tree lent to the
+  // record's joined-topic part meanwhile; the store's code.
+  int putUserWithTree(int parts);
+  void placeInPlaceClient(int width, int height);
+  // The frame's place on the screen as the user's record keeps it.
+  CUserData::Rect placement() const;
+  // A command of a later build: refuses with a beep.
+  int notBuiltYet();
+
+  Neighbours neighbours_;
+  std::unique_ptr<VPopupMenu> topicMenu_, editMenu_, searchMenu_, viewMenu_, environmentMenu_, optionsMenu_,
+      moderatorMenu_, helpMenu_, supervisorMenu_, utilitiesMenu_;
+  std::vector<BoundItem> boundItems_;
+  std::unique_ptr<TStickersWindow> stickers_;
+  int pauseCount_ = 0;
+  VString topicFilter_;
+  std::array<VIcon, 4> logoIcons_;
+  int iconFrame_ = 0;
+  std::vector<Conference*> loadedConfs_;
+  bool updated_ = false;
+  std::unique_ptr<TUser> user_;
+  std::unique_ptr<Tree> topicTree_;
+  Server* homeServer_ = nullptr;
+  VTimer timer_;
+  Server* currentServer_ = nullptr;
+  std::vector<std::unique_ptr<Server>> servers_;
+  std::unique_ptr<CUserData> userRecord_;
+  VString statusText_;
+  bool shuttingDown_ = false;
+  int jobCount_ = 0;
+  std::unique_ptr<TToolbar> toolbar_;
+  VString titleText_;
+  bool inPlaceActive_ = false;
+  TBorderWidths borderSpace_;
+  bool layoutChange_ = false;
+  bool inLogin_ = true;
+  std::unique_ptr<TProgressBox> progress_;
+  int progressJobs_ = 0;
+  bool suspended_ = false;
+  bool statusDirty_ = false;
+  std::vector<CBkTask*> jobs_;
+  std::unique_ptr<TStatusBar> statusBar_;
+  bool oleLogOn_ = false;
+};
+
+class CTopViewSub : public CTopView {
+  V_CLASS(CTopViewSub);
+
+  CTopViewSub();
+  ~CTopViewSub() override;
+
+  void setUp();
+  void buildMenus();
+  void buildSupervisorMenu();
+  void bindAccelerators();
+  void updateCaption() override;
+  // The menu's state by the rules of its items, then greyed where a
+  // command is not built.
+  void menuOpening(VPopupMenu* menu) override;
+  void updateMenus(VPopupMenu* menu);
+  void moved() override;
+  void windowStateChanged() override;
+  void endSession(bool final) override;
+  void chime() override;
+  void createToolbar();
+  std::unique_ptr<TGraphicButton> makeStandardButton(int number);
+  void runButtonCommand(TGraphicButton* button);
+  void runScript(const VString& text);
+  int togglePollCaption();
+  // The network user name, upper-cased; null when there is none.
+  static std::unique_ptr<VString> networkUserName();
+};
+
+// The main frame, null until the program makes it.
+extern CTopViewSub* gFrame;

@@ -1,0 +1,32 @@
+// The objects of the folders above the frame, and the program's start.
+#include "konferra/program.h"
+
+#include "script/funcs/tbconffuncs.h"
+#include "script/host/twindowscripthost.h"
+#include "store/server/server.h"
+
+namespace {
+
+// Toolbar buttons and other script texts run through the interpreter with
+// the conference commands, hosted by the frame.
+class ProgramScripts : public TFrameScripts {
+ public:
+  void runScript(CTopView& frame, const VString& text) override {
+    TWindowScriptHost host(&frame);
+    TBConfFuncs interpreter(&host);
+    interpreter.setText(text.view());
+    interpreter.runMain();
+  }
+};
+
+}  // namespace
+
+TProgramParts programParts() {
+  static ProgramScripts scripts;
+  TProgramParts parts;
+  parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
+  parts.neighbours.scripts = &scripts;
+  return parts;
+}
+
+int konferraProgram(const std::vector<std::string>& words) { return konferraMain(words, programParts()).exitCode; }

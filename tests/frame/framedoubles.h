@@ -1,0 +1,320 @@
+// What the frame's tests share: doubles of the dialogs, topic windows,
+// editors, interpreter, mail and OLE objects the frame reaches through its
+// interfaces, recording what they are asked and answering from a script;
+// and a real database directory installed by the server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "frame/neighbours/ttopicwindow.h"
+#include "frame/window/ctopview.h"
+#include "platform/win/winmsgbox.h"
+#include "platform/win/winnet.h"
+#include "store/server/server.h"
+#include "store/topics/conference.h"
+#include "tests/support/modal.h"
+
+namespace frame_test {
+
+// What the progress boxes, the start-up box and the Stickers window saw.
+struct WindowLog {
+  std::vector<std::string> progressTexts;
+  std::vector<int> percents;
+  int progressOpen = 0;  // boxes alive now
+  int progressActivations = 0;
+  bool stopPressed = false;
+  std::vector<std::string> serversShown;
+  int startupViews = 0;  // alive now
+  std::vector<bool> stickersShown;
+  int stickers = 0;  // alive now
+};
+
+class ProgressBox : public TProgressBox {
+ public:
+  ProgressBox(WindowLog& log, const VString& text) : log_(log) {
+    ++log_.progressOpen;
+    log_.progressTexts.push_back(text.str());
+  }
+  ~ProgressBox() override { --log_.progressOpen; }
+  void setPercent(int percent) override { log_.percents.push_back(percent); }
+  void setText(const VString& text) override { log_.progressTexts.push_back(text.str()); }
+  bool stopped() override { return log_.stopPressed; }
+  void activate() override { ++log_.progressActivations; }
+
+ private:
+  WindowLog& log_;
+};
+
+class StartupView : public TStartupView {
+ public:
+  explicit StartupView(WindowLog& log) : log_(log) { ++log_.startupViews; }
+  ~StartupView() override { --log_.startupViews; }
+  void showServer(Server& server) override { log_.serversShown.push_back(server.companyName().str()); }
+
+ private:
+  WindowLog& log_;
+};
+
+class Stickers : public TStickersWindow {
+ public:
+  explicit Stickers(WindowLog& log) : log_(log) { ++log_.stickers; }
+  ~Stickers() override { --log_.stickers; }
+  void show(bool on) override { log_.stickersShown.push_back(on); }
+
+ private:
+  WindowLog& log_;
+};
+
+// The dialogs, answering from their scripts: a login answer of nullopt is
+// Cancel, as is an input answer of nullopt; an empty script cancels.
+class Dialogs : public TFrameDialogs {
+ public:
+  struct Login {
+    std::string name, password;
+  };
+  bool login(VWindow*, VString& name, VString& password) override {
+    shownLogins.push_back({name.str(), password.str()});
+    if (logins.empty() || !logins.front()) {
+      if (!logins.empty()) logins.pop_front();
+      return false;
+    }
+    Login answer = *logins.front();
+    logins.pop_front();
+    name = VString(answer.name);
+    password = VString(answer.password);
+    return true;
+  }
+  std::unique_ptr<VString> ask(const VString& initial, const VString& title, VWindow*, const VString& prompt) override {
+    asked.push_back({initial.str(), title.str(), prompt.str()});
+    if (answers.empty()) return nullptr;
+    std::optional<std::string> answer = answers.front();
+    answers.pop_front();
+    return answer ? std::make_unique<VString>(*answer) : nullptr;
+  }
+  bool supervisorOptions(VWindow*, Server& server, ConfManager& manager) override {
+    ++supervisorRuns;
+    if (onSupervisor) onSupervisor(server, manager);
+    return supervisorAnswer;
+  }
+  std::unique_ptr<TStartupView> startupView(VWindow*) override { return std::make_unique<StartupView>(log); }
+  std::unique_ptr<TProgressBox> progressBox(VWindow*, const VString& text, bool*, bool) override {
+    return std::make_unique<ProgressBox>(log, text);
+  }
+  std::unique_ptr<TStickersWindow> stickers(CTopView&, CUserData&) override { return std::make_unique<Stickers>(log); }
+
+  std::deque<std::optional<Login>> logins;
+  std::vector<Login> shownLogins;
+  struct Asked {
+    std::string initial, title, prompt;
+  };
+  std::deque<std::optional<std::string>> answers;
+  std::vector<Asked> asked;
+  bool supervisorAnswer = true;
+  int supervisorRuns = 0;
+  std::function<void(Server&, ConfManager&)> onSupervisor;
+  WindowLog log;
+};
+
+// A topic window of a loaded topic, found by handle through the frame.
+class TopicWindow : public TTopicWindow {
+ public:
+  TopicWindow(CTopView& frame, Conference* topic, bool conversation = true)
+      : TTopicWindow(&frame, topic ? topic->name() : VString("window"), false),
+        frame_(frame),
+        handle_(topic ? topic->handle() : CHandle()),
+        conversation_(conversation) {}
+  Conference* getConference() override { return frame_.findLoadedConf(handle_); }
+  bool hasConversation() const override { return conversation_; }
+  bool moderates() const override { return moderator; }
+  int saveUpdate() override {
+    ++saves;
+    if (saveCounter) ++*saveCounter;
+    modified = false;
+    return 0;
+  }
+  bool isUpdateModified() override { return modified; }
+  int freeMemory() override { return frees; }
+  void refresh(bool reload) override { refreshes.push_back(reload); }
+  void topicChanged(Conference& topic) override { changes.push_back(topic.name().str()); }
+  void activateWindow(bool active) override { activations.push_back(active); }
+  int closeQuery() override {
+    ++closeQuestions;
+    return refuseClose ? 1 : 0;
+  }
+
+  bool moderator = false;
+  bool modified = false;
+  int saves = 0;
+  int* saveCounter = nullptr;  // outlives the window
+  int frees = 0;
+  bool refuseClose = false;
+  int closeQuestions = 0;
+  std::vector<bool> refreshes;
+  std::vector<std::string> changes;
+  std::vector<bool> activations;
+
+ private:
+  CTopView& frame_;
+  CHandle handle_;
+  bool conversation_;
+};
+
+class Scripts : public TFrameScripts {
+ public:
+  void runScript(CTopView&, const VString& text) override { run.push_back(text.str()); }
+  std::vector<std::string> run;
+};
+
+class Items : public TActiveItems {
+ public:
+  EditState editState(void*) override { return state; }
+  void fillObjectMenu(void*, VPopupMenu&, int position) override { filled.push_back(position); }
+  void letGo(void* item) override { lettingGo.push_back(item); }
+  void releaseClipboardFile() override { ++releases; }
+  EditState state;
+  std::vector<int> filled;
+  std::vector<void*> lettingGo;
+  int releases = 0;
+};
+
+class Ole : public TFrameOle {
+ public:
+  explicit Ole(int answer = 0) : answer_(answer) {}
+  int createRootStorage() override { return answer_; }
+  void openLog(const std::string& name) override { logs.push_back(name); }
+  void closeLog() override {}
+  void appResized(int left, int top, int width, int height) override { resizes.push_back({left, top, width, height}); }
+  void frameActivated(bool active) override { activations.push_back(active); }
+  void freezeLiveObjects() override { ++freezes; }
+  std::vector<std::string> logs;
+  std::vector<TRect> resizes;  // left, top, width, height
+  std::vector<bool> activations;
+  int freezes = 0;
+
+ private:
+  int answer_;
+};
+
+class Mail : public TFrameMail {
+ public:
+  bool initPostMaster(CTopView&) override {
+    ++starts;
+    return on;
+  }
+  void processMail(int first, int second) override { runs.push_back({first, second}); }
+  bool isPostMasterOn() const override { return on; }
+  bool hasMailbox() const override { return mailbox; }
+  void endOfWork() override { ++ends; }
+  bool on = false, mailbox = false;
+  int starts = 0, ends = 0;
+  std::vector<std::pair<int, int>> runs;
+};
+
+// The network user name the tests run as.
+class NetworkUser {
+ public:
+  explicit NetworkUser(std::string name)
+      : previous_(setNetworkUserSource([name] { return name; })) {}
+  ~NetworkUser() { setNetworkUserSource(previous_); }
+  NetworkUser(const NetworkUser&) = delete;
+  NetworkUser& operator=(const NetworkUser&) = delete;
+
+ private:
+  std::function<std::string()> previous_;
+};
+
+namespace fs = std::filesystem;
+
+// A fresh database directory with the shipped parameter file.
+inline fs::path freshDirectory(const std::string& tag) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path dir = fs::temp_directory_path() /
+                 ("frame-" + tag + "-" + std::to_string(::getpid()) + "-" + (test ? test->name() : "none"));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir / "QORVCT.CFG");
+  return dir;
+}
+
+// Installs a database in the directory: the creation question answered
+// Yes, the supervisor's ID and the company name as given.
+inline std::unique_ptr<ServerFunc> installServer(const fs::path& dir, const std::string& supervisor,
+                                                 const std::string& company = "Acme") {
+  ScriptedMessageBoxes boxes;
+  boxes.answer(IDYES);
+  answerInputBoxes({supervisor, company});
+  return std::make_unique<ServerFunc>((dir / "QORVCT.CFG").string());
+}
+
+// A frame with every double as its neighbour, over a database directory
+// installed for the network user TESTER, who is its supervisor. Tests that
+// want something first do it before `start`.
+class FrameOnDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override { start(); }
+  void TearDown() override {
+    frame.reset();
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  // The database, the frame and, when asked, the supervisor's login (pen
+  // name "Tess").
+  void start(bool logIn = true) {
+    dir = freshDirectory("db");
+    std::unique_ptr<ServerFunc> made = installServer(dir, "TESTER");
+    ASSERT_EQ(made->status(), 0);
+    server = made.get();
+    beforeFrame();
+    frame = std::make_unique<CTopViewSub>();
+    frame->setNeighbours(neighbours());
+    frame->addServer(std::move(made));
+    if (!logIn) return;
+    dialogs.answers = {std::string("Tess")};
+    ASSERT_EQ(frame->login(1, 0), 1);
+  }
+  virtual void beforeFrame() {}
+  virtual CTopView::Neighbours neighbours() {
+    CTopView::Neighbours n;
+    n.dialogs = &dialogs;
+    n.scripts = &scripts;
+    n.items = &items;
+    n.mail = &mail;
+    n.ole = &ole;
+    return n;
+  }
+  // A fresh database and frame, for the next case of a table.
+  void restart(bool logIn) {
+    TearDown();
+    dialogs = Dialogs();
+    mail = Mail();
+    boxes.boxes.clear();
+    boxes.beeps.clear();
+    start(logIn);
+  }
+  std::vector<std::string> boxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes.boxes) texts.push_back(box.text);
+    return texts;
+  }
+
+  NetworkUser network{"tester"};
+  fs::path dir;
+  ScriptedMessageBoxes boxes;
+  Dialogs dialogs;
+  Scripts scripts;
+  Items items;
+  Mail mail;
+  Ole ole;
+  Server* server = nullptr;
+  std::unique_ptr<CTopViewSub> frame;
+};
+
+}  // namespace frame_test
