@@ -1,6 +1,8 @@
 // The objects of the folders above the frame, and the program's start.
 #include "konferra/program.h"
 
+#include "konferra/programdialogs.h"
+
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
@@ -23,7 +25,9 @@ class ProgramScripts : public TFrameScripts {
 
 TProgramParts programParts() {
   static ProgramScripts scripts;
+  static ProgramDialogs dialogs;
   TProgramParts parts;
+  parts.neighbours.dialogs = &dialogs;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
   return parts;

@@ -1050,7 +1050,16 @@ std::int32_t TDbCtree::numRecs(std::int32_t file) {
   std::int32_t dataFile = fileNumber(file);
   if (dataFile < 0) return -1;
   std::int32_t count = engine_.recordCount(dataFile);
-  if (count == 0 && engine_.report().error == 0) count = engine_.keyCount(dataFile + 1);
+  if (count == 0 && engine_.report().error == 0) {
+    std::int32_t keyed = engine_.keyCount(dataFile + 1);
+    // A file without a key (the change log) has no key to count: empty, it
+    // is simply empty, and no error to show.
+    if (engine_.report().error == kIsamBadFileNumber) {
+      engine_.setError(0);
+      return 0;
+    }
+    count = keyed;
+  }
   engine_.setError(engine_.report().countError);
   logError("numRecs", dataFile);
   return count;

@@ -282,10 +282,7 @@ void TToolbar::mouseDown(int x, int y) {
 }
 
 void TToolbar::mouseMove(int x, int y) {
-  // Only the left button drags: a drag whose release never comes here
-  // would leave the button dragging and the cursor changed.
   if (current_ && !current_->isFixed()) {
-    if (!isLeftButtonDown()) return;
     moved_ = true;
     current_->dragMove(x, y, this);
     return;

@@ -44,16 +44,15 @@ class VMouseView::Widget : public VViewWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override { press(event); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (!view_ || event->button() != Qt::LeftButton) return event->ignore();
-    view_->leftHeld_ = false;
     QPoint p = event->position().toPoint();
     view_->mouseUp(p.x(), p.y());
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     // Moves while only another button is held are no drag of the view's:
-    // it never sees that button go down or up.
+    // it never sees that button go down or up, so such a drag would leave a
+    // dragged picture and its cursor behind.
     Qt::MouseButtons held = event->buttons();
     if (!view_ || (held != Qt::NoButton && !(held & Qt::LeftButton))) return event->ignore();
-    view_->leftHeld_ = (held & Qt::LeftButton) != 0;
     QPoint p = event->position().toPoint();
     view_->mouseMove(p.x(), p.y());
   }
@@ -86,7 +85,6 @@ class VMouseView::Widget : public VViewWidget {
 V_REGISTER(VMouseView, "VMouseView", vCreate<VMouseView>, &VView::classRecord());
 
 VMouseView::VMouseView() = default;
-
 
 
 VMouseView::VMouseView(VWindow* parent, int x, int y, int width, int height, unsigned style) {

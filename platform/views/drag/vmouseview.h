@@ -42,9 +42,6 @@ class VMouseView : public VView {
   void captureMouse() { captured_ = true; }
   void releaseMouse() { captured_ = false; }
   bool hasCapture() const { return captured_; }
-  // Whether the left button was held at the last mouse move the view
-  // handled (the event's own word, so moves made up by tests count too).
-  bool isLeftButtonDown() const { return leftHeld_; }
   // Mouse moves also while no button is held.
   void trackMouse(bool on);
   bool tracksMouse() const;
@@ -75,7 +72,6 @@ class VMouseView : public VView {
   QScrollBar* bar() const;
   ScrollBar* scrollBar_ = nullptr;
   bool captured_ = false;
-  bool leftHeld_ = false;
 };
 
 // The program's window under a screen point (the innermost one), or null.

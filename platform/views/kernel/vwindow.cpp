@@ -76,6 +76,10 @@ void VWindow::resize(int width, int height) {
 void VWindow::setGeometry(int x, int y, int width, int height) {
   if (widget_) widget_->setGeometry(x, y, width, height);
 }
+void VWindow::getGeometry(int& x, int& y, int& width, int& height) const {
+  QRect r = widget_ ? widget_->geometry() : QRect();
+  x = r.x(), y = r.y(), width = r.width(), height = r.height();
+}
 void VWindow::setFrame(const VFrame& frame) {
   if (!widget_) return;
   QWidget* parent = widget_->parentWidget();
@@ -84,10 +88,6 @@ void VWindow::setFrame(const VFrame& frame) {
                        vDialogUnits(frame.height, h));
 }
 
-void VWindow::getGeometry(int& x, int& y, int& width, int& height) const {
-  QRect r = widget_ ? widget_->geometry() : QRect();
-  x = r.x(), y = r.y(), width = r.width(), height = r.height();
-}
 int VWindow::x() const { return widget_ ? widget_->x() : 0; }
 int VWindow::y() const { return widget_ ? widget_->y() : 0; }
 int VWindow::width() const { return widget_ ? widget_->width() : 0; }

@@ -1,5 +1,5 @@
 // VIcon: an icon: one of the desktop's standard icons or one of the
-// program's own pictures; and a window's icon.
+// program's own icon pictures; and a window's icon.
 #pragma once
 
 #include <memory>

@@ -45,6 +45,16 @@ TEST_F(RealStore, TheNewDatabaseHoldsItsVersionRecord) {
   EXPECT_EQ(record->str(), "TDATABASE.VERSION" + std::string(23, ' ') + "AcTDbCtree\r\no102\r\n");
 }
 
+// A fresh database's change log (a fixed file without a key) is empty:
+// counting it gives 0 and no error, so an installation shows no box.
+TEST_F(RealStore, AnEmptyFileWithoutAKeyCountsNoRecords) {
+  boxes_.boxes.clear();
+  EXPECT_EQ(store_->numRecs(11), 0);
+  EXPECT_EQ(store_->getError(), 0);
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.config()).parent_path() / "TDBERROR.LOG"));
+}
+
 TEST_F(RealStore, TheQueueKeepsArrivalOrder) {
   TDbQueue queue(store_.get(), 17);
   EXPECT_EQ(queue.pop(), nullptr);

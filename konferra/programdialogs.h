@@ -1,0 +1,16 @@
+// The frame's dialogs as the windows folder makes them.
+#pragma once
+
+#include "frame/neighbours/tframedialogs.h"
+
+class ProgramDialogs : public TFrameDialogs {
+ public:
+  bool login(VWindow* owner, VString& name, VString& password) override;
+  std::unique_ptr<VString> ask(const VString& initial, const VString& title, VWindow* owner,
+                               const VString& prompt) override;
+  bool supervisorOptions(VWindow* owner, Server& server, ConfManager& manager) override;
+  std::unique_ptr<TStartupView> startupView(VWindow* owner) override;
+  std::unique_ptr<TProgressBox> progressBox(VWindow* owner, const VString& text, bool* stop,
+                                            bool withPercent) override;
+  std::unique_ptr<TStickersWindow> stickers(CTopView& frame, CUserData& user) override;
+};
