@@ -2,6 +2,7 @@
 #include "konferra/program.h"
 
 #include "konferra/programdialogs.h"
+#include "konferra/programitems.h"
 
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
@@ -26,8 +27,10 @@ class ProgramScripts : public TFrameScripts {
 TProgramParts programParts() {
   static ProgramScripts scripts;
   static ProgramDialogs dialogs;
+  static ProgramItems items;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
+  parts.neighbours.items = &items;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
   return parts;

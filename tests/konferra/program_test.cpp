@@ -21,6 +21,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "editor/twineditor.h"
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "frame/tstatusbar.h"
@@ -190,6 +191,32 @@ TEST_F(ProgramTest, AToolbarButtonRunsItsCommandThroughTheInterpreter) {
   EXPECT_NE(entry.find("Keyword not available:  CLOSE"), std::string::npos) << entry;
   EXPECT_NE(entry.find("Error in statement:  Close"), std::string::npos) << entry;
   EXPECT_EQ(boxes_.boxes.size(), 2u) << "one box for each entry";
+}
+
+// The comment editor with the focus drives the Edit menu's rules, and an
+// editor that stops being the active item shows its selection as inactive.
+TEST_F(ProgramTest, TheEditMenuAndTheActivationReachTheCommentEditor) {
+  boxes_.answer(IDYES);
+  ModalAnswers answers({type("answer", "tester"), type("answer", "Acme"), type("edit", "Tess")});
+  run([&](CTopViewSub& frame) {
+    QApplication::setActiveWindow(frame.widget());
+    TWinEditor first(frame.client(), 0, 0, 300, 200, VString("Writing"), 40, false, 0);
+    TWinEditor second(frame.client(), 0, 0, 300, 200, VString("Writing"), 40, false, 0);
+    first.show();
+    first.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.currentEditor() == static_cast<VObject*>(&first); }, 2000));
+    VPopupMenu& edit = *frame.editMenu();
+    frame.updateMenus(&edit);
+    EXPECT_TRUE(edit.at(8)->isEnabled()) << "Select All";
+    EXPECT_FALSE(edit.at(1)->isEnabled()) << "Copy without a selection";
+    EXPECT_TRUE(edit.at(5)->isEnabled()) << "Insert Object";
+    ASSERT_TRUE(first.isSelectionShown());
+    second.show();
+    second.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.currentEditor() == static_cast<VObject*>(&second); }, 2000));
+    EXPECT_FALSE(first.isSelectionShown()) << "the old item lets go";
+  });
+  EXPECT_TRUE(answers.done());
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// The editor windows behind the frame's interface. The application's
+// current item is the window as a class-library object.
+#include "konferra/programitems.h"
+
+#include "editor/tclipboardarchive.h"
+#include "editor/twineditor.h"
+
+namespace {
+
+TWinEditor* editorOf(void* item) { return item ? dynamic_cast<TWinEditor*>(static_cast<VObject*>(item)) : nullptr; }
+
+}  // namespace
+
+TActiveItems::EditState ProgramItems::editState(void* item) {
+  EditState state;
+  TWinEditor* editor = editorOf(item);
+  if (!editor) return state;
+  state.richEditor = true;
+  state.focused = vFocusWindow() == editor;
+  state.readOnly = editor->isReadOnly();
+  state.hasSelection = editor->hasSelection();
+  state.canPaste = editor->canPaste();
+  return state;
+}
+
+void ProgramItems::fillObjectMenu(void* item, VPopupMenu& edit, int position) {
+  if (TWinEditor* editor = editorOf(item)) editor->updateObjectMenu(&edit, position);
+}
+
+// The picture views come with the topic windows; editors show their
+// selection as inactive.
+void ProgramItems::letGo(void* item) {
+  if (TWinEditor* editor = editorOf(item)) editor->deactivate();
+}
+
+void ProgramItems::releaseClipboardFile() { ::releaseClipboardFile(); }
