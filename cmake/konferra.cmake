@@ -35,3 +35,21 @@ function(konferra_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# A demonstration program that saves its window as a picture: run headless
+# and, where xvfb-run is there, on a real X server. PICTURE is the file
+# name's stem; LSAN the suppressions file for the X server's libraries.
+function(konferra_demo name)
+  cmake_parse_arguments(D "" "PICTURE;LSAN" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${D_SOURCES})
+  konferra_link(${name} PRIVATE ${D_LIBS})
+  target_link_libraries(${name} PRIVATE konferra_test_support)
+  add_test(NAME ${name}_offscreen COMMAND ${name} ${CMAKE_CURRENT_BINARY_DIR}/${D_PICTURE}-offscreen.png)
+  set_tests_properties(${name}_offscreen PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_test(NAME ${name}_xvfb
+      COMMAND ${XVFB_RUN} -a ${CMAKE_CURRENT_BINARY_DIR}/${name} ${CMAKE_CURRENT_BINARY_DIR}/${D_PICTURE}-xvfb.png)
+    set_tests_properties(${name}_xvfb PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${D_LSAN}")
+  endif()
+endfunction()
