@@ -4,11 +4,13 @@
 
 #include "foundation/tree.h"
 #include "frame/neighbours/ttopicwindow.h"
+#include "foundation/terrormgr.h"
 #include "frame/window/ctopview.h"
 #include "platform/views/core/vcollect.h"
 #include "platform/win/winstring.h"
 #include "store/directory/tdirectory.h"
 #include "store/directory/tuser.h"
+#include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
 #include "store/server/server.h"
 #include "store/topics/conference.h"
@@ -66,6 +68,28 @@ Conference* CTopView::findLoadedConf(const CHandle& handle) const {
     if (topic->handle().isEqual(&handle)) return topic;
   }
   return nullptr;
+}
+
+CTopView::FoundConference CTopView::findConferenceByName(const VString& name) {
+  FoundConference found;
+  for (Conference* topic : loadedConfs_) {
+    if (lstrcmpi(topic->name().view(), name.view()) == 0) {
+      found.topic = topic;
+      return found;
+    }
+  }
+  ConfManager* manager = currentServer_ ? currentServer_->manager() : nullptr;
+  std::unique_ptr<Conference> fresh = manager ? manager->openConfByName(name) : nullptr;
+  // A topic made since the last poll is not loaded yet; the user's tree
+  // holds only what the user may open, and so must this answer.
+  if (fresh && user_ && fresh->canAccess(*user_)) {
+    updateConfState(fresh.get(), false);
+    found.owned = std::move(fresh);
+    found.topic = found.owned.get();
+    return found;
+  }
+  if (!fresh && currentServer_ && currentServer_->databaseStatus() != 0) gErrorMgr->error(2548, VString());
+  return found;
 }
 
 std::unique_ptr<VOrdCollect> CTopView::visibleChildren(const Conference* topic) const {

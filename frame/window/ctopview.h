@@ -169,6 +169,19 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // objects), the caller's.
   std::unique_ptr<VOrdCollect> allUserEntries() const;
   Conference* findLoadedConf(const CHandle& handle) const;
+  // A topic found by name: one of the loaded topics (the frame's), or a
+  // fresh one that the holder owns. Empty when none was found.
+  struct FoundConference {
+    Conference* topic = nullptr;
+    std::unique_ptr<Conference> owned;
+    explicit operator bool() const { return topic != nullptr; }
+  };
+  // Only topics the user may open are found: a private topic of which the
+  // user is no member is not found by name.
+  FoundConference findConferenceByName(const VString& name);
+  // Opens the topic's window, at the comment when it is not negative;
+  // with `restore` a minimised frame is restored. 1 when shown.
+  int openTopic(Conference* topic, std::int32_t comment, bool restore);
   // The topic's children in the user's tree (not owned by the collection);
   // with Joined Only a child not joined gives its own visible children.
   // Null when there are none.

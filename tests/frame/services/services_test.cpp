@@ -19,6 +19,7 @@
 #include "store/records/cuserdata.h"
 #include "platform/views/core/vowned.h"
 #include "store/topics/cappend.h"
+#include "store/topics/cinfo.h"
 #include "store/topics/confdata.h"
 #include "tests/frame/framedoubles.h"
 
@@ -343,3 +344,30 @@ TEST_F(ServicesTest, TheConferenceManagerBoundToATopic) {
 }
 
 }  // namespace
+
+// Names are found among the loaded topics ignoring case, then in the store;
+// a private topic of which the user is no member is never found.
+TEST_F(ServicesTest, FindingATopicByName) {
+  CTopView::FoundConference found = frame->findConferenceByName(VString("lUNCH"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found.topic, loaded("Lunch"));
+  EXPECT_EQ(found.owned, nullptr);
+
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  std::unique_ptr<Conference> later = manager().createConf(VString("Later"), root.get(), VString("OTHER"));
+  std::unique_ptr<Conference> secret = manager().createConf(VString("Secret"), root.get(), VString("OTHER"));
+  ASSERT_TRUE(later && secret);
+  std::unique_ptr<CInfo> info = secret->getInfo();
+  ASSERT_TRUE(info);
+  info->kind = CInfo::kPrivate;
+  ASSERT_EQ(secret->putInfo(std::move(info)), 0);
+
+  found = frame->findConferenceByName(VString("later"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found.topic, found.owned.get());
+  EXPECT_TRUE(found.topic->handle().isEqual(&later->handle()));
+
+  EXPECT_FALSE(frame->findConferenceByName(VString("Secret")));
+  EXPECT_FALSE(frame->findConferenceByName(VString("Nowhere")));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
