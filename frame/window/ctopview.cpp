@@ -236,6 +236,19 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::validateStatusCommand,
       &CTopView::traceSettings,
       &CTopView::toolbar,
+      &CTopView::viewToolbar,
+      &CTopView::viewStickers,
+      &CTopView::viewStatusBar,
+      &CTopView::viewAllTopics,
+      &CTopView::viewJoinedOnly,
+      &CTopView::help,
+      &CTopView::helpSearch,
+      &CTopView::helpOnHelp,
+      &CTopView::helpContext,
+      &CTopView::about,
+      &CTopView::deleteExpiredAppends,
+      &CTopView::showNetworkData,
+      &CTopView::toggleOleLog,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -272,11 +285,6 @@ int CTopView::pasteSpecial() { return notBuiltYet(); }
 int CTopView::insertObject() { return notBuiltYet(); }
 int CTopView::selectAll() { return notBuiltYet(); }
 int CTopView::search() { return notBuiltYet(); }
-int CTopView::viewToolbar() { return notBuiltYet(); }
-int CTopView::viewStickers() { return notBuiltYet(); }
-int CTopView::viewStatusBar() { return notBuiltYet(); }
-int CTopView::viewAllTopics() { return notBuiltYet(); }
-int CTopView::viewJoinedOnly() { return notBuiltYet(); }
 int CTopView::viewGallery() { return notBuiltYet(); }
 int CTopView::viewPanels() { return notBuiltYet(); }
 int CTopView::viewTextOnly() { return notBuiltYet(); }
@@ -289,15 +297,7 @@ int CTopView::moveTopic() { return notBuiltYet(); }
 int CTopView::rename() { return notBuiltYet(); }
 int CTopView::deleteTopic() { return notBuiltYet(); }
 int CTopView::deleteAppends() { return notBuiltYet(); }
-int CTopView::help() { return notBuiltYet(); }
-int CTopView::helpSearch() { return notBuiltYet(); }
-int CTopView::helpOnHelp() { return notBuiltYet(); }
-int CTopView::helpContext() { return notBuiltYet(); }
-int CTopView::about() { return notBuiltYet(); }
 int CTopView::activityLog() { return notBuiltYet(); }
-int CTopView::deleteExpiredAppends() { return notBuiltYet(); }
-int CTopView::showNetworkData() { return notBuiltYet(); }
-int CTopView::toggleOleLog() { return notBuiltYet(); }
 int CTopViewSub::togglePollCaption() { return notBuiltYet(); }
 
 int CTopView::traceSettings() {

@@ -127,6 +127,12 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // The supervisor options of the current server; 1 when confirmed.
   int supervisorOptions();
   int showNetworkData();
+  // Where a path is mounted from, by the lines of /proc/self/mountinfo;
+  // empty when no line holds it.
+  struct MountInfo {
+    std::string source, type;
+  };
+  static MountInfo mountOf(const std::string& path, const std::string& mountInfo);
   int toggleOleLog();
   // Rebuilds the user's topic tree and topic states from the store; with
   // `ask` the user confirms first. 1 when done.

@@ -113,8 +113,12 @@ class Dialogs : public TFrameDialogs {
   std::unique_ptr<TProgressBox> progressBox(VWindow*, const VString& text, bool*, bool) override {
     return std::make_unique<ProgressBox>(log, text);
   }
+  void about(VWindow*, Server* server) override { aboutBoxes.push_back(server); }
+  void deleteExpired(VWindow*, ConfManager& manager) override { expiryRuns.push_back(&manager); }
   std::unique_ptr<TStickersWindow> stickers(CTopView&, CUserData&) override { return std::make_unique<Stickers>(log); }
 
+  std::vector<Server*> aboutBoxes;
+  std::vector<ConfManager*> expiryRuns;
   std::deque<std::optional<Login>> logins;
   std::vector<Login> shownLogins;
   struct Asked {
@@ -195,11 +199,12 @@ class Ole : public TFrameOle {
   explicit Ole(int answer = 0) : answer_(answer) {}
   int createRootStorage() override { return answer_; }
   void openLog(const std::string& name) override { logs.push_back(name); }
-  void closeLog() override {}
+  void closeLog() override { ++closes; }
   void appResized(int left, int top, int width, int height) override { resizes.push_back({left, top, width, height}); }
   void frameActivated(bool active) override { activations.push_back(active); }
   void freezeLiveObjects() override { ++freezes; }
   std::vector<std::string> logs;
+  int closes = 0;
   std::vector<TRect> resizes;  // left, top, width, height
   std::vector<bool> activations;
   int freezes = 0;
