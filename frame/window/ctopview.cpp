@@ -231,7 +231,8 @@ void CTopViewSub::bindAccelerators() {
 // windows and are greyed until then.
 bool CTopView::isAvailable(Command command) {
   static const Command kBuilt[] = {&CTopView::exit, &CTopView::supervisorOptions, &CTopView::validateStatusCommand,
-                                   &CTopView::traceSettings};
+                                   &CTopView::traceSettings,
+                                   static_cast<Command>(&CTopViewSub::togglePollCaption)};
   for (Command built : kBuilt) {
     if (built == command) return true;
   }
@@ -294,7 +295,6 @@ int CTopView::activityLog() { return notBuiltYet(); }
 int CTopView::deleteExpiredAppends() { return notBuiltYet(); }
 int CTopView::showNetworkData() { return notBuiltYet(); }
 int CTopView::toggleOleLog() { return notBuiltYet(); }
-int CTopViewSub::togglePollCaption() { return notBuiltYet(); }
 
 int CTopView::traceSettings() {
   if (gTrace) gTrace->settingsDialog();
@@ -661,13 +661,6 @@ void CTopView::clearUpdates() {
   updateCaption();
   if (statusBar_) statusBar_->clearCounts();
   paint();
-}
-
-// The sound driver comes with the timer's chime; until then the chime is
-// the beep the driver's failure falls back to.
-void CTopViewSub::chime() {
-  if (!userRecord_ || userRecord_->notifySound() == CUserData::kSoundNone) return;
-  MessageBeep(MB_ICONEXCLAMATION);
 }
 
 bool CTopView::isIdle(bool lookAtInput) {
