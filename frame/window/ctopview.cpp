@@ -249,6 +249,7 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::deleteExpiredAppends,
       &CTopView::showNetworkData,
       &CTopView::toggleOleLog,
+      static_cast<Command>(&CTopViewSub::togglePollCaption),
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -298,7 +299,6 @@ int CTopView::rename() { return notBuiltYet(); }
 int CTopView::deleteTopic() { return notBuiltYet(); }
 int CTopView::deleteAppends() { return notBuiltYet(); }
 int CTopView::activityLog() { return notBuiltYet(); }
-int CTopViewSub::togglePollCaption() { return notBuiltYet(); }
 
 int CTopView::traceSettings() {
   if (gTrace) gTrace->settingsDialog();
@@ -665,13 +665,6 @@ void CTopView::clearUpdates() {
   updateCaption();
   if (statusBar_) statusBar_->clearCounts();
   paint();
-}
-
-// The sound driver comes with the timer's chime; until then the chime is
-// the beep the driver's failure falls back to.
-void CTopViewSub::chime() {
-  if (!userRecord_ || userRecord_->notifySound() == CUserData::kSoundNone) return;
-  MessageBeep(MB_ICONEXCLAMATION);
 }
 
 bool CTopView::isIdle(bool lookAtInput) {

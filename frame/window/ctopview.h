@@ -21,6 +21,7 @@
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
 #include "frame/neighbours/ttopicpicker.h"
+#include "frame/timer/ttimerstate.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
 #include "platform/views/pictures/vicon.h"
@@ -30,6 +31,7 @@ class CBkTask;
 class CHandle;
 class CUserData;
 class ConfData;
+class ConfLog;
 class Conference;
 class Server;
 class TBitMap;
@@ -254,6 +256,20 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Rebuilds the user's tree of one server from what the user may open.
   void rebuildTopicTree(Server& server);
 
+  // --- the timer and the poll -------------------------------------------------
+  // The timer's client: the periodic work of one 500 ms tick.
+  void timerTick();
+  // Polls every server's change log now; non-zero when new comments came
+  // to a joined topic.
+  int checkUpdates();
+  // One step of the minimised icon's animation while updates wait.
+  void animateIcon();
+  // Set by the mail gateway: whether the PostMaster is on, and its interval.
+  void setPostMaster(bool on, int minutes);
+  TTimerState& timerState() { return timerState_; }
+  bool isPolling() const { return polling_; }
+  bool pollCaption() const { return pollCaption_; }
+
   // --- in-place objects and the application interface -----------------------
   void activateApp(bool active) override;
   void setActiveItem(void* item) override;
@@ -339,6 +355,11 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   CUserData::Rect placement() const;
   // A command of a later build: refuses with a beep.
   int notBuiltYet();
+  // Posts waiting jobs, at most two posted at a time.
+  void pumpJobs();
+  // Gives the timer its client and starts it (the end of a login).
+  void startTimer();
+  static constexpr int kTimerPeriod = 500;
 
   Neighbours neighbours_;
   std::unique_ptr<VPopupMenu> topicMenu_, editMenu_, searchMenu_, viewMenu_, environmentMenu_, optionsMenu_,
@@ -374,6 +395,10 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::vector<CBkTask*> jobs_;
   std::unique_ptr<TStatusBar> statusBar_;
   bool oleLogOn_ = false;
+  TTimerState timerState_;
+  bool timerWork_ = false;  // a tick's poll, PostMaster run or save runs
+  bool polling_ = false;
+  bool pollCaption_ = false;
 };
 
 class CTopViewSub : public CTopView {
@@ -402,8 +427,20 @@ class CTopViewSub : public CTopView {
   // The script that opens the topic of that name, as topic buttons run it.
   static VString openTopicScript(const VString& name);
   int togglePollCaption();
+  // The poll of every server's change log; non-zero when new comments came
+  // to a joined topic. A poll asked for while one runs is owed instead.
+  int pollUpdates();
+  // Handles one change-log record of the server: 1 refresh the topic
+  // windows, 2 the topic structure changed, 4 new comments arrived.
+  int databaseMessage(const ConfLog& record, Server& server);
+
   // The network user name, upper-cased; null when there is none.
   static std::unique_ptr<VString> networkUserName();
+
+ private:
+  // Rebuilds the server's part of the user's tree after a structure change,
+  // keeping what the old topics knew of the user's state.
+  void resynchronise(Server& server);
 };
 
 // The main frame, null until the program makes it.

@@ -18,6 +18,7 @@
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/window/ctopview.h"
 #include "platform/win/winmsgbox.h"
+#include "platform/sound/vsound.h"
 #include "platform/win/winnet.h"
 #include "store/server/server.h"
 #include "store/topics/conference.h"
@@ -154,6 +155,15 @@ class TopicWindow : public TTopicWindow {
   void refresh(bool reload) override { refreshes.push_back(reload); }
   void topicChanged(Conference& topic) override { changes.push_back(topic.name().str()); }
   void activateWindow(bool active) override { activations.push_back(active); }
+  void updateConversation(bool force) override {
+    conversationUpdates.push_back(force);
+    if (onUpdate) onUpdate();
+  }
+  void setUpdated(bool on) override {
+    updatedMarks.push_back(on);
+    flashedWhenMarked.push_back(isFlashed());
+  }
+  void addPictureItem(Conference& topic) override { pictures.push_back(topic.name().str()); }
   int closeQuery() override {
     ++closeQuestions;
     return refuseClose ? 1 : 0;
@@ -169,6 +179,11 @@ class TopicWindow : public TTopicWindow {
   std::vector<bool> refreshes;
   std::vector<std::string> changes;
   std::vector<bool> activations;
+  std::vector<bool> conversationUpdates;  // forced or not
+  std::vector<bool> updatedMarks;
+  std::vector<bool> flashedWhenMarked;
+  std::vector<std::string> pictures;
+  std::function<void()> onUpdate;  // run at each conversation update
 
  private:
   CTopView& frame_;
@@ -215,8 +230,10 @@ class Ole : public TFrameOle {
 
 class Mail : public TFrameMail {
  public:
-  bool initPostMaster(CTopView&) override {
+  // Sets the frame's PostMaster state, as the gateway does.
+  bool initPostMaster(CTopView& frame) override {
     ++starts;
+    frame.setPostMaster(on, minutes);
     return on;
   }
   void processMail(int first, int second) override { runs.push_back({first, second}); }
@@ -224,6 +241,7 @@ class Mail : public TFrameMail {
   bool hasMailbox() const override { return mailbox; }
   void endOfWork() override { ++ends; }
   bool on = false, mailbox = false;
+  int minutes = 1;
   int starts = 0, ends = 0;
   std::vector<std::pair<int, int>> runs;
 };
@@ -239,6 +257,22 @@ class NetworkUser {
 
  private:
   std::function<std::string()> previous_;
+};
+
+// The notifier's clock for one test, in milliseconds: it starts well after
+// any input an earlier test made and moves when the test moves it, and by
+// `step` at every look.
+class NotifierClock {
+ public:
+  NotifierClock() : now(VNotifier::instance().lastInputTime() + 1000000) {
+    VNotifier::instance().setClock([this] { return now += step; });
+  }
+  ~NotifierClock() { VNotifier::instance().setClock(nullptr); }
+  NotifierClock(const NotifierClock&) = delete;
+  NotifierClock& operator=(const NotifierClock&) = delete;
+
+  std::int64_t now;
+  std::int64_t step = 0;
 };
 
 namespace fs = std::filesystem;
@@ -315,6 +349,8 @@ class FrameOnDatabase : public ::testing::Test {
   }
 
   NetworkUser network{"tester"};
+  // The chime plays into a buffer, never on the machine's device.
+  BufferSoundDevice sound;
   fs::path dir;
   ScriptedMessageBoxes boxes;
   Dialogs dialogs;
