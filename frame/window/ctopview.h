@@ -17,6 +17,7 @@
 #include "foundation/tapp.h"
 #include "frame/neighbours/tactiveitems.h"
 #include "frame/neighbours/tframedialogs.h"
+#include "frame/neighbours/tframelists.h"
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
@@ -27,6 +28,7 @@
 
 class CBkTask;
 class CHandle;
+class CSearchData;
 class CUserData;
 class ConfData;
 class Conference;
@@ -54,6 +56,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TActiveItems* items = nullptr;
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
+    TFrameLists* lists = nullptr;
   };
 
   // Start modes of the login.
@@ -299,6 +302,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void setIconFrame(int frame) { iconFrame_ = frame & 3; }
   const VString& topicFilter() const { return topicFilter_; }
   const VIcon& logoIcon(int n) const { return logoIcons_[static_cast<std::size_t>(n)]; }
+  // The search parameters, made by the first Search command; null before.
+  CSearchData* searchData() const { return searchData_.get(); }
 
   virtual void updateCaption() = 0;
   virtual void chime() = 0;
@@ -327,6 +332,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   CUserData::Rect placement() const;
   // A command of a later build: refuses with a beep.
   int notBuiltYet();
+  // Opens the loaded topics of the handles, skipping those gone.
+  void openChosen(const std::vector<CHandle>& handles);
 
   Neighbours neighbours_;
   std::unique_ptr<VPopupMenu> topicMenu_, editMenu_, searchMenu_, viewMenu_, environmentMenu_, optionsMenu_,
@@ -362,6 +369,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::vector<CBkTask*> jobs_;
   std::unique_ptr<TStatusBar> statusBar_;
   bool oleLogOn_ = false;
+  std::unique_ptr<CSearchData> searchData_;
+  std::unique_ptr<TSearchWindow> searchWindow_;
 };
 
 class CTopViewSub : public CTopView {
