@@ -7,6 +7,7 @@
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
+#include "windows/topiclists/topiclistwindows.h"
 
 namespace {
 
@@ -28,11 +29,13 @@ TProgramParts programParts() {
   static ProgramScripts scripts;
   static ProgramDialogs dialogs;
   static ProgramItems items;
+  static TopicListWindows lists;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
+  parts.neighbours.lists = &lists;
   return parts;
 }
 

@@ -1,6 +1,7 @@
 // The interfaces' destructors and the topic window's base.
 #include "frame/neighbours/tactiveitems.h"
 #include "frame/neighbours/tframedialogs.h"
+#include "frame/neighbours/tframelists.h"
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
@@ -16,6 +17,8 @@ TActiveItems::~TActiveItems() = default;
 TFrameOle::~TFrameOle() = default;
 TFrameMail::~TFrameMail() = default;
 TTopicPicker::~TTopicPicker() = default;
+TSearchWindow::~TSearchWindow() = default;
+TFrameLists::~TFrameLists() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}

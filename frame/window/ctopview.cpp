@@ -24,6 +24,8 @@
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
+#include "store/search/cquery.h"
+#include "store/topics/cappend.h"
 #include "store/server/server.h"
 #include "store/topics/conference.h"
 
@@ -89,6 +91,7 @@ CTopViewSub::~CTopViewSub() {
   notifier.setMessageHookMode(false);
   vSetOutOfMemoryHandler(nullptr);
   timer_.stop();
+  searchWindow_.reset();
   // The toolbar and the Stickers window show what the record holds.
   toolbar_.reset();
   stickers_.reset();
@@ -250,6 +253,9 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::showNetworkData,
       &CTopView::toggleOleLog,
       static_cast<Command>(&CTopViewSub::togglePollCaption),
+      &CTopView::open,
+      &CTopView::updates,
+      &CTopView::moveTopic,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -264,13 +270,11 @@ int CTopView::notBuiltYet() {
 
 int CTopView::newTopic() { return notBuiltYet(); }
 int CTopView::openTopic(Conference*, std::int32_t, bool) { return notBuiltYet(); }
-int CTopView::open() { return notBuiltYet(); }
 int CTopView::closeTopic() { return notBuiltYet(); }
 int CTopView::closeAll() { return notBuiltYet(); }
 int CTopView::send() { return notBuiltYet(); }
 int CTopView::sendClose() { return notBuiltYet(); }
 int CTopView::save() { return notBuiltYet(); }
-int CTopView::updates() { return notBuiltYet(); }
 int CTopView::nextUpdate() { return notBuiltYet(); }
 int CTopView::holdTopic() { return notBuiltYet(); }
 int CTopView::releaseTopic() { return notBuiltYet(); }
@@ -285,7 +289,6 @@ int CTopView::paste() { return notBuiltYet(); }
 int CTopView::pasteSpecial() { return notBuiltYet(); }
 int CTopView::insertObject() { return notBuiltYet(); }
 int CTopView::selectAll() { return notBuiltYet(); }
-int CTopView::search() { return notBuiltYet(); }
 int CTopView::viewGallery() { return notBuiltYet(); }
 int CTopView::viewPanels() { return notBuiltYet(); }
 int CTopView::viewTextOnly() { return notBuiltYet(); }
@@ -294,7 +297,6 @@ int CTopView::userInfo() { return notBuiltYet(); }
 int CTopView::font() { return notBuiltYet(); }
 int CTopView::userList() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }
-int CTopView::moveTopic() { return notBuiltYet(); }
 int CTopView::rename() { return notBuiltYet(); }
 int CTopView::deleteTopic() { return notBuiltYet(); }
 int CTopView::deleteAppends() { return notBuiltYet(); }

@@ -17,6 +17,7 @@
 #include "foundation/tapp.h"
 #include "frame/neighbours/tactiveitems.h"
 #include "frame/neighbours/tframedialogs.h"
+#include "frame/neighbours/tframelists.h"
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
@@ -29,6 +30,7 @@
 
 class CBkTask;
 class CHandle;
+class CSearchData;
 class CUserData;
 class ConfData;
 class ConfLog;
@@ -58,6 +60,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
     TTopicPicker* topicPicker = nullptr;
+    TFrameLists* lists = nullptr;
   };
 
   // Start modes of the login.
@@ -327,6 +330,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void setIconFrame(int frame) { iconFrame_ = frame & 3; }
   const VString& topicFilter() const { return topicFilter_; }
   const VIcon& logoIcon(int n) const { return logoIcons_[static_cast<std::size_t>(n)]; }
+  // The search parameters, made by the first Search command; null before.
+  CSearchData* searchData() const { return searchData_.get(); }
 
   virtual void updateCaption() = 0;
   virtual void chime() = 0;
@@ -360,6 +365,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Gives the timer its client and starts it (the end of a login).
   void startTimer();
   static constexpr int kTimerPeriod = 500;
+  // Opens the loaded topics of the handles, skipping those gone.
+  void openChosen(const std::vector<CHandle>& handles);
 
   Neighbours neighbours_;
   std::unique_ptr<VPopupMenu> topicMenu_, editMenu_, searchMenu_, viewMenu_, environmentMenu_, optionsMenu_,
@@ -399,6 +406,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   bool timerWork_ = false;  // a tick's poll, PostMaster run or save runs
   bool polling_ = false;
   bool pollCaption_ = false;
+  std::unique_ptr<CSearchData> searchData_;
+  std::unique_ptr<TSearchWindow> searchWindow_;
 };
 
 class CTopViewSub : public CTopView {
