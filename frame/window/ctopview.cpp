@@ -231,7 +231,7 @@ void CTopViewSub::bindAccelerators() {
 // windows and are greyed until then.
 bool CTopView::isAvailable(Command command) {
   static const Command kBuilt[] = {&CTopView::exit, &CTopView::supervisorOptions, &CTopView::validateStatusCommand,
-                                   &CTopView::traceSettings};
+                                   &CTopView::traceSettings, &CTopView::activityLog};
   for (Command built : kBuilt) {
     if (built == command) return true;
   }
@@ -290,7 +290,6 @@ int CTopView::helpSearch() { return notBuiltYet(); }
 int CTopView::helpOnHelp() { return notBuiltYet(); }
 int CTopView::helpContext() { return notBuiltYet(); }
 int CTopView::about() { return notBuiltYet(); }
-int CTopView::activityLog() { return notBuiltYet(); }
 int CTopView::deleteExpiredAppends() { return notBuiltYet(); }
 int CTopView::showNetworkData() { return notBuiltYet(); }
 int CTopView::toggleOleLog() { return notBuiltYet(); }

@@ -20,6 +20,7 @@
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
+#include "frame/neighbours/tframetopicinfo.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
 #include "platform/views/pictures/vicon.h"
@@ -54,6 +55,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TActiveItems* items = nullptr;
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
+    TFrameTopicInfo* topicInfo = nullptr;
   };
 
   // Start modes of the login.

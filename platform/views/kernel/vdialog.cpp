@@ -14,6 +14,7 @@
 #include <QShortcut>
 
 #include "platform/views/kernel/vclassic_qt.h"
+#include "platform/views/kernel/vkeys.h"
 #include "platform/views/kernel/vwindow_qt.h"
 #include "platform/views/pictures/vdrawtools.h"
 #include "platform/views/pictures/vport.h"
@@ -325,6 +326,14 @@ void VDialog::bindPlainMnemonic(const std::string& name) {
   auto* shortcut = new QShortcut(QKeySequence(QString(label.at(amp + 1).toUpper())), dialog_);
   shortcut->setContext(Qt::WindowShortcut);
   QObject::connect(shortcut, &QShortcut::activated, [this, name] { press(name); });
+}
+
+void VDialog::bindKey(int keyCode, const std::string& button) {
+  int key = vKeyToQt(keyCode);
+  if (!key || !dialog_) return;
+  auto* shortcut = new QShortcut(QKeySequence(QKeyCombination::fromCombined(key)), dialog_);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, [this, button] { press(button); });
 }
 
 void VDialog::captureMouse(const std::string& name) {

@@ -113,6 +113,8 @@ class VDialog : public VWindow {
   bool controlRect(const std::string& name, int& x, int& y, int& width, int& height) const;
   // The button's '&' letter presses it also without Alt.
   void bindPlainMnemonic(const std::string& name);
+  // The key (a code of vkeys.h, such as VK_F1) presses the button.
+  void bindKey(int keyCode, const std::string& button);
   // Every mouse event goes to the control until the capture is released
   // (also by the dialog's end).
   void captureMouse(const std::string& name);
