@@ -2,6 +2,7 @@
 #include "konferra/program.h"
 
 #include "konferra/programdialogs.h"
+#include "konferra/programinfo.h"
 #include "konferra/programitems.h"
 
 #include "script/funcs/tbconffuncs.h"
@@ -30,9 +31,11 @@ TProgramParts programParts() {
   static ProgramDialogs dialogs;
   static ProgramItems items;
   static TopicListWindows lists;
+  static ProgramTopicInfo topicInfo;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
+  parts.neighbours.topicInfo = &topicInfo;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
   parts.neighbours.lists = &lists;

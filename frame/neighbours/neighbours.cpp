@@ -5,6 +5,7 @@
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
+#include "frame/neighbours/tframetopicinfo.h"
 #include "frame/neighbours/ttopicpicker.h"
 #include "frame/neighbours/ttopicwindow.h"
 
@@ -19,6 +20,7 @@ TFrameMail::~TFrameMail() = default;
 TTopicPicker::~TTopicPicker() = default;
 TSearchWindow::~TSearchWindow() = default;
 TFrameLists::~TFrameLists() = default;
+TFrameTopicInfo::~TFrameTopicInfo() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}

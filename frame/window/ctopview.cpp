@@ -256,6 +256,7 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::open,
       &CTopView::updates,
       &CTopView::moveTopic,
+      &CTopView::activityLog,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -300,7 +301,6 @@ int CTopView::postMasterOptions() { return notBuiltYet(); }
 int CTopView::rename() { return notBuiltYet(); }
 int CTopView::deleteTopic() { return notBuiltYet(); }
 int CTopView::deleteAppends() { return notBuiltYet(); }
-int CTopView::activityLog() { return notBuiltYet(); }
 
 int CTopView::traceSettings() {
   if (gTrace) gTrace->settingsDialog();

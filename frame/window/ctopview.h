@@ -21,6 +21,7 @@
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
+#include "frame/neighbours/tframetopicinfo.h"
 #include "frame/neighbours/ttopicpicker.h"
 #include "frame/timer/ttimerstate.h"
 #include "platform/views/kernel/vmdi.h"
@@ -61,6 +62,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TFrameOle* ole = nullptr;
     TTopicPicker* topicPicker = nullptr;
     TFrameLists* lists = nullptr;
+    TFrameTopicInfo* topicInfo = nullptr;
   };
 
   // Start modes of the login.

@@ -1,7 +1,7 @@
-// VComboBox: the drop-down combo box with an edit field: a list of texts
-// below a one-line edit. The edit can hold a byte limit; a longer text
-// typed is not taken, and a longer one pasted is refused with the owner's
-// action, so that it can say why.
+// VComboBox: the drop-down combo box: a list of texts below a one-line
+// edit, or a drop-down list that only offers its lines. The edit can hold a
+// byte limit; a longer text typed is not taken, and a longer one pasted is
+// refused with the owner's action, so that it can say why.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,8 @@ class VComboBox : public VWindow {
   V_CLASS(VComboBox);
 
   VComboBox();
-  VComboBox(const VFrame& frame, VWindow* parent);
+  // Editable, or a drop-down list that only offers its lines.
+  VComboBox(const VFrame& frame, VWindow* parent, bool editable = true);
   ~VComboBox() override;
 
   // Before the entry at the index (-1: at the end); the entry's index.
@@ -38,10 +39,12 @@ class VComboBox : public VWindow {
   std::size_t textLimit() const { return limit_; }
   // Run after every change of the edit's text by the user.
   void setChangeAction(VCallback action) { changed_ = std::move(action); }
+  // Run after the user picked a line of the list.
+  void setPickAction(VCallback action) { picked_ = std::move(action); }
 
  private:
   class Limit;
-  VCallback changed_;
+  VCallback changed_, picked_;
   std::size_t limit_ = 0;
   int selected_ = -1;
 };
