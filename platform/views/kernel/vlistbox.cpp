@@ -4,6 +4,7 @@
 
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include "platform/views/kernel/vclassic_qt.h"
@@ -55,6 +56,10 @@ void VMultiListBox::create(const VFrame& frame, VWindow* parent, unsigned style)
   delegate_ = new Delegate(list);
   list->setItemDelegate(delegate_);
   vClassicStyle(list);
+  // Only the user's selecting runs the action: the program's own blocks
+  // the list's signals meanwhile.
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { selectionAction_(); });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] { doubleClickAction_(); });
   setFrame(frame);
   if (parent) list->show();
 }
@@ -82,12 +87,15 @@ int VMultiListBox::insertString(const VString& text, int index) {
 
 bool VMultiListBox::removeString(int index) {
   if (index < 0 || index >= count()) return false;
+  QSignalBlocker quiet(widget());
   delete listOf(widget())->takeItem(index);
   return true;
 }
 
 void VMultiListBox::clear() {
-  if (widget()) listOf(widget())->clear();
+  if (!widget()) return;
+  QSignalBlocker quiet(widget());
+  listOf(widget())->clear();
 }
 
 int VMultiListBox::count() const { return widget() ? listOf(widget())->count() : 0; }
@@ -118,6 +126,7 @@ int VMultiListBox::curSel() const {
 bool VMultiListBox::setCurSel(int index) {
   if (record_.selection != kSingle || !widget() || index >= count()) return false;
   QListWidget* list = listOf(widget());
+  QSignalBlocker quiet(list);
   if (index < 0) {
     list->clearSelection();
     return true;
@@ -130,6 +139,7 @@ bool VMultiListBox::setCurSel(int index) {
 bool VMultiListBox::setSel(int index, bool on) {
   if (record_.selection == kSingle || !widget() || index >= count()) return false;
   QListWidget* list = listOf(widget());
+  QSignalBlocker quiet(list);
   if (index < 0) {
     for (int i = 0; i < count(); ++i) list->item(i)->setSelected(on);
   } else {

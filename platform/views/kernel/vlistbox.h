@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/views/kernel/vcallback.h"
 #include "platform/views/kernel/vwindow.h"
 
 class VMultiListBox : public VWindow {
@@ -68,6 +69,11 @@ class VMultiListBox : public VWindow {
 
   const Record& record() const { return record_; }
 
+  // Run after the user changed the selection, and after a double click on
+  // a line (the click's selection made first).
+  void setSelectionAction(VCallback action) { selectionAction_ = std::move(action); }
+  void setDoubleClickAction(VCallback action) { doubleClickAction_ = std::move(action); }
+
   // The selection as the library's code reads it: the lowest selected
   // line, its text (null when none or empty), and selecting a line.
   virtual int selectedIndex() const;
@@ -83,5 +89,6 @@ class VMultiListBox : public VWindow {
   class Delegate;
   Record record_;
   int extent_ = 0;
+  VCallback selectionAction_, doubleClickAction_;
   Delegate* delegate_ = nullptr;
 };
