@@ -18,7 +18,7 @@ class ProgramScripts : public TFrameScripts {
  public:
   void runScript(CTopView& frame, const VString& text) override {
     TWindowScriptHost host(&frame);
-    TBConfFuncs interpreter(&host);
+    TBConfFuncs interpreter(&host, &frame);
     interpreter.setText(text.view());
     interpreter.runMain();
   }

@@ -270,6 +270,7 @@ int CTopView::notBuiltYet() {
 }
 
 int CTopView::newTopic() { return notBuiltYet(); }
+int CTopView::newAppend() { return notBuiltYet(); }
 int CTopView::openTopic(Conference*, std::int32_t, bool) { return notBuiltYet(); }
 int CTopView::closeTopic() { return notBuiltYet(); }
 int CTopView::closeAll() { return notBuiltYet(); }

@@ -82,6 +82,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
 
   // --- commands of the menus and accelerators (1 done, 0 refused) ----------
   int newTopic();
+  // The active topic window starts a new comment (a script's command).
+  int newAppend();
   int open();
   int closeTopic();
   int closeAll();
