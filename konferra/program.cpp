@@ -4,6 +4,8 @@
 #include "konferra/programdialogs.h"
 #include "konferra/programitems.h"
 
+#include "editor/teditorprintdocument.h"
+
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
@@ -28,9 +30,11 @@ TProgramParts programParts() {
   static ProgramScripts scripts;
   static ProgramDialogs dialogs;
   static ProgramItems items;
+  static TEditorPrinting printing;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
+  parts.neighbours.printing = &printing;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
   return parts;

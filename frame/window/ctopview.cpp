@@ -231,7 +231,7 @@ void CTopViewSub::bindAccelerators() {
 // windows and are greyed until then.
 bool CTopView::isAvailable(Command command) {
   static const Command kBuilt[] = {&CTopView::exit, &CTopView::supervisorOptions, &CTopView::validateStatusCommand,
-                                   &CTopView::traceSettings};
+                                   &CTopView::traceSettings, &CTopView::print, &CTopView::printSetup};
   for (Command built : kBuilt) {
     if (built == command) return true;
   }
@@ -257,8 +257,6 @@ int CTopView::holdTopic() { return notBuiltYet(); }
 int CTopView::releaseTopic() { return notBuiltYet(); }
 int CTopView::members() { return notBuiltYet(); }
 int CTopView::info() { return notBuiltYet(); }
-int CTopView::print() { return notBuiltYet(); }
-int CTopView::printSetup() { return notBuiltYet(); }
 int CTopView::sendMail() { return notBuiltYet(); }
 int CTopView::cut() { return notBuiltYet(); }
 int CTopView::copy() { return notBuiltYet(); }

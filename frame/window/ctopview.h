@@ -20,8 +20,11 @@
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
+#include "frame/neighbours/tprintdocument.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
+#include "platform/print/tprintdialog.h"
+#include "platform/print/vprinter.h"
 #include "platform/views/pictures/vicon.h"
 #include "store/records/cuserdata.h"
 
@@ -54,6 +57,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TActiveItems* items = nullptr;
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
+    TFramePrinting* printing = nullptr;
   };
 
   // Start modes of the login.
@@ -87,6 +91,11 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   int info();
   int print();
   int printSetup();
+  // Runs the print dialog over the frame's printer, which it keeps; the
+  // dialog for its results, or null when cancelled or after the
+  // printer's error.
+  std::unique_ptr<TPrintDialog> makePrinter(bool setupOnly, bool selection);
+  VPrinter* printer() const { return printer_.get(); }
   int sendMail();
   // The frame's close request; 0 while the program goes on running.
   int exit();
@@ -362,6 +371,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::vector<CBkTask*> jobs_;
   std::unique_ptr<TStatusBar> statusBar_;
   bool oleLogOn_ = false;
+  std::unique_ptr<VPrinter> printer_;
 };
 
 class CTopViewSub : public CTopView {
