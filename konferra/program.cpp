@@ -5,6 +5,8 @@
 #include "konferra/programinfo.h"
 #include "konferra/programitems.h"
 
+#include "editor/teditorprintdocument.h"
+
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
@@ -36,6 +38,8 @@ TProgramParts programParts() {
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
   parts.neighbours.topicInfo = &topicInfo;
+  static TEditorPrinting printing;
+  parts.neighbours.printing = &printing;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
   parts.neighbours.lists = &lists;

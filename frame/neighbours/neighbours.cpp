@@ -7,6 +7,7 @@
 #include "frame/neighbours/tframescripts.h"
 #include "frame/neighbours/tframetopicinfo.h"
 #include "frame/neighbours/ttopicpicker.h"
+#include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/ttopicwindow.h"
 
 TStartupView::~TStartupView() = default;
@@ -21,6 +22,8 @@ TTopicPicker::~TTopicPicker() = default;
 TSearchWindow::~TSearchWindow() = default;
 TFrameLists::~TFrameLists() = default;
 TFrameTopicInfo::~TFrameTopicInfo() = default;
+TPrintDocument::~TPrintDocument() = default;
+TFramePrinting::~TFramePrinting() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}

@@ -257,6 +257,8 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::updates,
       &CTopView::moveTopic,
       &CTopView::activityLog,
+      &CTopView::print,
+      &CTopView::printSetup,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -282,8 +284,6 @@ int CTopView::holdTopic() { return notBuiltYet(); }
 int CTopView::releaseTopic() { return notBuiltYet(); }
 int CTopView::members() { return notBuiltYet(); }
 int CTopView::info() { return notBuiltYet(); }
-int CTopView::print() { return notBuiltYet(); }
-int CTopView::printSetup() { return notBuiltYet(); }
 int CTopView::sendMail() { return notBuiltYet(); }
 int CTopView::cut() { return notBuiltYet(); }
 int CTopView::copy() { return notBuiltYet(); }

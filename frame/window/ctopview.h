@@ -22,8 +22,11 @@
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
 #include "frame/neighbours/tframetopicinfo.h"
+#include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/ttopicpicker.h"
 #include "frame/timer/ttimerstate.h"
+#include "platform/print/tprintdialog.h"
+#include "platform/print/vprinter.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
 #include "platform/views/pictures/vicon.h"
@@ -63,6 +66,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TTopicPicker* topicPicker = nullptr;
     TFrameLists* lists = nullptr;
     TFrameTopicInfo* topicInfo = nullptr;
+    TFramePrinting* printing = nullptr;
   };
 
   // Start modes of the login.
@@ -98,6 +102,11 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   int info();
   int print();
   int printSetup();
+  // Runs the print dialog over the frame's printer, which it keeps; the
+  // dialog for its results, or null when cancelled or after the
+  // printer's error.
+  std::unique_ptr<TPrintDialog> makePrinter(bool setupOnly, bool selection);
+  VPrinter* printer() const { return printer_.get(); }
   int sendMail();
   // The frame's close request; 0 while the program goes on running.
   int exit();
@@ -412,6 +421,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   bool pollCaption_ = false;
   std::unique_ptr<CSearchData> searchData_;
   std::unique_ptr<TSearchWindow> searchWindow_;
+  std::unique_ptr<VPrinter> printer_;
 };
 
 class CTopViewSub : public CTopView {
