@@ -1,5 +1,6 @@
 // The interfaces' destructors and the topic window's base.
 #include "frame/neighbours/tactiveitems.h"
+#include "frame/neighbours/tcommentheaders.h"
 #include "frame/neighbours/tframedialogs.h"
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
@@ -14,6 +15,7 @@ TFrameScripts::~TFrameScripts() = default;
 TActiveItems::~TActiveItems() = default;
 TFrameOle::~TFrameOle() = default;
 TFrameMail::~TFrameMail() = default;
+TCommentHeaders::~TCommentHeaders() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}

@@ -26,6 +26,9 @@
 #include "store/records/cuserdata.h"
 
 class CBkTask;
+class TCommentHeaders;
+class VDde;
+class VDdeServer;
 class CHandle;
 class CUserData;
 class ConfData;
@@ -54,6 +57,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TActiveItems* items = nullptr;
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
+    TCommentHeaders* headers = nullptr;
   };
 
   // Start modes of the login.
@@ -242,6 +246,14 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Rebuilds the user's tree of one server from what the user may open.
   void rebuildTopicTree(Server& server);
 
+  // --- other programs --------------------------------------------------------
+  // The handler of every event of a conversation with another program;
+  // non-zero accepts or answers it, 0 refuses.
+  int ddeRequest(VDde& conversation);
+  // The server of those conversations, made with the frame; it listens
+  // when the user has a private directory for its socket.
+  VDdeServer* ddeServer() const { return ddeServer_.get(); }
+
   // --- in-place objects and the application interface -----------------------
   void activateApp(bool active) override;
   void setActiveItem(void* item) override;
@@ -325,6 +337,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void placeInPlaceClient(int width, int height);
   // The frame's place on the screen as the user's record keeps it.
   CUserData::Rect placement() const;
+  // Adds a poked comment to the topic; 1 when added.
+  int ddePoke(VDde& conversation, const std::string& topic, const std::string& item);
   // A command of a later build: refuses with a beep.
   int notBuiltYet();
 
@@ -362,6 +376,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::vector<CBkTask*> jobs_;
   std::unique_ptr<TStatusBar> statusBar_;
   bool oleLogOn_ = false;
+  std::unique_ptr<VDdeServer> ddeServer_;
 };
 
 class CTopViewSub : public CTopView {

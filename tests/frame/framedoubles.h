@@ -174,8 +174,18 @@ class TopicWindow : public TTopicWindow {
 
 class Scripts : public TFrameScripts {
  public:
-  void runScript(CTopView&, const VString& text) override { run.push_back(text.str()); }
+  void runScript(CTopView& frame, const VString& text) override {
+    run.push_back(text.str());
+    titles.push_back(frame.title().str());
+  }
+  bool knowsKeyword(CTopView&, const VString& text) override {
+    looked.push_back(text.str());
+    return known;
+  }
   std::vector<std::string> run;
+  std::vector<std::string> titles;  // the frame's title while each ran
+  std::vector<std::string> looked;
+  bool known = true;
 };
 
 class Items : public TActiveItems {

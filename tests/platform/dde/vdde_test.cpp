@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +27,7 @@
 #include "platform/dde/vddepicture.h"
 #include "platform/dde/vddewire.h"
 #include "platform/views/kernel/vnotifier.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/conversations.h"
 
 namespace {
 
@@ -44,16 +43,6 @@ struct Seen {
 
 std::optional<std::string> str(const VString* text) {
   return text ? std::optional<std::string>(text->str()) : std::nullopt;
-}
-
-// Runs the client's part on a thread of its own while this thread serves.
-template <class F>
-auto serving(F body) {
-  auto future = std::async(std::launch::async, body);
-  while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-    VNotifier::instance().waitYield(5);
-  }
-  return future.get();
 }
 
 std::vector<std::uint8_t> png(const QImage& image) {
@@ -75,23 +64,6 @@ std::vector<std::uint8_t> monoPng(int width, int height) {
   image.fill(1);
   return png(image);
 }
-
-// A runtime directory of the test's own, so that no socket goes where the
-// user's programs are.
-class RuntimeDir : public TempDir {
- public:
-  RuntimeDir() : TempDir("dde-runtime") {
-    if (const char* before = std::getenv("XDG_RUNTIME_DIR")) before_ = before;
-    setenv("XDG_RUNTIME_DIR", path().c_str(), 1);
-  }
-  ~RuntimeDir() {
-    if (before_) setenv("XDG_RUNTIME_DIR", before_->c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
-  }
-
- private:
-  std::optional<std::string> before_;
-};
 
 // A connection to this process's socket as a bare descriptor.
 int rawConnection() {
