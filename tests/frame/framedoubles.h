@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frame/jobs/cbktask.h"
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/window/ctopview.h"
 #include "platform/win/winmsgbox.h"
@@ -245,6 +246,15 @@ class NetworkUser {
  private:
   std::function<std::string()> previous_;
 };
+
+// Posts the frame's background jobs and lets them run to their end, as
+// the timer would; whether none is left.
+inline bool finishJobs(CTopView& frame) {
+  std::vector<CBkTask*> jobs = frame.jobs();
+  for (CBkTask* job : jobs) job->post();
+  for (int i = 0; i < 1000 && !frame.jobs().empty(); ++i) VNotifier::instance().waitYield(5);
+  return frame.jobs().empty();
+}
 
 namespace fs = std::filesystem;
 

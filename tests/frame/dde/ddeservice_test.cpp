@@ -16,7 +16,6 @@
 
 #include "foundation/pictures/tbitmap.h"
 #include "foundation/tstring.h"
-#include "frame/jobs/cbktask.h"
 #include "frame/neighbours/tcommentheaders.h"
 #include "platform/dde/vdde.h"
 #include "platform/dde/vddeclient.h"
@@ -66,10 +65,7 @@ class DdeServiceTest : public FrameOnDatabase {
   void TearDown() override {
     // The index jobs of poked comments run to their end.
     if (frame) {
-      std::vector<CBkTask*> jobs = frame->jobs();
-      for (CBkTask* job : jobs) job->post();
-      for (int i = 0; i < 1000 && !frame->jobs().empty(); ++i) VNotifier::instance().waitYield(5);
-      EXPECT_TRUE(frame->jobs().empty());
+      EXPECT_TRUE(finishJobs(*frame));
     }
     framePointer = nullptr;
     FrameOnDatabase::TearDown();
