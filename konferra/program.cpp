@@ -24,6 +24,12 @@ class ProgramScripts : public TFrameScripts {
     interpreter.setText(text.view());
     interpreter.runMain();
   }
+  bool knowsKeyword(CTopView& frame, const VString& text) override {
+    TWindowScriptHost host(&frame);
+    TBConfFuncs interpreter(&host);
+    const char* position = text.gets();
+    return interpreter.findKeyword(position) != nullptr;
+  }
 };
 
 }  // namespace

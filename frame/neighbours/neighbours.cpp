@@ -1,5 +1,6 @@
 // The interfaces' destructors and the topic window's base.
 #include "frame/neighbours/tactiveitems.h"
+#include "frame/neighbours/tcommentheaders.h"
 #include "frame/neighbours/tframedialogs.h"
 #include "frame/neighbours/tframelists.h"
 #include "frame/neighbours/tframemail.h"
@@ -24,6 +25,7 @@ TFrameLists::~TFrameLists() = default;
 TFrameTopicInfo::~TFrameTopicInfo() = default;
 TPrintDocument::~TPrintDocument() = default;
 TFramePrinting::~TFramePrinting() = default;
+TCommentHeaders::~TCommentHeaders() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}

@@ -15,6 +15,7 @@
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "frame/tstatusbar.h"
+#include "platform/dde/vdde.h"
 #include "platform/views/core/vmemory.h"
 #include "platform/views/drag/vbox.h"
 #include "platform/views/kernel/vkeys.h"
@@ -82,9 +83,16 @@ void CTopViewSub::setUp() {
   vSetOutOfMemoryHandler([this] { return lowMemory(); });
   setHelpFile(static_cast<VWindow*>(this), "kfhelp.hlp");
   resized(clientWidth(), clientHeight());
+  // Other programs may talk to us from now on; the handler answers only
+  // while the frame's timer runs.
+  ddeServer_ = std::make_unique<VDdeServer>();
+  ddeServer_->setHandler([this](VDde& conversation) { return ddeRequest(conversation); });
+  ddeServer_->listen();
 }
 
 CTopViewSub::~CTopViewSub() {
+  // No conversation may reach a frame that is half gone.
+  ddeServer_.reset();
   VNotifier& notifier = VNotifier::instance();
   notifier.removeAccelerators(this);
   notifier.setActivationHandler(nullptr);

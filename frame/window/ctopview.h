@@ -33,6 +33,9 @@
 #include "store/records/cuserdata.h"
 
 class CBkTask;
+class TCommentHeaders;
+class VDde;
+class VDdeServer;
 class CHandle;
 class CSearchData;
 class CUserData;
@@ -67,6 +70,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TFrameLists* lists = nullptr;
     TFrameTopicInfo* topicInfo = nullptr;
     TFramePrinting* printing = nullptr;
+    TCommentHeaders* headers = nullptr;
   };
 
   // Start modes of the login.
@@ -285,6 +289,13 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   TTimerState& timerState() { return timerState_; }
   bool isPolling() const { return polling_; }
   bool pollCaption() const { return pollCaption_; }
+  // --- other programs --------------------------------------------------------
+  // The handler of every event of a conversation with another program;
+  // non-zero accepts or answers it, 0 refuses.
+  int ddeRequest(VDde& conversation);
+  // The server of those conversations, made with the frame; it listens
+  // when the user has a private directory for its socket.
+  VDdeServer* ddeServer() const { return ddeServer_.get(); }
 
   // --- in-place objects and the application interface -----------------------
   void activateApp(bool active) override;
@@ -371,6 +382,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void placeInPlaceClient(int width, int height);
   // The frame's place on the screen as the user's record keeps it.
   CUserData::Rect placement() const;
+  // Adds a poked comment to the topic; 1 when added.
+  int ddePoke(VDde& conversation, const std::string& topic, const std::string& item);
   // A command of a later build: refuses with a beep.
   int notBuiltYet();
   // Posts waiting jobs, at most two posted at a time.
@@ -422,6 +435,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::unique_ptr<CSearchData> searchData_;
   std::unique_ptr<TSearchWindow> searchWindow_;
   std::unique_ptr<VPrinter> printer_;
+  std::unique_ptr<VDdeServer> ddeServer_;
 };
 
 class CTopViewSub : public CTopView {
