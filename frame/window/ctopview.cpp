@@ -450,11 +450,9 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
   } else if (menu == optionsMenu_.get()) {
     enable(&CTopView::postMasterOptions, supervisor || (neighbours_.mail && neighbours_.mail->isPostMasterOn()));
   } else if (menu == moderatorMenu_.get()) {
-    bool rights = conversation && (window->moderates() || supervisor);
     for (Command c : {&CTopView::moveTopic, &CTopView::rename, &CTopView::deleteTopic, &CTopView::deleteAppends}) {
-      enable(c, rights);
+      enable(c, mayModerate(c));
     }
-    if (window && !conversation && supervisor) enable(&CTopView::rename, true);
   }
 
   if (shuttingDown_) {
@@ -619,6 +617,17 @@ void CTopViewSub::runScript(const VString& text) {
 }
 
 // ---- the topic windows
+
+// The Moderator menu's rule, which its commands also keep when a key or a
+// script reaches them: the active topic's moderator or the supervisor, and
+// on the root topic's window the supervisor's Rename alone.
+bool CTopView::mayModerate(Command command) const {
+  TTopicWindow* window = activeTopicWindow();
+  if (!window) return false;
+  bool supervisor = isSupervisor() != 0;
+  if (window->hasConversation()) return window->moderates() || supervisor;
+  return supervisor && command == &CTopView::rename;
+}
 
 TTopicWindow* CTopView::activeTopicWindow() const {
   return client() ? dynamic_cast<TTopicWindow*>(client()->activeChild()) : nullptr;

@@ -165,6 +165,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Whether a command is built; the menus grey the others, which refuse.
   using Command = int (CTopView::*)();
   static bool isAvailable(Command command);
+  // Whether the user may run the Moderator menu's command on the active
+  // topic window.
+  bool mayModerate(Command command) const;
   // Greys the menu's items whose commands are not built.
   void greyNotBuilt(VPopupMenu* menu);
 
