@@ -4,6 +4,7 @@
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
+#include "frame/neighbours/ttopicpicker.h"
 #include "frame/neighbours/ttopicwindow.h"
 
 TStartupView::~TStartupView() = default;
@@ -14,6 +15,7 @@ TFrameScripts::~TFrameScripts() = default;
 TActiveItems::~TActiveItems() = default;
 TFrameOle::~TFrameOle() = default;
 TFrameMail::~TFrameMail() = default;
+TTopicPicker::~TTopicPicker() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}

@@ -230,9 +230,14 @@ void CTopViewSub::bindAccelerators() {
 // The commands of this build; the others come with their dialogs and
 // windows and are greyed until then.
 bool CTopView::isAvailable(Command command) {
-  static const Command kBuilt[] = {&CTopView::exit, &CTopView::supervisorOptions, &CTopView::validateStatusCommand,
-                                   &CTopView::traceSettings,
-                                   static_cast<Command>(&CTopViewSub::togglePollCaption)};
+  static const Command kBuilt[] = {
+      &CTopView::exit,
+      &CTopView::supervisorOptions,
+      &CTopView::validateStatusCommand,
+      &CTopView::traceSettings,
+      &CTopView::toolbar,
+      static_cast<Command>(&CTopViewSub::togglePollCaption),
+  };
   for (Command built : kBuilt) {
     if (built == command) return true;
   }
@@ -278,7 +283,6 @@ int CTopView::viewPanels() { return notBuiltYet(); }
 int CTopView::viewTextOnly() { return notBuiltYet(); }
 int CTopView::preferences() { return notBuiltYet(); }
 int CTopView::userInfo() { return notBuiltYet(); }
-int CTopView::toolbar() { return notBuiltYet(); }
 int CTopView::font() { return notBuiltYet(); }
 int CTopView::userList() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }

@@ -20,6 +20,7 @@
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
+#include "frame/neighbours/ttopicpicker.h"
 #include "frame/timer/ttimerstate.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
@@ -56,6 +57,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TActiveItems* items = nullptr;
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
+    TTopicPicker* topicPicker = nullptr;
   };
 
   // Start modes of the login.
@@ -227,6 +229,10 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void endWait();
   void beep();
   std::unique_ptr<VOrdCollect> defaultToolbarButtons();
+  // A button that opens the topic, on a door in the topic's colour.
+  std::unique_ptr<TGraphicButton> makeConfButton(Conference& topic);
+  // The topics the user picks from the tree; none without a picker.
+  std::vector<CHandle> pickTopics(VWindow* owner, const VString& title, const VString& filter);
   void bindButtons(VOrdCollect* buttons);
   int setConferenceManager(VObject* topic, ConfManager* manager);
   long systemMessage(const VEvent& event) override;
@@ -412,6 +418,8 @@ class CTopViewSub : public CTopView {
   std::unique_ptr<TGraphicButton> makeStandardButton(int number);
   void runButtonCommand(TGraphicButton* button);
   void runScript(const VString& text);
+  // The script that opens the topic of that name, as topic buttons run it.
+  static VString openTopicScript(const VString& name);
   int togglePollCaption();
   // The poll of every server's change log; non-zero when new comments came
   // to a joined topic. A poll asked for while one runs is owed instead.
