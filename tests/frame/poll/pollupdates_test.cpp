@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 
 #include "foundation/tree.h"
 #include "foundation/tstring.h"
@@ -255,6 +256,27 @@ TEST_F(PollTest, ALongPollShowsItsProgressAndNoPollRunsInsideIt) {
   dialogs.log.onPercent = nullptr;
   EXPECT_EQ(frame->checkUpdates(), 0);
   EXPECT_EQ(loaded("Lunch")->unreadCount, 4);
+}
+
+// A state update lets messages through; a poll there may delete the very
+// topic it works on, which is then left alone rather than used.
+TEST_F(PollTest, ATopicThatAPollDeletesIsNotUsedAfterwards) {
+  ASSERT_TRUE(other([](Other& o) { return o.create("Lunch") && o.join("Lunch") && o.create("News"); }));
+  frame->checkUpdates();
+  ASSERT_TRUE(other([](Other& o) {
+    return o.manager().deleteConf(*o.topic("Lunch")) == 0 && o.manager().deleteConf(*o.topic("News")) == 0;
+  }));
+  auto pollSoon = [&] { QTimer::singleShot(0, [&] { frame->checkUpdates(); }); };
+  pollSoon();
+  frame->updateConfState(loaded("Lunch"), true);
+  EXPECT_EQ(loaded("Lunch"), nullptr);
+  ASSERT_TRUE(other([](Other& o) { return o.create("Cakes") && o.join("Cakes"); }));
+  frame->checkUpdates();
+  ASSERT_TRUE(other([](Other& o) { return o.manager().deleteConf(*o.topic("Cakes")) == 0; }));
+  pollSoon();
+  frame->refreshConfStates(nullptr, nullptr, false);
+  EXPECT_EQ(loaded("Cakes"), nullptr);
+  EXPECT_EQ(frame->loadedConfs().size(), 1u) << "HOME alone";
 }
 
 TEST_F(PollTest, AnUnusableServerIsSkippedAndALostOneReportedOnce) {
