@@ -7,6 +7,7 @@
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
+#include "windows/topic/cmdiview.h"
 
 namespace {
 
@@ -28,9 +29,11 @@ TProgramParts programParts() {
   static ProgramScripts scripts;
   static ProgramDialogs dialogs;
   static ProgramItems items;
+  static CTopicWindows topicWindows;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
+  parts.neighbours.topicWindows = &topicWindows;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
   return parts;

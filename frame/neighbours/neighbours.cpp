@@ -5,6 +5,7 @@
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
 #include "frame/neighbours/ttopicwindow.h"
+#include "frame/neighbours/ttopicwindows.h"
 
 TStartupView::~TStartupView() = default;
 TProgressBox::~TProgressBox() = default;
@@ -14,6 +15,7 @@ TFrameScripts::~TFrameScripts() = default;
 TActiveItems::~TActiveItems() = default;
 TFrameOle::~TFrameOle() = default;
 TFrameMail::~TFrameMail() = default;
+TTopicWindowMaker::~TTopicWindowMaker() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}
