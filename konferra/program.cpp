@@ -11,6 +11,7 @@
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
 #include "windows/topiclists/topiclistwindows.h"
+#include "windows/topic/cmdiview.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ TProgramParts programParts() {
   parts.neighbours.topicPicker = &picker;
   static TEditorPrinting printing;
   parts.neighbours.printing = &printing;
+  static CTopicWindows topicWindows;
+  parts.neighbours.topicWindows = &topicWindows;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
   parts.neighbours.lists = &lists;

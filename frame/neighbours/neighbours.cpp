@@ -10,6 +10,7 @@
 #include "frame/neighbours/ttopicpicker.h"
 #include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/ttopicwindow.h"
+#include "frame/neighbours/ttopicwindows.h"
 
 TStartupView::~TStartupView() = default;
 TProgressBox::~TProgressBox() = default;
@@ -26,6 +27,7 @@ TFrameTopicInfo::~TFrameTopicInfo() = default;
 TPrintDocument::~TPrintDocument() = default;
 TFramePrinting::~TFramePrinting() = default;
 TCommentHeaders::~TCommentHeaders() = default;
+TTopicWindowMaker::~TTopicWindowMaker() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}

@@ -267,6 +267,10 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::activityLog,
       &CTopView::print,
       &CTopView::printSetup,
+      &CTopView::send,
+      &CTopView::save,
+      &CTopView::holdTopic,
+      &CTopView::releaseTopic,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -284,12 +288,8 @@ int CTopView::newAppend() { return notBuiltYet(); }
 int CTopView::openTopic(Conference*, std::int32_t, bool) { return notBuiltYet(); }
 int CTopView::closeTopic() { return notBuiltYet(); }
 int CTopView::closeAll() { return notBuiltYet(); }
-int CTopView::send() { return notBuiltYet(); }
 int CTopView::sendClose() { return notBuiltYet(); }
-int CTopView::save() { return notBuiltYet(); }
 int CTopView::nextUpdate() { return notBuiltYet(); }
-int CTopView::holdTopic() { return notBuiltYet(); }
-int CTopView::releaseTopic() { return notBuiltYet(); }
 int CTopView::members() { return notBuiltYet(); }
 int CTopView::info() { return notBuiltYet(); }
 int CTopView::sendMail() { return notBuiltYet(); }
@@ -395,7 +395,9 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
       bound.command = held ? &CTopView::releaseTopic : &CTopView::holdTopic;
       bound.item->setText(textOfId(held ? 361 : 360));
       bound.item->bind(VCallback(static_cast<CTopView*>(this), bound.command));
-      bound.item->enable(joined && (topic->status & kConfUnread));
+      // A held topic can always be released, also once its new comments
+      // are gone; only holding needs new comments.
+      bound.item->enable(held || (joined && (topic->status & kConfUnread)));
     }
     enable(&CTopView::members, window != nullptr);
     enable(&CTopView::info, window != nullptr);
@@ -505,7 +507,12 @@ void CTopViewSub::moved() {
   else record->setFrameRect(placement());
 }
 
-void CTopViewSub::windowStateChanged() { paint(); }
+void CTopViewSub::windowStateChanged() {
+  paint();
+  bool minimised = isIconic();
+  if (wasMinimised_ && !minimised) restoredFromMinimised();
+  wasMinimised_ = minimised;
+}
 
 int CTopView::activated() {
   setStatusText(statusText_);
