@@ -236,7 +236,7 @@ bool CTopView::isAvailable(Command command) {
   static const Command kBuilt[] = {&CTopView::exit,          &CTopView::supervisorOptions,
                                    &CTopView::validateStatusCommand, &CTopView::traceSettings,
                                    &CTopView::open,          &CTopView::updates,
-                                   &CTopView::moveTopic};
+                                   &CTopView::moveTopic,     &CTopView::search};
   for (Command built : kBuilt) {
     if (built == command) return true;
   }

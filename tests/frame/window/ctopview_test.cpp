@@ -100,7 +100,7 @@ TEST_F(FrameTest, WhatIsNotBuiltIsGreyedAndRefuses) {
       VMenuItem* item = menu->at(i);
       if (item->isSeparator() || item->subMenu()) continue;
       bool built = false;
-      for (std::uint16_t id : {376, 514, 367, 378}) built = built || item->text().str() == text(id);
+      for (std::uint16_t id : {376, 514, 367, 378, 389}) built = built || item->text().str() == text(id);
       EXPECT_EQ(item->isEnabled(), built) << item->text().str();
     }
   }
