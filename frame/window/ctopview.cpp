@@ -271,6 +271,7 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::save,
       &CTopView::holdTopic,
       &CTopView::releaseTopic,
+      &CTopView::search,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
