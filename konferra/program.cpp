@@ -4,6 +4,7 @@
 #include "konferra/programdialogs.h"
 #include "konferra/programinfo.h"
 #include "konferra/programitems.h"
+#include "konferra/programusers.h"
 
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
@@ -30,10 +31,12 @@ TProgramParts programParts() {
   static ProgramDialogs dialogs;
   static ProgramItems items;
   static ProgramTopicInfo topicInfo;
+  static ProgramUsers users;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
   parts.neighbours.topicInfo = &topicInfo;
+  parts.neighbours.users = &users;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
   return parts;

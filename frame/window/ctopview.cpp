@@ -231,7 +231,8 @@ void CTopViewSub::bindAccelerators() {
 // windows and are greyed until then.
 bool CTopView::isAvailable(Command command) {
   static const Command kBuilt[] = {&CTopView::exit, &CTopView::supervisorOptions, &CTopView::validateStatusCommand,
-                                   &CTopView::traceSettings, &CTopView::activityLog};
+                                   &CTopView::traceSettings, &CTopView::activityLog,
+                                   &CTopView::preferences, &CTopView::font, &CTopView::userInfo};
   for (Command built : kBuilt) {
     if (built == command) return true;
   }
@@ -275,10 +276,7 @@ int CTopView::viewJoinedOnly() { return notBuiltYet(); }
 int CTopView::viewGallery() { return notBuiltYet(); }
 int CTopView::viewPanels() { return notBuiltYet(); }
 int CTopView::viewTextOnly() { return notBuiltYet(); }
-int CTopView::preferences() { return notBuiltYet(); }
-int CTopView::userInfo() { return notBuiltYet(); }
 int CTopView::toolbar() { return notBuiltYet(); }
-int CTopView::font() { return notBuiltYet(); }
 int CTopView::userList() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }
 int CTopView::moveTopic() { return notBuiltYet(); }

@@ -21,6 +21,7 @@
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
 #include "frame/neighbours/tframetopicinfo.h"
+#include "frame/neighbours/tframeusers.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
 #include "platform/views/pictures/vicon.h"
@@ -56,6 +57,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
     TFrameTopicInfo* topicInfo = nullptr;
+    TFrameUsers* users = nullptr;
   };
 
   // Start modes of the login.

@@ -99,7 +99,8 @@ TEST_F(FrameTest, WhatIsNotBuiltIsGreyedAndRefuses) {
     for (int i = 0; i < menu->count(); ++i) {
       VMenuItem* item = menu->at(i);
       if (item->isSeparator() || item->subMenu()) continue;
-      bool built = item->text().str() == text(376) || item->text().str() == text(514);
+      bool built = false;
+      for (std::uint16_t id : {376, 514, 397, 396, 377}) built = built || item->text().str() == text(id);
       EXPECT_EQ(item->isEnabled(), built) << item->text().str();
     }
   }
