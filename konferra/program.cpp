@@ -6,9 +6,12 @@
 #include "konferra/programitems.h"
 #include "konferra/programusers.h"
 
+#include "editor/teditorprintdocument.h"
+
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
+#include "windows/topiclists/topiclistwindows.h"
 
 namespace {
 
@@ -18,9 +21,15 @@ class ProgramScripts : public TFrameScripts {
  public:
   void runScript(CTopView& frame, const VString& text) override {
     TWindowScriptHost host(&frame);
-    TBConfFuncs interpreter(&host);
+    TBConfFuncs interpreter(&host, &frame);
     interpreter.setText(text.view());
     interpreter.runMain();
+  }
+  bool knowsKeyword(CTopView& frame, const VString& text) override {
+    TWindowScriptHost host(&frame);
+    TBConfFuncs interpreter(&host);
+    const char* position = text.gets();
+    return interpreter.findKeyword(position) != nullptr;
   }
 };
 
@@ -30,6 +39,7 @@ TProgramParts programParts() {
   static ProgramScripts scripts;
   static ProgramDialogs dialogs;
   static ProgramItems items;
+  static TopicListWindows lists;
   static ProgramTopicInfo topicInfo;
   static ProgramUsers users;
   TProgramParts parts;
@@ -37,8 +47,11 @@ TProgramParts programParts() {
   parts.neighbours.items = &items;
   parts.neighbours.topicInfo = &topicInfo;
   parts.neighbours.users = &users;
+  static TEditorPrinting printing;
+  parts.neighbours.printing = &printing;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
+  parts.neighbours.lists = &lists;
   return parts;
 }
 

@@ -5,7 +5,9 @@
 
 int CTopView::activityLog() {
   ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
-  if (!neighbours_.topicInfo || !manager) return notBuiltYet();
+  // Only the supervisor's menu has it: a key or script of anyone else is
+  // refused too.
+  if (!neighbours_.topicInfo || !manager || !isSupervisor()) return notBuiltYet();
   pauseTimer();
   neighbours_.topicInfo->activityLog(*this, *manager);
   resumeTimer();

@@ -14,7 +14,7 @@
 #include "store/manager/confmanager.h"
 #include "store/records/conflog.h"
 #include "store/topics/conference.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/controls/tmultilistbox.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "foundation/tstring.h"
 #include "platform/views/core/vpathstring.h"
 #include "platform/views/kernel/vfileselect.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/picturechooser/tviewbitmaps.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "foundation/tstring.h"
 #include "platform/views/kernel/vcombobox.h"
 #include "store/records/cuserdata.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/controls/typednames.h"
 #include "windows/login/cpassdlg.h"
 
@@ -26,11 +26,11 @@ CPrefDlg::CPrefDlg(const VString& userName, CUserData* record, VWindow* owner, i
   addGroupBox("frame", VString(), vPercent(5.73), vPercent(9.68), vPercent(61.46), vPercent(84.68));
   addLabel("soundLabel", VString(resString(236)), vPercent(7.29), vPercent(11.29), vPercent(46.88), vPercent(7.26));
   VFrame sound{vPercent(19.27), vPercent(20.16), vPercent(34.38), vPercent(9.68)};
-  sound_ = std::make_unique<VComboBox>(sound, this);
+  sound_ = std::make_unique<VComboBox>(sound, this, false);
   addControl("sound", *sound_, sound.x, sound.y, sound.width, sound.height);
   addLabel("iconLabel", VString(resString(467)), vPercent(7.29), vPercent(34.68), vPercent(46.88), vPercent(7.26));
   VFrame icon{vPercent(19.27), vPercent(43.55), vPercent(34.38), vPercent(9.68)};
-  icon_ = std::make_unique<VComboBox>(icon, this);
+  icon_ = std::make_unique<VComboBox>(icon, this, false);
   addControl("icon", *icon_, icon.x, icon.y, icon.width, icon.height);
   addLabel("intervalLabel", VString(resString(237)), vPercent(7.29), vPercent(58.06), vPercent(46.88),
            vPercent(7.26));
@@ -42,11 +42,11 @@ CPrefDlg::CPrefDlg(const VString& userName, CUserData* record, VWindow* owner, i
   addCancelButton(VString(resString(5011)), vPercent(71.88), vPercent(23.39), vPercent(23.96), vPercent(12.90));
   addButton("password", VString(resString(235)), vPercent(71.88), vPercent(41.13), vPercent(23.96), vPercent(12.90),
             VCallback(std::function<void()>([this] { password(); })));
-  for (std::uint16_t text : {472, 473, 471}) sound_->addString(VString(resString(text)));
-  for (std::uint16_t text : {469, 470}) icon_->addString(VString(resString(text)));
+  for (std::uint16_t text : {472, 473, 471}) sound_->insertString(VString(resString(text)), -1);
+  for (std::uint16_t text : {469, 470}) icon_->insertString(VString(resString(text)), -1);
   if (record_) {
-    sound_->setCurSel(soundLine(record_->notifySound()));
-    icon_->setCurSel(record_->updatesIcon() ? 1 : 0);
+    sound_->select(soundLine(record_->notifySound()));
+    icon_->select(record_->updatesIcon() ? 1 : 0);
     interval_->setText(VString(std::to_string(record_->pollSeconds())));
     setChecked("nextUpdate", record_->getShowNextUpdate());
   }
@@ -99,8 +99,8 @@ void CPrefDlg::ok() {
   }
   record_->setPollSeconds(static_cast<std::int16_t>(seconds));
   record_->setShowNextUpdate(isChecked("nextUpdate"));
-  record_->setNotifySound(soundOfLine(sound_->curSel()));
-  record_->setUpdatesIcon(static_cast<std::int16_t>(icon_->curSel() == 1 ? 1 : 0));
+  record_->setNotifySound(soundOfLine(sound_->selectedIndex()));
+  record_->setUpdatesIcon(static_cast<std::int16_t>(icon_->selectedIndex() == 1 ? 1 : 0));
   if (okFlag_) *okFlag_ = 1;
   end(kOk);
 }

@@ -87,8 +87,8 @@ TFontSelect::TFontSelect(bool, TEditTextFormat& format, VWindow* owner, int* ok,
   LogFont start = logFontOf(format, dotsPerInch_);
   auto combo = [this](std::unique_ptr<VComboBox>& box, const char* name, double x, double y, double width) {
     VFrame place{vPercent(x), vPercent(y), vPercent(width), vPercent(9.0)};
-    box = std::make_unique<VComboBox>(place, this);
-    box->setAction(VCallback(std::function<void()>([this] { showSample(); })));
+    box = std::make_unique<VComboBox>(place, this, false);
+    box->setPickAction(VCallback(std::function<void()>([this] { showSample(); })));
     addControl(name, *box, place.x, place.y, place.width, place.height);
   };
   addLabel("faceLabel", idText(8202), vPercent(3), vPercent(4), vPercent(38), vPercent(6));
@@ -112,24 +112,24 @@ TFontSelect::TFontSelect(bool, TEditTextFormat& format, VWindow* owner, int* ok,
   std::vector<std::string> faces = vFontFaces();
   int chosenFace = -1;
   for (std::size_t i = 0; i < faces.size(); ++i) {
-    face_->addString(VString(faces[i]));
+    face_->insertString(VString(faces[i]), -1);
     if (vCompareNoCase(faces[i], start.face) == 0) chosenFace = static_cast<int>(i);
   }
-  if (chosenFace < 0 && !start.face.empty()) chosenFace = face_->addString(VString(start.face));
-  face_->setCurSel(chosenFace);
-  for (std::uint16_t style : kStyleTexts) style_->addString(idText(style));
-  style_->setCurSel((start.weight == kBold ? 2 : 0) + (start.italic ? 1 : 0));
+  if (chosenFace < 0 && !start.face.empty()) chosenFace = face_->insertString(VString(start.face), -1);
+  face_->select(chosenFace);
+  for (std::uint16_t style : kStyleTexts) style_->insertString(idText(style), -1);
+  style_->select((start.weight == kBold ? 2 : 0) + (start.italic ? 1 : 0));
   int points = pointsOfHeight(start.height, dotsPerInch_), chosenSize = -1;
   for (int size : kSizes) {
-    int line = size_->addString(VString(std::to_string(size)));
+    int line = size_->insertString(VString(std::to_string(size)), -1);
     if (size == points) chosenSize = line;
   }
   // A size between the listed ones is offered as it is.
-  if (chosenSize < 0) chosenSize = size_->addString(VString(std::to_string(points)));
-  size_->setCurSel(chosenSize);
+  if (chosenSize < 0) chosenSize = size_->insertString(VString(std::to_string(points)), -1);
+  size_->select(chosenSize);
   for (int i = 0; i < 16; ++i) {
-    colours_->addString(idText(static_cast<std::uint16_t>(kFirstColourText + i)));
-    if ((static_cast<std::uint32_t>(colour_) & 0xFFFFFF) == kColours[i]) colours_->setCurSel(i);
+    colours_->insertString(idText(static_cast<std::uint16_t>(kFirstColourText + i)), -1);
+    if ((static_cast<std::uint32_t>(colour_) & 0xFFFFFF) == kColours[i]) colours_->select(i);
   }
   showSample();
   focusControl("face");
@@ -139,18 +139,18 @@ TFontSelect::~TFontSelect() = default;
 
 TFontSelect::LogFont TFontSelect::chosen() const {
   LogFont font;
-  font.face = face_->text(face_->curSel()).str();
-  int style = style_->curSel();
+  font.face = face_->text(face_->selectedIndex()).str();
+  int style = style_->selectedIndex();
   font.weight = style >= 2 ? kBold : kNormal;
   font.italic = style == 1 || style == 3;
   font.underline = isChecked("underline");
   font.strikeOut = isChecked("strikeOut");
-  font.height = heightOfPoints(std::atoi(size_->text(size_->curSel()).str().c_str()), dotsPerInch_);
+  font.height = heightOfPoints(std::atoi(size_->text(size_->selectedIndex()).str().c_str()), dotsPerInch_);
   return font;
 }
 
 std::int32_t TFontSelect::chosenColour() const {
-  int line = colours_->curSel();
+  int line = colours_->selectedIndex();
   // A colour the list does not name stays as it was.
   return line >= 0 && line < 16 ? static_cast<std::int32_t>(kColours[line]) : colour_;
 }

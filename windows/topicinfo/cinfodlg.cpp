@@ -22,7 +22,7 @@
 #include "store/topics/cinfo.h"
 #include "store/topics/confdata.h"
 #include "store/topics/conference.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/controls/typednames.h"
 #include "windows/picturechooser/tbitmapselect.h"
 
@@ -90,13 +90,13 @@ void CInfoDlg::build() {
                   vDialogUnits(vPercent(width), group.width), vDialogUnits(vPercent(31.58), group.height)};
   };
   VFrame pub = inGroup(14.81, 26.32, 64.81), priv = inGroup(14.81, 57.89, 66.67);
-  public_ = std::make_unique<VRadioButton>(pub, this, VString(resString(197)));
+  public_ = std::make_unique<VRadioButton>(pub, this, VString(resString(197)), 1);
   addControl("public", *public_, pub.x, pub.y, pub.width, pub.height);
-  private_ = std::make_unique<VRadioButton>(priv, this, VString(resString(198)));
+  private_ = std::make_unique<VRadioButton>(priv, this, VString(resString(198)), 1);
   addControl("private", *private_, priv.x, priv.y, priv.width, priv.height);
   addLabel("anonymousLabel", VString(resString(199)), vPercent(4.80), vPercent(44.63), vPercent(28.80), vPercent(5.08));
   VFrame list{vPercent(12.40), vPercent(50.28), vPercent(27.20), vPercent(25.42)};
-  anonymous_ = std::make_unique<VComboBox>(list, this);
+  anonymous_ = std::make_unique<VComboBox>(list, this, false);
   // A drop-down list shows one line closed; the height is the open list's.
   addControl("anonymous", *anonymous_, list.x, list.y, list.width, vPercent(7.34));
 
@@ -146,7 +146,7 @@ void CInfoDlg::build() {
   addCancelButton(VString(resString(5011)), vPercent(52.40), vPercent(88.14), vPercent(17.60), vPercent(8.47));
   addButton("help", VString(resString(5013)), vPercent(74.80), vPercent(88.14), vPercent(17.60), vPercent(8.47),
             VCallback(std::function<void()>([this] { help(); })));
-  bindKey(VK_F1, "help");
+  addKey(VK_F1, VCallback(std::function<void()>([this] { press("help"); })));
 
   // Expiry.
   expire_->setChecked(expires);
@@ -154,11 +154,11 @@ void CInfoDlg::build() {
   // Anonymous policy.
   ConfManager* manager = topic_ ? topic_->manager() : nullptr;
   if (manager && manager->allowAnonymous()) {
-    for (std::uint16_t text : kPolicyTexts) anonymous_->addString(VString(resString(text)));
-    anonymous_->setCurSel(info_->type());
+    for (std::uint16_t text : kPolicyTexts) anonymous_->insertString(VString(resString(text)), -1);
+    anonymous_->select(info_->type());
   } else {
-    anonymous_->addString(VString(resString(kPolicyTexts[0])));
-    anonymous_->setCurSel(0);
+    anonymous_->insertString(VString(resString(kPolicyTexts[0])), -1);
+    anonymous_->select(0);
     anonymous_->enable(false);
   }
   // Type: a chat topic (kind 3) selects neither button and keeps its kind.
@@ -304,7 +304,7 @@ void CInfoDlg::ok() {
     if (description.view() != description_.view()) info_->description = description;
     if (moderatorChanged) info_->name = moderator;
     ConfManager* manager = topic_->manager();
-    if (manager && manager->allowAnonymous()) info_->setType(static_cast<std::int16_t>(anonymous_->curSel()));
+    if (manager && manager->allowAnonymous()) info_->setType(static_cast<std::int16_t>(anonymous_->selectedIndex()));
     if (!root_) {
       if (public_->isChecked()) info_->kind = CInfo::kPublic;
       else if (private_->isChecked()) info_->kind = CInfo::kPrivate;

@@ -12,7 +12,7 @@
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
 #include "store/server/server.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/controls/typednames.h"
 #include "windows/users/cuserdlg.h"
 
@@ -44,7 +44,7 @@ CNUsrDlg::CNUsrDlg(CTopView& frame, VWindow* owner, int* ok, int* madeGroup, VSt
   for (Radio r : {Radio{"individual", 233, 26.32, &individual_}, Radio{"group", 234, 57.89, &group_}}) {
     VFrame place{gx + vDialogUnits(vPercent(11.11), gw), gy + vDialogUnits(vPercent(r.top), gh),
                  vDialogUnits(vPercent(80.95), gw), vDialogUnits(vPercent(31.58), gh)};
-    *r.into = std::make_unique<VRadioButton>(place, this, VString(resString(r.text)), r.text == 233);
+    *r.into = std::make_unique<VRadioButton>(place, this, VString(resString(r.text)), 1, r.text == 233);
     addControl(r.name, **r.into, place.x, place.y, place.width, place.height);
   }
   addOkButton(VString(resString(5012)), vPercent(63.04), vPercent(10.47), vPercent(28.99), vPercent(16.28));

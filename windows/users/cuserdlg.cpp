@@ -16,7 +16,7 @@
 #include "store/records/cuserpict.h"
 #include "store/records/cuserquick.h"
 #include "store/server/server.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/picturechooser/tbitmapselect.h"
 
 namespace {

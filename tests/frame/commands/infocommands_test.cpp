@@ -59,4 +59,14 @@ TEST_F(InfoCommands, WithoutTheDialogsTheCommandsBeep) {
   EXPECT_EQ(boxes.beeps, std::vector<unsigned>{MB_ICONHAND});
 }
 
+// The Supervisor menu alone offers the log: anyone else is refused also
+// by key or script.
+TEST_F(InfoCommands, TheActivityLogIsTheSupervisorsAlone) {
+  ASSERT_EQ(server->setSupervisorId(VString("SOMEONE")), 0);
+  boxes.beeps.clear();
+  EXPECT_EQ(frame->activityLog(), 0);
+  EXPECT_EQ(info.logs, 0);
+  EXPECT_EQ(boxes.beeps, std::vector<unsigned>{MB_ICONHAND});
+}
+
 }  // namespace

@@ -22,6 +22,12 @@
 
 namespace {
 
+// A line picked as the user picks it.
+void pick(QComboBox* box, int index) {
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+}
+
 using namespace windows_test;
 
 QComboBox* combo(VDialog& d, const char* name) { return d.widget()->findChild<QComboBox*>(name); }
@@ -87,8 +93,8 @@ TEST(Preferences, WhatOkStores) {
     CPrefDlg dialog(VString("BOB"), &record, nullptr, &ok, VDialog::kBuildOnly);
     showExposed(dialog.widget());
     retype(dialog, "interval", c.interval);
-    combo(dialog, "sound")->setCurrentIndex(c.soundLine);
-    combo(dialog, "icon")->setCurrentIndex(c.iconLine);
+    pick(combo(dialog, "sound"), c.soundLine);
+    pick(combo(dialog, "icon"), c.iconLine);
     if (c.nextUpdate) dialog.widget()->findChild<QCheckBox*>("nextUpdate")->click();
     ASSERT_TRUE(dialog.press("ok")) << c.name;
     EXPECT_EQ(ok, c.taken ? 1 : 0) << c.name;
@@ -179,8 +185,8 @@ TEST(FontChoice, TheDialogEditsTheFormatOnOkOnly) {
     EXPECT_EQ(combo(dialog, "colour")->currentText().toStdString(), "Maroon");
     showExposed(dialog.widget());
     if (confirm) save(framed(dialog), "tfontselect.png");
-    combo(dialog, "size")->setCurrentText("14");
-    combo(dialog, "style")->setCurrentIndex(1);
+    pick(combo(dialog, "size"), combo(dialog, "size")->findText("14"));
+    pick(combo(dialog, "style"), 1);
     dialog.widget()->findChild<QCheckBox*>("underline")->click();
     ASSERT_TRUE(dialog.press(confirm ? "ok" : "cancel"));
     EXPECT_EQ(ok, confirm ? 1 : 0);
