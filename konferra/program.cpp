@@ -4,6 +4,7 @@
 #include "konferra/programdialogs.h"
 #include "konferra/programinfo.h"
 #include "konferra/programitems.h"
+#include "konferra/programusers.h"
 
 #include "editor/teditorprintdocument.h"
 
@@ -42,11 +43,13 @@ TProgramParts programParts() {
   static TopicListWindows lists;
   static ProgramTopicInfo topicInfo;
   static ProgramTopicPicker picker;
+  static ProgramUsers users;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
   parts.neighbours.topicInfo = &topicInfo;
   parts.neighbours.topicPicker = &picker;
+  parts.neighbours.users = &users;
   static TEditorPrinting printing;
   parts.neighbours.printing = &printing;
   static CTopicWindows topicWindows;

@@ -272,6 +272,12 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::holdTopic,
       &CTopView::releaseTopic,
       &CTopView::search,
+      &CTopView::preferences,
+      &CTopView::font,
+      &CTopView::userInfo,
+      &CTopView::userList,
+      &CTopView::members,
+      &CTopView::rename,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -303,12 +309,7 @@ int CTopView::selectAll() { return notBuiltYet(); }
 int CTopView::viewGallery() { return notBuiltYet(); }
 int CTopView::viewPanels() { return notBuiltYet(); }
 int CTopView::viewTextOnly() { return notBuiltYet(); }
-int CTopView::preferences() { return notBuiltYet(); }
-int CTopView::userInfo() { return notBuiltYet(); }
-int CTopView::font() { return notBuiltYet(); }
-int CTopView::userList() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }
-int CTopView::rename() { return notBuiltYet(); }
 int CTopView::deleteTopic() { return notBuiltYet(); }
 int CTopView::deleteAppends() { return notBuiltYet(); }
 

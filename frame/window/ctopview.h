@@ -22,6 +22,7 @@
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
 #include "frame/neighbours/tframetopicinfo.h"
+#include "frame/neighbours/tframeusers.h"
 #include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/ttopicpicker.h"
 #include "frame/timer/ttimerstate.h"
@@ -73,6 +74,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TFramePrinting* printing = nullptr;
     TCommentHeaders* headers = nullptr;
     TTopicWindowMaker* topicWindows = nullptr;
+    TFrameUsers* users = nullptr;
   };
 
   // Start modes of the login.
@@ -164,6 +166,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // `ask` the user confirms first. 1 when done.
   int validateStatus(bool ask);
   int validateStatusCommand() { return validateStatus(true); }
+  // Deletes the user or group after the user agreed, first asking for a
+  // new moderator of the topics a user moderates; true when deleted.
+  bool deleteUser(const TUser& entry);
   int traceSettings();
 
   // Whether a command is built; the menus grey the others, which refuse.
