@@ -2,6 +2,7 @@
 // the view, so that a line inserted at a place stays there.
 #include "platform/views/kernel/vlistbox.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -15,6 +16,23 @@ namespace {
 constexpr int kValueRole = Qt::UserRole;
 
 QListWidget* listOf(QWidget* widget) { return static_cast<QListWidget*>(widget); }
+
+// Selection moved by the keyboard counts as the user's too.
+class KeyedList : public QListWidget {
+ public:
+  KeyedList(QWidget* parent, std::function<void()> told) : QListWidget(parent), told_(std::move(told)) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    QList<QListWidgetItem*> before = selectedItems();
+    int caret = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (before != selectedItems() || caret != currentRow()) told_();
+  }
+
+ private:
+  std::function<void()> told_;
+};
 
 }  // namespace
 
@@ -41,7 +59,7 @@ VMultiListBox::~VMultiListBox() = default;
 
 void VMultiListBox::create(const VFrame& frame, VWindow* parent, unsigned style) {
   record_ = windowStyle(Record{style, kMultiple});
-  auto* list = new QListWidget(parent ? parent->childParent() : nullptr);
+  auto* list = new KeyedList(parent ? parent->childParent() : nullptr, [this] { selectionChanged_(); });
   attach(list);
   switch (record_.selection) {
     case kSingle: list->setSelectionMode(QAbstractItemView::SingleSelection); break;
@@ -53,13 +71,13 @@ void VMultiListBox::create(const VFrame& frame, VWindow* parent, unsigned style)
                                                                        : Qt::ScrollBarAlwaysOff);
   list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Only what the user does is reported, as the window system's list
+  // tells its owner: changes made by the program stay silent.
+  QObject::connect(list, &QListWidget::itemPressed, [this](QListWidgetItem*) { selectionChanged_(); });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, [this](QListWidgetItem*) { doubleClicked_(); });
   delegate_ = new Delegate(list);
   list->setItemDelegate(delegate_);
   vClassicStyle(list);
-  // Only the user's selecting runs the action: the program's own blocks
-  // the list's signals meanwhile.
-  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { selectionAction_(); });
-  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] { doubleClickAction_(); });
   setFrame(frame);
   if (parent) list->show();
 }

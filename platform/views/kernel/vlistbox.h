@@ -69,10 +69,10 @@ class VMultiListBox : public VWindow {
 
   const Record& record() const { return record_; }
 
-  // Run after the user changed the selection, and after a double click on
-  // a line (the click's selection made first).
-  void setSelectionAction(VCallback action) { selectionAction_ = std::move(action); }
-  void setDoubleClickAction(VCallback action) { doubleClickAction_ = std::move(action); }
+  // Run after the user changed the selection, and on a double click of a
+  // line (after the click's own selection).
+  void setSelectionAction(VCallback action) { selectionChanged_ = std::move(action); }
+  void setDoubleClickAction(VCallback action) { doubleClicked_ = std::move(action); }
 
   // The selection as the library's code reads it: the lowest selected
   // line, its text (null when none or empty), and selecting a line.
@@ -88,7 +88,8 @@ class VMultiListBox : public VWindow {
  private:
   class Delegate;
   Record record_;
+  VCallback selectionChanged_;
+  VCallback doubleClicked_;
   int extent_ = 0;
-  VCallback selectionAction_, doubleClickAction_;
   Delegate* delegate_ = nullptr;
 };
