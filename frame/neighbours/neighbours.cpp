@@ -5,6 +5,7 @@
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
 #include "frame/neighbours/tprintdocument.h"
+#include "frame/neighbours/ttopicpicker.h"
 #include "frame/neighbours/ttopicwindow.h"
 
 TStartupView::~TStartupView() = default;
@@ -17,6 +18,7 @@ TFrameOle::~TFrameOle() = default;
 TFrameMail::~TFrameMail() = default;
 TPrintDocument::~TPrintDocument() = default;
 TFramePrinting::~TFramePrinting() = default;
+TTopicPicker::~TTopicPicker() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}

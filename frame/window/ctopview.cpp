@@ -230,8 +230,15 @@ void CTopViewSub::bindAccelerators() {
 // The commands of this build; the others come with their dialogs and
 // windows and are greyed until then.
 bool CTopView::isAvailable(Command command) {
-  static const Command kBuilt[] = {&CTopView::exit, &CTopView::supervisorOptions, &CTopView::validateStatusCommand,
-                                   &CTopView::traceSettings, &CTopView::print, &CTopView::printSetup};
+  static const Command kBuilt[] = {
+      &CTopView::exit,
+      &CTopView::supervisorOptions,
+      &CTopView::validateStatusCommand,
+      &CTopView::traceSettings,
+      &CTopView::toolbar,
+      &CTopView::print,
+      &CTopView::printSetup,
+  };
   for (Command built : kBuilt) {
     if (built == command) return true;
   }
@@ -275,7 +282,6 @@ int CTopView::viewPanels() { return notBuiltYet(); }
 int CTopView::viewTextOnly() { return notBuiltYet(); }
 int CTopView::preferences() { return notBuiltYet(); }
 int CTopView::userInfo() { return notBuiltYet(); }
-int CTopView::toolbar() { return notBuiltYet(); }
 int CTopView::font() { return notBuiltYet(); }
 int CTopView::userList() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }

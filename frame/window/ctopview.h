@@ -21,6 +21,7 @@
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
 #include "frame/neighbours/tprintdocument.h"
+#include "frame/neighbours/ttopicpicker.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
 #include "platform/print/tprintdialog.h"
@@ -58,6 +59,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
     TFramePrinting* printing = nullptr;
+    TTopicPicker* topicPicker = nullptr;
   };
 
   // Start modes of the login.
@@ -234,6 +236,10 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void endWait();
   void beep();
   std::unique_ptr<VOrdCollect> defaultToolbarButtons();
+  // A button that opens the topic, on a door in the topic's colour.
+  std::unique_ptr<TGraphicButton> makeConfButton(Conference& topic);
+  // The topics the user picks from the tree; none without a picker.
+  std::vector<CHandle> pickTopics(VWindow* owner, const VString& title, const VString& filter);
   void bindButtons(VOrdCollect* buttons);
   int setConferenceManager(VObject* topic, ConfManager* manager);
   long systemMessage(const VEvent& event) override;
@@ -397,6 +403,8 @@ class CTopViewSub : public CTopView {
   std::unique_ptr<TGraphicButton> makeStandardButton(int number);
   void runButtonCommand(TGraphicButton* button);
   void runScript(const VString& text);
+  // The script that opens the topic of that name, as topic buttons run it.
+  static VString openTopicScript(const VString& name);
   int togglePollCaption();
   // The network user name, upper-cased; null when there is none.
   static std::unique_ptr<VString> networkUserName();

@@ -99,7 +99,8 @@ TEST_F(FrameTest, WhatIsNotBuiltIsGreyedAndRefuses) {
     for (int i = 0; i < menu->count(); ++i) {
       VMenuItem* item = menu->at(i);
       if (item->isSeparator() || item->subMenu()) continue;
-      bool built = item->text().str() == text(376) || item->text().str() == text(514) || item->text().str() == text(374);
+      std::string label = item->text().str();
+      bool built = label == text(376) || label == text(514) || label == text(399) || label == text(374);
       EXPECT_EQ(item->isEnabled(), built) << item->text().str();
     }
   }
