@@ -4,9 +4,11 @@
 #include "konferra/programdialogs.h"
 #include "konferra/programitems.h"
 
+#include "frame/neighbours/tcommentheaders.h"
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
+#include "windows/conversation/cappendheader.h"
 
 namespace {
 
@@ -28,17 +30,29 @@ class ProgramScripts : public TFrameScripts {
   }
 };
 
+// Header lines of comments for other programs, as the topic window shows
+// them to the user (without its picture).
+class ProgramHeaders : public TCommentHeaders {
+ public:
+  VString headerText(const CAppend& comment) override {
+    CAppendHeader header(&comment, nullptr, false, true);
+    return header.text();
+  }
+};
+
 }  // namespace
 
 TProgramParts programParts() {
   static ProgramScripts scripts;
   static ProgramDialogs dialogs;
   static ProgramItems items;
+  static ProgramHeaders headers;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
+  parts.neighbours.headers = &headers;
   return parts;
 }
 

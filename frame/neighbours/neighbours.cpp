@@ -5,6 +5,7 @@
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
+#include "frame/neighbours/ttopicpicker.h"
 #include "frame/neighbours/ttopicwindow.h"
 
 TStartupView::~TStartupView() = default;
@@ -16,6 +17,7 @@ TActiveItems::~TActiveItems() = default;
 TFrameOle::~TFrameOle() = default;
 TFrameMail::~TFrameMail() = default;
 TCommentHeaders::~TCommentHeaders() = default;
+TTopicPicker::~TTopicPicker() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}

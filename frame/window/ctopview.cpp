@@ -238,8 +238,27 @@ void CTopViewSub::bindAccelerators() {
 // The commands of this build; the others come with their dialogs and
 // windows and are greyed until then.
 bool CTopView::isAvailable(Command command) {
-  static const Command kBuilt[] = {&CTopView::exit, &CTopView::supervisorOptions, &CTopView::validateStatusCommand,
-                                   &CTopView::traceSettings};
+  static const Command kBuilt[] = {
+      &CTopView::exit,
+      &CTopView::supervisorOptions,
+      &CTopView::validateStatusCommand,
+      &CTopView::traceSettings,
+      &CTopView::toolbar,
+      &CTopView::viewToolbar,
+      &CTopView::viewStickers,
+      &CTopView::viewStatusBar,
+      &CTopView::viewAllTopics,
+      &CTopView::viewJoinedOnly,
+      &CTopView::help,
+      &CTopView::helpSearch,
+      &CTopView::helpOnHelp,
+      &CTopView::helpContext,
+      &CTopView::about,
+      &CTopView::deleteExpiredAppends,
+      &CTopView::showNetworkData,
+      &CTopView::toggleOleLog,
+      static_cast<Command>(&CTopViewSub::togglePollCaption),
+  };
   for (Command built : kBuilt) {
     if (built == command) return true;
   }
@@ -275,17 +294,11 @@ int CTopView::pasteSpecial() { return notBuiltYet(); }
 int CTopView::insertObject() { return notBuiltYet(); }
 int CTopView::selectAll() { return notBuiltYet(); }
 int CTopView::search() { return notBuiltYet(); }
-int CTopView::viewToolbar() { return notBuiltYet(); }
-int CTopView::viewStickers() { return notBuiltYet(); }
-int CTopView::viewStatusBar() { return notBuiltYet(); }
-int CTopView::viewAllTopics() { return notBuiltYet(); }
-int CTopView::viewJoinedOnly() { return notBuiltYet(); }
 int CTopView::viewGallery() { return notBuiltYet(); }
 int CTopView::viewPanels() { return notBuiltYet(); }
 int CTopView::viewTextOnly() { return notBuiltYet(); }
 int CTopView::preferences() { return notBuiltYet(); }
 int CTopView::userInfo() { return notBuiltYet(); }
-int CTopView::toolbar() { return notBuiltYet(); }
 int CTopView::font() { return notBuiltYet(); }
 int CTopView::userList() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }
@@ -293,16 +306,7 @@ int CTopView::moveTopic() { return notBuiltYet(); }
 int CTopView::rename() { return notBuiltYet(); }
 int CTopView::deleteTopic() { return notBuiltYet(); }
 int CTopView::deleteAppends() { return notBuiltYet(); }
-int CTopView::help() { return notBuiltYet(); }
-int CTopView::helpSearch() { return notBuiltYet(); }
-int CTopView::helpOnHelp() { return notBuiltYet(); }
-int CTopView::helpContext() { return notBuiltYet(); }
-int CTopView::about() { return notBuiltYet(); }
 int CTopView::activityLog() { return notBuiltYet(); }
-int CTopView::deleteExpiredAppends() { return notBuiltYet(); }
-int CTopView::showNetworkData() { return notBuiltYet(); }
-int CTopView::toggleOleLog() { return notBuiltYet(); }
-int CTopViewSub::togglePollCaption() { return notBuiltYet(); }
 
 int CTopView::traceSettings() {
   if (gTrace) gTrace->settingsDialog();
@@ -669,13 +673,6 @@ void CTopView::clearUpdates() {
   updateCaption();
   if (statusBar_) statusBar_->clearCounts();
   paint();
-}
-
-// The sound driver comes with the timer's chime; until then the chime is
-// the beep the driver's failure falls back to.
-void CTopViewSub::chime() {
-  if (!userRecord_ || userRecord_->notifySound() == CUserData::kSoundNone) return;
-  MessageBeep(MB_ICONEXCLAMATION);
 }
 
 bool CTopView::isIdle(bool lookAtInput) {

@@ -20,6 +20,8 @@
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
+#include "frame/neighbours/ttopicpicker.h"
+#include "frame/timer/ttimerstate.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
 #include "platform/views/pictures/vicon.h"
@@ -32,6 +34,7 @@ class VDdeServer;
 class CHandle;
 class CUserData;
 class ConfData;
+class ConfLog;
 class Conference;
 class Server;
 class TBitMap;
@@ -57,6 +60,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TActiveItems* items = nullptr;
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
+    TTopicPicker* topicPicker = nullptr;
     TCommentHeaders* headers = nullptr;
   };
 
@@ -129,6 +133,12 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // The supervisor options of the current server; 1 when confirmed.
   int supervisorOptions();
   int showNetworkData();
+  // Where a path is mounted from, by the lines of /proc/self/mountinfo;
+  // empty when no line holds it.
+  struct MountInfo {
+    std::string source, type;
+  };
+  static MountInfo mountOf(const std::string& path, const std::string& mountInfo);
   int toggleOleLog();
   // Rebuilds the user's topic tree and topic states from the store; with
   // `ask` the user confirms first. 1 when done.
@@ -229,6 +239,10 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void endWait();
   void beep();
   std::unique_ptr<VOrdCollect> defaultToolbarButtons();
+  // A button that opens the topic, on a door in the topic's colour.
+  std::unique_ptr<TGraphicButton> makeConfButton(Conference& topic);
+  // The topics the user picks from the tree; none without a picker.
+  std::vector<CHandle> pickTopics(VWindow* owner, const VString& title, const VString& filter);
   void bindButtons(VOrdCollect* buttons);
   int setConferenceManager(VObject* topic, ConfManager* manager);
   long systemMessage(const VEvent& event) override;
@@ -245,6 +259,20 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void clearUpdates();
   // Rebuilds the user's tree of one server from what the user may open.
   void rebuildTopicTree(Server& server);
+
+  // --- the timer and the poll -------------------------------------------------
+  // The timer's client: the periodic work of one 500 ms tick.
+  void timerTick();
+  // Polls every server's change log now; non-zero when new comments came
+  // to a joined topic.
+  int checkUpdates();
+  // One step of the minimised icon's animation while updates wait.
+  void animateIcon();
+  // Set by the mail gateway: whether the PostMaster is on, and its interval.
+  void setPostMaster(bool on, int minutes);
+  TTimerState& timerState() { return timerState_; }
+  bool isPolling() const { return polling_; }
+  bool pollCaption() const { return pollCaption_; }
 
   // --- other programs --------------------------------------------------------
   // The handler of every event of a conversation with another program;
@@ -341,6 +369,11 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   int ddePoke(VDde& conversation, const std::string& topic, const std::string& item);
   // A command of a later build: refuses with a beep.
   int notBuiltYet();
+  // Posts waiting jobs, at most two posted at a time.
+  void pumpJobs();
+  // Gives the timer its client and starts it (the end of a login).
+  void startTimer();
+  static constexpr int kTimerPeriod = 500;
 
   Neighbours neighbours_;
   std::unique_ptr<VPopupMenu> topicMenu_, editMenu_, searchMenu_, viewMenu_, environmentMenu_, optionsMenu_,
@@ -376,6 +409,10 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::vector<CBkTask*> jobs_;
   std::unique_ptr<TStatusBar> statusBar_;
   bool oleLogOn_ = false;
+  TTimerState timerState_;
+  bool timerWork_ = false;  // a tick's poll, PostMaster run or save runs
+  bool polling_ = false;
+  bool pollCaption_ = false;
   std::unique_ptr<VDdeServer> ddeServer_;
 };
 
@@ -402,9 +439,23 @@ class CTopViewSub : public CTopView {
   std::unique_ptr<TGraphicButton> makeStandardButton(int number);
   void runButtonCommand(TGraphicButton* button);
   void runScript(const VString& text);
+  // The script that opens the topic of that name, as topic buttons run it.
+  static VString openTopicScript(const VString& name);
   int togglePollCaption();
+  // The poll of every server's change log; non-zero when new comments came
+  // to a joined topic. A poll asked for while one runs is owed instead.
+  int pollUpdates();
+  // Handles one change-log record of the server: 1 refresh the topic
+  // windows, 2 the topic structure changed, 4 new comments arrived.
+  int databaseMessage(const ConfLog& record, Server& server);
+
   // The network user name, upper-cased; null when there is none.
   static std::unique_ptr<VString> networkUserName();
+
+ private:
+  // Rebuilds the server's part of the user's tree after a structure change,
+  // keeping what the old topics knew of the user's state.
+  void resynchronise(Server& server);
 };
 
 // The main frame, null until the program makes it.

@@ -8,7 +8,7 @@
 #include "platform/win/winmsgbox.h"
 #include "store/manager/confmanager.h"
 #include "store/server/server.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <QShortcut>
 
 #include "platform/views/kernel/vclassic_qt.h"
+#include "platform/views/kernel/vkeys.h"
 #include "platform/views/kernel/vwindow_qt.h"
 #include "platform/views/pictures/vdrawtools.h"
 #include "platform/views/pictures/vport.h"
@@ -278,6 +279,14 @@ void VDialog::setControlFont(const std::string& name, const VFont& font) {
   if (QWidget* control = find(name)) control->setFont(vDialogFont(&font));
 }
 
+void VDialog::setTextColour(const std::string& name, VColorRef colour) {
+  QWidget* control = find(name);
+  if (!control) return;
+  QPalette palette = control->palette();
+  palette.setColor(QPalette::WindowText, QColor(vRed(colour), vGreen(colour), vBlue(colour)));
+  control->setPalette(palette);
+}
+
 void VDialog::enableControl(const std::string& name, bool on) {
   if (QWidget* control = find(name)) control->setEnabled(on);
 }
@@ -325,6 +334,14 @@ void VDialog::bindPlainMnemonic(const std::string& name) {
   auto* shortcut = new QShortcut(QKeySequence(QString(label.at(amp + 1).toUpper())), dialog_);
   shortcut->setContext(Qt::WindowShortcut);
   QObject::connect(shortcut, &QShortcut::activated, [this, name] { press(name); });
+}
+
+void VDialog::bindKey(int keyCode, VCallback action) {
+  int combination = vKeyToQt(keyCode);
+  if (!dialog_ || combination == 0) return;
+  auto* shortcut = new QShortcut(QKeySequence(QKeyCombination::fromCombined(combination)), dialog_);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, [action = std::move(action)] { action(); });
 }
 
 void VDialog::captureMouse(const std::string& name) {

@@ -102,6 +102,7 @@ class VDialog : public VWindow {
   bool isChecked(const std::string& name) const;
   bool setChecked(const std::string& name, bool on);
   void setControlFont(const std::string& name, const VFont& font);
+  void setTextColour(const std::string& name, VColorRef colour);
   void enableControl(const std::string& name, bool on);
   bool isControlEnabled(const std::string& name) const;
   void showControl(const std::string& name, bool on);
@@ -113,6 +114,8 @@ class VDialog : public VWindow {
   bool controlRect(const std::string& name, int& x, int& y, int& width, int& height) const;
   // The button's '&' letter presses it also without Alt.
   void bindPlainMnemonic(const std::string& name);
+  // A key of the dialog (a class-library key code) that runs the action.
+  void bindKey(int keyCode, VCallback action);
   // Every mouse event goes to the control until the capture is released
   // (also by the dialog's end).
   void captureMouse(const std::string& name);
