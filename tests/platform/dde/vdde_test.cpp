@@ -356,6 +356,18 @@ TEST_F(DdeConversationTest, ALineOverTheBoundEndsTheConnection) {
   for (int i = 0; i < 100 && server.connectionCount() > 0; ++i) VNotifier::instance().waitYield(5);
   EXPECT_EQ(server.connectionCount(), 0u);
   for (const Seen& s : seen) EXPECT_NE(s.kind, VDde::kPoke);
+
+  // An answer over the bound is refused rather than sent.
+  onEvent = [this](VDde& c) {
+    if (c.kind() == VDde::kRequest) server.advise(*c.item(), VString(std::string(vdde::kMaxLine, 'y')), 1);
+    return 1;
+  };
+  reply = serving([&] {
+    auto c = client("System");
+    return c ? c->request("Huge") : VDdeClient::Reply{};
+  });
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, vdde::kTooLong);
 }
 
 // A handler that runs a nested loop (a script's dialog, say) sees other
