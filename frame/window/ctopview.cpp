@@ -25,6 +25,8 @@
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
+#include "store/search/cquery.h"
+#include "store/topics/cappend.h"
 #include "store/server/server.h"
 #include "store/topics/conference.h"
 
@@ -97,6 +99,7 @@ CTopViewSub::~CTopViewSub() {
   notifier.setMessageHookMode(false);
   vSetOutOfMemoryHandler(nullptr);
   timer_.stop();
+  searchWindow_.reset();
   // The toolbar and the Stickers window show what the record holds.
   toolbar_.reset();
   stickers_.reset();
@@ -258,6 +261,12 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::showNetworkData,
       &CTopView::toggleOleLog,
       static_cast<Command>(&CTopViewSub::togglePollCaption),
+      &CTopView::open,
+      &CTopView::updates,
+      &CTopView::moveTopic,
+      &CTopView::activityLog,
+      &CTopView::print,
+      &CTopView::printSetup,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -271,21 +280,18 @@ int CTopView::notBuiltYet() {
 }
 
 int CTopView::newTopic() { return notBuiltYet(); }
+int CTopView::newAppend() { return notBuiltYet(); }
 int CTopView::openTopic(Conference*, std::int32_t, bool) { return notBuiltYet(); }
-int CTopView::open() { return notBuiltYet(); }
 int CTopView::closeTopic() { return notBuiltYet(); }
 int CTopView::closeAll() { return notBuiltYet(); }
 int CTopView::send() { return notBuiltYet(); }
 int CTopView::sendClose() { return notBuiltYet(); }
 int CTopView::save() { return notBuiltYet(); }
-int CTopView::updates() { return notBuiltYet(); }
 int CTopView::nextUpdate() { return notBuiltYet(); }
 int CTopView::holdTopic() { return notBuiltYet(); }
 int CTopView::releaseTopic() { return notBuiltYet(); }
 int CTopView::members() { return notBuiltYet(); }
 int CTopView::info() { return notBuiltYet(); }
-int CTopView::print() { return notBuiltYet(); }
-int CTopView::printSetup() { return notBuiltYet(); }
 int CTopView::sendMail() { return notBuiltYet(); }
 int CTopView::cut() { return notBuiltYet(); }
 int CTopView::copy() { return notBuiltYet(); }
@@ -293,7 +299,6 @@ int CTopView::paste() { return notBuiltYet(); }
 int CTopView::pasteSpecial() { return notBuiltYet(); }
 int CTopView::insertObject() { return notBuiltYet(); }
 int CTopView::selectAll() { return notBuiltYet(); }
-int CTopView::search() { return notBuiltYet(); }
 int CTopView::viewGallery() { return notBuiltYet(); }
 int CTopView::viewPanels() { return notBuiltYet(); }
 int CTopView::viewTextOnly() { return notBuiltYet(); }
@@ -302,11 +307,9 @@ int CTopView::userInfo() { return notBuiltYet(); }
 int CTopView::font() { return notBuiltYet(); }
 int CTopView::userList() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }
-int CTopView::moveTopic() { return notBuiltYet(); }
 int CTopView::rename() { return notBuiltYet(); }
 int CTopView::deleteTopic() { return notBuiltYet(); }
 int CTopView::deleteAppends() { return notBuiltYet(); }
-int CTopView::activityLog() { return notBuiltYet(); }
 
 int CTopView::traceSettings() {
   if (gTrace) gTrace->settingsDialog();

@@ -270,15 +270,6 @@ class NetworkUser {
   std::function<std::string()> previous_;
 };
 
-// Posts the frame's background jobs and lets them run to their end, as
-// the timer would; whether none is left.
-inline bool finishJobs(CTopView& frame) {
-  std::vector<CBkTask*> jobs = frame.jobs();
-  for (CBkTask* job : jobs) job->post();
-  for (int i = 0; i < 1000 && !frame.jobs().empty(); ++i) VNotifier::instance().waitYield(5);
-  return frame.jobs().empty();
-}
-
 // The notifier's clock for one test, in milliseconds: it starts well after
 // any input an earlier test made and moves when the test moves it, and by
 // `step` at every look.
@@ -294,6 +285,14 @@ class NotifierClock {
   std::int64_t now;
   std::int64_t step = 0;
 };
+// Posts the frame's background jobs and lets them run to their end, as
+// the timer would; whether none is left.
+inline bool finishJobs(CTopView& frame) {
+  std::vector<CBkTask*> jobs = frame.jobs();
+  for (CBkTask* job : jobs) job->post();
+  for (int i = 0; i < 1000 && !frame.jobs().empty(); ++i) VNotifier::instance().waitYield(5);
+  return frame.jobs().empty();
+}
 
 namespace fs = std::filesystem;
 
