@@ -3,7 +3,7 @@
 
 #include "foundation/tstring.h"
 #include "script/dialogs/scriptdialogs.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/controls/teditpassword.h"
 
 V_REGISTER(InputA, "InputA", nullptr, &VDialog::classRecord());

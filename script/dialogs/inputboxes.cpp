@@ -2,7 +2,7 @@
 #include "script/dialogs/inputboxes.h"
 
 #include "foundation/tstring.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 
 V_REGISTER(InputBoxes, "InputBoxes", nullptr, &VDialog::classRecord());
 

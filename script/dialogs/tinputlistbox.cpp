@@ -4,7 +4,7 @@
 #include "foundation/tstring.h"
 #include "script/dialogs/listchoices.h"
 #include "script/dialogs/scriptdialogs.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/controls/tmultilistbox.h"
 
 V_REGISTER(TInputListBox, "TInputListBox", nullptr, &VDialog::classRecord());

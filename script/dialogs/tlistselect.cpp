@@ -4,7 +4,7 @@
 #include "foundation/tstring.h"
 #include "script/dialogs/listchoices.h"
 #include "script/dialogs/listdialogs.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/controls/tmultilistbox.h"
 
 V_REGISTER(TListSelect, "TListSelect", nullptr, &VDialog::classRecord());

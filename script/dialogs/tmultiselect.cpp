@@ -5,7 +5,7 @@
 #include "script/dialogs/listchoices.h"
 #include "script/dialogs/listdialogs.h"
 #include "script/funcs/scriptchars.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/controls/tmultilistbox.h"
 
 V_REGISTER(TMultiSelect, "TMultiSelect", nullptr, &VDialog::classRecord());
