@@ -40,10 +40,12 @@ TProgramParts programParts() {
   static ProgramItems items;
   static TopicListWindows lists;
   static ProgramTopicInfo topicInfo;
+  static ProgramTopicPicker picker;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
   parts.neighbours.topicInfo = &topicInfo;
+  parts.neighbours.topicPicker = &picker;
   static TEditorPrinting printing;
   parts.neighbours.printing = &printing;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
