@@ -45,6 +45,8 @@ class Dialogs : public TFrameDialogs {
   bool supervisorOptions(VWindow*, Server&, ConfManager&) override { return true; }
   std::unique_ptr<TStartupView> startupView(VWindow*) override { return nullptr; }
   std::unique_ptr<TProgressBox> progressBox(VWindow*, const VString&, bool*, bool) override { return nullptr; }
+  void about(VWindow*, Server*) override {}
+  void deleteExpired(VWindow*, ConfManager&) override {}
   std::unique_ptr<TStickersWindow> stickers(CTopView&, CUserData&) override { return nullptr; }
 };
 

@@ -292,12 +292,10 @@ int CTopView::notBuiltYet() {
 
 int CTopView::newTopic() { return notBuiltYet(); }
 int CTopView::newAppend() { return notBuiltYet(); }
-int CTopView::openTopic(Conference*, std::int32_t, bool) { return notBuiltYet(); }
 int CTopView::closeTopic() { return notBuiltYet(); }
 int CTopView::closeAll() { return notBuiltYet(); }
 int CTopView::sendClose() { return notBuiltYet(); }
 int CTopView::nextUpdate() { return notBuiltYet(); }
-int CTopView::members() { return notBuiltYet(); }
 int CTopView::info() { return notBuiltYet(); }
 int CTopView::sendMail() { return notBuiltYet(); }
 int CTopView::cut() { return notBuiltYet(); }

@@ -285,6 +285,7 @@ TEST(ListBox, TheLargeDialogTheFixedFontAndAMissingFile) {
     EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_LT(list->width(), TMultiListBox::kExtent) << "lines scroll sideways";
     EXPECT_TRUE(QFontInfo(list->font()).fixedPitch());
+    EXPECT_EQ(d->findChild<QPushButton*>("button1"), nullptr) << "empty labels hold places only";
     saveShot(d, "tlistselect-large.png");
     clickButton(d, "cancel");
   });

@@ -18,7 +18,7 @@
 #include "store/server/server.h"
 #include "store/topics/cappend.h"
 #include "store/topics/conference.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/progress/cprogdlg.h"
 #include "windows/search/csmindlg.h"
 #include "windows/search/csoptdlg.h"

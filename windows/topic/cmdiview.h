@@ -57,11 +57,13 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   int newAppend();
   int fontChanged();
   std::unique_ptr<CAppend> takeUpdate(bool clear);
-  void updateConversation(bool force);
+  void updateConversation(bool force) override;
   void setUpdated(int flag) override;
+  // The poll's mark, the conversation's own in the window's terms.
+  void setUpdated(bool updated) override { setUpdated(updated ? 1 : 0); }
   void updateCaption();
   bool isOnHold();
-  void addPictureItem(Conference& topic);
+  void addPictureItem(Conference& topic) override;
   void removePictureItem(Conference& topic);
   void setPictureKind(bool panels);
   void setLayout(int kind) override;
