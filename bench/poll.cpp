@@ -45,6 +45,8 @@ class Dialogs : public TFrameDialogs {
   bool supervisorOptions(VWindow*, Server&, ConfManager&) override { return true; }
   std::unique_ptr<TStartupView> startupView(VWindow*) override { return nullptr; }
   std::unique_ptr<TProgressBox> progressBox(VWindow*, const VString&, bool*, bool) override { return nullptr; }
+  void about(VWindow*, Server*) override {}
+  void deleteExpired(VWindow*, ConfManager&) override {}
   std::unique_ptr<TStickersWindow> stickers(CTopView&, CUserData&) override { return nullptr; }
 };
 
@@ -85,6 +87,11 @@ Result measure(int topics, int rounds) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir / "QORVCT.CFG");
+  // The directory goes however the run ends.
+  struct Remove {
+    fs::path dir;
+    ~Remove() { fs::remove_all(dir); }
+  } remove{dir};
   Result result;
   {
     ScriptedMessageBoxes quiet;
@@ -102,7 +109,6 @@ Result measure(int topics, int rounds) {
       last = manager.createConf(VString("Topic " + std::to_string(i)), root.get(), VString("BENCH"));
       if (!last || last->addMember(*user) != 0) return failed("no topic");
     }
-    Server* own = server.get();
     Dialogs dialogs;
     CTopViewSub frame;
     CTopView::Neighbours neighbours;
@@ -128,9 +134,7 @@ Result measure(int topics, int rounds) {
     }
     result.nothing = micros(nothing) / rounds;
     result.one = micros(one) / rounds;
-    (void)own;
   }
-  fs::remove_all(dir);
   return result;
 }
 

@@ -149,7 +149,8 @@ int CTopView::connectionLost() {
 int CTopView::supervisorOptions() {
   Server* server = currentServer_ ? currentServer_ : homeServer_;
   ConfManager* manager = server ? server->manager() : nullptr;
-  if (!neighbours_.dialogs || !manager) {
+  // Only the supervisor, or the first run's login that sets one up.
+  if (!neighbours_.dialogs || !manager || (!inLogin_ && !isSupervisor())) {
     beep();
     return 0;
   }

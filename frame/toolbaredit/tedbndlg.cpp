@@ -45,7 +45,7 @@ void TEdBnDlg::build() {
   addOkButton(VString(resString(5012)), vPercent(53), vPercent(80.6), vPercent(20), vPercent(14));
   addCancelButton(VString(resString(5011)), vPercent(76), vPercent(80.6), vPercent(20), vPercent(14));
   for (const char* name : {"commandtext", "command", "edit"}) showControl(name, false);
-  bindKey(K_Ctrl | K_Alt | 'E', VCallback(std::function<void()>([this] { toggleCommand(); })));
+  addKey(K_Ctrl | K_Alt | 'E', VCallback(std::function<void()>([this] { toggleCommand(); })));
   focusControl("label");
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frame/jobs/cbktask.h"
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/window/ctopview.h"
 #include "platform/win/winmsgbox.h"
@@ -114,8 +115,12 @@ class Dialogs : public TFrameDialogs {
   std::unique_ptr<TProgressBox> progressBox(VWindow*, const VString& text, bool*, bool) override {
     return std::make_unique<ProgressBox>(log, text);
   }
+  void about(VWindow*, Server* server) override { aboutBoxes.push_back(server); }
+  void deleteExpired(VWindow*, ConfManager& manager) override { expiryRuns.push_back(&manager); }
   std::unique_ptr<TStickersWindow> stickers(CTopView&, CUserData&) override { return std::make_unique<Stickers>(log); }
 
+  std::vector<Server*> aboutBoxes;
+  std::vector<ConfManager*> expiryRuns;
   std::deque<std::optional<Login>> logins;
   std::vector<Login> shownLogins;
   struct Asked {
@@ -189,8 +194,18 @@ class TopicWindow : public TTopicWindow {
 
 class Scripts : public TFrameScripts {
  public:
-  void runScript(CTopView&, const VString& text) override { run.push_back(text.str()); }
+  void runScript(CTopView& frame, const VString& text) override {
+    run.push_back(text.str());
+    titles.push_back(frame.title().str());
+  }
+  bool knowsKeyword(CTopView&, const VString& text) override {
+    looked.push_back(text.str());
+    return known;
+  }
   std::vector<std::string> run;
+  std::vector<std::string> titles;  // the frame's title while each ran
+  std::vector<std::string> looked;
+  bool known = true;
 };
 
 class Items : public TActiveItems {
@@ -210,11 +225,12 @@ class Ole : public TFrameOle {
   explicit Ole(int answer = 0) : answer_(answer) {}
   int createRootStorage() override { return answer_; }
   void openLog(const std::string& name) override { logs.push_back(name); }
-  void closeLog() override {}
+  void closeLog() override { ++closes; }
   void appResized(int left, int top, int width, int height) override { resizes.push_back({left, top, width, height}); }
   void frameActivated(bool active) override { activations.push_back(active); }
   void freezeLiveObjects() override { ++freezes; }
   std::vector<std::string> logs;
+  int closes = 0;
   std::vector<TRect> resizes;  // left, top, width, height
   std::vector<bool> activations;
   int freezes = 0;
@@ -269,6 +285,14 @@ class NotifierClock {
   std::int64_t now;
   std::int64_t step = 0;
 };
+// Posts the frame's background jobs and lets them run to their end, as
+// the timer would; whether none is left.
+inline bool finishJobs(CTopView& frame) {
+  std::vector<CBkTask*> jobs = frame.jobs();
+  for (CBkTask* job : jobs) job->post();
+  for (int i = 0; i < 1000 && !frame.jobs().empty(); ++i) VNotifier::instance().waitYield(5);
+  return frame.jobs().empty();
+}
 
 namespace fs = std::filesystem;
 

@@ -100,7 +100,9 @@ TEST_F(FrameTest, WhatIsNotBuiltIsGreyedAndRefuses) {
       VMenuItem* item = menu->at(i);
       if (item->isSeparator() || item->subMenu()) continue;
       std::string label = item->text().str();
-      bool built = label == text(376) || label == text(514) || label == text(399);
+      bool built = false;
+      for (std::uint16_t id : {376, 514, 399, 398, 400, 474, 395, 394, 409, 410, 411, 412, 367, 378, 374})
+        built |= label == text(id);
       EXPECT_EQ(item->isEnabled(), built) << item->text().str();
     }
   }
