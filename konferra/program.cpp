@@ -2,12 +2,17 @@
 #include "konferra/program.h"
 
 #include "konferra/programdialogs.h"
+#include "konferra/programinfo.h"
 #include "konferra/programitems.h"
+
+#include "editor/teditorprintdocument.h"
 
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
+#include "windows/conversation/cappendheader.h"
 #include "windows/topic/cmdiview.h"
+#include "windows/topiclists/topiclistwindows.h"
 
 namespace {
 
@@ -17,9 +22,15 @@ class ProgramScripts : public TFrameScripts {
  public:
   void runScript(CTopView& frame, const VString& text) override {
     TWindowScriptHost host(&frame);
-    TBConfFuncs interpreter(&host);
+    TBConfFuncs interpreter(&host, &frame);
     interpreter.setText(text.view());
     interpreter.runMain();
+  }
+  bool knowsKeyword(CTopView& frame, const VString& text) override {
+    TWindowScriptHost host(&frame);
+    TBConfFuncs interpreter(&host);
+    const char* position = text.gets();
+    return interpreter.findKeyword(position) != nullptr;
   }
 };
 
@@ -30,12 +41,20 @@ TProgramParts programParts() {
   static ProgramDialogs dialogs;
   static ProgramItems items;
   static CTopicWindows topicWindows;
+  static CCommentHeaders headers;
+  static TopicListWindows lists;
+  static ProgramTopicInfo topicInfo;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
   parts.neighbours.topicWindows = &topicWindows;
+  parts.neighbours.headers = &headers;
+  parts.neighbours.topicInfo = &topicInfo;
+  static TEditorPrinting printing;
+  parts.neighbours.printing = &printing;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
+  parts.neighbours.lists = &lists;
   return parts;
 }
 

@@ -40,4 +40,11 @@ class TTopicWindow : public VMdiView {
   virtual int sendUpdate() { return 0; }
   // Puts the topic on hold or takes it off; 1 when that changed.
   virtual int setHold(bool) { return 0; }
+  // The poll found new or changed comments of the window's topic: reload
+  // the conversation; forced, also when the number of comments is the same.
+  virtual void updateConversation(bool force) = 0;
+  // Marks the window as holding new comments.
+  virtual void setUpdated(bool updated) = 0;
+  // A topic that now shows among the window's children: add its picture.
+  virtual void addPictureItem(Conference& topic) = 0;
 };

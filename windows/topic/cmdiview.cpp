@@ -207,9 +207,9 @@ void CMDIView::updateConversation(bool force) {
   conversation_->reload(force);
 }
 
-void CMDIView::setUpdated(int flag) {
-  updated_ = flag ? 1 : 0;
-  seenEnd_ = flag ? 0 : 1;
+void CMDIView::setUpdated(bool updated) {
+  updated_ = updated ? 1 : 0;
+  seenEnd_ = updated ? 0 : 1;
   updateCaption();
 }
 

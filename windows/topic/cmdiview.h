@@ -57,11 +57,11 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   int newAppend();
   int fontChanged();
   std::unique_ptr<CAppend> takeUpdate(bool clear);
-  void updateConversation(bool force);
-  void setUpdated(int flag) override;
+  void updateConversation(bool force) override;
+  void setUpdated(bool updated) override;
   void updateCaption();
   bool isOnHold();
-  void addPictureItem(Conference& topic);
+  void addPictureItem(Conference& topic) override;
   void removePictureItem(Conference& topic);
   void setPictureKind(bool panels);
   void setLayout(int kind) override;

@@ -14,6 +14,7 @@
 #include <QShortcut>
 
 #include "platform/views/kernel/vclassic_qt.h"
+#include "platform/views/kernel/vkeys.h"
 #include "platform/views/kernel/vwindow_qt.h"
 #include "platform/views/pictures/vdrawtools.h"
 #include "platform/views/pictures/vport.h"
@@ -191,6 +192,14 @@ VCheckBox* VDialog::addCheckBox(const std::string& name, const VString& text, bo
   return static_cast<VCheckBox*>(owned_.back().get());
 }
 
+VRadioButton* VDialog::addRadioButton(const std::string& name, const VString& text, int group, bool checked, int x,
+                                      int y, int width, int height) {
+  auto button = std::make_unique<VRadioButton>(VFrame{x, y, width, height}, this, text, group, checked);
+  addControl(name, *button, x, y, width, height);
+  owned_.push_back(std::move(button));
+  return static_cast<VRadioButton*>(owned_.back().get());
+}
+
 void VDialog::addControl(const std::string& name, VWindow& control, int x, int y, int width, int height) {
   QWidget* widget = control.widget();
   if (!widget) return;
@@ -278,6 +287,14 @@ void VDialog::setControlFont(const std::string& name, const VFont& font) {
   if (QWidget* control = find(name)) control->setFont(vDialogFont(&font));
 }
 
+void VDialog::setTextColour(const std::string& name, VColorRef colour) {
+  QWidget* control = find(name);
+  if (!control) return;
+  QPalette palette = control->palette();
+  palette.setColor(QPalette::WindowText, QColor(vRed(colour), vGreen(colour), vBlue(colour)));
+  control->setPalette(palette);
+}
+
 void VDialog::enableControl(const std::string& name, bool on) {
   if (QWidget* control = find(name)) control->setEnabled(on);
 }
@@ -325,6 +342,14 @@ void VDialog::bindPlainMnemonic(const std::string& name) {
   auto* shortcut = new QShortcut(QKeySequence(QString(label.at(amp + 1).toUpper())), dialog_);
   shortcut->setContext(Qt::WindowShortcut);
   QObject::connect(shortcut, &QShortcut::activated, [this, name] { press(name); });
+}
+
+void VDialog::addKey(int keyCode, VCallback action) {
+  int key = vKeyToQt(keyCode);
+  if (!key || !dialog_) return;
+  auto* shortcut = new QShortcut(QKeySequence(QKeyCombination::fromCombined(key)), dialog_);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, [action] { action(); });
 }
 
 void VDialog::captureMouse(const std::string& name) {

@@ -15,6 +15,7 @@
 #include "platform/views/kernel/vcallback.h"
 #include "platform/views/kernel/vcheckbox.h"
 #include "platform/views/kernel/veditline.h"
+#include "platform/views/kernel/vradiobutton.h"
 #include "platform/views/kernel/vwindow.h"
 
 class VFont;
@@ -84,6 +85,10 @@ class VDialog : public VWindow {
                      unsigned style = VEditLine::kBorder);
   VCheckBox* addCheckBox(const std::string& name, const VString& text, bool checked, int x, int y, int width,
                          int height);
+  // A radio button of a numbered group; choosing it clears the others of
+  // that group only.
+  VRadioButton* addRadioButton(const std::string& name, const VString& text, int group, bool checked, int x, int y,
+                               int width, int height);
   // A button runs its action; the OK and Cancel buttons run ok and cancel.
   void addButton(const std::string& name, const VString& text, int x, int y, int width, int height, VCallback action,
                  bool isDefault = false);
@@ -102,6 +107,7 @@ class VDialog : public VWindow {
   bool isChecked(const std::string& name) const;
   bool setChecked(const std::string& name, bool on);
   void setControlFont(const std::string& name, const VFont& font);
+  void setTextColour(const std::string& name, VColorRef colour);
   void enableControl(const std::string& name, bool on);
   bool isControlEnabled(const std::string& name) const;
   void showControl(const std::string& name, bool on);
@@ -113,6 +119,8 @@ class VDialog : public VWindow {
   bool controlRect(const std::string& name, int& x, int& y, int& width, int& height) const;
   // The button's '&' letter presses it also without Alt.
   void bindPlainMnemonic(const std::string& name);
+  // A key (vkeys.h code) that runs the action while the dialog is active.
+  void addKey(int keyCode, VCallback action);
   // Every mouse event goes to the control until the capture is released
   // (also by the dialog's end).
   void captureMouse(const std::string& name);
