@@ -123,6 +123,7 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   void removeStreams(const std::vector<TSHandle>& saved);
   std::unique_ptr<CGraphicView> makePicture(bool panels, int height);
   void recomputeModerator();
+  void setIconPicture(std::unique_ptr<TBitMap> icon);
 
   std::int16_t updated_ = 0;
   std::int16_t seenEnd_ = 0;

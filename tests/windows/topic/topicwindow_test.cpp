@@ -181,6 +181,12 @@ TEST_F(TopicWindowTest, CellsOfBothStyles) {
   ASSERT_EQ(lunch->picture()->positions().size(), 1u);
   EXPECT_EQ(lunch->picture()->positions()[0]->left(), 122);
   EXPECT_EQ(lunch->picture()->special()->left(), 8);
+  // The minimised window's picture: the icon on the topic's colour.
+  ASSERT_TRUE(lunch->iconPicture() && lunch->iconPicture()->hasBitmap());
+  int iw, ih;
+  lunch->iconPicture()->getSize(iw, ih);
+  EXPECT_EQ(iw, 36);
+  EXPECT_EQ(ih, 36);
 }
 
 TEST_F(TopicWindowTest, PositionsAreRenumberedAndTheLastRowScrollsIntoView) {
