@@ -2,7 +2,10 @@
 #include "konferra/program.h"
 
 #include "konferra/programdialogs.h"
+#include "konferra/programinfo.h"
 #include "konferra/programitems.h"
+
+#include "editor/teditorprintdocument.h"
 
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
@@ -17,9 +20,15 @@ class ProgramScripts : public TFrameScripts {
  public:
   void runScript(CTopView& frame, const VString& text) override {
     TWindowScriptHost host(&frame);
-    TBConfFuncs interpreter(&host);
+    TBConfFuncs interpreter(&host, &frame);
     interpreter.setText(text.view());
     interpreter.runMain();
+  }
+  bool knowsKeyword(CTopView& frame, const VString& text) override {
+    TWindowScriptHost host(&frame);
+    TBConfFuncs interpreter(&host);
+    const char* position = text.gets();
+    return interpreter.findKeyword(position) != nullptr;
   }
 };
 
@@ -30,9 +39,13 @@ TProgramParts programParts() {
   static ProgramDialogs dialogs;
   static ProgramItems items;
   static TopicListWindows lists;
+  static ProgramTopicInfo topicInfo;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
+  parts.neighbours.topicInfo = &topicInfo;
+  static TEditorPrinting printing;
+  parts.neighbours.printing = &printing;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
   parts.neighbours.lists = &lists;

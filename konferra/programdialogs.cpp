@@ -9,6 +9,7 @@
 #include "windows/prompts/cinput.h"
 #include "windows/startup/cinitview.h"
 #include "windows/stickers/cstikdlg.h"
+#include "windows/supervisor/cdelxdlg.h"
 #include "windows/supervisor/csuprdlg.h"
 
 namespace {
@@ -73,6 +74,10 @@ bool ProgramDialogs::supervisorOptions(VWindow* owner, Server& server, ConfManag
   CSuprDlg dialog(owner, &server, &manager);
   return dialog.result() == VDialog::kOk;
 }
+
+void ProgramDialogs::about(VWindow* owner, Server* server) { CInitView box(owner, server, true); }
+
+void ProgramDialogs::deleteExpired(VWindow* owner, ConfManager& manager) { CDelXDlg dialog(owner, &manager); }
 
 std::unique_ptr<TStartupView> ProgramDialogs::startupView(VWindow* owner) { return std::make_unique<StartupBox>(owner); }
 

@@ -6,8 +6,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev zlib1g-dev
   libsodium-dev
+  libasound2-dev
   qt6-base-dev qt6-svg-dev fonts-dejavu-core file
   qt6-qpa-plugins xvfb xauth
+  poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the toolbar button pictures bbm0.png to bbm17.png (20 x 20, on the
-button face grey) and the drag cursors dragcopy_cursor.png and
-nodrop_cursor.png (32 x 32, transparent, hot spot in a "hotspot" text) into
-resources/pictures/. Standard library only; run it again after a change."""
+button face grey), the topic button placeholder confbutton_empty.png (21 x
+21, the door of confbutton.bmp left white with a question mark) and the drag
+cursors dragcopy_cursor.png and nodrop_cursor.png (32 x 32, transparent, hot
+spot in a "hotspot" text) into resources/pictures/. Standard library only; run it again after a change."""
 import os
 import struct
 import sys
@@ -358,12 +359,26 @@ def png(path, canvas, hotspot=None):
         f.write(out)
 
 
+def draw_empty_topic_button():
+    """The door of a topic button before a topic is chosen for it."""
+    cv = Canvas(21, G)
+    cv.box(5, 2, 15, 19, N, W)
+    question = [".XXX.", "X...X", "....X", "...X.", "..X..", ".....", "..X.."]
+    for j, row in enumerate(question):
+        for i, dot in enumerate(row):
+            if dot == "X":
+                cv.dot(8 + i, 6 + j, K)
+    cv.dot(13, 11, Y)
+    return cv
+
+
 def main():
     top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "pictures")
     if len(sys.argv) > 1:
         top = sys.argv[1]
     for n, cv in enumerate(draw_buttons()):
         png(os.path.join(top, "bbm%d.png" % n), cv)
+    png(os.path.join(top, "confbutton_empty.png"), draw_empty_topic_button())
     copy, nodrop = draw_cursors()
     png(os.path.join(top, "dragcopy_cursor.png"), copy, (0, 0))
     png(os.path.join(top, "nodrop_cursor.png"), nodrop, (15, 15))

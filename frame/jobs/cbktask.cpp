@@ -6,6 +6,8 @@
 
 V_REGISTER(CBkTask, "CBkTask", nullptr, &VObject::classRecord());
 V_REGISTER(CBkIndexApp, "CBkIndexApp", nullptr, &CBkTask::classRecord());
+V_REGISTER(CBkOneShot, "CBkOneShot", nullptr, &CBkTask::classRecord());
+V_REGISTER(CBkSetConfTemp, "CBkSetConfTemp", nullptr, &CBkTask::classRecord());
 
 CBkTask::CBkTask() = default;
 
@@ -64,4 +66,50 @@ CBkIndexApp::~CBkIndexApp() = default;
 
 void CBkIndexApp::step() {
   if (topic_) topic_->indexAppend(comment_, this, static_cast<ConfProgress>(&CBkTask::reportPercent));
+}
+
+CBkOneShot::CBkOneShot(ActionMethod action, CTopView* owner, VObject* client, ProgressMethod progress, bool yielding,
+                       int mode)
+    : CBkTask(owner, client, progress, yielding, mode), action_(action) {}
+
+CBkOneShot::~CBkOneShot() = default;
+
+void CBkOneShot::step() {
+  reportProgress();
+  if (flags_ & kDone) return;
+  VObject* client = client_;
+  ActionMethod action = action_;
+  if (client && action) (client->*action)();
+}
+
+int CBkOneShot::stop() {
+  percent_ = 100;
+  flags_ |= kDone;
+  return 1;
+}
+
+CBkSetConfTemp::CBkSetConfTemp(const std::vector<Conference*>& topics, CTopView* owner, VObject* client,
+                               ProgressMethod progress, bool yielding, int mode)
+    : CBkTask(owner, client, progress, yielding, mode) {
+  for (Conference* topic : topics) {
+    if (topic) topics_.push_back(topic->handle());
+  }
+}
+
+CBkSetConfTemp::~CBkSetConfTemp() = default;
+
+void CBkSetConfTemp::step() {
+  if (!owner_) return;
+  for (const CHandle& handle : topics_) {
+    if (Conference* topic = owner_->findLoadedConf(handle)) owner_->updateConfState(topic, (flags_ & kYielding) != 0);
+    if (flags_ & kDone) return;
+    reportProgress();
+    if (flags_ & kDone) return;
+  }
+}
+
+int CBkSetConfTemp::stop() {
+  percent_ = 100;
+  flags_ |= kDone;
+  return 1;
 }

@@ -1,13 +1,16 @@
 // CBkTask: a background job that does its work in one step, started by a
 // message it posts to itself, handing control back to the message loop at
-// each progress report; CBkIndexApp: the job that adds the words of one new
-// comment to its topic's word index.
+// each progress report; CBkOneShot calls one method of its client once;
+// CBkIndexApp adds the words of one new comment to its topic's word index;
+// CBkSetConfTemp recomputes the new-items state of a list of topics.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/views/core/vobject.h"
+#include "foundation/thandle.h"
 #include "platform/views/kernel/vnotifier.h"
 
 class CTopView;
@@ -79,4 +82,40 @@ class CBkIndexApp : public CBkTask {
  private:
   std::unique_ptr<Conference> topic_;
   std::int32_t comment_;
+};
+
+class CBkOneShot : public CBkTask {
+  V_CLASS(CBkOneShot);
+
+  using ActionMethod = void (VObject::*)();
+  template <typename C>
+  static ActionMethod actionMethod(void (C::*m)()) {
+    return static_cast<ActionMethod>(m);
+  }
+
+  CBkOneShot(ActionMethod action, CTopView* owner, VObject* client, ProgressMethod progress, bool yielding, int mode);
+  ~CBkOneShot() override;
+
+  // Reports first, then calls the action unless the job was stopped.
+  void step() override;
+  int stop() override;
+
+ private:
+  ActionMethod action_ = nullptr;
+};
+
+class CBkSetConfTemp : public CBkTask {
+  V_CLASS(CBkSetConfTemp);
+
+  // The topics are remembered by handle: a poll inside one of the job's
+  // reports may take a topic away, and the job finds it again or skips it.
+  CBkSetConfTemp(const std::vector<Conference*>& topics, CTopView* owner, VObject* client, ProgressMethod progress,
+                 bool yielding, int mode);
+  ~CBkSetConfTemp() override;
+
+  void step() override;
+  int stop() override;
+
+ private:
+  std::vector<CHandle> topics_;
 };

@@ -206,9 +206,11 @@ int CTopView::login(int networkName, int startMode) {
     }
   }
   if (isSupervisor()) static_cast<CTopViewSub*>(this)->buildSupervisorMenu();
-  showUpdateState();
+  // The login's poll announces new comments once, at its end.
+  if (!checkUpdates()) showUpdateState();
   if (neighbours_.mail && neighbours_.mail->initPostMaster(*this)) neighbours_.mail->processMail(1, 0);
   inLogin_ = false;
   updateCaption();
+  startTimer();
   return 1;
 }

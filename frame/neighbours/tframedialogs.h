@@ -59,6 +59,11 @@ class TFrameDialogs {
   // button.
   virtual std::unique_ptr<TProgressBox> progressBox(VWindow* owner, const VString& text, bool* stop,
                                                     bool withPercent) = 0;
+  // The start-up box as the About box of the server, modal until closed.
+  virtual void about(VWindow* owner, Server* server) = 0;
+  // The expiry run over every topic of the manager: asks first, shows the
+  // outcome.
+  virtual void deleteExpired(VWindow* owner, ConfManager& manager) = 0;
   // The Stickers window of the user; null when it cannot be made.
   virtual std::unique_ptr<TStickersWindow> stickers(CTopView& frame, CUserData& user) = 0;
 };

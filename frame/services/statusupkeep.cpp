@@ -70,14 +70,16 @@ void CTopView::rebuildTopicTree(Server& server) {
 }
 
 void CTopView::refreshConfStates(const std::vector<Conference*>* list, const VString* text, bool updatedOnly) {
-  // A copy: each state update yields, and a poll may change the list.
-  std::vector<Conference*> topics = list ? *list : loadedConfs_;
+  // By handle: each state update yields, and a poll may delete a topic or
+  // put a new object in its place.
+  std::vector<CHandle> topics;
+  for (Conference* topic : list ? *list : loadedConfs_) topics.push_back(topic->handle());
   if (text) setProgress(0, text);
   std::size_t n = topics.size(), k = 0;
-  for (Conference* topic : topics) {
+  for (const CHandle& handle : topics) {
     ++k;
-    bool loaded = std::find(loadedConfs_.begin(), loadedConfs_.end(), topic) != loadedConfs_.end();
-    if (loaded && (!updatedOnly || (topic->status & kConfUnread))) updateConfState(topic, true);
+    Conference* topic = findLoadedConf(handle);
+    if (topic && (!updatedOnly || (topic->status & kConfUnread))) updateConfState(topic, true);
     if (text) setProgress(static_cast<int>(100 * k / n), nullptr);
   }
 }
@@ -147,7 +149,8 @@ int CTopView::connectionLost() {
 int CTopView::supervisorOptions() {
   Server* server = currentServer_ ? currentServer_ : homeServer_;
   ConfManager* manager = server ? server->manager() : nullptr;
-  if (!neighbours_.dialogs || !manager) {
+  // Only the supervisor, or the first run's login that sets one up.
+  if (!neighbours_.dialogs || !manager || (!inLogin_ && !isSupervisor())) {
     beep();
     return 0;
   }

@@ -25,18 +25,23 @@ std::int16_t storedCount(std::int32_t unread) { return static_cast<std::int16_t>
 }  // namespace
 
 void CTopView::updateConfState(Conference* topic, bool notify) {
-  auto loaded = [&] { return std::find(loadedConfs_.begin(), loadedConfs_.end(), topic) != loadedConfs_.end(); };
-  if (!topic || !loaded() || !user_) return;
+  if (!topic || !user_ || std::find(loadedConfs_.begin(), loadedConfs_.end(), topic) == loadedConfs_.end()) return;
   std::unique_ptr<ConfData> record = getConfUserRec(topic->handle(), false);
   std::unique_ptr<CInfo> info = topic->getInfo();
-  // Each yield lets the poll run, which may take the topic away.
-  if (notify) {
+  // Each yield lets the poll run, which may delete the topic or put a new
+  // object in its place: after a yield the topic is found again by handle.
+  const CHandle handle(topic->handle());
+  auto findAgain = [&] {
     VNotifier::instance().yield();
-    if (!loaded()) return;
-  }
+    topic = findLoadedConf(handle);
+    return topic != nullptr;
+  };
+  if (notify && !findAgain()) return;
+  bool member = topic->isMember(*user_);
+  std::int32_t unread = member ? topic->lastAppendNumber() - (record ? record->lastRead : 0) : 0;
+  if (member && notify && !findAgain()) return;
   bool changed = false;
-  std::int32_t unread = 0;
-  if (topic->isMember(*user_)) {
+  if (member) {
     topic->status |= kConfJoined;
     if (record) {
       bool held = record->holdFlags & ConfData::kHeld;
@@ -44,11 +49,6 @@ void CTopView::updateConfState(Conference* topic, bool notify) {
         topic->status = held ? (topic->status | kConfHeld) : (topic->status & ~kConfHeld);
         changed = true;
       }
-    }
-    unread = topic->lastAppendNumber() - (record ? record->lastRead : 0);
-    if (notify) {
-      VNotifier::instance().yield();
-      if (!loaded()) return;
     }
   } else {
     topic->status &= ~kConfJoined;

@@ -155,9 +155,10 @@ int TToolbar::rowHeight() const {
 }
 
 void TToolbar::setParentWindow(VWindow* parent, const DropMethods& methods) {
+  // Only whom the toolbar tells: the bar stays where it is on the screen,
+  // so that a dialog can borrow the frame's toolbar in place.
   parent_ = parent;
   methods_ = methods;
-  if (parent) reparent(parent);
 }
 
 void TToolbar::layout() {

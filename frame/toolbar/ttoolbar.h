@@ -76,9 +76,10 @@ class TToolbar : public VMouseView, public TGraphicDropTarget {
   bool isRaised() const { return raised_; }
 
   // The parent, whose methods take drops and whose resize handler runs
-  // when the rows need another height.
+  // when the rows need another height; the bar's window stays where it is.
   void setParentWindow(VWindow* parent, const DropMethods& methods);
   VWindow* parentWindow() const { return parent_; }
+  const DropMethods& dropMethods() const { return methods_; }
 
   TGraphicButton* current() const { return current_; }
   TGraphicButton* lastPressed() const { return lastPressed_; }

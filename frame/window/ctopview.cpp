@@ -15,6 +15,7 @@
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "frame/tstatusbar.h"
+#include "platform/dde/vdde.h"
 #include "platform/views/core/vmemory.h"
 #include "platform/views/drag/vbox.h"
 #include "platform/views/kernel/vkeys.h"
@@ -82,9 +83,16 @@ void CTopViewSub::setUp() {
   vSetOutOfMemoryHandler([this] { return lowMemory(); });
   setHelpFile(static_cast<VWindow*>(this), "kfhelp.hlp");
   resized(clientWidth(), clientHeight());
+  // Other programs may talk to us from now on; the handler answers only
+  // while the frame's timer runs.
+  ddeServer_ = std::make_unique<VDdeServer>();
+  ddeServer_->setHandler([this](VDde& conversation) { return ddeRequest(conversation); });
+  ddeServer_->listen();
 }
 
 CTopViewSub::~CTopViewSub() {
+  // No conversation may reach a frame that is half gone.
+  ddeServer_.reset();
   VNotifier& notifier = VNotifier::instance();
   notifier.removeAccelerators(this);
   notifier.setActivationHandler(nullptr);
@@ -233,10 +241,34 @@ void CTopViewSub::bindAccelerators() {
 // The commands of this build; the others come with their dialogs and
 // windows and are greyed until then.
 bool CTopView::isAvailable(Command command) {
-  static const Command kBuilt[] = {&CTopView::exit,          &CTopView::supervisorOptions,
-                                   &CTopView::validateStatusCommand, &CTopView::traceSettings,
-                                   &CTopView::open,          &CTopView::updates,
-                                   &CTopView::moveTopic,     &CTopView::search};
+  static const Command kBuilt[] = {
+      &CTopView::exit,
+      &CTopView::supervisorOptions,
+      &CTopView::validateStatusCommand,
+      &CTopView::traceSettings,
+      &CTopView::toolbar,
+      &CTopView::viewToolbar,
+      &CTopView::viewStickers,
+      &CTopView::viewStatusBar,
+      &CTopView::viewAllTopics,
+      &CTopView::viewJoinedOnly,
+      &CTopView::help,
+      &CTopView::helpSearch,
+      &CTopView::helpOnHelp,
+      &CTopView::helpContext,
+      &CTopView::about,
+      &CTopView::deleteExpiredAppends,
+      &CTopView::showNetworkData,
+      &CTopView::toggleOleLog,
+      static_cast<Command>(&CTopViewSub::togglePollCaption),
+      &CTopView::open,
+      &CTopView::updates,
+      &CTopView::moveTopic,
+      &CTopView::activityLog,
+      &CTopView::print,
+      &CTopView::printSetup,
+      &CTopView::search,
+  };
   for (Command built : kBuilt) {
     if (built == command) return true;
   }
@@ -249,6 +281,7 @@ int CTopView::notBuiltYet() {
 }
 
 int CTopView::newTopic() { return notBuiltYet(); }
+int CTopView::newAppend() { return notBuiltYet(); }
 int CTopView::openTopic(Conference*, std::int32_t, bool) { return notBuiltYet(); }
 int CTopView::closeTopic() { return notBuiltYet(); }
 int CTopView::closeAll() { return notBuiltYet(); }
@@ -260,8 +293,6 @@ int CTopView::holdTopic() { return notBuiltYet(); }
 int CTopView::releaseTopic() { return notBuiltYet(); }
 int CTopView::members() { return notBuiltYet(); }
 int CTopView::info() { return notBuiltYet(); }
-int CTopView::print() { return notBuiltYet(); }
-int CTopView::printSetup() { return notBuiltYet(); }
 int CTopView::sendMail() { return notBuiltYet(); }
 int CTopView::cut() { return notBuiltYet(); }
 int CTopView::copy() { return notBuiltYet(); }
@@ -269,33 +300,17 @@ int CTopView::paste() { return notBuiltYet(); }
 int CTopView::pasteSpecial() { return notBuiltYet(); }
 int CTopView::insertObject() { return notBuiltYet(); }
 int CTopView::selectAll() { return notBuiltYet(); }
-int CTopView::viewToolbar() { return notBuiltYet(); }
-int CTopView::viewStickers() { return notBuiltYet(); }
-int CTopView::viewStatusBar() { return notBuiltYet(); }
-int CTopView::viewAllTopics() { return notBuiltYet(); }
-int CTopView::viewJoinedOnly() { return notBuiltYet(); }
 int CTopView::viewGallery() { return notBuiltYet(); }
 int CTopView::viewPanels() { return notBuiltYet(); }
 int CTopView::viewTextOnly() { return notBuiltYet(); }
 int CTopView::preferences() { return notBuiltYet(); }
 int CTopView::userInfo() { return notBuiltYet(); }
-int CTopView::toolbar() { return notBuiltYet(); }
 int CTopView::font() { return notBuiltYet(); }
 int CTopView::userList() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }
 int CTopView::rename() { return notBuiltYet(); }
 int CTopView::deleteTopic() { return notBuiltYet(); }
 int CTopView::deleteAppends() { return notBuiltYet(); }
-int CTopView::help() { return notBuiltYet(); }
-int CTopView::helpSearch() { return notBuiltYet(); }
-int CTopView::helpOnHelp() { return notBuiltYet(); }
-int CTopView::helpContext() { return notBuiltYet(); }
-int CTopView::about() { return notBuiltYet(); }
-int CTopView::activityLog() { return notBuiltYet(); }
-int CTopView::deleteExpiredAppends() { return notBuiltYet(); }
-int CTopView::showNetworkData() { return notBuiltYet(); }
-int CTopView::toggleOleLog() { return notBuiltYet(); }
-int CTopViewSub::togglePollCaption() { return notBuiltYet(); }
 
 int CTopView::traceSettings() {
   if (gTrace) gTrace->settingsDialog();
@@ -662,13 +677,6 @@ void CTopView::clearUpdates() {
   updateCaption();
   if (statusBar_) statusBar_->clearCounts();
   paint();
-}
-
-// The sound driver comes with the timer's chime; until then the chime is
-// the beep the driver's failure falls back to.
-void CTopViewSub::chime() {
-  if (!userRecord_ || userRecord_->notifySound() == CUserData::kSoundNone) return;
-  MessageBeep(MB_ICONEXCLAMATION);
 }
 
 bool CTopView::isIdle(bool lookAtInput) {

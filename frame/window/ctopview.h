@@ -21,16 +21,26 @@
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
+#include "frame/neighbours/tframetopicinfo.h"
+#include "frame/neighbours/tprintdocument.h"
+#include "frame/neighbours/ttopicpicker.h"
+#include "frame/timer/ttimerstate.h"
+#include "platform/print/tprintdialog.h"
+#include "platform/print/vprinter.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
 #include "platform/views/pictures/vicon.h"
 #include "store/records/cuserdata.h"
 
 class CBkTask;
+class TCommentHeaders;
+class VDde;
+class VDdeServer;
 class CHandle;
 class CSearchData;
 class CUserData;
 class ConfData;
+class ConfLog;
 class Conference;
 class Server;
 class TBitMap;
@@ -56,7 +66,11 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TActiveItems* items = nullptr;
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
+    TTopicPicker* topicPicker = nullptr;
     TFrameLists* lists = nullptr;
+    TFrameTopicInfo* topicInfo = nullptr;
+    TFramePrinting* printing = nullptr;
+    TCommentHeaders* headers = nullptr;
   };
 
   // Start modes of the login.
@@ -76,6 +90,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
 
   // --- commands of the menus and accelerators (1 done, 0 refused) ----------
   int newTopic();
+  // The active topic window starts a new comment (a script's command).
+  int newAppend();
   int open();
   int closeTopic();
   int closeAll();
@@ -90,6 +106,11 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   int info();
   int print();
   int printSetup();
+  // Runs the print dialog over the frame's printer, which it keeps; the
+  // dialog for its results, or null when cancelled or after the
+  // printer's error.
+  std::unique_ptr<TPrintDialog> makePrinter(bool setupOnly, bool selection);
+  VPrinter* printer() const { return printer_.get(); }
   int sendMail();
   // The frame's close request; 0 while the program goes on running.
   int exit();
@@ -128,6 +149,12 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // The supervisor options of the current server; 1 when confirmed.
   int supervisorOptions();
   int showNetworkData();
+  // Where a path is mounted from, by the lines of /proc/self/mountinfo;
+  // empty when no line holds it.
+  struct MountInfo {
+    std::string source, type;
+  };
+  static MountInfo mountOf(const std::string& path, const std::string& mountInfo);
   int toggleOleLog();
   // Rebuilds the user's topic tree and topic states from the store; with
   // `ask` the user confirms first. 1 when done.
@@ -228,6 +255,10 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void endWait();
   void beep();
   std::unique_ptr<VOrdCollect> defaultToolbarButtons();
+  // A button that opens the topic, on a door in the topic's colour.
+  std::unique_ptr<TGraphicButton> makeConfButton(Conference& topic);
+  // The topics the user picks from the tree; none without a picker.
+  std::vector<CHandle> pickTopics(VWindow* owner, const VString& title, const VString& filter);
   void bindButtons(VOrdCollect* buttons);
   int setConferenceManager(VObject* topic, ConfManager* manager);
   long systemMessage(const VEvent& event) override;
@@ -244,6 +275,27 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void clearUpdates();
   // Rebuilds the user's tree of one server from what the user may open.
   void rebuildTopicTree(Server& server);
+
+  // --- the timer and the poll -------------------------------------------------
+  // The timer's client: the periodic work of one 500 ms tick.
+  void timerTick();
+  // Polls every server's change log now; non-zero when new comments came
+  // to a joined topic.
+  int checkUpdates();
+  // One step of the minimised icon's animation while updates wait.
+  void animateIcon();
+  // Set by the mail gateway: whether the PostMaster is on, and its interval.
+  void setPostMaster(bool on, int minutes);
+  TTimerState& timerState() { return timerState_; }
+  bool isPolling() const { return polling_; }
+  bool pollCaption() const { return pollCaption_; }
+  // --- other programs --------------------------------------------------------
+  // The handler of every event of a conversation with another program;
+  // non-zero accepts or answers it, 0 refuses.
+  int ddeRequest(VDde& conversation);
+  // The server of those conversations, made with the frame; it listens
+  // when the user has a private directory for its socket.
+  VDdeServer* ddeServer() const { return ddeServer_.get(); }
 
   // --- in-place objects and the application interface -----------------------
   void activateApp(bool active) override;
@@ -330,8 +382,15 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void placeInPlaceClient(int width, int height);
   // The frame's place on the screen as the user's record keeps it.
   CUserData::Rect placement() const;
+  // Adds a poked comment to the topic; 1 when added.
+  int ddePoke(VDde& conversation, const std::string& topic, const std::string& item);
   // A command of a later build: refuses with a beep.
   int notBuiltYet();
+  // Posts waiting jobs, at most two posted at a time.
+  void pumpJobs();
+  // Gives the timer its client and starts it (the end of a login).
+  void startTimer();
+  static constexpr int kTimerPeriod = 500;
   // Opens the loaded topics of the handles, skipping those gone.
   void openChosen(const std::vector<CHandle>& handles);
 
@@ -369,8 +428,14 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::vector<CBkTask*> jobs_;
   std::unique_ptr<TStatusBar> statusBar_;
   bool oleLogOn_ = false;
+  TTimerState timerState_;
+  bool timerWork_ = false;  // a tick's poll, PostMaster run or save runs
+  bool polling_ = false;
+  bool pollCaption_ = false;
   std::unique_ptr<CSearchData> searchData_;
   std::unique_ptr<TSearchWindow> searchWindow_;
+  std::unique_ptr<VPrinter> printer_;
+  std::unique_ptr<VDdeServer> ddeServer_;
 };
 
 class CTopViewSub : public CTopView {
@@ -396,9 +461,23 @@ class CTopViewSub : public CTopView {
   std::unique_ptr<TGraphicButton> makeStandardButton(int number);
   void runButtonCommand(TGraphicButton* button);
   void runScript(const VString& text);
+  // The script that opens the topic of that name, as topic buttons run it.
+  static VString openTopicScript(const VString& name);
   int togglePollCaption();
+  // The poll of every server's change log; non-zero when new comments came
+  // to a joined topic. A poll asked for while one runs is owed instead.
+  int pollUpdates();
+  // Handles one change-log record of the server: 1 refresh the topic
+  // windows, 2 the topic structure changed, 4 new comments arrived.
+  int databaseMessage(const ConfLog& record, Server& server);
+
   // The network user name, upper-cased; null when there is none.
   static std::unique_ptr<VString> networkUserName();
+
+ private:
+  // Rebuilds the server's part of the user's tree after a structure change,
+  // keeping what the old topics knew of the user's state.
+  void resynchronise(Server& server);
 };
 
 // The main frame, null until the program makes it.

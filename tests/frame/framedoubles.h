@@ -15,9 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frame/jobs/cbktask.h"
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/window/ctopview.h"
 #include "platform/win/winmsgbox.h"
+#include "platform/sound/vsound.h"
 #include "platform/win/winnet.h"
 #include "store/server/server.h"
 #include "store/topics/conference.h"
@@ -113,8 +115,12 @@ class Dialogs : public TFrameDialogs {
   std::unique_ptr<TProgressBox> progressBox(VWindow*, const VString& text, bool*, bool) override {
     return std::make_unique<ProgressBox>(log, text);
   }
+  void about(VWindow*, Server* server) override { aboutBoxes.push_back(server); }
+  void deleteExpired(VWindow*, ConfManager& manager) override { expiryRuns.push_back(&manager); }
   std::unique_ptr<TStickersWindow> stickers(CTopView&, CUserData&) override { return std::make_unique<Stickers>(log); }
 
+  std::vector<Server*> aboutBoxes;
+  std::vector<ConfManager*> expiryRuns;
   std::deque<std::optional<Login>> logins;
   std::vector<Login> shownLogins;
   struct Asked {
@@ -150,6 +156,15 @@ class TopicWindow : public TTopicWindow {
   void refresh(bool reload) override { refreshes.push_back(reload); }
   void topicChanged(Conference& topic) override { changes.push_back(topic.name().str()); }
   void activateWindow(bool active) override { activations.push_back(active); }
+  void updateConversation(bool force) override {
+    conversationUpdates.push_back(force);
+    if (onUpdate) onUpdate();
+  }
+  void setUpdated(bool on) override {
+    updatedMarks.push_back(on);
+    flashedWhenMarked.push_back(isFlashed());
+  }
+  void addPictureItem(Conference& topic) override { pictures.push_back(topic.name().str()); }
   int closeQuery() override {
     ++closeQuestions;
     return refuseClose ? 1 : 0;
@@ -165,6 +180,11 @@ class TopicWindow : public TTopicWindow {
   std::vector<bool> refreshes;
   std::vector<std::string> changes;
   std::vector<bool> activations;
+  std::vector<bool> conversationUpdates;  // forced or not
+  std::vector<bool> updatedMarks;
+  std::vector<bool> flashedWhenMarked;
+  std::vector<std::string> pictures;
+  std::function<void()> onUpdate;  // run at each conversation update
 
  private:
   CTopView& frame_;
@@ -174,8 +194,18 @@ class TopicWindow : public TTopicWindow {
 
 class Scripts : public TFrameScripts {
  public:
-  void runScript(CTopView&, const VString& text) override { run.push_back(text.str()); }
+  void runScript(CTopView& frame, const VString& text) override {
+    run.push_back(text.str());
+    titles.push_back(frame.title().str());
+  }
+  bool knowsKeyword(CTopView&, const VString& text) override {
+    looked.push_back(text.str());
+    return known;
+  }
   std::vector<std::string> run;
+  std::vector<std::string> titles;  // the frame's title while each ran
+  std::vector<std::string> looked;
+  bool known = true;
 };
 
 class Items : public TActiveItems {
@@ -195,11 +225,12 @@ class Ole : public TFrameOle {
   explicit Ole(int answer = 0) : answer_(answer) {}
   int createRootStorage() override { return answer_; }
   void openLog(const std::string& name) override { logs.push_back(name); }
-  void closeLog() override {}
+  void closeLog() override { ++closes; }
   void appResized(int left, int top, int width, int height) override { resizes.push_back({left, top, width, height}); }
   void frameActivated(bool active) override { activations.push_back(active); }
   void freezeLiveObjects() override { ++freezes; }
   std::vector<std::string> logs;
+  int closes = 0;
   std::vector<TRect> resizes;  // left, top, width, height
   std::vector<bool> activations;
   int freezes = 0;
@@ -210,8 +241,10 @@ class Ole : public TFrameOle {
 
 class Mail : public TFrameMail {
  public:
-  bool initPostMaster(CTopView&) override {
+  // Sets the frame's PostMaster state, as the gateway does.
+  bool initPostMaster(CTopView& frame) override {
     ++starts;
+    frame.setPostMaster(on, minutes);
     return on;
   }
   void processMail(int first, int second) override { runs.push_back({first, second}); }
@@ -219,6 +252,7 @@ class Mail : public TFrameMail {
   bool hasMailbox() const override { return mailbox; }
   void endOfWork() override { ++ends; }
   bool on = false, mailbox = false;
+  int minutes = 1;
   int starts = 0, ends = 0;
   std::vector<std::pair<int, int>> runs;
 };
@@ -235,6 +269,30 @@ class NetworkUser {
  private:
   std::function<std::string()> previous_;
 };
+
+// The notifier's clock for one test, in milliseconds: it starts well after
+// any input an earlier test made and moves when the test moves it, and by
+// `step` at every look.
+class NotifierClock {
+ public:
+  NotifierClock() : now(VNotifier::instance().lastInputTime() + 1000000) {
+    VNotifier::instance().setClock([this] { return now += step; });
+  }
+  ~NotifierClock() { VNotifier::instance().setClock(nullptr); }
+  NotifierClock(const NotifierClock&) = delete;
+  NotifierClock& operator=(const NotifierClock&) = delete;
+
+  std::int64_t now;
+  std::int64_t step = 0;
+};
+// Posts the frame's background jobs and lets them run to their end, as
+// the timer would; whether none is left.
+inline bool finishJobs(CTopView& frame) {
+  std::vector<CBkTask*> jobs = frame.jobs();
+  for (CBkTask* job : jobs) job->post();
+  for (int i = 0; i < 1000 && !frame.jobs().empty(); ++i) VNotifier::instance().waitYield(5);
+  return frame.jobs().empty();
+}
 
 namespace fs = std::filesystem;
 
@@ -310,6 +368,8 @@ class FrameOnDatabase : public ::testing::Test {
   }
 
   NetworkUser network{"tester"};
+  // The chime plays into a buffer, never on the machine's device.
+  BufferSoundDevice sound;
   fs::path dir;
   ScriptedMessageBoxes boxes;
   Dialogs dialogs;

@@ -173,8 +173,9 @@ TEST_F(ProgramTest, APlaceholderSupervisorRunsTheSupervisorOptionsFirst) {
   EXPECT_EQ(boxes_.boxes[0].text.substr(0, 20), "Welcome to Konferra!");
 }
 
-// The toolbar's buttons run their command texts through the interpreter;
-// the conference commands are not there yet, which the script says.
+// The toolbar's buttons run their command texts through the interpreter,
+// whose conference commands call the frame: Close without a topic window
+// beeps, and the script has nothing to report.
 TEST_F(ProgramTest, AToolbarButtonRunsItsCommandThroughTheInterpreter) {
   boxes_.answer(IDYES);
   ModalAnswers answers({type("answer", "tester"), type("answer", "Acme"), type("edit", "Tess")});
@@ -182,15 +183,12 @@ TEST_F(ProgramTest, AToolbarButtonRunsItsCommandThroughTheInterpreter) {
     auto* close = static_cast<TGraphicButton*>(frame.toolbarView()->buttons()->at(1));
     ASSERT_EQ(close->number(), 0);
     boxes_.boxes.clear();
+    boxes_.beeps.clear();
     frame.runButtonCommand(close);
+    EXPECT_EQ(boxes_.beeps.size(), 1u) << "no topic window to close";
   });
-  ASSERT_FALSE(boxes_.boxes.empty()) << "the script's error box";
-  EXPECT_EQ(boxes_.boxes[0].caption, "Data Interpretation Problem");
-  std::ifstream log(dir_ / "state" / "konferra" / "valdrop.err");
-  std::string entry((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(entry.find("Keyword not available:  CLOSE"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("Error in statement:  Close"), std::string::npos) << entry;
-  EXPECT_EQ(boxes_.boxes.size(), 2u) << "one box for each entry";
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+  EXPECT_FALSE(fs::exists(dir_ / "state" / "konferra" / "valdrop.err")) << "no script error";
 }
 
 // The comment editor with the focus drives the Edit menu's rules, and an

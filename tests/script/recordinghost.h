@@ -1,8 +1,8 @@
-// What the script tests share: a host that records boxes, error entries and
-// trace text, with the fixture script files copied into a temporary script
-// directory; an interpreter with two test keywords (ECHO$ shows the
-// arguments it was handed, SECRET$ answers like a masked input field); and
-// running a text through either.
+// What the script tests share: a host that records boxes (answering them
+// from a list), error entries and trace text, with the fixture script files
+// copied into a temporary script directory; an interpreter with two test
+// keywords (ECHO$ shows the arguments it was handed, SECRET$ answers like a
+// masked input field); and running a text through either.
 #pragma once
 
 #include <deque>
@@ -37,7 +37,10 @@ class RecordingHost : public TScriptHost {
 
   int messageBox(const std::string& text, const std::string& caption, unsigned style) override {
     boxes.push_back({text, caption, style});
-    return IDOK;
+    if (answers.empty()) return IDOK;
+    int answer = answers.front();
+    answers.pop_front();
+    return answer;
   }
   void appendErrorLog(const std::string& entry) override { log.push_back(entry); }
   std::weak_ptr<TTraceOutput> openTraceWindow() override {
@@ -45,6 +48,7 @@ class RecordingHost : public TScriptHost {
     return windows.back();
   }
   std::string scriptDirectory() override { return directory_.path().string(); }
+  VWindow* ownerWindow() override { return nullptr; }
 
   // The entries without their date and time and their line end.
   std::vector<std::string> entries() const {
@@ -60,6 +64,7 @@ class RecordingHost : public TScriptHost {
   }
 
   std::vector<Box> boxes;
+  std::deque<int> answers;  // the boxes' answers in turn, then OK
   std::vector<std::string> log;
   std::vector<std::shared_ptr<RecordedTrace>> windows;
   std::string maskedAnswer = "hunter2";

@@ -4,7 +4,7 @@
 #include "foundation/terrormgr.h"
 #include "foundation/tstring.h"
 #include "platform/win/winstring.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 
 V_REGISTER(CPassDlg, "CPassDlg", nullptr, &VDialog::classRecord());
 

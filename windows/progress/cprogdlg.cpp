@@ -3,7 +3,7 @@
 
 #include "foundation/tstring.h"
 #include "platform/views/kernel/vnotifier.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 
 namespace {
 constexpr VColorRef kBar = vRgb(0, 0, 128);

@@ -5,7 +5,7 @@
 #include "platform/views/drag/vbox.h"
 #include "platform/views/pictures/vport.h"
 #include "platform/win/winmsgbox.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 
 V_REGISTER(CClosDlg, "CClosDlg", nullptr, &VDialog::classRecord());
 

@@ -3,7 +3,7 @@
 
 #include "foundation/tstring.h"
 #include "frame/tstatusbar.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/search/csrchdlg.h"
 
 namespace {

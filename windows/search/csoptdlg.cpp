@@ -10,7 +10,7 @@
 #include "platform/views/kernel/vkeys.h"
 #include "store/search/cquery.h"
 #include "store/topics/cappend.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/search/csrchdlg.h"
 #include "windows/search/cstopdlg.h"
 #include "windows/search/tdatebox.h"

@@ -8,7 +8,7 @@
 #include "store/search/cquery.h"
 #include "store/topics/cappend.h"
 #include "store/topics/conference.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/search/csrchdlg.h"
 #include "windows/topiclists/conftreebox.h"
 #include "windows/topiclists/listattributes.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/views/kernel/veditline.h"
-#include "platform/views/kernel/vscrollbar.h"
+#include "platform/views/kernel/vspinbutton.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TDateBox::TDateBox(const VFrame& frame, VWindow* parent, const VString& statusTe
     })));
     f->setFocusAction(VCallback(std::function<void()>([this, which] { focused(which); })));
   }
-  spin_ = std::make_unique<VScrollBar>(VFrame{}, this);
+  spin_ = std::make_unique<VSpinButton>(VFrame{}, this);
   spin_->setStepAction([this](int direction) { spin(direction); });
   resized(width(), height());
   last_ = order_[0];

@@ -14,7 +14,7 @@
 #include "platform/views/kernel/vwindow.h"
 
 class VEditLine;
-class VScrollBar;
+class VSpinButton;
 
 class TDateBox : public VView, public TWindow {
   V_CLASS(TDateBox);
@@ -53,6 +53,6 @@ class TDateBox : public VView, public TWindow {
   std::array<std::unique_ptr<VEditLine>, 3> fields_;
   std::array<bool, 3> pending_{};
   std::array<Field, 3> order_{kMonth, kDay, kYear};
-  std::unique_ptr<VScrollBar> spin_;
+  std::unique_ptr<VSpinButton> spin_;
   Field last_ = kMonth;
 };

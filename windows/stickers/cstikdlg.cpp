@@ -9,7 +9,7 @@
 #include "foundation/tstring.h"
 #include "frame/toolbar/tgraphicbutton.h"
 #include "store/records/cuserdata.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 
 V_REGISTER(CStikDlg, "CStikDlg", nullptr, &VDialog::classRecord());
 

@@ -7,7 +7,7 @@
 #include "platform/views/kernel/vkeys.h"
 #include "store/topics/confdata.h"
 #include "store/topics/conference.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 #include "windows/topiclists/conftreebox.h"
 
 namespace {

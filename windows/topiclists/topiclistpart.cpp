@@ -2,7 +2,7 @@
 #include "windows/topiclists/topiclistpart.h"
 
 #include "platform/views/kernel/vdialog.h"
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 
 TopicListPart::TopicListPart(VDialog& dialog, const ListAttributes& layout, const ListAttributes::Place& list,
                              VString* filter, std::uint16_t joinedFlags, std::uint16_t allFlags)

@@ -1,5 +1,5 @@
-// Combo boxes over an editable QComboBox that never adds what is typed to
-// its own list: the owner fills the list.
+// Combo boxes over a QComboBox that never adds what is typed to its own
+// list (the owner fills the list), editable or a drop-down list.
 #include "platform/views/kernel/vcombobox.h"
 
 #include <QComboBox>
@@ -58,42 +58,47 @@ V_REGISTER(VComboBox, "VComboBox", vCreate<VComboBox>, &VWindow::classRecord());
 
 VComboBox::VComboBox() = default;
 
-VComboBox::VComboBox(const VFrame& frame, VWindow* parent) {
+VComboBox::VComboBox(const VFrame& frame, VWindow* parent, bool editable) {
   auto* combo = new QComboBox(parent ? parent->childParent() : nullptr);
   attach(combo);
-  combo->setEditable(true);
+  combo->setEditable(editable);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setDuplicatesEnabled(true);
-  combo->setCompleter(nullptr);
-  QObject::connect(combo, qOverload<int>(&QComboBox::activated), [this](int index) { selected_ = index; });
-  QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, [this](const QString&) {
-    selected_ = -1;
-    changed_();
+  QObject::connect(combo, qOverload<int>(&QComboBox::activated), [this](int index) {
+    selected_ = index;
+    picked_();
   });
+  if (editable) {
+    combo->setCompleter(nullptr);
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, [this](const QString&) {
+      selected_ = -1;
+      changed_();
+    });
+  }
   vClassicStyle(combo);
   setFrame(frame);
-  frameHeight_ = combo->height();
-  fitHeight();
+  // The frame's height is the drop-down list's too; the closed box is one
+  // line high.
+  combo->resize(combo->width(), combo->sizeHint().height());
   if (parent) combo->show();
 }
 
 VComboBox::~VComboBox() = default;
 
 void VComboBox::fitHeight() {
-  QComboBox* combo = comboOf(widget());
-  if (!combo) return;
-  combo->setMaxVisibleItems(std::max(1, frameHeight_ / std::max(1, combo->sizeHint().height()) - 1));
-  combo->resize(combo->width(), combo->sizeHint().height());
+  if (QComboBox* combo = comboOf(widget())) combo->resize(combo->width(), combo->sizeHint().height());
 }
 
 int VComboBox::insertString(const VString& text, int index) {
   QComboBox* combo = comboOf(widget());
   if (!combo) return -1;
-  QString kept = combo->lineEdit()->text();
+  QLineEdit* edit = combo->lineEdit();
+  QString kept = edit ? edit->text() : QString();
   int at = index < 0 || index > combo->count() ? combo->count() : index;
   combo->insertItem(at, vQString(text));
-  // Inserting must not change what the user sees in the edit.
-  combo->lineEdit()->setText(kept);
+  // Inserting must not change what the user sees in the edit; a list
+  // shows its first line from the start.
+  if (edit) edit->setText(kept);
   if (selected_ >= at) ++selected_;
   return at;
 }
@@ -108,42 +113,48 @@ VString VComboBox::text(int index) const {
 
 void VComboBox::clear() {
   if (!widget()) return;
-  QString kept = comboOf(widget())->lineEdit()->text();
+  QLineEdit* edit = comboOf(widget())->lineEdit();
+  QString kept = edit ? edit->text() : QString();
   comboOf(widget())->clear();
-  comboOf(widget())->lineEdit()->setText(kept);
+  if (edit) edit->setText(kept);
   selected_ = -1;
 }
 
-int VComboBox::selectedIndex() const { return selected_; }
+int VComboBox::selectedIndex() const {
+  // A list always shows one of its lines: that is the choice.
+  if (widget() && !comboOf(widget())->lineEdit()) return comboOf(widget())->currentIndex();
+  return selected_;
+}
 
 void VComboBox::select(int index) {
   QComboBox* combo = comboOf(widget());
   if (!combo || index < 0 || index >= combo->count()) return;
   combo->setCurrentIndex(index);
-  combo->lineEdit()->setText(combo->itemText(index));
+  if (QLineEdit* edit = combo->lineEdit()) edit->setText(combo->itemText(index));
   selected_ = index;
 }
 
 VString VComboBox::editText() const {
-  return widget() ? VString(vUtf8(comboOf(widget())->lineEdit()->text())) : VString();
+  QLineEdit* edit = widget() ? comboOf(widget())->lineEdit() : nullptr;
+  return edit ? VString(vUtf8(edit->text())) : VString();
 }
 
 void VComboBox::setEditText(const VString& text) {
-  if (widget()) comboOf(widget())->lineEdit()->setText(vQString(text));
+  if (QLineEdit* edit = widget() ? comboOf(widget())->lineEdit() : nullptr) edit->setText(vQString(text));
 }
 
 void VComboBox::setEditSelection(std::size_t start, std::size_t length) {
-  if (!widget()) return;
-  QLineEdit* edit = comboOf(widget())->lineEdit();
+  QLineEdit* edit = widget() ? comboOf(widget())->lineEdit() : nullptr;
+  if (!edit) return;
   int from = charsOf(edit->text(), start);
   int to = charsOf(edit->text(), start + length);
   edit->setSelection(from, to - from);
 }
 
 void VComboBox::setTextLimit(std::size_t bytes, std::function<void()> refused) {
-  if (!widget()) return;
+  QLineEdit* edit = widget() ? comboOf(widget())->lineEdit() : nullptr;
+  if (!edit) return;
   limit_ = bytes;
-  QLineEdit* edit = comboOf(widget())->lineEdit();
   delete edit->validator();
   edit->setValidator(bytes ? new Limit(edit, bytes, std::move(refused)) : nullptr);
 }

@@ -287,6 +287,14 @@ void VDialog::setControlFont(const std::string& name, const VFont& font) {
   if (QWidget* control = find(name)) control->setFont(vDialogFont(&font));
 }
 
+void VDialog::setTextColour(const std::string& name, VColorRef colour) {
+  QWidget* control = find(name);
+  if (!control) return;
+  QPalette palette = control->palette();
+  palette.setColor(QPalette::WindowText, QColor(vRed(colour), vGreen(colour), vBlue(colour)));
+  control->setPalette(palette);
+}
+
 void VDialog::enableControl(const std::string& name, bool on) {
   if (QWidget* control = find(name)) control->setEnabled(on);
 }

@@ -107,6 +107,7 @@ class VDialog : public VWindow {
   bool isChecked(const std::string& name) const;
   bool setChecked(const std::string& name, bool on);
   void setControlFont(const std::string& name, const VFont& font);
+  void setTextColour(const std::string& name, VColorRef colour);
   void enableControl(const std::string& name, bool on);
   bool isControlEnabled(const std::string& name) const;
   void showControl(const std::string& name, bool on);

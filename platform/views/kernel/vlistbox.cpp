@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include "platform/views/kernel/vclassic_qt.h"
@@ -104,12 +105,15 @@ int VMultiListBox::insertString(const VString& text, int index) {
 
 bool VMultiListBox::removeString(int index) {
   if (index < 0 || index >= count()) return false;
+  QSignalBlocker quiet(widget());
   delete listOf(widget())->takeItem(index);
   return true;
 }
 
 void VMultiListBox::clear() {
-  if (widget()) listOf(widget())->clear();
+  if (!widget()) return;
+  QSignalBlocker quiet(widget());
+  listOf(widget())->clear();
 }
 
 int VMultiListBox::count() const { return widget() ? listOf(widget())->count() : 0; }
@@ -140,6 +144,7 @@ int VMultiListBox::curSel() const {
 bool VMultiListBox::setCurSel(int index) {
   if (record_.selection != kSingle || !widget() || index >= count()) return false;
   QListWidget* list = listOf(widget());
+  QSignalBlocker quiet(list);
   if (index < 0) {
     list->clearSelection();
     return true;
@@ -152,6 +157,7 @@ bool VMultiListBox::setCurSel(int index) {
 bool VMultiListBox::setSel(int index, bool on) {
   if (record_.selection == kSingle || !widget() || index >= count()) return false;
   QListWidget* list = listOf(widget());
+  QSignalBlocker quiet(list);
   if (index < 0) {
     for (int i = 0; i < count(); ++i) list->item(i)->setSelected(on);
   } else {

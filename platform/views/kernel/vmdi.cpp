@@ -299,6 +299,21 @@ void VMdiView::showNormal() {
   if (widget()) widget()->showNormal();
 }
 
+void VMdiView::flash(bool invert) {
+  flashed_ = invert && !flashed_;
+  QWidget* sub = widget();
+  if (!sub) return;
+  // The caption takes the other look's colour while flashed.
+  QPalette palette = sub->parentWidget() ? sub->parentWidget()->palette() : QApplication::palette();
+  if (flashed_) {
+    bool active = client_ && client_->activeChild() == this;
+    QColor other = active ? palette.color(QPalette::Dark) : palette.color(QPalette::Active, QPalette::Highlight);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, QPalette::Highlight, other);
+  }
+  sub->setPalette(palette);
+  sub->update();
+}
+
 void VMdiView::closeBox() {
   if (closeQuery() != 0) return;
   if (widget()) widget()->hide();

@@ -120,6 +120,9 @@ class VMdiView : public VWindow {
 
   void showMinimized();
   void showNormal();
+  // Inverts the caption's active look, or with false gives it back.
+  void flash(bool invert);
+  bool isFlashed() const { return flashed_; }
 
   // The close box: asks the close query and, when it answers 0, deletes
   // the window object once the event has been handled.
@@ -129,4 +132,5 @@ class VMdiView : public VWindow {
   VMdiAppView* frame_;
   VMdiClient* client_;
   QWidget* inner_ = nullptr;
+  bool flashed_ = false;
 };

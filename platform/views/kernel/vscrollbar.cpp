@@ -1,5 +1,4 @@
-// Scroll bars over QScrollBar with the range 1 to 3 and the thumb kept in
-// the middle, so that both arrows always work.
+// Scroll bar controls over QScrollBar.
 #include "platform/views/kernel/vscrollbar.h"
 
 #include <QScrollBar>
@@ -8,21 +7,18 @@
 
 V_REGISTER(VScrollBar, "VScrollBar", vCreate<VScrollBar>, &VWindow::classRecord());
 
+namespace {
+QScrollBar* barOf(QWidget* widget) { return static_cast<QScrollBar*>(widget); }
+}  // namespace
+
 VScrollBar::VScrollBar() = default;
 
-VScrollBar::VScrollBar(const VFrame& frame, VWindow* parent) {
-  auto* bar = new QScrollBar(Qt::Vertical, parent ? parent->childParent() : nullptr);
+VScrollBar::VScrollBar(const VFrame& frame, VWindow* parent, bool horizontal) {
+  auto* bar = new QScrollBar(horizontal ? Qt::Horizontal : Qt::Vertical, parent ? parent->childParent() : nullptr);
   attach(bar);
-  bar->setRange(1, 3);
-  bar->setValue(2);
-  bar->setPageStep(1);
-  bar->setFocusPolicy(Qt::NoFocus);
-  QObject::connect(bar, &QScrollBar::actionTriggered, [this, bar](int action) {
-    int direction = 0;
-    if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub) direction = 1;
-    if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd) direction = -1;
-    bar->setSliderPosition(2);
-    if (direction != 0) step(direction);
+  bar->setFocusPolicy(Qt::StrongFocus);
+  QObject::connect(bar, &QScrollBar::valueChanged, [this](int) {
+    if (!setting_) action_();
   });
   vClassicStyle(bar);
   setFrame(frame);
@@ -31,6 +27,21 @@ VScrollBar::VScrollBar(const VFrame& frame, VWindow* parent) {
 
 VScrollBar::~VScrollBar() = default;
 
-void VScrollBar::step(int direction) {
-  if (action_) action_(direction > 0 ? 1 : -1);
+void VScrollBar::setRange(int minimum, int maximum) {
+  if (!widget()) return;
+  setting_ = true;
+  barOf(widget())->setRange(minimum, maximum);
+  setting_ = false;
 }
+
+int VScrollBar::minimum() const { return widget() ? barOf(widget())->minimum() : 0; }
+int VScrollBar::maximum() const { return widget() ? barOf(widget())->maximum() : 0; }
+
+void VScrollBar::setPosition(int position) {
+  if (!widget()) return;
+  setting_ = true;
+  barOf(widget())->setValue(position);
+  setting_ = false;
+}
+
+int VScrollBar::position() const { return widget() ? barOf(widget())->value() : 0; }

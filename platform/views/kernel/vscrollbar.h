@@ -1,23 +1,27 @@
-// VScrollBar: a stand-alone vertical scroll bar used as a pair of spin
-// arrows: each click on an arrow or beside the thumb reports one step, +1
-// towards the top, -1 towards the bottom, and the thumb stays put.
+// VScrollBar: a scroll bar as a control of its own, horizontal or
+// vertical, that reports every move of its thumb.
 #pragma once
 
-#include <functional>
-
+#include "platform/views/kernel/vcallback.h"
 #include "platform/views/kernel/vwindow.h"
 
 class VScrollBar : public VWindow {
   V_CLASS(VScrollBar);
 
   VScrollBar();
-  VScrollBar(const VFrame& frame, VWindow* parent);
+  VScrollBar(const VFrame& frame, VWindow* parent, bool horizontal);
   ~VScrollBar() override;
 
-  void setStepAction(std::function<void(int direction)> action) { action_ = std::move(action); }
-  // Steps as a click on an arrow does.
-  void step(int direction);
+  void setRange(int minimum, int maximum);
+  int minimum() const;
+  int maximum() const;
+  // Setting the position from here reports no move.
+  void setPosition(int position);
+  int position() const;
+  // Run after each move by the user (arrows, track, thumb or keys).
+  void setAction(VCallback action) { action_ = std::move(action); }
 
  private:
-  std::function<void(int)> action_;
+  VCallback action_;
+  bool setting_ = false;
 };

@@ -105,6 +105,12 @@ void VTextEditor::setMaximumLines(int lines) {
   if (widget()) editorOf(this)->setMaximumBlockCount(lines > 0 ? lines : 0);
 }
 
+bool VTextEditor::isModified() const { return widget() && editorOf(this)->document()->isModified(); }
+
+void VTextEditor::clearModified() {
+  if (widget()) editorOf(this)->document()->setModified(false);
+}
+
 bool VTextEditor::canUndo() const { return widget() && editorOf(this)->document()->isUndoAvailable(); }
 
 bool VTextEditor::undo() {

@@ -40,6 +40,10 @@ class VTextEditor : public VWindow {
   void replaceSelection(const VString& text);
   // Keeps at most this many lines, the oldest going first; 0: no limit.
   void setMaximumLines(int lines);
+  // Whether the user changed the text since it was set or the mark
+  // cleared.
+  bool isModified() const;
+  void clearModified();
 
  protected:
   void create(VWindow* parent);

@@ -99,8 +99,10 @@ TEST_F(FrameTest, WhatIsNotBuiltIsGreyedAndRefuses) {
     for (int i = 0; i < menu->count(); ++i) {
       VMenuItem* item = menu->at(i);
       if (item->isSeparator() || item->subMenu()) continue;
+      std::string label = item->text().str();
       bool built = false;
-      for (std::uint16_t id : {376, 514, 367, 378, 389}) built = built || item->text().str() == text(id);
+      for (std::uint16_t id : {376, 514, 399, 398, 400, 474, 395, 394, 409, 410, 411, 412, 367, 378, 374, 389})
+        built |= label == text(id);
       EXPECT_EQ(item->isEnabled(), built) << item->text().str();
     }
   }

@@ -12,29 +12,28 @@
 #include <vector>
 
 #include "tests/windows/windowshots.h"
+#include "editor/teditor.h"
 #include "foundation/tstring.h"
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "store/records/cuserdata.h"
 #include "windows/stickers/cstikdlg.h"
 
-// What the comment editor offers dragged pictures, under the editor's class
-// name (the editor itself is a layer below and not linked here).
-class StickerTaker : public VMouseView, public TGraphicDropTarget {
+// The comment editor, noting the stickers dropped on it.
+class StickerTaker : public TEditor {
   V_CLASS(StickerTaker);
 
   StickerTaker() = default;
-  StickerTaker(VWindow* parent, int x, int y, int width, int height) : VMouseView(parent, x, y, width, height) {}
+  StickerTaker(VWindow* parent, int x, int y, int width, int height)
+      : TEditor(parent, x, y, width, height, false, 0) {}
   int canAcceptGraphic(TMoveableGraphic* graphic) override { return graphic->bitmap() != nullptr; }
-  void graphicDragOver(int, int) override {}
-  void graphicDragLeave() override {}
   int dropGraphic(TMoveableGraphic* graphic, int, int) override {
     dropped.push_back(static_cast<TGraphicButton*>(graphic)->number());
     return 1;
   }
   std::vector<int> dropped;
 };
-V_REGISTER(StickerTaker, "TEditor", vCreate<StickerTaker>, &VMouseView::classRecord());
+V_REGISTER(StickerTaker, "StickerTaker", vCreate<StickerTaker>, &TEditor::classRecord());
 
 namespace {
 

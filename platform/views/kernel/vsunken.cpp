@@ -1,5 +1,5 @@
 // Sunken edges in the classic colours.
-#include "windows/controls/sunkenedges.h"
+#include "platform/views/kernel/vsunken.h"
 
 #include "platform/views/drag/vbox.h"
 #include "platform/views/kernel/vdialog.h"

@@ -1,0 +1,61 @@
+// Toolbar buttons that open a topic: a door tinted in the topic's colour,
+// the topic's name as label and the script that opens it as command.
+#include <string>
+
+#include "foundation/pictures/tbitmap.h"
+#include "foundation/tstring.h"
+#include "frame/toolbar/tgraphicbutton.h"
+#include "frame/window/ctopview.h"
+#include "platform/views/pictures/vport.h"
+#include "platform/win/winstring.h"
+#include "store/topics/cinfo.h"
+#include "store/topics/confdata.h"
+#include "store/topics/conference.h"
+
+VString CTopViewSub::openTopicScript(const VString& name) {
+  std::string script = "OpenTopic(\"";
+  for (char c : name.view()) {
+    if (c == '"') script += '\\';
+    script += c;
+  }
+  script += "\")";
+  return VString(script);
+}
+
+std::unique_ptr<TGraphicButton> CTopView::makeConfButton(Conference& topic) {
+  std::uint32_t colour = ConfData::kNoColour;
+  if (std::unique_ptr<ConfData> record = getConfUserRec(topic.handle(), true)) colour = record->colour;
+  if (colour == ConfData::kNoColour) {
+    std::unique_ptr<CInfo> info = topic.getInfo();
+    colour = info ? info->colour : CInfo::kDefaultColour;
+  }
+  auto face = std::make_unique<TBitMap>("confbutton");
+  TBitMap door("confbutton"), mask("confbuttonmask");
+  {
+    // The colour fills the door's opening: the mask keeps it inside the
+    // frame and the door's own lines are merged over it.
+    int width = 0, height = 0;
+    face->getSize(width, height);
+    VPort port(face.get());
+    port.open();
+    VBrush brush(colour & 0x00FFFFFF);
+    VBrush* before = port.brush(&brush);
+    port.fillRect(0, 0, width, height);
+    port.brush(before);
+    port.rasterOp(R2_MASKPEN);
+    port.copyBitmap(mask, 0, 0);
+    port.rasterOp(R2_MERGEPEN);
+    port.copyBitmap(door, 0, 0);
+    port.close();
+  }
+  VString status(wsprintf(std::string::npos, resString(482), topic.name().str()));
+  return std::make_unique<TGraphicButton>(this, std::move(face), nullptr, nullptr,
+                                          TGraphicButton::buttonMethod(&CTopViewSub::runButtonCommand), nullptr,
+                                          status, topic.name(), CTopViewSub::openTopicScript(topic.name()), 0, 0,
+                                          true);
+}
+
+std::vector<CHandle> CTopView::pickTopics(VWindow* owner, const VString& title, const VString& filter) {
+  if (!neighbours_.topicPicker) return {};
+  return neighbours_.topicPicker->pickTopics(*this, owner, title, filter);
+}

@@ -1,0 +1,56 @@
+// The View menu's switches: the toolbar, the status bar and the Stickers
+// window, and whether the topic windows show every topic or the joined
+// ones.
+#include "frame/neighbours/tframedialogs.h"
+#include "frame/toolbar/ttoolbar.h"
+#include "frame/tstatusbar.h"
+#include "frame/window/ctopview.h"
+#include "store/records/cuserdata.h"
+
+int CTopView::viewToolbar() {
+  if (!userRecord_) return 0;
+  bool on = !userRecord_->getToolbarShown();
+  userRecord_->setToolbarShown(on);
+  if (toolbar_) {
+    if (on) toolbar_->show();
+    else toolbar_->hide();
+  }
+  resized(clientWidth(), clientHeight());
+  if (on && toolbar_) toolbar_->repaintButton(nullptr);
+  return 1;
+}
+
+int CTopView::viewStatusBar() {
+  if (!userRecord_) return 0;
+  userRecord_->setStatusBarShown(!userRecord_->getStatusBarShown());
+  // The layout shows or hides the bar by the option.
+  resized(clientWidth(), clientHeight());
+  if (userRecord_->getStatusBarShown() && statusBar_) statusBar_->repaint();
+  return 1;
+}
+
+int CTopView::viewStickers() {
+  if (!userRecord_) return 0;
+  bool on = !userRecord_->getStickersShown();
+  userRecord_->setStickersShown(on);
+  if (stickers_) stickers_->show(on);
+  return 1;
+}
+
+int CTopView::viewAllTopics() {
+  if (!userRecord_ || !userRecord_->getFrameOption()) return 1;
+  showBusyCaption(327);
+  userRecord_->setFrameOption(false);
+  refreshTopicViews(false);
+  endWait();
+  return 1;
+}
+
+int CTopView::viewJoinedOnly() {
+  if (!userRecord_ || userRecord_->getFrameOption()) return 1;
+  showBusyCaption(327);
+  userRecord_->setFrameOption(true);
+  refreshTopicViews(false);
+  endWait();
+  return 1;
+}

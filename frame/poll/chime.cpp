@@ -1,0 +1,29 @@
+// The sound that announces new comments: the user's choice of nothing, a
+// beep, or a three-note chime on the sound driver, which beeps instead when
+// there is no sound device.
+#include "frame/window/ctopview.h"
+#include "platform/sound/vsound.h"
+#include "platform/win/winmsgbox.h"
+#include "store/records/cuserdata.h"
+
+void CTopViewSub::chime() {
+  if (!userRecord_ || userRecord_->notifySound() == CUserData::kSoundNone) return;
+  int opened = OpenSound();
+  bool beep = userRecord_->notifySound() == CUserData::kSoundBeep || opened == S_SERDVNA || opened == S_SEROFM;
+  if (!beep) {
+    CloseSound();
+    beep = OpenSound() < 0;
+  }
+  if (beep) {
+    MessageBeep(MB_ICONEXCLAMATION);
+  } else {
+    SetVoiceAccent(1, 180, 200, S_LEGATO, 0);
+    SetVoiceNote(1, 40, 8, 2);
+    SetVoiceNote(1, 37, 8, 2);
+    SetVoiceNote(1, 37, 32, 1);
+    StartSound();
+    WaitSoundState(S_ALLTHRESHOLD);
+    StopSound();
+  }
+  CloseSound();
+}

@@ -1,0 +1,14 @@
+// The windows folder's information dialogs behind the frame's interface.
+#include "konferra/programinfo.h"
+
+#include "frame/window/ctopview.h"
+#include "windows/activitylog/clogdlg.h"
+#include "windows/topicinfo/cinfodlg.h"
+
+bool ProgramTopicInfo::topicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool editable, bool newTopic) {
+  int ok = 0;
+  CInfoDlg dialog(frame, &topic, owner, editable, &ok, newTopic);
+  return ok != 0;
+}
+
+void ProgramTopicInfo::activityLog(CTopView& frame, ConfManager& manager) { CLogDlg dialog(&frame, &manager); }

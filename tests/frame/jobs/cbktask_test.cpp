@@ -1,0 +1,219 @@
+// Verifies the background jobs: one start message in a job's life, the
+// percent kept below 100 until the final report, the stop of each kind,
+// the yields of a report, a job without a client; the state-refresh job
+// skipping a topic a poll took away meanwhile; and a comment indexed by
+// its job once the timer posted it.
+#include "frame/jobs/cbktask.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include "foundation/tstring.h"
+#include "store/directory/tdirectory.h"
+#include "store/directory/tuser.h"
+#include "store/manager/confmanager.h"
+#include "store/topics/cappend.h"
+#include "tests/frame/framedoubles.h"
+
+namespace {
+
+using namespace frame_test;
+
+class Client : public VObject {
+ public:
+  void progress(CBkTask*, std::int32_t percent) { reports.push_back(percent); }
+  void act() { ++actions; }
+  std::vector<int> reports;
+  int actions = 0;
+};
+
+// A job of the base kind that counts its steps and its end.
+class CountingJob : public CBkTask {
+ public:
+  CountingJob(Client* client, int* steps, bool* gone)
+      : CBkTask(nullptr, client, client ? progressMethod(&Client::progress) : nullptr, false, 1),
+        steps_(steps),
+        gone_(gone) {}
+  ~CountingJob() override { *gone_ = true; }
+  void step() override {
+    ++*steps_;
+    setPercent(100);
+    setPercent(250);
+  }
+
+ private:
+  int* steps_;
+  bool* gone_;
+};
+
+void runPosted() {
+  for (int i = 0; i < 3; ++i) VNotifier::instance().yield();
+}
+
+TEST(BackgroundJob, PostedOnceStepsOnceAndKeepsTheFinalHundredForTheEnd) {
+  Client client;
+  int steps = 0;
+  bool gone = false;
+  auto* job = new CountingJob(&client, &steps, &gone);
+  EXPECT_EQ(job->percent(), 50) << "every kind but the index job starts at 50";
+  job->post();
+  job->post();
+  EXPECT_TRUE(job->flags() & CBkTask::kPosted);
+  runPosted();
+  EXPECT_EQ(steps, 1) << "one message for two posts";
+  EXPECT_TRUE(gone) << "the job deleted itself";
+  EXPECT_EQ(client.reports, (std::vector<int>{99, 99, 100})) << "100 and 250 were kept as 99";
+}
+
+TEST(BackgroundJob, AJobWithoutAClientStepsAndGoesSilently) {
+  int steps = 0;
+  bool gone = false;
+  auto* job = new CountingJob(nullptr, &steps, &gone);
+  job->post();
+  runPosted();
+  EXPECT_EQ(steps, 1);
+  EXPECT_TRUE(gone);
+}
+
+TEST(BackgroundJob, AStoppedOneShotReportsTwiceAndDoesNothing) {
+  struct Case {
+    const char* name;
+    bool stopped;
+    int stopAnswer;
+    std::vector<int> reports;
+    int actions;
+  } cases[] = {
+      {"running", false, 0, {50, 100}, 1},
+      {"stopped", true, 1, {100, 100}, 0},
+  };
+  for (const Case& c : cases) {
+    Client client;
+    auto* job = new CBkOneShot(CBkOneShot::actionMethod(&Client::act), nullptr, &client,
+                               CBkTask::progressMethod(&Client::progress), false, 1);
+    if (c.stopped) {
+      EXPECT_EQ(job->stop(), c.stopAnswer) << c.name;
+      EXPECT_TRUE(job->flags() & CBkTask::kDone) << c.name;
+    }
+    job->post();
+    runPosted();
+    EXPECT_EQ(client.reports, c.reports) << c.name;
+    EXPECT_EQ(client.actions, c.actions) << c.name;
+  }
+}
+
+class JobsOnFrame : public FrameOnDatabase {
+ protected:
+  void SetUp() override {
+    start();
+    frame->frameTimer().stop();
+  }
+  void beforeFrame() override {
+    ConfManager& m = *server->manager();
+    std::unique_ptr<Conference> root = m.getRootConf();
+    lunch = m.createConf(VString("Lunch"), root.get(), VString("TESTER"));
+    news = m.createConf(VString("News"), root.get(), VString("TESTER"));
+    ASSERT_TRUE(lunch && news);
+  }
+  void TearDown() override {
+    FrameOnDatabase::TearDown();
+    lunch.reset();
+    news.reset();
+  }
+  std::int32_t addComment(Conference& topic, const char* text) {
+    auto comment = std::make_unique<CAppend>();
+    comment->insertPart(CAppend::kAuthor, std::make_unique<VString>("TESTER"));
+    auto items = std::make_unique<VOrdCollect>();
+    items->add(new VString(text));
+    comment->insertPart(CAppend::kContent, std::move(items));
+    return topic.addAppend(std::move(comment));
+  }
+  Conference* loaded(const Conference& topic) { return frame->findLoadedConf(topic.handle()); }
+
+  NotifierClock clock;
+  std::unique_ptr<Conference> lunch, news;
+};
+
+// A yielding report in mode 2 passes the loop once however busy the user
+// is; in any other mode it holds the job back until the user has left the
+// mouse alone for two seconds.
+TEST_F(JobsOnFrame, AYieldingReportWaitsForAnIdleUserExceptInModeTwo) {
+  Client client;
+  auto oneShot = [&](int mode) {
+    return new CBkOneShot(CBkOneShot::actionMethod(&Client::act), frame.get(), &client,
+                          CBkTask::progressMethod(&Client::progress), true, mode);
+  };
+  QTest::mouseClick(frame->childParent(), Qt::LeftButton);
+  oneShot(CBkTask::kYieldOnce)->post();
+  runPosted();
+  EXPECT_EQ(client.actions, 1) << "the busy user did not hold it back";
+
+  int actionsWhileBusy = -1;
+  QTimer::singleShot(300, [&] {
+    actionsWhileBusy = client.actions;
+    clock.now += 3000;
+  });
+  oneShot(1)->post();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client.actions == 2; }, 5000));
+  EXPECT_EQ(actionsWhileBusy, 1) << "held back while the user worked";
+}
+
+// The index job cannot stop; once the timer has posted it, its comment is
+// found by a search.
+TEST_F(JobsOnFrame, ACommentAddedHereIsSearchableOnceItsIndexJobRan) {
+  std::int32_t number = addComment(*lunch, "the soup of the day is lentil");
+  ASSERT_GT(number, 0);
+  std::unique_ptr<TString> query = server->manager()->makeQuery(TString("T=~lentil~ K=I"));
+  EXPECT_NE(lunch->searchFirst(*query), number) << "not indexed yet";
+  frame->startIndexing(loaded(*lunch), number);
+  ASSERT_EQ(frame->jobs().size(), 1u);
+  CBkTask* job = frame->jobs()[0];
+  EXPECT_EQ(job->percent(), 0) << "an index job starts at 0";
+  EXPECT_EQ(job->stop(), 0);
+  EXPECT_FALSE(job->flags() & CBkTask::kDone) << "it goes on";
+  runPosted();
+  EXPECT_FALSE(job->flags() & CBkTask::kPosted) << "only the timer posts it";
+  frame->timerTick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame->jobs().empty(); }, 5000));
+  // The query is compiled again: the word is in the dictionary now.
+  query = server->manager()->makeQuery(TString("T=~lentil~ K=I"));
+  EXPECT_EQ(lunch->searchFirst(*query), number);
+}
+
+// The state-refresh job holds its topics by handle: one that a poll inside
+// its step deletes is skipped, the others get their state.
+TEST_F(JobsOnFrame, TheStateRefreshSkipsATopicThatAPollTookAway) {
+  ASSERT_EQ(lunch->addMember(*frame->user()), 0);
+  addComment(*lunch, "one");
+  addComment(*lunch, "two");
+  ASSERT_EQ(frame->checkUpdates(), 1);
+  loaded(*lunch)->unreadCount = 0;
+  Client client;
+  std::vector<Conference*> topics = {loaded(*lunch), loaded(*news)};
+  auto* job = new CBkSetConfTemp(topics, frame.get(), &client, CBkTask::progressMethod(&Client::progress), true,
+                                 CBkTask::kYieldOnce);
+  bool deleted = false;
+  QTimer::singleShot(0, [&] {
+    ASSERT_EQ(server->manager()->deleteConf(*news), 0);
+    frame->checkUpdates();
+    deleted = loaded(*news) == nullptr;
+  });
+  job->post();
+  runPosted();
+  EXPECT_TRUE(deleted) << "the poll ran inside the job's step";
+  ASSERT_NE(loaded(*lunch), nullptr);
+  EXPECT_EQ(loaded(*lunch)->unreadCount, 2);
+  ASSERT_FALSE(client.reports.empty());
+  EXPECT_EQ(client.reports.back(), 100);
+
+  topics = {loaded(*lunch)};
+  auto* stopped = new CBkSetConfTemp(topics, frame.get(), &client, CBkTask::progressMethod(&Client::progress), true,
+                                     CBkTask::kYieldOnce);
+  EXPECT_EQ(stopped->stop(), 1);
+  EXPECT_EQ(stopped->percent(), 100);
+  stopped->post();
+  runPosted();
+}
+
+}  // namespace
