@@ -53,7 +53,7 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   // --- the topic window's operations ------------------------------------
   int sendUpdate() override;
   int deleteAppends();
-  int setHold(bool on);
+  int setHold(bool on) override;
   int newAppend();
   int fontChanged();
   std::unique_ptr<CAppend> takeUpdate(bool clear);
