@@ -42,11 +42,13 @@ TProgramParts programParts() {
   static TopicListWindows lists;
   static ProgramTopicInfo topicInfo;
   static ProgramUsers users;
+  static ProgramTopicPicker picker;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
   parts.neighbours.topicInfo = &topicInfo;
   parts.neighbours.users = &users;
+  parts.neighbours.topicPicker = &picker;
   static TEditorPrinting printing;
   parts.neighbours.printing = &printing;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };

@@ -13,7 +13,7 @@ V_REGISTER(TCheckBoxes, "TCheckBoxes", nullptr, &VDialog::classRecord());
 namespace {
 
 constexpr int kColumnLines = 8;  // from this many lines, two columns
-constexpr int kPitch = 30, kBoxHeight = 25, kLeft = 25, kTop = 20;
+enum : int { kPitch = 30, kBoxHeight = 25, kLeft = 25, kTop = 20 };
 
 int rowsFor(int lines) { return lines < kColumnLines ? lines : (lines + 1) / 2; }
 

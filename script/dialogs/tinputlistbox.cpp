@@ -23,7 +23,7 @@ TInputListBox::TInputListBox(VWindow* owner, const std::vector<std::string>& lin
 
 TInputListBox::TInputListBox(VWindow* owner, const std::vector<std::string>& lines, double width, bool multiple,
                              const Texts& texts, BuildOnly)
-    : VDialog(owner, VString(texts.title), Units{20, 10, 210, 195}), lines_(lines), texts_(texts), multiple_(multiple) {
+    : VDialog(owner, VString(texts.title), Units{20, 10, 210, 195}), lines_(lines), texts_(texts) {
   if (width > 1) {
     keepMode_ = true;
     width -= 1;

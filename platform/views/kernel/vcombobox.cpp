@@ -92,7 +92,6 @@ int VComboBox::insertString(const VString& text, int index) {
   // Inserting must not change what the user sees in the edit; a list
   // shows its first line from the start.
   if (edit) edit->setText(kept);
-  else if (selected_ < 0) selected_ = combo->currentIndex();
   if (selected_ >= at) ++selected_;
   return at;
 }
@@ -114,7 +113,11 @@ void VComboBox::clear() {
   selected_ = -1;
 }
 
-int VComboBox::selectedIndex() const { return selected_; }
+int VComboBox::selectedIndex() const {
+  // A list always shows one of its lines: that is the choice.
+  if (widget() && !comboOf(widget())->lineEdit()) return comboOf(widget())->currentIndex();
+  return selected_;
+}
 
 void VComboBox::select(int index) {
   QComboBox* combo = comboOf(widget());

@@ -24,7 +24,7 @@ class VComboBox : public VWindow {
   VString text(int index) const;
   void clear();
   // The list entry chosen last, -1 when none is or the edit was changed
-  // by typing since.
+  // by typing since; a drop-down list's shown line.
   int selectedIndex() const;
   // Chooses the entry; its text goes into the edit.
   void select(int index);
