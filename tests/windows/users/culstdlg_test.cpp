@@ -194,6 +194,56 @@ TEST_F(UserList, JoiningAndLeavingTwiceRestoresTheList) {
   freeWithContents(members.release());
 }
 
+TEST_F(UserList, UpdateInMembersModeRunsTheMembersEditorAfterwards) {
+  std::unique_ptr<VOrdCollect> members = listOf({bob.get()});
+  int ok = -1;
+  CULstDlg::Mode mode;
+  mode.members = true;
+  mode.mayUpdate = true;
+  CULstDlg dialog(*frame, nullptr, VString("Harbour Members"), members.get(), &ok, VString("BOB"), mode, nullptr,
+                  VDialog::kBuildOnly);
+  ASSERT_TRUE(dialog.press("join"));
+  EXPECT_TRUE(dialog.wantsMembersEditor());
+  // The editor offers every entry; CREW is added and confirmed.
+  whenModal([](QWidget* box) {
+    auto* editor = dynamic_cast<CMemDlg*>(VWindow::fromWidget(box));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->widget()->windowTitle().toStdString(), "Harbour Members");
+    for (int line = 0; line < editor->names().count(); ++line) {
+      if (editor->names().text(line).str() == "CREW [Group]") click(*editor, "names", line, true);
+    }
+    clickButton(box, "add");
+    clickButton(box, "ok");
+  });
+  dialog.runMembersEditor();
+  EXPECT_EQ(ok, 1);
+  ASSERT_EQ(members->count(), 2u);
+  freeWithContents(members.release());
+}
+
+TEST_F(UserList, DetailsOfAGroupShowItsMembersWithoutTheSupervisorsButtons) {
+  crew->addMember(bob->id());
+  ASSERT_EQ(directory().updateEntry(*crew), 0);
+  std::unique_ptr<VOrdCollect> candidates = listOf({bob.get(), crew.get()});
+  std::unique_ptr<VOrdCollect> members = listOf({});
+  int ok = 0;
+  CMemDlg editor(*frame, nullptr, VString("Edit"), members.get(), &ok, VString(), candidates.get(), VDialog::kBuildOnly);
+  showExposed(editor.widget());
+  click(editor, "names", lineOf(editor.names(), "CREW [Group]"), true);
+  ASSERT_TRUE(editor.isControlEnabled("details"));
+  whenModal([](QWidget* box) {
+    auto* list = dynamic_cast<CULstDlg*>(VWindow::fromWidget(box));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->widget()->windowTitle().toStdString(), "Group information - CREW");
+    EXPECT_FALSE(list->isControlShown("join"));
+    EXPECT_EQ(list->entries().size(), 1u);
+    clickButton(box, "cancel");
+  });
+  ASSERT_TRUE(editor.press("details"));
+  freeWithContents(members.release());
+  freeWithContents(candidates.release());
+}
+
 TEST_F(UserList, AGroupsMembersLeaveOutWhoIsGone) {
   std::unique_ptr<TUser> gone = directory().getUser(VString("GONE"));
   crew->addMember(bob->id());
