@@ -5,12 +5,14 @@
 #include "foundation/tstring.h"
 #include "frame/window/ctopview.h"
 #include "platform/views/core/vcollect.h"
+#include "store/directory/tdirectory.h"
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
 #include "store/server/server.h"
 #include "platform/views/kernel/vsunken.h"
 #include "windows/controls/tmultilistbox.h"
+#include "windows/users/culstdlg.h"
 #include "windows/users/cuserdlg.h"
 #include "windows/users/entrylines.h"
 
@@ -118,9 +120,19 @@ void CMemDlg::remove() {
 void CMemDlg::details() {
   TMultiListBox& list = names_->selCount() > 0 ? *names_ : *members_;
   ConfManager* manager = frame_.server() ? frame_.server()->manager() : nullptr;
+  TDirectory* directory = frame_.server() ? frame_.server()->directory() : nullptr;
   for (int line : list.selectedIndexes()) {
     TUser* entry = entryOf(list, line);
-    if (!entry || isGroup(*entry) || !manager) continue;
+    if (!entry || !manager) continue;
+    if (isGroup(*entry)) {
+      // The group's own members, looked at without the supervisor's buttons.
+      std::unique_ptr<TUser> group = directory ? directory->findEntry(entry->name()) : nullptr;
+      if (!group || !isGroup(*group)) continue;
+      int ok = 0;
+      CULstDlg members(frame_, this, VString(), nullptr, &ok, VString(), CULstDlg::Mode{},
+                       static_cast<TUserGroup*>(group.get()));
+      continue;
+    }
     std::unique_ptr<CUserData> record = manager->getUser(entry->id(), kPartBig | kPartPict | kPartQuick, nullptr);
     int ok = 0;
     CUserDlg information(frame_, this, entry->name(), record.get(), &ok, frame_.isSupervisor() == 0);

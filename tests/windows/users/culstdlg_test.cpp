@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "windows/controls/tmultilistbox.h"
 #include "windows/users/cmemdlg.h"
 #include "windows/users/cmodcdlg.h"
+#include "windows/users/cnusrdlg.h"
 #include "windows/users/culstdlg.h"
 
 namespace {
@@ -192,6 +194,56 @@ TEST_F(UserList, JoiningAndLeavingTwiceRestoresTheList) {
   freeWithContents(members.release());
 }
 
+TEST_F(UserList, UpdateInMembersModeRunsTheMembersEditorAfterwards) {
+  std::unique_ptr<VOrdCollect> members = listOf({bob.get()});
+  int ok = -1;
+  CULstDlg::Mode mode;
+  mode.members = true;
+  mode.mayUpdate = true;
+  CULstDlg dialog(*frame, nullptr, VString("Harbour Members"), members.get(), &ok, VString("BOB"), mode, nullptr,
+                  VDialog::kBuildOnly);
+  ASSERT_TRUE(dialog.press("join"));
+  EXPECT_TRUE(dialog.wantsMembersEditor());
+  // The editor offers every entry; CREW is added and confirmed.
+  whenModal([](QWidget* box) {
+    auto* editor = dynamic_cast<CMemDlg*>(VWindow::fromWidget(box));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->widget()->windowTitle().toStdString(), "Harbour Members");
+    for (int line = 0; line < editor->names().count(); ++line) {
+      if (editor->names().text(line).str() == "CREW [Group]") click(*editor, "names", line, true);
+    }
+    clickButton(box, "add");
+    clickButton(box, "ok");
+  });
+  dialog.runMembersEditor();
+  EXPECT_EQ(ok, 1);
+  ASSERT_EQ(members->count(), 2u);
+  freeWithContents(members.release());
+}
+
+TEST_F(UserList, DetailsOfAGroupShowItsMembersWithoutTheSupervisorsButtons) {
+  crew->addMember(bob->id());
+  ASSERT_EQ(directory().updateEntry(*crew), 0);
+  std::unique_ptr<VOrdCollect> candidates = listOf({bob.get(), crew.get()});
+  std::unique_ptr<VOrdCollect> members = listOf({});
+  int ok = 0;
+  CMemDlg editor(*frame, nullptr, VString("Edit"), members.get(), &ok, VString(), candidates.get(), VDialog::kBuildOnly);
+  showExposed(editor.widget());
+  click(editor, "names", lineOf(editor.names(), "CREW [Group]"), true);
+  ASSERT_TRUE(editor.isControlEnabled("details"));
+  whenModal([](QWidget* box) {
+    auto* list = dynamic_cast<CULstDlg*>(VWindow::fromWidget(box));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->widget()->windowTitle().toStdString(), "Group information - CREW");
+    EXPECT_FALSE(list->isControlShown("join"));
+    EXPECT_EQ(list->entries().size(), 1u);
+    clickButton(box, "cancel");
+  });
+  ASSERT_TRUE(editor.press("details"));
+  freeWithContents(members.release());
+  freeWithContents(candidates.release());
+}
+
 TEST_F(UserList, AGroupsMembersLeaveOutWhoIsGone) {
   std::unique_ptr<TUser> gone = directory().getUser(VString("GONE"));
   crew->addMember(bob->id());
@@ -335,6 +387,84 @@ TEST_F(UserList, TheModeratorQuestion) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find("Quay"), std::string::npos) << boxes.boxes[0].text;
   EXPECT_EQ(boxes.boxes[0].text.find("Harbour"), std::string::npos) << boxes.boxes[0].text;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace frame_test;
+
+// The moderator question as the program asks it, answered by the test.
+class ModeratorQuestion : public TFrameUsers {
+ public:
+  bool preferences(CTopView&, const VString&, CUserData&) override { return false; }
+  bool chooseFont(CTopView&, TEditTextFormat&) override { return false; }
+  bool userInfo(CTopView&, const VString&, CUserData&, bool) override { return false; }
+  void userList(CTopView&) override {}
+  bool changeModerator(CTopView& frame, const VString& prompt, const std::vector<Conference*>& topics) override {
+    whenModal([](QWidget* box) {
+      QTest::keyClicks(box->findChild<QLineEdit*>("name"), "carol");
+      clickButton(box, "ok");
+    });
+    int ok = 0;
+    CModCDlg dialog(frame, nullptr, prompt, topics, &ok);
+    return ok != 0;
+  }
+  bool topicMembers(CTopView&, Conference&, bool, VWindow*) override { return false; }
+  bool renameTopic(CTopView&, Conference&, VWindow*) override { return false; }
+};
+
+class UsersOnDatabase : public FrameOnDatabase {
+ protected:
+  CTopView::Neighbours neighbours() override {
+    CTopView::Neighbours n = FrameOnDatabase::neighbours();
+    n.users = &question;
+    return n;
+  }
+  ModeratorQuestion question;
+};
+
+TEST_F(UsersOnDatabase, AUserInAGroupSeesThePrivateTopicAndLeavesItsModerationWhenDeleted) {
+  TDirectory& directory = *server->directory();
+  ConfManager& manager = *server->manager();
+  // The supervisor makes DAVE (whose information dialog is confirmed) and
+  // the group DIVERS.
+  for (bool group : {false, true}) {
+    int ok = 0, madeGroup = 0;
+    VString groupName;
+    CNUsrDlg dialog(*frame, nullptr, &ok, &madeGroup, groupName, VDialog::kBuildOnly);
+    if (group) dialog.widget()->findChild<QRadioButton*>("group")->click();
+    QTest::keyClicks(dialog.widget()->findChild<QLineEdit*>("name"), group ? "divers" : "dave");
+    if (!group) whenModal([](QWidget* info) { clickButton(info, "ok"); });
+    ASSERT_TRUE(dialog.press("ok"));
+    ASSERT_EQ(ok, 1);
+  }
+  std::unique_ptr<TUser> dave = directory.findEntry(VString("DAVE"));
+  std::unique_ptr<TUser> divers = directory.findEntry(VString("DIVERS"));
+  ASSERT_TRUE(dave && divers);
+  auto members = std::make_unique<VOrdCollect>();
+  members->add(new TUser(*dave));
+  ASSERT_TRUE(CULstDlg::applyGroupMembers(*frame, static_cast<TUserGroup&>(*divers), *members));
+  freeWithContents(members.release());
+  // A private topic moderated by DAVE, with the group as a member.
+  std::unique_ptr<Conference> root = manager.getRootConf();
+  std::unique_ptr<Conference> wreck = manager.createConf(VString("Wreck"), root.get(), VString("DAVE"));
+  std::unique_ptr<CInfo> info = wreck->getInfo();
+  info->kind = CInfo::kPrivate;
+  info->name = VString("DAVE");
+  ASSERT_EQ(wreck->putInfo(std::move(info)), 0);
+  std::unique_ptr<TUser> group = directory.findEntry(VString("DIVERS"));
+  ASSERT_EQ(wreck->addMember(*group), 0);
+  std::unique_ptr<TUser> carol = directory.getUser(VString("CAROL"));
+  EXPECT_TRUE(wreck->canAccess(*dave)) << "a member through the group";
+  EXPECT_FALSE(wreck->canAccess(*carol));
+  // Deleting DAVE asks for the new moderator, CAROL, first.
+  boxes.answer(IDYES);
+  EXPECT_TRUE(frame->deleteUser(*dave));
+  EXPECT_FALSE(directory.findEntry(VString("DAVE")));
+  EXPECT_EQ(wreck->getInfo()->name.str(), "CAROL");
+  EXPECT_TRUE(wreck->canAccess(*carol));
 }
 
 }  // namespace
