@@ -187,7 +187,11 @@ int main(int argc, char** argv) {
   }
 
   auto start = Clock::now();
-  for (std::size_t i = 0; i < texts.size(); ++i) topics[i / kTopicSize]->indexAppend(placed[i].second, nullptr, nullptr);
+  for (std::size_t t = 0; t < topics.size(); ++t) {
+    std::vector<std::int32_t> numbers;
+    for (std::size_t i = t * kTopicSize; i < std::min(texts.size(), (t + 1) * kTopicSize); ++i) numbers.push_back(placed[i].second);
+    topics[t]->indexAppends(numbers, nullptr, nullptr);
+  }
   double indexSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   SqliteFts fts((dir / "fts5.db").string());
