@@ -323,6 +323,7 @@ int SqliteEngine::closeSession() {
   in.releaseAllLocks();
   while (!in.files.empty()) in.closeData(*in.files.back());
   in.parked.clear();
+  in.lockFiles.clear();
   for (auto& [path, a] : in.batch.attached) a.sql.reset();
   in.batch.attached.clear();
   if (in.batch.db) sqlite3_close_v2(in.batch.db);
@@ -684,9 +685,13 @@ void SqliteEngine::setLockEntry(int fileNumber, int handle, int slot) {
   for (const auto& other : in.entries)
     if (other.file && other.file->device() == st.st_dev && other.file->inode() == st.st_ino)
       e.file = other.file;
+  for (const auto& kept : in.lockFiles)
+    if (!e.file && kept->device() == st.st_dev && kept->inode() == st.st_ino) e.file = kept;
   if (!e.file) {
     int sysIo = 0;
     e.file = IsamLockFile::reopen(handle, sysIo);
+    if (e.file) in.lockFiles.push_back(e.file);
+    if (in.lockFiles.size() > kKeptLockFiles) in.lockFiles.erase(in.lockFiles.begin());
   }
 }
 

@@ -31,6 +31,7 @@ inline constexpr std::size_t kKeepAttached = 6;
 // Closed files whose connections an instance keeps for opening them again.
 // A search walks every topic's two files in turn, so it is a few hundred.
 inline constexpr std::size_t kParkedFiles = 256;
+inline constexpr std::size_t kKeptLockFiles = 128;
 
 // The file-name part in one case, as every name of the database is kept.
 std::string diskName(std::string_view name);
@@ -216,6 +217,9 @@ struct SqliteEngine::Inst {
   // Files closed lately, with their connections kept, so that the files of
   // many topics taking turns in few file numbers open again cheaply.
   std::vector<std::unique_ptr<DataFile>> parked;
+  // Descriptions of lock files named lately, kept (holding no lock) for
+  // the files that open again.
+  std::vector<std::shared_ptr<IsamLockFile>> lockFiles;
   std::vector<sqliteinstance::LockEntry> entries;
   std::shared_ptr<IsamLockFile> engineLock;
   std::map<std::string, sqliteinstance::OpenRef> openRefs;
