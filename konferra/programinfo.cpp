@@ -4,10 +4,16 @@
 #include "frame/window/ctopview.h"
 #include "windows/activitylog/clogdlg.h"
 #include "windows/topicinfo/cinfodlg.h"
+#include "windows/users/topicmembers.h"
 
 bool ProgramTopicInfo::topicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool editable, bool newTopic) {
   int ok = 0;
-  CInfoDlg dialog(frame, &topic, owner, editable, &ok, newTopic);
+  // The dialog's Members button runs the topic's member list.
+  auto members = [&frame, &topic, owner, editable]() -> Conference* {
+    editTopicMembers(frame, topic, editable, owner);
+    return &topic;
+  };
+  CInfoDlg dialog(frame, &topic, owner, editable, &ok, newTopic, members);
   return ok != 0;
 }
 

@@ -9,7 +9,9 @@
 #include "frame/neighbours/tframetopicinfo.h"
 #include "frame/neighbours/ttopicpicker.h"
 #include "frame/neighbours/tprintdocument.h"
+#include "frame/neighbours/tframeusers.h"
 #include "frame/neighbours/ttopicwindow.h"
+#include "frame/neighbours/ttopicwindows.h"
 
 TStartupView::~TStartupView() = default;
 TProgressBox::~TProgressBox() = default;
@@ -26,6 +28,8 @@ TFrameTopicInfo::~TFrameTopicInfo() = default;
 TPrintDocument::~TPrintDocument() = default;
 TFramePrinting::~TFramePrinting() = default;
 TCommentHeaders::~TCommentHeaders() = default;
+TTopicWindowMaker::~TTopicWindowMaker() = default;
+TFrameUsers::~TFrameUsers() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}

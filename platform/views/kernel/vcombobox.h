@@ -39,6 +39,9 @@ class VComboBox : public VWindow {
   std::size_t textLimit() const { return limit_; }
   // Run after every change of the edit's text by the user.
   void setChangeAction(VCallback action) { changed_ = std::move(action); }
+  // The closed box's own height, the width kept: a frame that counts the
+  // drop-down list too is taller.
+  void fitHeight();
   // Run after the user picked a line of the list.
   void setPickAction(VCallback action) { picked_ = std::move(action); }
 
