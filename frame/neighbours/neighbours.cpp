@@ -9,6 +9,7 @@
 #include "frame/neighbours/tframetopicinfo.h"
 #include "frame/neighbours/ttopicpicker.h"
 #include "frame/neighbours/tprintdocument.h"
+#include "frame/neighbours/tframeusers.h"
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/neighbours/ttopicwindows.h"
 
@@ -20,7 +21,6 @@ TFrameScripts::~TFrameScripts() = default;
 TActiveItems::~TActiveItems() = default;
 TFrameOle::~TFrameOle() = default;
 TFrameMail::~TFrameMail() = default;
-TTopicWindowMaker::~TTopicWindowMaker() = default;
 TTopicPicker::~TTopicPicker() = default;
 TSearchWindow::~TSearchWindow() = default;
 TFrameLists::~TFrameLists() = default;
@@ -28,6 +28,8 @@ TFrameTopicInfo::~TFrameTopicInfo() = default;
 TPrintDocument::~TPrintDocument() = default;
 TFramePrinting::~TFramePrinting() = default;
 TCommentHeaders::~TCommentHeaders() = default;
+TTopicWindowMaker::~TTopicWindowMaker() = default;
+TFrameUsers::~TFrameUsers() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}

@@ -271,6 +271,13 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::save,
       &CTopView::holdTopic,
       &CTopView::releaseTopic,
+      &CTopView::search,
+      &CTopView::preferences,
+      &CTopView::font,
+      &CTopView::userInfo,
+      &CTopView::userList,
+      &CTopView::members,
+      &CTopView::rename,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -289,7 +296,6 @@ int CTopView::closeTopic() { return notBuiltYet(); }
 int CTopView::closeAll() { return notBuiltYet(); }
 int CTopView::sendClose() { return notBuiltYet(); }
 int CTopView::nextUpdate() { return notBuiltYet(); }
-int CTopView::members() { return notBuiltYet(); }
 int CTopView::info() { return notBuiltYet(); }
 int CTopView::sendMail() { return notBuiltYet(); }
 int CTopView::cut() { return notBuiltYet(); }
@@ -301,12 +307,7 @@ int CTopView::selectAll() { return notBuiltYet(); }
 int CTopView::viewGallery() { return notBuiltYet(); }
 int CTopView::viewPanels() { return notBuiltYet(); }
 int CTopView::viewTextOnly() { return notBuiltYet(); }
-int CTopView::preferences() { return notBuiltYet(); }
-int CTopView::userInfo() { return notBuiltYet(); }
-int CTopView::font() { return notBuiltYet(); }
-int CTopView::userList() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }
-int CTopView::rename() { return notBuiltYet(); }
 int CTopView::deleteTopic() { return notBuiltYet(); }
 int CTopView::deleteAppends() { return notBuiltYet(); }
 
@@ -451,11 +452,9 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
   } else if (menu == optionsMenu_.get()) {
     enable(&CTopView::postMasterOptions, supervisor || (neighbours_.mail && neighbours_.mail->isPostMasterOn()));
   } else if (menu == moderatorMenu_.get()) {
-    bool rights = conversation && (window->moderates() || supervisor);
     for (Command c : {&CTopView::moveTopic, &CTopView::rename, &CTopView::deleteTopic, &CTopView::deleteAppends}) {
-      enable(c, rights);
+      enable(c, mayModerate(c));
     }
-    if (window && !conversation && supervisor) enable(&CTopView::rename, true);
   }
 
   if (shuttingDown_) {
@@ -625,6 +624,17 @@ void CTopViewSub::runScript(const VString& text) {
 }
 
 // ---- the topic windows
+
+// The Moderator menu's rule, which its commands also keep when a key or a
+// script reaches them: the active topic's moderator or the supervisor, and
+// on the root topic's window the supervisor's Rename alone.
+bool CTopView::mayModerate(Command command) const {
+  TTopicWindow* window = activeTopicWindow();
+  if (!window) return false;
+  bool supervisor = isSupervisor() != 0;
+  if (window->hasConversation()) return window->moderates() || supervisor;
+  return supervisor && command == &CTopView::rename;
+}
 
 TTopicWindow* CTopView::activeTopicWindow() const {
   return client() ? dynamic_cast<TTopicWindow*>(client()->activeChild()) : nullptr;

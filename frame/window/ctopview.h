@@ -21,13 +21,14 @@
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
-#include "frame/neighbours/ttopicwindows.h"
 #include "frame/neighbours/tframetopicinfo.h"
+#include "frame/neighbours/tframeusers.h"
 #include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/ttopicpicker.h"
 #include "frame/timer/ttimerstate.h"
 #include "platform/print/tprintdialog.h"
 #include "platform/print/vprinter.h"
+#include "frame/neighbours/ttopicwindows.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
 #include "platform/views/pictures/vicon.h"
@@ -67,12 +68,13 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TActiveItems* items = nullptr;
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
-    TTopicWindowMaker* topicWindows = nullptr;
     TTopicPicker* topicPicker = nullptr;
     TFrameLists* lists = nullptr;
     TFrameTopicInfo* topicInfo = nullptr;
     TFramePrinting* printing = nullptr;
     TCommentHeaders* headers = nullptr;
+    TTopicWindowMaker* topicWindows = nullptr;
+    TFrameUsers* users = nullptr;
   };
 
   // Start modes of the login.
@@ -164,11 +166,17 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // `ask` the user confirms first. 1 when done.
   int validateStatus(bool ask);
   int validateStatusCommand() { return validateStatus(true); }
+  // Deletes the user or group after the user agreed, first asking for a
+  // new moderator of the topics a user moderates; true when deleted.
+  bool deleteUser(const TUser& entry);
   int traceSettings();
 
   // Whether a command is built; the menus grey the others, which refuse.
   using Command = int (CTopView::*)();
   static bool isAvailable(Command command);
+  // Whether the user may run the Moderator menu's command on the active
+  // topic window.
+  bool mayModerate(Command command) const;
   // Greys the menu's items whose commands are not built.
   void greyNotBuilt(VPopupMenu* menu);
 
@@ -441,7 +449,6 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::vector<CBkTask*> jobs_;
   std::unique_ptr<TStatusBar> statusBar_;
   bool oleLogOn_ = false;
-  bool wasMinimised_ = false;
   TTimerState timerState_;
   bool timerWork_ = false;  // a tick's poll, PostMaster run or save runs
   bool polling_ = false;
@@ -450,6 +457,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::unique_ptr<TSearchWindow> searchWindow_;
   std::unique_ptr<VPrinter> printer_;
   std::unique_ptr<VDdeServer> ddeServer_;
+  bool wasMinimised_ = false;
 };
 
 class CTopViewSub : public CTopView {

@@ -56,6 +56,5 @@ class TInputListBox : public VDialog {
   bool hasSecond_ = false;
   std::string kept_;
   bool keepMode_ = false;
-  bool multiple_ = false;
   std::int16_t ended_ = 0;
 };

@@ -225,6 +225,11 @@ void VDialog::addCancelButton(const VString& text, int x, int y, int width, int 
   addButton("cancel", text, x, y, width, height, VCallback(std::function<void()>([this] { cancel(); })), isDefault);
 }
 
+void VDialog::setDefaultButton(const std::string& name) {
+  if (!dialog_) return;
+  for (QPushButton* button : dialog_->findChildren<QPushButton*>()) button->setDefault(button->objectName() == vQString(name));
+}
+
 void VDialog::addFrame(int x, int y, int width, int height) {
   auto* frame = new QFrame(dialog_);
   frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -94,6 +94,8 @@ class VDialog : public VWindow {
                  bool isDefault = false);
   void addOkButton(const VString& text, int x, int y, int width, int height, bool isDefault = true);
   void addCancelButton(const VString& text, int x, int y, int width, int height, bool isDefault = false);
+  // Makes the button the one Enter presses (and no other).
+  void setDefaultButton(const std::string& name);
   // A sunken 3-D group frame.
   void addFrame(int x, int y, int width, int height);
   // A group box: a frame with an optional title, behind the controls.

@@ -31,6 +31,12 @@
 
 namespace {
 
+// A line picked as the user picks it.
+void pick(QComboBox* box, int index) {
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+}
+
 using namespace frame_test;
 using namespace windows_test;
 
@@ -210,7 +216,7 @@ TEST_F(TopicInformation, WhatOkStores) {
       {"private, only anonymous comments, a new description", true, false,
        [](CInfoDlg& d) {
          d.widget()->findChild<QRadioButton*>("private")->click();
-         d.widget()->findChild<QComboBox*>("anonymous")->setCurrentIndex(3);
+         pick(d.widget()->findChild<QComboBox*>("anonymous"), 3);
          d.widget()->findChild<QPlainTextEdit*>("description")->setPlainText("Tides only");
        },
        0, with([](Want& w) {
