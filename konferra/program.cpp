@@ -7,11 +7,13 @@
 #include "konferra/programusers.h"
 
 #include "editor/teditorprintdocument.h"
-
+#include "frame/neighbours/tcommentheaders.h"
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
+#include "windows/conversation/cappendheader.h"
 #include "windows/topiclists/topiclistwindows.h"
+#include "windows/topic/cmdiview.h"
 
 namespace {
 
@@ -27,9 +29,19 @@ class ProgramScripts : public TFrameScripts {
   }
   bool knowsKeyword(CTopView& frame, const VString& text) override {
     TWindowScriptHost host(&frame);
-    TBConfFuncs interpreter(&host);
+    TBConfFuncs interpreter(&host, &frame);
     const char* position = text.gets();
     return interpreter.findKeyword(position) != nullptr;
+  }
+};
+
+// Header lines of comments for other programs, as the topic window shows
+// them to the user (without its picture).
+class ProgramHeaders : public TCommentHeaders {
+ public:
+  VString headerText(const CAppend& comment) override {
+    CAppendHeader header(&comment, nullptr, false, true);
+    return header.text();
   }
 };
 
@@ -39,20 +51,24 @@ TProgramParts programParts() {
   static ProgramScripts scripts;
   static ProgramDialogs dialogs;
   static ProgramItems items;
+  static ProgramHeaders headers;
   static TopicListWindows lists;
   static ProgramTopicInfo topicInfo;
-  static ProgramUsers users;
   static ProgramTopicPicker picker;
+  static ProgramUsers users;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
   parts.neighbours.topicInfo = &topicInfo;
-  parts.neighbours.users = &users;
   parts.neighbours.topicPicker = &picker;
+  parts.neighbours.users = &users;
   static TEditorPrinting printing;
   parts.neighbours.printing = &printing;
+  static CTopicWindows topicWindows;
+  parts.neighbours.topicWindows = &topicWindows;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
+  parts.neighbours.headers = &headers;
   parts.neighbours.lists = &lists;
   return parts;
 }

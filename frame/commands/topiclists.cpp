@@ -51,7 +51,7 @@ int CTopView::moveTopic() {
   TTopicWindow* window = activeTopicWindow();
   Conference* topic = window ? window->getConference() : nullptr;
   ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
-  if (!neighbours_.lists || !topic || !manager) {
+  if (!neighbours_.lists || !topic || !manager || !mayModerate(&CTopView::moveTopic)) {
     beep();
     return 0;
   }

@@ -207,6 +207,7 @@ int CTopView::ddePoke(VDde& conversation, const std::string& topicName, const st
   comment->insertPart(CAppend::kContent, std::unique_ptr<VObject>(items.release()));
   std::int32_t number = topic.addAppend(std::move(comment));
   if (number < 0) return 0;
+  checkUpdates();
   startIndexing(&topic, number);
   return 1;
 }

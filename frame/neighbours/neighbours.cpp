@@ -11,6 +11,7 @@
 #include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/tframeusers.h"
 #include "frame/neighbours/ttopicwindow.h"
+#include "frame/neighbours/ttopicwindows.h"
 
 TStartupView::~TStartupView() = default;
 TProgressBox::~TProgressBox() = default;
@@ -27,6 +28,7 @@ TFrameTopicInfo::~TFrameTopicInfo() = default;
 TPrintDocument::~TPrintDocument() = default;
 TFramePrinting::~TFramePrinting() = default;
 TCommentHeaders::~TCommentHeaders() = default;
+TTopicWindowMaker::~TTopicWindowMaker() = default;
 TFrameUsers::~TFrameUsers() = default;
 
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)

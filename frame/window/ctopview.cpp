@@ -267,9 +267,15 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::activityLog,
       &CTopView::print,
       &CTopView::printSetup,
+      &CTopView::send,
+      &CTopView::save,
+      &CTopView::holdTopic,
+      &CTopView::releaseTopic,
+      &CTopView::search,
       &CTopView::preferences,
       &CTopView::font,
       &CTopView::userInfo,
+      &CTopView::info,
       &CTopView::userList,
       &CTopView::members,
       &CTopView::rename,
@@ -287,16 +293,10 @@ int CTopView::notBuiltYet() {
 
 int CTopView::newTopic() { return notBuiltYet(); }
 int CTopView::newAppend() { return notBuiltYet(); }
-int CTopView::openTopic(Conference*, std::int32_t, bool) { return notBuiltYet(); }
 int CTopView::closeTopic() { return notBuiltYet(); }
 int CTopView::closeAll() { return notBuiltYet(); }
-int CTopView::send() { return notBuiltYet(); }
 int CTopView::sendClose() { return notBuiltYet(); }
-int CTopView::save() { return notBuiltYet(); }
 int CTopView::nextUpdate() { return notBuiltYet(); }
-int CTopView::holdTopic() { return notBuiltYet(); }
-int CTopView::releaseTopic() { return notBuiltYet(); }
-int CTopView::info() { return notBuiltYet(); }
 int CTopView::sendMail() { return notBuiltYet(); }
 int CTopView::cut() { return notBuiltYet(); }
 int CTopView::copy() { return notBuiltYet(); }
@@ -395,7 +395,9 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
       bound.command = held ? &CTopView::releaseTopic : &CTopView::holdTopic;
       bound.item->setText(textOfId(held ? 361 : 360));
       bound.item->bind(VCallback(static_cast<CTopView*>(this), bound.command));
-      bound.item->enable(joined && (topic->status & kConfUnread));
+      // A held topic can always be released, also once its new comments
+      // are gone; only holding needs new comments.
+      bound.item->enable(held || (joined && (topic->status & kConfUnread)));
     }
     enable(&CTopView::members, window != nullptr);
     enable(&CTopView::info, window != nullptr);
@@ -450,11 +452,9 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
   } else if (menu == optionsMenu_.get()) {
     enable(&CTopView::postMasterOptions, supervisor || (neighbours_.mail && neighbours_.mail->isPostMasterOn()));
   } else if (menu == moderatorMenu_.get()) {
-    bool rights = conversation && (window->moderates() || supervisor);
     for (Command c : {&CTopView::moveTopic, &CTopView::rename, &CTopView::deleteTopic, &CTopView::deleteAppends}) {
-      enable(c, rights);
+      enable(c, mayModerate(c));
     }
-    if (window && !conversation && supervisor) enable(&CTopView::rename, true);
   }
 
   if (shuttingDown_) {
@@ -507,7 +507,12 @@ void CTopViewSub::moved() {
   else record->setFrameRect(placement());
 }
 
-void CTopViewSub::windowStateChanged() { paint(); }
+void CTopViewSub::windowStateChanged() {
+  paint();
+  bool minimised = isIconic();
+  if (wasMinimised_ && !minimised) restoredFromMinimised();
+  wasMinimised_ = minimised;
+}
 
 int CTopView::activated() {
   setStatusText(statusText_);
@@ -619,6 +624,17 @@ void CTopViewSub::runScript(const VString& text) {
 }
 
 // ---- the topic windows
+
+// The Moderator menu's rule, which its commands also keep when a key or a
+// script reaches them: the active topic's moderator or the supervisor, and
+// on the root topic's window the supervisor's Rename alone.
+bool CTopView::mayModerate(Command command) const {
+  TTopicWindow* window = activeTopicWindow();
+  if (!window) return false;
+  bool supervisor = isSupervisor() != 0;
+  if (window->hasConversation()) return window->moderates() || supervisor;
+  return supervisor && command == &CTopView::rename;
+}
 
 TTopicWindow* CTopView::activeTopicWindow() const {
   return client() ? dynamic_cast<TTopicWindow*>(client()->activeChild()) : nullptr;

@@ -28,6 +28,7 @@
 #include "frame/timer/ttimerstate.h"
 #include "platform/print/tprintdialog.h"
 #include "platform/print/vprinter.h"
+#include "frame/neighbours/ttopicwindows.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
 #include "platform/views/pictures/vicon.h"
@@ -72,6 +73,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TFrameTopicInfo* topicInfo = nullptr;
     TFramePrinting* printing = nullptr;
     TCommentHeaders* headers = nullptr;
+    TTopicWindowMaker* topicWindows = nullptr;
     TFrameUsers* users = nullptr;
   };
 
@@ -83,6 +85,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   static constexpr std::int32_t kFrameHelpContext = 2;
   // Posted to close the frame again (the window system's close command).
   static constexpr unsigned kCloseMessage = 0x0112;
+  // Posted to open the next updated topic after the frame was restored.
+  static constexpr unsigned kNextUpdateMessage = 0x0400 + 1;
 
   CTopView();
   ~CTopView() override;
@@ -170,6 +174,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Whether a command is built; the menus grey the others, which refuse.
   using Command = int (CTopView::*)();
   static bool isAvailable(Command command);
+  // Whether the user may run the Moderator menu's command on the active
+  // topic window.
+  bool mayModerate(Command command) const;
   // Greys the menu's items whose commands are not built.
   void greyNotBuilt(VPopupMenu* menu);
 
@@ -217,6 +224,15 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Opens the topic's window, at the comment when it is not negative;
   // with `restore` a minimised frame is restored. 1 when shown.
   int openTopic(Conference* topic, std::int32_t comment, bool restore);
+  // Opens each topic, with a progress box and Stop for more than one.
+  void openTopics(std::unique_ptr<VOrdCollect> topics);
+  // The next loaded topic with new comments after the given one (null:
+  // from the start), topics on hold last; null when there is none.
+  Conference* nextUpdated(Conference* topic);
+  // The frame came back from its icon: with the user's option the next
+  // updated topic opens when a window without conversation is active.
+  void restoredFromMinimised();
+  void openNextUpdated();
   // The topic's children in the user's tree (not owned by the collection);
   // with Joined Only a child not joined gives its own visible children.
   // Null when there are none.
@@ -441,6 +457,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::unique_ptr<TSearchWindow> searchWindow_;
   std::unique_ptr<VPrinter> printer_;
   std::unique_ptr<VDdeServer> ddeServer_;
+  bool wasMinimised_ = false;
 };
 
 class CTopViewSub : public CTopView {

@@ -356,6 +356,14 @@ void VDdeServer::reply(Connection& connection, bool ok, const std::string& dataO
     object.insert(QLatin1String("error"), QString::fromStdString(dataOrError));
   }
   QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+  // The bound holds both ways: an answer the client would not read is not
+  // sent.
+  if (static_cast<std::size_t>(line.size()) > vdde::kMaxLine) {
+    QJsonObject refusal;
+    refusal.insert(QLatin1String("ok"), false);
+    refusal.insert(QLatin1String("error"), QLatin1String(vdde::kTooLong));
+    line = QJsonDocument(refusal).toJson(QJsonDocument::Compact);
+  }
   line.append('\n');
   connection.out.append(line.constData(), static_cast<std::size_t>(line.size()));
   for (auto& [id, c] : connections_) {

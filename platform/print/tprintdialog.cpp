@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/print/vprinter.h"
+#include "platform/views/kernel/vclassic_qt.h"
 #include "platform/views/kernel/vqstring.h"
 #include "platform/views/kernel/vwindow.h"
 
@@ -44,6 +45,10 @@ TPrintDialog::TPrintDialog(bool setup, bool selection, const std::string& docNam
     dialog.setPrintRange(selection ? QAbstractPrintDialog::Selection : QAbstractPrintDialog::AllPages);
   }
   dialog.setOptions(options);
+  // The program's classic look, as its own dialogs have.
+  dialog.setPalette(vClassicPalette(dialog.palette()));
+  dialog.setFont(vDialogFont(nullptr));
+  vClassicStyle(&dialog);
   if (dialog.exec() != QDialog::Accepted || !printer->isValid()) {
     error_ = dialog.result() == QDialog::Accepted ? PDERR_PRINTERNOTFOUND : 0;
     return;

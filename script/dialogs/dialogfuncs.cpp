@@ -27,6 +27,13 @@ const std::string* given(const TArgList& arguments, int k) {
   return arguments.count() >= k ? &arguments.string(k).text : nullptr;
 }
 
+// A button's label when the script gave one that is not empty: an empty
+// one only holds the place of the arguments after it.
+const std::string* label(const TArgList& arguments, int k) {
+  const std::string* text = given(arguments, k);
+  return text && !text->empty() ? text : nullptr;
+}
+
 std::string textOr(const TArgList& arguments, int k, std::string_view fallback = {}) {
   return arguments.count() >= k ? arguments.string(k).text : std::string(fallback);
 }
@@ -71,7 +78,7 @@ void TBasicFuncs::doCheckBoxes(TArgList& arguments) {
 
 void TBasicFuncs::doInputBox(TArgList& arguments) {
   InputA dialog(host() ? host()->ownerWindow() : nullptr, arguments.string(1).text, given(arguments, 2),
-                given(arguments, 3), given(arguments, 4));
+                given(arguments, 3), label(arguments, 4));
   stringResult_ = dialog.answer();
 }
 
@@ -97,7 +104,7 @@ void TBasicFuncs::doListBox(TArgList& arguments) {
   int flags = arguments.count() >= 5 ? toInt16(arguments.number(5)) : 0;
   int initial = arguments.count() >= 6 ? toInt16(arguments.number(6)) : 0;
   TListSelect dialog(host() ? host()->ownerWindow() : nullptr, readListFile(file), textOr(arguments, 2),
-                     given(arguments, 3), given(arguments, 4), flags, initial);
+                     label(arguments, 3), label(arguments, 4), flags, initial);
   stringResult_.text = dialog.answer();
 }
 

@@ -30,6 +30,8 @@ InputBoxes::InputBoxes(VWindow* owner, int layout, const std::string& title, con
       separator_(separator) {
   const std::size_t perRow = static_cast<std::size_t>(std::max(layout & 7, 1));
   const int w = clientWidth(), h = clientHeight();
+  const int buttonY = h - 38, buttonHeight = 30;
+  const std::size_t rows = (fields.size() + perRow - 1) / perRow;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::size_t row = i / perRow, column = i % perRow;
     // Field 1 alone in its row takes 0.9 of the width; the others take
@@ -41,8 +43,8 @@ InputBoxes::InputBoxes(VWindow* owner, int layout, const std::string& title, con
       double other = fields[before].width > 0 ? fields[before].width : 0.9 / static_cast<double>(perRow);
       x += static_cast<int>(other * w) + w * 2 / 100;
     }
-    // The second row takes the height the dialog grew by.
-    int y = kTop + static_cast<int>(row) * units(kSecondRow);
+    // The rows share the height above the buttons.
+    int y = kTop + static_cast<int>(row) * (buttonY - kTop) / static_cast<int>(std::max<std::size_t>(rows, 1));
     int width = static_cast<int>(fraction * w);
     addLabel("label" + std::to_string(i + 1), VString(fields[i].label), x, y, width, kLabelHeight);
     edits_.push_back(std::make_unique<VEditLine>(VFrame{x, y + kLabelHeight + 2, width, kFieldHeight}, this,
@@ -50,7 +52,6 @@ InputBoxes::InputBoxes(VWindow* owner, int layout, const std::string& title, con
     edits_.back()->setText(VString(fields[i].value));
     addControl(fieldName(i), *edits_.back(), x, y + kLabelHeight + 2, width, kFieldHeight);
   }
-  int buttonY = h - 38, buttonHeight = 30;
   if (!button_.empty()) {
     addButton("button", VString(button_), vPercent(5), buttonY, vPercent(30), buttonHeight,
               VCallback(this, &InputBoxes::pressExtra));

@@ -13,7 +13,7 @@ V_REGISTER(TCheckBoxes, "TCheckBoxes", nullptr, &VDialog::classRecord());
 namespace {
 
 constexpr int kColumnLines = 8;  // from this many lines, two columns
-enum : int { kPitch = 30, kBoxHeight = 25, kLeft = 25, kTop = 20 };
+enum : int { kPitch = 30, kBoxHeight = 25, kBoxLeft = 25, kBoxTop = 20 };
 
 int rowsFor(int lines) { return lines < kColumnLines ? lines : (lines + 1) / 2; }
 
@@ -51,7 +51,7 @@ TCheckBoxes::TCheckBoxes(VWindow* owner, const std::vector<std::string>& lines, 
   for (int i = 0; i < n; ++i) {
     const std::string& line = lines_[static_cast<std::size_t>(i)];
     bool checked = initial_.find(listchoices::value(line)) != std::string::npos;
-    int x = i < rows ? static_cast<int>(kLeft) : 9 * longest + 50, y = kTop + kPitch * (i % rows);
+    int x = i < rows ? static_cast<int>(kBoxLeft) : 9 * longest + 50, y = kBoxTop + kPitch * (i % rows);
     boxes_.push_back(addCheckBox("box" + std::to_string(i + 1), VString(listchoices::shown(line)), checked, x, y,
                                  9 * longest, kBoxHeight));
   }

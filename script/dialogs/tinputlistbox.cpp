@@ -1,6 +1,8 @@
 // The field-and-list dialog of the scripts.
 #include "script/dialogs/tinputlistbox.h"
 
+#include <algorithm>
+
 #include "foundation/tstring.h"
 #include "script/dialogs/listchoices.h"
 #include "script/dialogs/scriptdialogs.h"
@@ -12,6 +14,7 @@ V_REGISTER(TInputListBox, "TInputListBox", nullptr, &VDialog::classRecord());
 namespace {
 
 constexpr double kLabelHeight = 5.5;  // percent of the height, one line
+constexpr double kSecondLimit = 80;  // percent: where the second field may start at most
 
 }  // namespace
 
@@ -31,15 +34,18 @@ TInputListBox::TInputListBox(VWindow* owner, const std::vector<std::string>& lin
   hasSecond_ = texts.label2 != nullptr;
   if (hasSecond_) texts_.label2 = nullptr;  // the caller's text is not kept
   double mainWidth = (hasSecond_ ? 0.87 : 0.9) * width * 100;
+  // The second field starts 0.08 after the main one and keeps at least
+  // 0.15 of the width: a main field too wide for both gives way.
+  double secondX = std::min(5 + mainWidth + 8, kSecondLimit);
+  if (hasSecond_) mainWidth = std::min(mainWidth, secondX - 8 - 5);
   addFittedLabel("fieldlabel", texts.fieldLabel, 5, 8.9, mainWidth);
   VFrame place{vPercent(5), vPercent(15), vPercent(mainWidth), vPercent(6.3)};
   main_ = std::make_unique<VEditLine>(place, this, VEditLine::kBorder | VEditLine::kAutoScroll);
   main_->setText(VString(texts.initial));
   addControl("field", *main_, place.x, place.y, place.width, place.height);
   if (hasSecond_) {
-    double x = 5 + mainWidth + 8;
-    addFittedLabel("label2", *texts.label2, x, 8.9, 95 - x);
-    VFrame beside{vPercent(x), vPercent(15), vPercent(95 - x), vPercent(6.3)};
+    addFittedLabel("label2", *texts.label2, secondX, 8.9, 95 - secondX);
+    VFrame beside{vPercent(secondX), vPercent(15), vPercent(95 - secondX), vPercent(6.3)};
     second_ = std::make_unique<VEditLine>(beside, this, VEditLine::kBorder | VEditLine::kAutoScroll);
     second_->setText(VString(texts.initial2));
     addControl("second", *second_, beside.x, beside.y, beside.width, beside.height);
@@ -72,8 +78,9 @@ TInputListBox::~TInputListBox() = default;
 void TInputListBox::addFittedLabel(const std::string& name, const std::string& text, double x, double y, double width) {
   bool twoLines = scriptdialogs::linesIn(text, clientWidth() * static_cast<int>(width) / 100) > 1;
   double top = twoLines ? y - kLabelHeight : y;
-  addLabel(name, VString(text), vPercent(x), vPercent(top), vPercent(width), vPercent(twoLines ? 2 * kLabelHeight : kLabelHeight),
-           kWordBreak | kNoPrefix);
+  // Its '&' letter takes the focus to the control that follows it.
+  addLabel(name, VString(text), vPercent(x), vPercent(top), vPercent(width),
+           vPercent(twoLines ? 2 * kLabelHeight : kLabelHeight), kWordBreak);
 }
 
 void TInputListBox::choose() {

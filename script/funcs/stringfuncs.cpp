@@ -1,8 +1,7 @@
 // The string functions. Positions and counts are whole characters, from 1;
 // numbers given for them are truncated into 16 bits.
+#include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstring>
 
 #include "platform/win/winstring.h"
 #include "script/funcs/scriptchars.h"

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "foundation/ttime.h"
-#include "platform/views/kernel/vstddialogs.h"
+#include "platform/print/printout.h"
+#include "platform/views/kernel/vfileselect.h"
 #include "platform/win/winexec.h"
 #include "platform/win/winfile.h"
 #include "platform/win/winmsgbox.h"
@@ -96,15 +97,22 @@ void TBasicFuncs::doWriteFile(TArgList& arguments) {
 }
 
 void TBasicFuncs::doFileSelect(TArgList& arguments) {
+  // One file type; "*.*" is every file here, also one without a period,
+  // and several patterns are separated by blanks.
   std::string pattern = arguments.count() >= 3 ? arguments.string(3).text : std::string();
-  std::string description = pattern.empty() ? "All files (*.*)" : pattern;
-  if (pattern.empty()) pattern = "*.*";
-  const std::string& name = arguments.string(2).text;
-  std::string initial = name.empty() && host() ? host()->scriptDirectory() : scriptPath(name);
-  std::string chosen;
-  if (vFileSelect(host() ? host()->ownerWindow() : nullptr, arguments.string(1).text, initial, description, pattern,
-                  chosen))
-    stringResult_.text = chosen;
+  std::string label = pattern.empty() ? "All files" : pattern;
+  std::string shown = pattern.empty() ? "*" : pattern;
+  for (char& c : shown) c = c == ';' ? ' ' : c;
+  if (shown == "*.*") shown = "*";
+  // The initial name's directory, the script directory for a bare name.
+  fs::path initial = scriptPath(arguments.string(2).text);
+  std::string directory = initial.has_parent_path() ? initial.parent_path().string()
+                          : host()                  ? host()->scriptDirectory()
+                                                    : std::string();
+  std::unique_ptr<VString> chosen = VFileSelect::open(host() ? host()->ownerWindow() : nullptr,
+                                                      VString(arguments.string(1).text), {{label, shown}}, directory,
+                                                      initial.filename().string());
+  if (chosen) stringResult_.text = chosen->str();
 }
 
 void TBasicFuncs::doGetProfileInt(TArgList& arguments) {
@@ -130,6 +138,14 @@ void TBasicFuncs::doShell(TArgList& arguments) {
 }
 
 void TBasicFuncs::doBeep(TArgList&) { MessageBeep(0); }
+
+void TBasicFuncs::doPrint(TArgList& arguments) {
+  const std::string& text = arguments.string(1).text;
+  if (text.empty()) return;
+  std::string title = arguments.count() >= 2 ? arguments.string(2).text : std::string("Temp");
+  PrintOut printing(title.c_str(), host() ? host()->ownerWindow() : nullptr, nullptr);
+  numericResult_ = printing.print(text, nullptr, PrintOut::kText);
+}
 
 // ---- messages and the permanent values
 

@@ -45,7 +45,7 @@ const TKeywordEntry TBasicFuncs::functions[47] = {
     {"PERMANENT", keywordHandler(&TBasicFuncs::doPermanent), 1, 2, 0x2, kNumber},
     {"PERMANENT$", keywordHandler(&TBasicFuncs::doPermanentString), 1, 2, 0x0, kText},
     {"PERMANENTEXISTS", keywordHandler(&TBasicFuncs::doPermanentExists), 1, 1, 0x0, kNumber},
-    {"PRINT", nullptr, 1, 2, 0x0, kNumber},
+    {"PRINT", keywordHandler(&TBasicFuncs::doPrint), 1, 2, 0x0, kNumber},
     {"READFILE$", keywordHandler(&TBasicFuncs::doReadFile), 1, 1, 0x0, kText},
     {"REM", keywordHandler(&TBasicFuncs::doRem), 0, 1, 0x0, kRaw},
     {"RIGHT$", keywordHandler(&TBasicFuncs::doRight), 2, 2, 0x2, kText},

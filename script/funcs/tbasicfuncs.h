@@ -1,8 +1,7 @@
 // TBasicFuncs: the interpreter with the 47 built-in functions: strings,
-// numbers, the date and time, files, profile keys, programs, message boxes,
-// the input dialogs, the permanent values (never attached here) and EXIT,
-// LET, REM and TRACE. PRINT waits for the printing layer; a script that
-// calls it gets a script error naming it.
+// numbers, the date and time, files, profile keys, programs, printing,
+// message boxes, the input dialogs, the permanent values (never attached
+// here) and EXIT, LET, REM and TRACE.
 #pragma once
 
 #include <string>
@@ -61,6 +60,7 @@ class TBasicFuncs : public TBasic {
   void doGetProfileString(TArgList& arguments);
   void doShell(TArgList& arguments);
   void doBeep(TArgList& arguments);
+  void doPrint(TArgList& arguments);
   // Messages and the permanent values.
   void doMsgBox(TArgList& arguments);
   void doPermanent(TArgList& arguments);

@@ -17,6 +17,7 @@
 
 #include "platform/views/core/varchiver.h"
 #include "script/funcs/numericv.h"
+#include "tests/platform/print/printfixture.h"
 #include "tests/script/recordinghost.h"
 #include "tests/support/modal.h"
 
@@ -294,6 +295,7 @@ TEST(Functions, FileSelectThroughTheOpenFileDialog) {
     EXPECT_EQ(dialog->windowTitle(), "Choose");
     EXPECT_EQ(dialog->directory().absolutePath().toStdString(), dir) << "it starts in the script directory";
     EXPECT_EQ(dialog->nameFilters(), QStringList{"*.txt (*.txt)"});
+    EXPECT_EQ(dialog->selectedFiles(), QStringList{QString::fromStdString(dir + "/pick.txt")}) << "the initial name";
     dialog->selectFile(QString::fromStdString(dir + "/pick.txt"));
     QMetaObject::invokeMethod(dialog, "accept");
   });
@@ -305,7 +307,7 @@ TEST(Functions, FileSelectThroughTheOpenFileDialog) {
   whenModal([](QWidget* widget) {
     auto* dialog = qobject_cast<QFileDialog*>(widget);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->nameFilters(), QStringList{"All files (*)"});
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"All files (*)"}) << "*.* takes names without a period too";
     QMetaObject::invokeMethod(dialog, "reject");
   });
   basic.setText("r$ = FILESELECT$(\"Choose\", \"\")");
@@ -314,16 +316,23 @@ TEST(Functions, FileSelectThroughTheOpenFileDialog) {
   EXPECT_EQ(fs::current_path(), before);
 }
 
-// Until the printing layer is there, PRINT among the functions is a
-// keyword without a handler; the program's interpreter finds the
-// conference command of that name first.
-TEST(Functions, PrintWaitsForThePrintingLayer) {
+// PRINT among the functions prints the text on the default printer (a PDF
+// file here); an empty text prints nothing. The program's interpreter
+// finds the conference command of that name first.
+TEST(Functions, PrintPrintsTheTextAndNothingForAnEmptyOne) {
+  print_test::PdfPrinterSetting setting("scriptprint");
   RecordingHost host;
   TBasicFuncs basic(&host);
-  basic.setText("x = PRINT(\"text\")");
-  basic.runMain();
-  ASSERT_FALSE(host.entries().empty());
-  EXPECT_EQ(host.entries()[0], "Keyword not available:  PRINT");
+  basic.setText("x = PRINT(\"\")\ny = PRINT(\"hello from a script\", \"Notes\")");
+  EXPECT_EQ(basic.runMain(), 0);
+  EXPECT_EQ(valueOf(basic, "x"), "0");
+  EXPECT_EQ(valueOf(basic, "y"), "1");
+  std::string words;
+  for (const auto& page : pdfread::words(setting.pdf())) {
+    for (const pdfread::Word& w : page) words += w.text + " ";
+  }
+  EXPECT_EQ(words, "hello from a script ");
+  EXPECT_EQ(host.entries(), std::vector<std::string>());
 }
 
 TEST(Functions, ANumericValueIsArchivedAsItsDouble) {

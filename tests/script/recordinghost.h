@@ -2,7 +2,8 @@
 // from a list), error entries and trace text, with the fixture script files
 // copied into a temporary script directory; an interpreter with two test
 // keywords (ECHO$ shows the arguments it was handed, SECRET$ answers like a
-// masked input field); and running a text through either.
+// masked input field) and one without a handler (LATER); and running a
+// text through either.
 #pragma once
 
 #include <deque>
@@ -76,7 +77,7 @@ class RecordingHost : public TScriptHost {
   TempDir directory_{"scripts"};
 };
 
-// The program's interpreter with the two test keywords.
+// The program's interpreter with the test keywords.
 class ProbeInterpreter : public TBConfFuncs {
  public:
   explicit ProbeInterpreter(RecordingHost* host) : TBConfFuncs(host), host_(host) {
@@ -99,6 +100,7 @@ class ProbeInterpreter : public TBConfFuncs {
   RecordingHost* host_;
   static inline const TKeywordEntry probes[] = {
       {"ECHO$", keywordHandler(&ProbeInterpreter::echo), 1, 3, 0x2, kwString},
+      {"LATER", nullptr, 0, 0, 0x0, kwStatement},
       {"SECRET$", keywordHandler(&ProbeInterpreter::secret), 0, 0, 0x0, kwString},
   };
 };

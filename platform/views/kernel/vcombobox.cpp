@@ -32,14 +32,16 @@ int charsOf(const QString& text, std::size_t bytes) {
 // character (a paste) is reported once the edit is back to its old text.
 class VComboBox::Limit : public QValidator {
  public:
-  Limit(QObject* parent, std::size_t bytes, std::function<void()> refused)
-      : QValidator(parent), bytes_(bytes), refused_(std::move(refused)) {}
+  Limit(QLineEdit* edit, std::size_t bytes, std::function<void()> refused)
+      : QValidator(edit), bytes_(bytes), refused_(std::move(refused)), before_(edit->text().size()) {
+    // The edit shows the new text while it asks; what it held before is
+    // kept here, whoever set it.
+    QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text.size(); });
+  }
   State validate(QString& input, int&) const override {
     std::size_t length = vUtf8(input).size();
     if (length <= bytes_) return Acceptable;
-    // The edit still holds its text from before the change.
-    int before = static_cast<QLineEdit*>(parent())->text().size();
-    if (input.size() > before + 1 && refused_) {
+    if (input.size() > before_ + 1 && refused_) {
       std::function<void()> refused = refused_;
       QTimer::singleShot(0, parent(), [refused] { refused(); });
     }
@@ -49,6 +51,7 @@ class VComboBox::Limit : public QValidator {
  private:
   std::size_t bytes_;
   std::function<void()> refused_;
+  qsizetype before_;
 };
 
 V_REGISTER(VComboBox, "VComboBox", vCreate<VComboBox>, &VWindow::classRecord());
@@ -74,13 +77,19 @@ VComboBox::VComboBox(const VFrame& frame, VWindow* parent, bool editable) {
   }
   vClassicStyle(combo);
   setFrame(frame);
-  // The frame's height is the drop-down list's too; the closed box is one
-  // line high.
-  combo->resize(combo->width(), combo->sizeHint().height());
+  frameHeight_ = combo->height();
+  fitHeight();
   if (parent) combo->show();
 }
 
 VComboBox::~VComboBox() = default;
+
+void VComboBox::fitHeight() {
+  QComboBox* combo = comboOf(widget());
+  if (!combo) return;
+  combo->setMaxVisibleItems(std::max(1, frameHeight_ / std::max(1, combo->sizeHint().height()) - 1));
+  combo->resize(combo->width(), combo->sizeHint().height());
+}
 
 int VComboBox::insertString(const VString& text, int index) {
   QComboBox* combo = comboOf(widget());

@@ -34,7 +34,7 @@ class FileDialog : public QFileDialog {
 }  // namespace
 
 std::unique_ptr<VString> VFileSelect::open(VWindow* owner, const VString& title, const std::vector<Filter>& filters,
-                                           const std::string& directory) {
+                                           const std::string& directory, const std::string& initialName) {
   FileDialog dialog(owner ? owner->widget() : nullptr, vQString(title), QString::fromStdString(directory));
   dialog.setObjectName("fileSelect");
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -43,6 +43,7 @@ std::unique_ptr<VString> VFileSelect::open(VWindow* owner, const VString& title,
   QStringList names;
   for (const Filter& f : filters) names << QString::fromStdString(f.label + " (" + f.pattern + ")");
   dialog.setNameFilters(names);
+  if (!initialName.empty()) dialog.selectFile(QString::fromStdString(initialName));
   dialog.setPalette(vClassicPalette(dialog.palette()));
   dialog.setFont(vDialogFont(nullptr));
   vClassicStyle(&dialog);

@@ -17,8 +17,9 @@ class VFileSelect {
     std::string label;    // "Bitmap Files (*.bmp)"
     std::string pattern;  // "*.bmp"
   };
-  // Runs modally in the directory; the full path of the answer (a file or
-  // a pattern), or null after Cancel.
+  // Runs modally in the directory, the initial name (when not empty) in
+  // its name line; the full path of the answer (a file or a pattern), or
+  // null after Cancel. The current directory stays as it is.
   static std::unique_ptr<VString> open(VWindow* owner, const VString& title, const std::vector<Filter>& filters,
-                                       const std::string& directory);
+                                       const std::string& directory, const std::string& initialName = {});
 };

@@ -3,18 +3,14 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "platform/views/kernel/vqstring.h"
-#include "platform/views/kernel/vwindow.h"
 
 namespace {
 
@@ -25,19 +21,6 @@ QDialogButtonBox* okCancel(QDialog& dialog) {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   return buttons;
-}
-
-// The file type as Qt shows and matches it: the description without a
-// pattern of its own in parentheses, then the patterns, blank-separated;
-// "*.*" means every file, also one without a period.
-QString nameFilter(const std::string& description, const std::string& pattern) {
-  QString text = vQString(description).trimmed();
-  if (text.endsWith(')') && text.lastIndexOf('(') > 0) text = text.left(text.lastIndexOf('(')).trimmed();
-  QStringList patterns;
-  for (const QString& one : vQString(pattern).split(QRegularExpression("[;,\\s]+"), Qt::SkipEmptyParts))
-    patterns << (one == "*.*" ? QString("*") : one);
-  if (patterns.isEmpty()) patterns << "*";
-  return text + " (" + patterns.join(' ') + ")";
 }
 
 }  // namespace
@@ -97,20 +80,3 @@ bool vSelectLists(const std::string& title, const std::string& sourceLabel, cons
   return true;
 }
 
-bool vFileSelect(VWindow* owner, const std::string& title, const std::string& initial, const std::string& description,
-                 const std::string& pattern, std::string& chosen) {
-  // Qt's own dialog, not the desktop's: it keeps the classic look and a
-  // test can answer it.
-  QFileDialog dialog(owner ? owner->widget() : nullptr, vQString(title));
-  dialog.setObjectName("fileselect");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilter(nameFilter(description, pattern));
-  QFileInfo start(vQString(initial));
-  if (!initial.empty() && start.isAbsolute()) dialog.setDirectory(start.isDir() ? start.filePath() : start.path());
-  if (!initial.empty() && !start.isDir()) dialog.selectFile(start.fileName());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  chosen = vUtf8(dialog.selectedFiles().front());
-  return true;
-}

@@ -110,6 +110,32 @@ TEST_F(ListCommands, UpdatesRunWithTheTimerPausedAndMoveNeedsATopicWindow) {
   EXPECT_EQ(lists.moved, std::vector<std::string>{topic->name().str()});
 }
 
+// Move is the moderator's or the supervisor's, by the Moderator menu's
+// rule, however it is reached.
+TEST_F(ListCommands, MoveByTheModeratorMenusRule) {
+  ASSERT_FALSE(frame->loadedConfs().empty());
+  Conference* topic = frame->loadedConfs().front();
+  struct Case {
+    bool supervisor, moderator, conversation, moves;
+  } cases[] = {
+      {false, false, true, false},
+      {false, true, true, true},
+      {true, false, true, true},
+      {true, true, false, false},  // the root topic's window
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(server->setSupervisorId(VString(c.supervisor ? "TESTER" : "SOMEONE")), 0);
+    auto* window = new TopicWindow(*frame, topic, c.conversation);
+    window->moderator = c.moderator;
+    lists.moved.clear();
+    boxes.beeps.clear();
+    EXPECT_EQ(frame->moveTopic(), c.moves ? 1 : 0) << c.supervisor << c.moderator << c.conversation;
+    EXPECT_EQ(lists.moved.size(), c.moves ? 1u : 0u);
+    EXPECT_EQ(boxes.beeps.size(), c.moves ? 0u : 1u);
+    delete window;
+  }
+}
+
 TEST_F(ListCommands, SearchKeepsItsParametersAndOneWindow) {
   EXPECT_EQ(frame->searchData(), nullptr);
   EXPECT_EQ(frame->search(), 1);

@@ -374,10 +374,11 @@ TEST_F(DdeServiceTest, APokeFollowsTheTopicsRules) {
 // A conversation about a topic the frame had not loaded: each request
 // finds the topic afresh, and once the topic is closed to the user it is
 // "not found".
-TEST_F(DdeServiceTest, ATopicNotLoadedIsFoundForEachRequestWhileTheUserMayOpenIt) {
+TEST_F(DdeServiceTest, ATopicNotLoadedIsFoundForEachEventWhileTheUserMayOpenIt) {
   std::unique_ptr<Conference> root = manager().getRootConf();
   std::unique_ptr<Conference> later = manager().createConf(VString("Later"), root.get(), VString("OTHER"));
-  ASSERT_TRUE(later);
+  std::unique_ptr<Conference> fresh = manager().createConf(VString("Fresh"), root.get(), VString("OTHER"));
+  ASSERT_TRUE(later && fresh);
   std::size_t loaded = frame->loadedConfs().size();
   std::vector<Reply> replies = serving([&] {
     std::vector<Reply> r;
@@ -385,14 +386,12 @@ TEST_F(DdeServiceTest, ATopicNotLoadedIsFoundForEachRequestWhileTheUserMayOpenIt
     c.setTimeout(10000);
     if (!c.connect(::getpid()) || !c.initiate("Konferra", "Later").ok) return r;
     r.push_back(c.request("LastAppendNumber"));
-    r.push_back(c.pokeText("NewAppend", "first"));
-    r.push_back(c.request("LastAppendNumber"));
+    r.push_back(c.request("FirstAppendNumber"));
     return r;
   });
-  ASSERT_EQ(replies.size(), 3u);
+  ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0].data, "0");
-  EXPECT_TRUE(replies[1].ok);
-  EXPECT_EQ(replies[2].data, "1");
+  EXPECT_EQ(replies[1].data, "0");
   EXPECT_EQ(frame->loadedConfs().size(), loaded) << "found, used and let go";
 
   replies = serving([&] {
@@ -403,13 +402,15 @@ TEST_F(DdeServiceTest, ATopicNotLoadedIsFoundForEachRequestWhileTheUserMayOpenIt
     // Meanwhile the topic is made private to its owner.
     makeKind(*later, CInfo::kPrivate);
     r.push_back(c.request("LastAppendNumber"));
-    r.push_back(c.request("1"));
-    r.push_back(c.pokeText("NewAppend", "second"));
+    r.push_back(c.pokeText("NewAppend", "too late"));
     return r;
   });
-  ASSERT_EQ(replies.size(), 3u);
+  ASSERT_EQ(replies.size(), 2u);
   for (const Reply& reply : replies) EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(later->lastAppendNumber(), 1);
+  EXPECT_EQ(later->lastAppendNumber(), 0);
+
+  EXPECT_TRUE(talk("Fresh", [](VDdeClient& c) { return c.pokeText("NewAppend", "first"); }).ok);
+  EXPECT_EQ(fresh->lastAppendNumber(), 1);
 }
 
 TEST_F(DdeServiceTest, AnExecuteRunsItsTextWhenItsFirstWordIsKnown) {

@@ -249,14 +249,18 @@ TEST_F(FramePrinting, ACancelMidJobStopsAfterThePageInProgress) {
 }
 
 TEST_F(FramePrinting, NoCommentEditorOrACancelledDialogPrintsNothing) {
-  frame->setCurrentEditor(nullptr);
+  VObject editLine;
+  frame->setCurrentEditor(&editLine);
   EXPECT_EQ(frame->print(), 0);
   EXPECT_EQ(boxes.beeps.size(), 1u) << "not a comment editor: a beep";
+  frame->setCurrentEditor(nullptr);
+  EXPECT_EQ(frame->print(), 0);
+  EXPECT_EQ(boxes.beeps.size(), 2u) << "no editor at all: a beep";
   frame->setCurrentEditor(&editorItem);
 
   whenModal([](QWidget* dialog) { QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection); });
   EXPECT_EQ(frame->print(), 0);
-  EXPECT_EQ(boxes.beeps.size(), 1u) << "a cancel is silent";
+  EXPECT_EQ(boxes.beeps.size(), 2u) << "a cancel is silent";
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(frame->pauseCount(), 0);
   EXPECT_TRUE(seen.empty());

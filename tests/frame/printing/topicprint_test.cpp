@@ -11,6 +11,9 @@
 #include "editor/teditorprintdocument.h"
 #include "editor/twineditor.h"
 #include "foundation/tstring.h"
+#include "frame/printing/topicpages.h"
+#include "platform/views/pictures/vdisplay.h"
+#include "platform/views/pictures/vport.h"
 #include "platform/views/kernel/vscrollview.h"
 #include "store/manager/confmanager.h"
 #include "store/topics/cappend.h"
@@ -51,6 +54,20 @@ class ConversationPane : public VView {
 
  private:
   Conference& topic_;
+};
+
+// The body of a page at 300 dots per inch, printed onto an image.
+class BodyImage : public VDisplay {
+ public:
+  BodyImage(int width, int height) : image(width, height, QImage::Format_RGB32) {
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+  }
+  QPaintDevice* beginPaint() override { return &image; }
+  const QPaintDevice* device() const override { return &image; }
+  bool isPrinter() const override { return true; }
+  QImage image;
 };
 
 class TopicPrinting : public FrameOnDatabase {
@@ -105,6 +122,19 @@ TEST_F(TopicPrinting, FortyCommentsReadBackFromThePdf) {
 
   const std::vector<std::string> pages = pdfread::pages(pdf());
   ASSERT_GE(pages.size(), 3u) << "forty comments of one to four lines fill pages";
+  // As many pages as the conversation laid out on bodies of that size.
+  int w, h;
+  frame->printer()->getSize(w, h);
+  const TopicPageLayout layout = TopicPageLayout::of(w, h, 300, 300);
+  std::size_t laidOut = 0;
+  std::unique_ptr<TEditPosition> start;
+  do {
+    BodyImage body(layout.body.width, layout.body.height);
+    VPort port(&body);
+    editor.printRange(port, layout.body.width, layout.body.height, start, nullptr);
+    ++laidOut;
+  } while (start && laidOut < 100);
+  EXPECT_EQ(pages.size(), laidOut);
   const std::regex date(R"(\d\d/\d\d/\d\d, +\d+:\d\d)");
   std::string all;
   for (std::size_t p = 0; p < pages.size(); ++p) {

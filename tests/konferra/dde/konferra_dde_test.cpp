@@ -111,7 +111,9 @@ class ProgramDdeTest : public FrameOnDatabase {
   // The real interpreter runs what other programs send.
   CTopView::Neighbours neighbours() override {
     CTopView::Neighbours n = FrameOnDatabase::neighbours();
-    n.scripts = programParts().neighbours.scripts;
+    TProgramParts parts = programParts();
+    n.scripts = parts.neighbours.scripts;
+    n.headers = parts.neighbours.headers;
     return n;
   }
   ClientRun run(std::vector<std::string> words, const std::string& input = "") {
@@ -182,6 +184,11 @@ TEST_F(ProgramDdeTest, PokesFromStandardInputAndFromAPictureFile) {
   auto* items = static_cast<VOrdCollect*>(comment->part(CAppend::kContent));
   ASSERT_TRUE(items && items->count() == 1 && items->at(0)->isKindOf(VString::classRecord()));
   EXPECT_EQ(static_cast<VString*>(items->at(0))->str(), "Hello\r\nworld\r\n") << "the program's line ends";
+  // Read back with the header line the topic window shows.
+  r = run({"request", "General", "1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("[ Tess, ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("; #1" + text(480) + "TESTER ]\r\nHello\r\nworld\r\n\n"), std::string::npos) << r.out;
 
   QImage image(16, 8, QImage::Format_RGB32);
   image.fill(qRgb(0, 128, 0));

@@ -100,7 +100,7 @@ std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t heigh
   return bytes;
 }
 
-class ConversationTest : public ::testing::Test {
+class DdeConversationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server.setHandler([this](VDde& c) {
@@ -142,7 +142,7 @@ class ConversationTest : public ::testing::Test {
   int result = 1;
 };
 
-TEST_F(ConversationTest, TheSocketIsTheUsersAloneAndNamedByTheProcess) {
+TEST_F(DdeConversationTest, TheSocketIsTheUsersAloneAndNamedByTheProcess) {
   std::string path = vdde::socketPath(::getpid());
   EXPECT_EQ(server.socketPath(), path);
   EXPECT_EQ(fs::path(path).parent_path(), runtime.path() / "konferra");
@@ -159,7 +159,7 @@ TEST_F(ConversationTest, TheSocketIsTheUsersAloneAndNamedByTheProcess) {
   EXPECT_TRUE(fs::exists(path)) << "and stays the first server's";
 }
 
-TEST(ConversationSocketTest, ASocketLeftBehindIsTakenOverAndRemovedAtTheEnd) {
+TEST(DdeSocketTest, ASocketLeftBehindIsTakenOverAndRemovedAtTheEnd) {
   RuntimeDir runtime;
   std::string path;
   {
@@ -182,7 +182,7 @@ TEST(ConversationSocketTest, ASocketLeftBehindIsTakenOverAndRemovedAtTheEnd) {
 
 // Each row is a line a client sends after an initiate on "General", and
 // what the handler sees and the client is answered.
-TEST_F(ConversationTest, LinesAndTheEventsTheyBecome) {
+TEST_F(DdeConversationTest, LinesAndTheEventsTheyBecome) {
   struct Row {
     const char* name;
     std::function<VDdeClient::Reply(VDdeClient&)> send;
@@ -263,7 +263,7 @@ TEST_F(ConversationTest, LinesAndTheEventsTheyBecome) {
   EXPECT_EQ(refused.error, vdde::kRefused);
 }
 
-TEST_F(ConversationTest, InitiatesAndTheEndOfAConversation) {
+TEST_F(DdeConversationTest, InitiatesAndTheEndOfAConversation) {
   auto replies = serving([&] {
     std::vector<VDdeClient::Reply> r;
     auto c = client();
@@ -302,7 +302,7 @@ TEST_F(ConversationTest, InitiatesAndTheEndOfAConversation) {
   EXPECT_EQ(seen[1].topic, "System");
 }
 
-TEST_F(ConversationTest, TheHandlerMayBindTheConversationToAnotherTopic) {
+TEST_F(DdeConversationTest, TheHandlerMayBindTheConversationToAnotherTopic) {
   onEvent = [](VDde& c) {
     if (c.kind() == VDde::kInitiate && c.topic().isEmpty()) c.bindTopic(VString("System"));
     return 1;
@@ -315,7 +315,7 @@ TEST_F(ConversationTest, TheHandlerMayBindTheConversationToAnotherTopic) {
   EXPECT_EQ(seen[1].topic, "System");
 }
 
-TEST_F(ConversationTest, AClientThatNeverWritesHoldsNothingUp) {
+TEST_F(DdeConversationTest, AClientThatNeverWritesHoldsNothingUp) {
   server.setReadTimeout(200);
   VDdeClient silent;
   ASSERT_TRUE(silent.connect(::getpid()));
@@ -345,7 +345,7 @@ TEST_F(ConversationTest, AClientThatNeverWritesHoldsNothingUp) {
   EXPECT_EQ(seen.size(), 3u) << "only the served client's initiate, request and end";
 }
 
-TEST_F(ConversationTest, ALineOverTheBoundEndsTheConnection) {
+TEST_F(DdeConversationTest, ALineOverTheBoundEndsTheConnection) {
   auto reply = serving([&] {
     auto c = client("System");
     if (!c) return VDdeClient::Reply{};
@@ -356,12 +356,24 @@ TEST_F(ConversationTest, ALineOverTheBoundEndsTheConnection) {
   for (int i = 0; i < 100 && server.connectionCount() > 0; ++i) VNotifier::instance().waitYield(5);
   EXPECT_EQ(server.connectionCount(), 0u);
   for (const Seen& s : seen) EXPECT_NE(s.kind, VDde::kPoke);
+
+  // An answer over the bound is refused rather than sent.
+  onEvent = [this](VDde& c) {
+    if (c.kind() == VDde::kRequest) server.advise(*c.item(), VString(std::string(vdde::kMaxLine, 'y')), 1);
+    return 1;
+  };
+  reply = serving([&] {
+    auto c = client("System");
+    return c ? c->request("Huge") : VDdeClient::Reply{};
+  });
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, vdde::kTooLong);
 }
 
 // A handler that runs a nested loop (a script's dialog, say) sees other
 // clients' events meanwhile, but never the next line of its own client
 // before it has answered the first.
-TEST_F(ConversationTest, AnswersKeepTheirOrderWhileAHandlerWaits) {
+TEST_F(DdeConversationTest, AnswersKeepTheirOrderWhileAHandlerWaits) {
   std::vector<std::string> order;
   bool nested = false;
   onEvent = [&](VDde& c) {
@@ -400,7 +412,7 @@ TEST_F(ConversationTest, AnswersKeepTheirOrderWhileAHandlerWaits) {
 // Another user of the machine cannot talk to the user's program: the
 // directory keeps them out, and where it would not, the socket's peer
 // check does.
-TEST_F(ConversationTest, APeerOfAnotherUserIsRefused) {
+TEST_F(DdeConversationTest, APeerOfAnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to be another user";
   const uid_t other = 65534;
   const std::string path = server.socketPath();

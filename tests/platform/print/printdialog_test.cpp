@@ -52,6 +52,7 @@ TEST(PrintDialog, OpensWithAllPagesOrTheSelectionChosen) {
     Opened o;
     whenModal([&](QWidget* dialog) {
       o = seen(dialog);
+      if (!selection) dialog->grab().save(QStringLiteral(PRINT_SHOT_DIR "/print-dialog.png"), "PNG");
       pressPrint(dialog);
     });
     TPrintDialog dialog(false, selection, "Topic", slot, nullptr);

@@ -1,7 +1,7 @@
 // Verifies plain-text printing read back from the PDF: Courier 12 with its
 // lines per page, margins and page numbers in the progress box; the line
 // ends and long lines; printing a file; no printer; and a cancel that
-// stops the pages.
+// stops the pages. Saves the abort box as print-abort-box.png.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -149,6 +149,7 @@ TEST(PrintOut, ACancelStopsThePagesAndSaysSoAtOnce) {
     QWidget* box = abortBox();
     ASSERT_TRUE(box);
     progress.push_back(box->findChild<QLabel*>("message")->text().toStdString());
+    box->grab().save(QStringLiteral(PRINT_SHOT_DIR "/print-abort-box.png"), "PNG");
     clickButton(box, "cancel");
     captionAfter = box->windowTitle().toStdString();
   });

@@ -19,12 +19,6 @@ using namespace lists_test;
 
 constexpr std::uint16_t kJoined = kConfJoined, kHeld = kConfHeld, kUnread = kConfUnread;
 
-std::vector<std::string> lines(const ConfTreeBox& box) {
-  std::vector<std::string> out;
-  for (int i = 0; i < box.count(); ++i) out.push_back(box.text(i).str());
-  return out;
-}
-
 struct Listed {
   explicit Listed(std::uint16_t flags, int height = 280)
       : dialog(nullptr, "Topics", 10, 10, 400, 300), box({10, 10, 380, height}, &dialog, 2, flags) {}

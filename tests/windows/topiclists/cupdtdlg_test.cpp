@@ -11,6 +11,7 @@
 #include "store/topics/cappend.h"
 #include "store/topics/confdata.h"
 #include "tests/frame/framedoubles.h"
+#include "tests/windows/topiclists/topictree.h"
 #include "tests/windows/windowshots.h"
 #include "windows/topiclists/conftreebox.h"
 #include "windows/topiclists/cupdtdlg.h"
@@ -18,12 +19,7 @@
 namespace {
 
 using namespace frame_test;
-
-std::vector<std::string> lines(const ConfTreeBox& box) {
-  std::vector<std::string> out;
-  for (int i = 0; i < box.count(); ++i) out.push_back(box.text(i).str());
-  return out;
-}
+using lists_test::lines;
 
 class UpdatesList : public FrameOnDatabase {
  protected:

@@ -26,12 +26,6 @@ namespace {
 using namespace lists_test;
 using namespace windows_test;
 
-std::vector<std::string> lines(const ConfTreeBox& box) {
-  std::vector<std::string> out;
-  for (int i = 0; i < box.count(); ++i) out.push_back(box.text(i).str());
-  return out;
-}
-
 std::unique_ptr<Tree> officeTree() {
   return makeTree({{0, new TestTopic("Sales", 2, 1, kConfJoined | kConfUnread, 3)},
                    {1, new TestTopic("North", 3, 2, kConfJoined)},

@@ -11,6 +11,7 @@
 
 #include "foundation/tree.h"
 #include "store/topics/confshell.h"
+#include "windows/controls/tmultilistbox.h"
 
 namespace lists_test {
 
@@ -66,5 +67,12 @@ struct OwnedTree {
   }
   std::unique_ptr<Tree> tree;
 };
+
+// The lines of a list, as the user reads them.
+inline std::vector<std::string> lines(const TMultiListBox& box) {
+  std::vector<std::string> out;
+  for (int i = 0; i < box.count(); ++i) out.push_back(box.text(i).str());
+  return out;
+}
 
 }  // namespace lists_test

@@ -1,16 +1,12 @@
-// Verifies the standard input, two-list and Open File dialogs, driven as a
-// user would.
+// Verifies the standard input and two-list dialogs, driven as a user would.
 #include "platform/views/kernel/vstddialogs.h"
 
 #include <gtest/gtest.h>
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
-#include <fstream>
 
 #include "tests/support/modal.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -53,35 +49,3 @@ TEST(VSelectLists, MovesNamesIntoAndOutOfTheResult) {
 
 }  // namespace
 
-namespace {
-
-TEST(VFileSelect, StartsAtTheInitialNameAndReturnsTheChosenPath) {
-  TempDir dir("fileselect");
-  std::ofstream(dir / "notes") << "x";
-  std::ofstream(dir / "list.txt") << "x";
-  whenModal([&](QWidget* widget) {
-    auto* dialog = qobject_cast<QFileDialog*>(widget);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->objectName(), "fileselect");
-    EXPECT_EQ(dialog->windowTitle(), "Pick one");
-    EXPECT_EQ(dialog->directory().absolutePath().toStdString(), dir.path().string());
-    EXPECT_EQ(dialog->nameFilters(), QStringList{"All files (*)"}) << "*.* takes names without a period too";
-    dialog->selectFile(QString::fromStdString(dir.file("notes")));
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
-  std::string chosen;
-  EXPECT_TRUE(vFileSelect(nullptr, "Pick one", dir.file("list.txt"), "All files (*.*)", "*.*", chosen));
-  EXPECT_EQ(chosen, dir.file("notes"));
-
-  whenModal([](QWidget* widget) {
-    auto* dialog = qobject_cast<QFileDialog*>(widget);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->nameFilters(), QStringList{"*.txt;*.mac (*.txt *.mac)"});
-    dialog->reject();
-  });
-  chosen = "kept";
-  EXPECT_FALSE(vFileSelect(nullptr, "Pick", "", "*.txt;*.mac", "*.txt;*.mac", chosen));
-  EXPECT_EQ(chosen, "kept");
-}
-
-}  // namespace
