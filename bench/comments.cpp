@@ -1,11 +1,14 @@
 // Adds comments under load: a fresh database in a temporary directory, 4
 // writer processes each adding comments of about 1 KB to one shared topic
 // and to one topic of its own, and a poller process reading the change log
-// from its stored position every 100 ms until the writers are done. Then it
-// checks the store against what the writers were told and prints one line;
-// the exit code is 1 when anything was lost, given twice or left unlogged.
+// from its stored position every 100 ms until the writers are done. Then
+// the fairness case: one writer adds to the shared topic back to back while
+// another adds one comment at a time, and the longest of the second one's
+// adds is its worst wait. Then it checks the store against what all the
+// writers were told and prints one line; the exit code is 1 when anything
+// was lost, given twice or left unlogged.
 //
-//   comments [--writers N] [--each N]    (defaults 4 and 250)
+//   comments [--writers N] [--each N] [--single N]    (defaults 4, 250 and 20)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +99,45 @@ int writer(const fs::path& dir, int w, int each) {
   return 0;
 }
 
+// The fairness case's writers, both on the shared topic: `steady` adds back
+// to back until the other is done; the other adds `count` comments one at
+// a time, a short while apart.
+int steadyWriter(const fs::path& dir, int w, int) {
+  ScriptedMessageBoxes quiet;
+  Session s(dir, 100000 * (w + 1));
+  std::unique_ptr<Conference> shared = s.manager.getConf(gTopics[0]);
+  if (!shared) return 1;
+  std::ofstream out(dir / ("writer-" + std::to_string(w)));
+  for (int i = 0; !fs::exists(dir / "single-done"); ++i) {
+    auto start = Clock::now();
+    std::int32_t n = shared->addAppend(makeComment(w, i));
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    out << shared->number() << ' ' << i << ' ' << n << ' ' << ms << '\n';
+  }
+  return 0;
+}
+
+int singleWriter(const fs::path& dir, int w, int count) {
+  ScriptedMessageBoxes quiet;
+  Session s(dir, 100000 * (w + 1));
+  std::unique_ptr<Conference> shared = s.manager.getConf(gTopics[0]);
+  if (!shared) return 1;
+  std::ofstream out(dir / ("writer-" + std::to_string(w)));
+  // The other writer has started adding.
+  while (!fs::exists(dir / ("writer-" + std::to_string(w - 1)))) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < count; ++i) {
+    auto start = Clock::now();
+    std::int32_t n = shared->addAppend(makeComment(w, i));
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    out << shared->number() << ' ' << i << ' ' << n << ' ' << ms << '\n';
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  out.close();
+  std::ofstream(dir / "single-done").put('\n');
+  return 0;
+}
+
 // The poller: reads the log from its position (taken before the writers
 // started) every 100 ms until the writers are done; writes the sequence
 // numbers of the comment entries it saw.
@@ -140,10 +182,11 @@ pid_t start(int (*run)(const fs::path&, int, int), const fs::path& dir, int a, i
 }  // namespace
 
 int main(int argc, char** argv) {
-  int writers = 4, each = 250;
+  int writers = 4, each = 250, single = 20;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--writers") == 0) writers = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--each") == 0) each = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--single") == 0) single = std::max(1, std::atoi(argv[i + 1]));
   }
   fs::path dir = fs::temp_directory_path() / ("konferra-comments-" + std::to_string(getpid()));
   fs::remove_all(dir);
@@ -179,11 +222,20 @@ int main(int argc, char** argv) {
   std::vector<pid_t> children;
   for (int w = 0; w < writers; ++w) children.push_back(start(writer, dir, w, each));
   int failedProcesses = 0;
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    failedProcesses += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  auto reap = [&](std::vector<pid_t>& processes) {
+    for (pid_t child : processes) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      failedProcesses += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    processes.clear();
+  };
+  reap(children);
+  // The fairness case, with the writer numbers after the others'.
+  const int steady = writers, lone = writers + 1;
+  children.push_back(start(steadyWriter, dir, steady, 0));
+  children.push_back(start(singleWriter, dir, lone, single));
+  reap(children);
   std::ofstream(dir / "done").put('\n');
   int pollStatus = 0;
   waitpid(poll, &pollStatus, 0);
@@ -192,13 +244,15 @@ int main(int argc, char** argv) {
   // What the writers were told.
   std::map<std::int32_t, std::map<std::int32_t, std::string>> told;  // topic -> number -> text
   std::vector<double> addMs;
+  double worstWait = 0;
   int added = 0, duplicated = 0, refused = 0;
-  for (int w = 0; w < writers; ++w) {
+  for (int w = 0; w <= lone; ++w) {
     std::ifstream in(dir / ("writer-" + std::to_string(w)));
     std::int32_t topic = 0, i = 0, n = 0;
     double ms = 0;
     while (in >> topic >> i >> n >> ms) {
-      addMs.push_back(ms);
+      if (w < writers) addMs.push_back(ms);
+      if (w == lone) worstWait = std::max(worstWait, ms);
       if (n <= 0) {
         ++refused;
         continue;
@@ -265,9 +319,9 @@ int main(int argc, char** argv) {
 
   std::printf(
       "comments: writers=%d added=%d lost=%d duplicated=%d numbers_ok=%s log_entries=%d events=%d poller_seen=%zu "
-      "add_ms_median=%.1f add_ms_p99=%.1f read_ms_per_100=%.1f\n",
+      "add_ms_median=%.1f add_ms_p99=%.1f read_ms_per_100=%.1f fair_worst_wait_ms=%.1f\n",
       writers, added, lost, duplicated, numbersOk ? "yes" : "no", logEntries, events, seen.size(),
-      percentile(addMs, 0.5), percentile(addMs, 0.99), percentile(readMs, 0.5));
+      percentile(addMs, 0.5), percentile(addMs, 0.99), percentile(readMs, 0.5), worstWait);
   fs::remove_all(dir);
   bool ok = failedProcesses == 0 && refused == 0 && lost == 0 && duplicated == 0 && numbersOk &&
             logEntries == added && events == added && pollerOk && static_cast<int>(seen.size()) == added;

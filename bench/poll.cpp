@@ -87,6 +87,11 @@ Result measure(int topics, int rounds) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir / "QORVCT.CFG");
+  // The directory goes however the run ends.
+  struct Remove {
+    fs::path dir;
+    ~Remove() { fs::remove_all(dir); }
+  } remove{dir};
   Result result;
   {
     ScriptedMessageBoxes quiet;
@@ -104,7 +109,6 @@ Result measure(int topics, int rounds) {
       last = manager.createConf(VString("Topic " + std::to_string(i)), root.get(), VString("BENCH"));
       if (!last || last->addMember(*user) != 0) return failed("no topic");
     }
-    Server* own = server.get();
     Dialogs dialogs;
     CTopViewSub frame;
     CTopView::Neighbours neighbours;
@@ -130,9 +134,7 @@ Result measure(int topics, int rounds) {
     }
     result.nothing = micros(nothing) / rounds;
     result.one = micros(one) / rounds;
-    (void)own;
   }
-  fs::remove_all(dir);
   return result;
 }
 

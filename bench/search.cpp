@@ -1,11 +1,15 @@
 // Word index against SQLite FTS5 on real text: the Debian changelogs under
 // /usr/share/doc, each changelog entry one comment, topics of 500 comments.
-// Both indexes take the comments one by one, one durable commit each, with
-// the same words (the indexer's split, upper-cased, stop words left out);
-// then both answer the same queries (single words, AND, OR, NOT, a phrase,
-// a wildcard), drawn from the corpus with a fixed seed. The phrase rule is
-// applied to the FTS5 answers as the topics apply it to theirs. Prints one
-// line; the exit code is 1 when any query's results differ.
+// Each topic's comments are indexed as the index job takes a backlog,
+// several to a durable commit; FTS5 takes them one by one, one durable
+// commit each, as an index kept up with every comment would; both with the
+// same words (the indexer's split, upper-cased, stop words left out). Then
+// both answer the same queries (single words, AND, OR, NOT, a phrase, a
+// wildcard), drawn from the corpus with a fixed seed; the topics answer
+// each twice, without dates and with the search dialog's dates (the year
+// up to now). The phrase rule is applied to the FTS5 answers as the topics
+// apply it to theirs. Prints one line; the exit code is 1 when any query's
+// results differ.
 //
 //   search [--comments N] [--queries N]    (defaults 20000 and 200)
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -187,7 +192,11 @@ int main(int argc, char** argv) {
   }
 
   auto start = Clock::now();
-  for (std::size_t i = 0; i < texts.size(); ++i) topics[i / kTopicSize]->indexAppend(placed[i].second, nullptr, nullptr);
+  for (std::size_t t = 0; t < topics.size(); ++t) {
+    std::vector<std::int32_t> numbers;
+    for (std::size_t i = t * kTopicSize; i < std::min(texts.size(), (t + 1) * kTopicSize); ++i) numbers.push_back(placed[i].second);
+    topics[t]->indexAppends(numbers, nullptr, nullptr);
+  }
   double indexSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   SqliteFts fts((dir / "fts5.db").string());
@@ -255,12 +264,15 @@ int main(int argc, char** argv) {
 
   std::map<Hit, std::size_t> where;
   for (std::size_t i = 0; i < placed.size(); ++i) where.emplace(placed[i], i);
-  std::vector<double> ours, theirs;
+  std::vector<double> ours, oursDated, theirs;
   int equal = 0;
-  for (const Query& q : queries) {
+  // The dialog's dates: the year up to now, which holds every comment.
+  const long now = static_cast<long>(std::time(nullptr));
+  const std::string dated = " SD=" + std::to_string(now - 365L * 24 * 3600) + " ED=" + std::to_string(now + 60);
+  auto answer = [&](const std::string& query, std::vector<double>& took) {
     auto began = Clock::now();
     std::set<Hit> mine;
-    std::unique_ptr<TString> compiled = manager.makeQuery(TString("T=~" + q.typed + "~ K=I"));
+    std::unique_ptr<TString> compiled = manager.makeQuery(TString(query));
     if (std::unique_ptr<TSortedIntegerArray> candidates = manager.evalQuery(*compiled)) {
       for (std::int32_t k = 0; k < candidates->count(); ++k) {
         std::int32_t number = candidates->at(k);
@@ -274,9 +286,19 @@ int main(int argc, char** argv) {
         }
       }
     }
-    ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+    took.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+    return mine;
+  };
+  for (const Query& q : queries) {
+    // Whichever runs second finds the records read by the first: the two
+    // take turns at running first.
+    bool datedFirst = (&q - queries.data()) % 2 != 0;
+    std::set<Hit> mineDated;
+    if (datedFirst) mineDated = answer("T=~" + q.typed + "~ K=I" + dated, oursDated);
+    std::set<Hit> mine = answer("T=~" + q.typed + "~ K=I", ours);
+    if (!datedFirst) mineDated = answer("T=~" + q.typed + "~ K=I" + dated, oursDated);
 
-    began = Clock::now();
+    auto began = Clock::now();
     std::vector<Hit> rows;
     if (!fts.match(q.fts, rows)) std::fprintf(stderr, "search: FTS5 refused %s\n", q.fts.c_str());
     std::set<Hit> other;
@@ -293,22 +315,24 @@ int main(int argc, char** argv) {
     }
     phrase.deleteAll();
     theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
-    if (mine == other) {
+    if (mine == other && mineDated == other) {
       ++equal;
     } else {
-      std::fprintf(stderr, "search: \"%s\" gives %zu here and %zu in FTS5\n", q.typed.c_str(), mine.size(),
-                   other.size());
+      std::fprintf(stderr, "search: \"%s\" gives %zu here (%zu dated) and %zu in FTS5\n", q.typed.c_str(), mine.size(),
+                   mineDated.size(), other.size());
     }
   }
 
   topics.clear();
   home.reset();
   fs::remove_all(dir);
-  double queryMs = median(ours), ftsQueryMs = median(theirs);
+  double queryMs = median(ours), datedMs = median(oursDated), ftsQueryMs = median(theirs);
   std::printf(
       "search: comments=%zu index_s=%.2f fts5_index_s=%.2f index_ratio=%.2f query_ms_median=%.3f "
-      "fts5_query_ms_median=%.3f query_ratio=%.2f results_equal=%d/%zu\n",
-      texts.size(), indexSeconds, ftsSeconds, ftsSeconds > 0 ? indexSeconds / ftsSeconds : 0.0, queryMs, ftsQueryMs,
-      ftsQueryMs > 0 ? queryMs / ftsQueryMs : 0.0, equal, queries.size());
+      "dated_query_ms_median=%.3f fts5_query_ms_median=%.3f query_ratio=%.2f dated_query_ratio=%.2f "
+      "results_equal=%d/%zu\n",
+      texts.size(), indexSeconds, ftsSeconds, ftsSeconds > 0 ? indexSeconds / ftsSeconds : 0.0, queryMs, datedMs,
+      ftsQueryMs, ftsQueryMs > 0 ? queryMs / ftsQueryMs : 0.0, ftsQueryMs > 0 ? datedMs / ftsQueryMs : 0.0, equal,
+      queries.size());
   return static_cast<std::size_t>(equal) == queries.size() ? 0 : 1;
 }

@@ -36,9 +36,13 @@ TDbCtree::Clock& lockClock() {
   return clock;
 }
 
-// A short sleep between tries, so a held lock does not spin a core.
+// A short sleep between tries, so a held lock does not spin a core. It is
+// short beside one comment's commit: a waiter whose turn has come (the
+// engine leaves a record to those waiting for it) takes it soon after.
+void pauseBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+
 TDbCtree::Pause& lockPause() {
-  static TDbCtree::Pause pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  static TDbCtree::Pause pause = pauseBriefly;
   return pause;
 }
 
@@ -78,7 +82,7 @@ void TDbCtree::setLockWait(Clock clock, Pause pause) {
     return static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
   });
-  lockPause() = pause ? std::move(pause) : TDbCtree::Pause([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+  lockPause() = pause ? std::move(pause) : TDbCtree::Pause(pauseBriefly);
 }
 
 std::string TDbCtree::databasePath(std::string_view name) const {

@@ -43,6 +43,11 @@ constexpr std::int64_t kGate = std::int64_t{1} << 60;
 std::int64_t slotBase(int slot);
 std::int64_t hashedBase(std::string_view name);
 std::int64_t openRegion(std::string_view name);
+// Beside each lock, the byte where those who found it taken say that they
+// wait for it (shared locks, one per waiter). Whoever does not wait yet
+// leaves the lock to them, so a holder that asks again at once cannot
+// starve them: it comes after every waiter it finds.
+constexpr std::int64_t waitRegion(std::int64_t lock) { return lock + (std::int64_t{1} << 31); }
 // A write lock through one description must refuse a second one; false where
 // byte-range locks don't work (sysIo says why).
 bool selfTest(const std::string& path, int& sysIo);

@@ -18,8 +18,9 @@ inline constexpr char kGetMeta[] = "SELECT value FROM {s}.meta WHERE name = ?1";
 
 // Records.
 inline constexpr char kById[] = "SELECT body FROM {s}.rec WHERE id = ?1";
+// The records after ?1 in physical order, at most ?2 of them.
 inline constexpr char kPhysicalNext[] =
-    "SELECT id, body FROM {s}.rec WHERE id > ?1 ORDER BY id LIMIT 1";
+    "SELECT id, body FROM {s}.rec WHERE id > ?1 ORDER BY id LIMIT ?2";
 inline constexpr char kInsert[] = "INSERT INTO {s}.{t}(id, body{keycolumns}) VALUES(?1, ?2{keyparams})";
 inline constexpr char kUpdate[] = "UPDATE {s}.rec SET body = ?2{keyassign} WHERE id = ?1";
 inline constexpr char kDelete[] = "DELETE FROM {s}.rec WHERE id = ?1";
@@ -35,10 +36,17 @@ inline constexpr char kTouch[] = "UPDATE {s}.meta SET value = value WHERE name =
 inline constexpr char kExact[] = "SELECT id, body FROM {s}.rec WHERE {k} = ?1 ORDER BY id LIMIT 1";
 inline constexpr char kFrom[] =
     "SELECT id, body, {k} FROM {s}.rec WHERE {k} >= ?1 ORDER BY {k}, id LIMIT 1";
+// The records after a place in the order, at most the last parameter of them.
 inline constexpr char kSameAfter[] =
-    "SELECT id, body, {k} FROM {s}.rec WHERE {k} = ?1 AND id > ?2 ORDER BY id LIMIT 1";
+    "SELECT id, body, {k} FROM {s}.rec WHERE {k} = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
 inline constexpr char kAfter[] =
-    "SELECT id, body, {k} FROM {s}.rec WHERE {k} > ?1 ORDER BY {k}, id LIMIT 1";
+    "SELECT id, body, {k} FROM {s}.rec WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+// The same without the keys, which cost SQLite as much again as the ids.
+inline constexpr char kSameAfterBodies[] =
+    "SELECT id, body FROM {s}.rec WHERE {k} = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
+inline constexpr char kAfterBodies[] =
+    "SELECT id, body FROM {s}.rec WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+inline constexpr char kKeyOf[] = "SELECT {k} FROM {s}.rec WHERE id = ?1";
 inline constexpr char kKeyFrom[] = "SELECT {k} FROM {s}.rec WHERE {k} >= ?1 ORDER BY {k} LIMIT 1";
 inline constexpr char kKeyAtOrBelow[] =
     "SELECT {k} FROM {s}.rec WHERE {k} <= ?1 ORDER BY {k} DESC LIMIT 1";
@@ -55,6 +63,9 @@ inline constexpr char kRollback[] = "ROLLBACK";
 inline constexpr char kAttach[] = "ATTACH DATABASE ?1 AS {s}";
 inline constexpr char kDetach[] = "DETACH DATABASE {s}";
 inline constexpr char kPragmas[] = "PRAGMA {s}.journal_mode = DELETE; PRAGMA {s}.synchronous = FULL";
+// SQLite maps the file's first pages, so the change counter can be read
+// from memory between calls; every read still takes SQLite's locks.
+inline constexpr char kMapFirstPages[] = "PRAGMA {s}.mmap_size = 65536";
 inline constexpr char kIntegrity[] = "PRAGMA {s}.integrity_check";
 
 }  // namespace isamsql

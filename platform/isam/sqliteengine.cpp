@@ -57,6 +57,18 @@ void putSerial(std::string& record, const IsamKeyLayout& k, std::int64_t serial)
 
 }  // namespace
 
+namespace {
+
+// What a remembered answer answers: the kind of read, the key, the value.
+std::string memoQuestion(char kind, int key, std::string_view value) {
+  std::string question(1, kind);
+  question += static_cast<char>(key);
+  question += value;
+  return question;
+}
+
+}  // namespace
+
 SqliteEngine::SqliteEngine() = default;
 SqliteEngine::~SqliteEngine() = default;
 
@@ -310,6 +322,8 @@ int SqliteEngine::closeSession() {
   }
   in.releaseAllLocks();
   while (!in.files.empty()) in.closeData(*in.files.back());
+  in.parked.clear();
+  in.lockFiles.clear();
   for (auto& [path, a] : in.batch.attached) a.sql.reset();
   in.batch.attached.clear();
   if (in.batch.db) sqlite3_close_v2(in.batch.db);
@@ -333,20 +347,33 @@ int SqliteEngine::getRecord(int keyNumber, std::string_view key, std::span<char>
   int k = 0;
   DataFile* f = in.keyFile(keyNumber, k);
   if (!f) return in.report.error;
+  std::string wanted = f->layout.keys[k].normalise(key);
+  // Reads that lock go to the file each time: the lock is taken there.
+  std::string question;
+  if (!in.locking) {
+    question = memoQuestion('g', k, wanted);
+    if (const Memo::Answer* known = in.recall(*f, question)) {
+      if (!known->found) return in.fail(kIsamNotFound, f->number);
+      if (int rc = in.becomeCurrent(*f, known->number, known->bytes, buffer)) return rc;
+      f->cursors[k].placeAt(std::move(wanted), f->currentId, false);
+      return 0;
+    }
+  }
   SqlStatements* s = in.route(*f);
   if (!s) return in.report.error;
-  std::string wanted = f->layout.keys[k].normalise(key);
-  SqlUse exact(s->key(SqlStatements::kExact, k));
-  if (!exact.get()) return in.prepareFail(*f, *s);
-  exact.bind(1, std::string_view(wanted));
-  KeyCursor& c = f->cursors[k];
-  int rc = in.readRow(*f, *s, exact, buffer, nullptr);
-  if (rc == 0) {
-    c.valid = true;
-    c.inSet = false;
-    c.key = wanted;
-    c.id = f->currentId;
+  std::uint32_t counter = 0;
+  bool before = !in.locking && f->changeCounter(counter);
+  int rc = 0;
+  {
+    SqlUse exact(s->key(SqlStatements::kExact, k));
+    if (!exact.get()) return in.prepareFail(*f, *s);
+    exact.bind(1, std::string_view(wanted));
+    rc = in.readRow(*f, *s, exact, buffer, nullptr);
   }
+  if (before && (rc == 0 || rc == kIsamNotFound))
+    in.remember(*f, std::move(question), {rc == 0, f->currentId, rc == 0 ? f->currentBody : std::string()}, before,
+                counter);
+  if (rc == 0) f->cursors[k].placeAt(std::move(wanted), f->currentId, false);
   return rc;
 }
 
@@ -378,11 +405,7 @@ int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
   SqlStatements* s = in.beginWrite(*f);
   if (!s) return in.report.error;
   std::int64_t serial = f->reserved;
-  int rc = 0;
-  if (!serial) {
-    rc = in.readSerial(*s, *f, serial);
-    if (!rc) rc = in.writeSerial(*s, *f, ++serial);
-  }
+  int rc = serial ? 0 : in.takeSerial(*s, *f, serial);
   std::string body(record);
   if (const IsamKeyLayout* k = f->layout.serialKey()) putSerial(body, *k, serial);
   if (!rc) rc = in.insert(*s, *f, serial, body);
@@ -446,8 +469,7 @@ std::int32_t SqliteEngine::serialNumber(int dataFile) {
   SqlStatements* s = in.beginWrite(*f);
   if (!s) return 0;
   std::int64_t serial = 0;
-  int rc = in.readSerial(*s, *f, serial);
-  if (!rc) rc = in.writeSerial(*s, *f, ++serial);
+  int rc = in.takeSerial(*s, *f, serial);
   if (in.endWrite(*f, s, rc)) return 0;
   f->reserved = serial;
   return static_cast<std::int32_t>(serial);
@@ -466,9 +488,9 @@ int SqliteEngine::firstRecord(int keyOrFile, std::span<char> buffer) {
   if (k < 0) {
     SqlUse next(s->get(SqlStatements::kPhysicalNext));
     if (!next.get()) return in.prepareFail(*f, *s);
-    next.bind(1, std::numeric_limits<std::int64_t>::min());
+    next.bind(1, std::numeric_limits<std::int64_t>::min()).bind(2, std::int64_t{1});
     int rc = in.readRow(*f, *s, next, buffer, nullptr);
-    if (rc == 0) f->physical = {true, {}, f->currentId, false, {}};
+    if (rc == 0) f->physical.placeAt({}, f->currentId, false);
     return rc;
   }
   KeyCursor c;
@@ -488,20 +510,9 @@ int SqliteEngine::nextRecord(int keyOrFile, std::span<char> buffer) {
   if (!f) return in.report.error;
   KeyCursor& c = k < 0 ? f->physical : f->cursors[k];
   if (!c.valid) return in.fail(kIsamNoCurrent, keyOrFile);
-  SqlStatements* s = in.route(*f);
-  if (!s) return in.report.error;
-  if (k < 0) {
-    SqlUse next(s->get(SqlStatements::kPhysicalNext));
-    if (!next.get()) return in.prepareFail(*f, *s);
-    next.bind(1, c.id);
-    int rc = in.readRow(*f, *s, next, buffer, nullptr);
-    if (rc == 0) c.id = f->currentId;
-    return rc;
-  }
-  KeyCursor moved = c;
-  moved.inSet = false;
-  int rc = in.nextInOrder(*f, *s, k, moved, buffer);
-  if (rc == 0) c = std::move(moved);
+  // A set walked on by nextRecord goes on in the key's whole order.
+  int rc = in.nextInOrder(*f, k, c, false, buffer);
+  if (rc == 0) c.inSet = false;
   return rc;
 }
 
@@ -535,12 +546,7 @@ int SqliteEngine::nextInSet(int keyNumber, std::span<char> buffer) {
   if (!f) return in.report.error;
   KeyCursor& c = f->cursors[k];
   if (!c.valid || !c.inSet) return in.fail(kIsamNoCurrent, keyNumber);
-  SqlStatements* s = in.route(*f);
-  if (!s) return in.report.error;
-  KeyCursor moved = c;
-  int rc = in.nextInOrder(*f, *s, k, moved, buffer);
-  if (rc == 0) c = std::move(moved);
-  return rc;
+  return in.nextInOrder(*f, k, c, true, buffer);
 }
 
 // --- fixed-length records by position ------------------------------------------
@@ -598,7 +604,7 @@ int SqliteEngine::readAtPosition(int dataFile, std::int32_t position, std::span<
   SqlUse byId(s->get(SqlStatements::kById));
   if (!byId.get()) return in.prepareFail(*f, *s);
   int rc = byId.bind(1, id).step();
-  if (rc == SQLITE_ROW) return in.becomeCurrent(*f, *s, id, byId.bytes(0), buffer);
+  if (rc == SQLITE_ROW) return in.becomeCurrent(*f, id, byId.bytes(0), buffer);
   if (rc != SQLITE_DONE) return in.stepFail(*f, *s, rc);
   std::int64_t last = -1;
   if (int e = in.maxId(*s, *f, last)) return e;
@@ -679,9 +685,13 @@ void SqliteEngine::setLockEntry(int fileNumber, int handle, int slot) {
   for (const auto& other : in.entries)
     if (other.file && other.file->device() == st.st_dev && other.file->inode() == st.st_ino)
       e.file = other.file;
+  for (const auto& kept : in.lockFiles)
+    if (!e.file && kept->device() == st.st_dev && kept->inode() == st.st_ino) e.file = kept;
   if (!e.file) {
     int sysIo = 0;
     e.file = IsamLockFile::reopen(handle, sysIo);
+    if (e.file) in.lockFiles.push_back(e.file);
+    if (in.lockFiles.size() > kKeptLockFiles) in.lockFiles.erase(in.lockFiles.begin());
   }
 }
 
@@ -697,19 +707,28 @@ void SqliteEngine::clearLockEntries() {
 namespace {
 
 std::int32_t countRows(SqliteEngine::Inst& in, SqliteEngine::DataFile& f) {
+  std::string question = memoQuestion('c', 0, {});
+  if (const Memo::Answer* known = in.recall(f, question)) return static_cast<std::int32_t>(known->number);
   SqlStatements* s = in.route(f);
   if (!s) return 0;
-  SqlUse count(s->get(SqlStatements::kCount));
-  if (!count.get()) {
-    in.prepareFail(f, *s);
-    return 0;
+  std::uint32_t counter = 0;
+  bool before = f.changeCounter(counter);
+  std::int64_t rows = 0;
+  {
+    SqlUse count(s->get(SqlStatements::kCount));
+    if (!count.get()) {
+      in.prepareFail(f, *s);
+      return 0;
+    }
+    int rc = count.step();
+    if (rc != SQLITE_ROW) {
+      in.stepFail(f, *s, rc);
+      return 0;
+    }
+    rows = count.integer(0);
   }
-  int rc = count.step();
-  if (rc != SQLITE_ROW) {
-    in.stepFail(f, *s, rc);
-    return 0;
-  }
-  return static_cast<std::int32_t>(count.integer(0));
+  in.remember(f, std::move(question), {true, rows, {}}, before, counter);
+  return static_cast<std::int32_t>(rows);
 }
 
 }  // namespace
@@ -737,15 +756,31 @@ int keyValue(SqliteEngine::Inst& in, int keyNumber, std::string_view target,
   int k = 0;
   SqliteEngine::DataFile* f = in.keyFile(keyNumber, k);
   if (!f) return 0;
+  std::string_view wanted = target.substr(0, f->layout.keys[k].length);
+  std::string question = memoQuestion(which == SqlStatements::kKeyFrom ? 'f' : 'l', k, wanted);
+  if (const Memo::Answer* known = in.recall(*f, question)) {
+    if (known->found) return copyOut(keyOut, known->bytes), 1;
+    in.fail(kIsamNotFound, keyNumber);
+    return 0;
+  }
   SqlStatements* s = in.route(*f);
   if (!s) return 0;
-  SqlUse seek(s->key(which, k));
-  if (!seek.get()) return in.prepareFail(*f, *s), 0;
-  int rc = seek.bind(1, target.substr(0, f->layout.keys[k].length)).step();
-  if (rc == SQLITE_ROW) return copyOut(keyOut, seek.bytes(0)), 1;
-  if (rc == SQLITE_DONE) in.fail(kIsamNotFound, keyNumber);
-  else in.stepFail(*f, *s, rc);
-  return 0;
+  std::uint32_t counter = 0;
+  bool before = f->changeCounter(counter);
+  Memo::Answer answer;
+  {
+    SqlUse seek(s->key(which, k));
+    if (!seek.get()) return in.prepareFail(*f, *s), 0;
+    int rc = seek.bind(1, wanted).step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return in.stepFail(*f, *s, rc), 0;
+    answer.found = rc == SQLITE_ROW;
+    if (answer.found) answer.bytes = seek.bytes(0);
+  }
+  bool found = answer.found;
+  if (found) copyOut(keyOut, answer.bytes);
+  else in.fail(kIsamNotFound, keyNumber);
+  in.remember(*f, std::move(question), std::move(answer), before, counter);
+  return found ? 1 : 0;
 }
 
 }  // namespace
@@ -937,16 +972,35 @@ int SqliteEngine::beginBatch() {
     return 0;
   }
   if (in.markerPath.empty()) return in.fail(kIsamBadBatch, -1, 0, "no database is open");
+  if (in.directoryGone()) return in.fail(kIsamReadFailed, -1, ENOENT, "the database directory is gone");
   if (int rc = in.ensureEngineLock()) return rc;
   // Batches of all workstations pass one gate, and only then take their
-  // files' write locks: no two batches can wait for each other.
+  // files' write locks: no two batches can wait for each other. Those
+  // waiting at the gate pass before a batch that did not wait, in short
+  // steps, so no workstation waits for more than the others' turns.
   auto until = std::chrono::steady_clock::now() + kBusyWait;
-  while (int rc = in.engineLock->lock(isamlock::kGate, true)) {
-    if (rc != EAGAIN) return in.fail(kIsamLocksUnsupported, -1, rc, "batch gate");
-    if (std::chrono::steady_clock::now() > until)
+  const std::int64_t waitAt = isamlock::waitRegion(isamlock::kGate);
+  auto stopWaiting = [&] {
+    if (b.gateWait) in.engineLock->unlock(waitAt);
+    b.gateWait = false;
+  };
+  for (int tries = 0;; ++tries) {
+    bool yields = !b.gateWait && in.engineLock->heldElsewhere(waitAt);
+    int rc = yields ? EAGAIN : in.engineLock->lock(isamlock::kGate, true);
+    if (rc == 0) break;
+    if (rc != EAGAIN) {
+      stopWaiting();
+      return in.fail(kIsamLocksUnsupported, -1, rc, "batch gate");
+    }
+    // Only who found the gate taken joins the waiters.
+    if (!yields && !b.gateWait) b.gateWait = in.engineLock->lock(waitAt, false) == 0;
+    if (std::chrono::steady_clock::now() > until) {
+      stopWaiting();
       return in.fail(kIsamBusy, -1, 0, "another batch held the gate");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(tries < 40 ? 250 : 1000));
   }
+  stopWaiting();
   b.gate = true;
   if (!b.db) {
     int rc = sqlitefile::open(in.markerPath, b.db);
@@ -977,9 +1031,13 @@ namespace {
 // closed meanwhile can go, and so can the gate.
 void endBatch(SqliteEngine::Inst& in, bool undone) {
   auto& b = in.batch;
-  // Serial numbers handed out inside an undone batch are free again.
-  if (undone)
-    for (auto& f : in.files) f->reserved = 0;
+  // Serial numbers handed out inside an undone batch are free again. What
+  // was read inside the batch may differ from what the file now holds.
+  for (auto& f : in.files) {
+    if (undone) f->reserved = 0;
+    f->forgetBatchSerial();
+    ++f->writes;
+  }
   b.inTxn = false;
   b.depth = 0;
   std::vector<std::string> stale;
@@ -1002,8 +1060,16 @@ int SqliteEngine::commitBatch() {
   in.clear();
   auto& b = in.batch;
   if (b.depth == 0) return in.fail(kIsamBadBatch, -1, 0, "no batch is open");
-  if (--b.depth > 0) return 0;
+  if (b.depth > 1) {
+    --b.depth;
+    return 0;
+  }
   int error = b.failed;
+  if (!error && b.inTxn && in.directoryGone())
+    error = in.fail(kIsamReadFailed, -1, ENOENT, "the database directory is gone");
+  // Still inside the batch, so the counters go through its connection.
+  if (!error && b.inTxn) error = in.writeBatchSerials();
+  b.depth = 0;
   if (!error && b.inTxn) {
     int rc = sqlitefile::exec(b.db, isamsql::kCommit);
     if (rc != SQLITE_OK) error = in.sqlFail(b.db, rc, -1);

@@ -1,9 +1,12 @@
 // SQLite statements and tables of one data file.
 #include "platform/isam/sqlitefile.h"
 
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <iterator>
+
+#include "platform/views/core/vbyteorder.h"
 
 #include "platform/isam/isamsql.h"
 
@@ -58,8 +61,8 @@ sqlite3_stmt* SqlStatements::get(Id id) {
       isamsql::kById,      isamsql::kPhysicalNext, isamsql::kInsert,
       isamsql::kUpdate,    isamsql::kDelete,       isamsql::kMaxId,
       isamsql::kCount,     isamsql::kGetSerial,    isamsql::kSetSerial,
-      isamsql::kTouch,     isamsql::kBeginImmediate, isamsql::kCommit,
-      isamsql::kRollback};
+      isamsql::kTouch,     isamsql::kBeginImmediate, isamsql::kBegin,
+      isamsql::kCommit,    isamsql::kRollback};
   static_assert(std::size(kText) == kIdCount, "one text per statement");
   IsamFileLayout shape;
   shape.keys.resize(keyCount_);
@@ -72,8 +75,9 @@ sqlite3_stmt* SqlStatements::key(KeyId id, int key) {
   auto& slot = keyStmts_[key][id];
   if (slot) return slot;
   static constexpr const char* kText[] = {
-      isamsql::kExact,   isamsql::kFrom,    isamsql::kSameAfter,
-      isamsql::kAfter,   isamsql::kKeyFrom, isamsql::kKeyAtOrBelow};
+      isamsql::kExact,  isamsql::kFrom,         isamsql::kSameAfter,
+      isamsql::kAfter,  isamsql::kSameAfterBodies, isamsql::kAfterBodies,
+      isamsql::kKeyOf,  isamsql::kKeyFrom,      isamsql::kKeyAtOrBelow};
   static_assert(std::size(kText) == kKeyIdCount, "one text per key statement");
   slot = prepare(sqlitefile::expand(kText[id], schema_, nullptr, key + 1));
   return slot;
@@ -192,6 +196,51 @@ int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed) {
   if (rc == SQLITE_OK) rc = exec(db, isamsql::kCommit);
   if (rc != SQLITE_OK) exec(db, isamsql::kRollback);
   return rc;
+}
+
+bool pagesCoherent(const std::string& path) {
+  struct statfs fs {};
+  if (statfs(path.c_str(), &fs) != 0) return false;
+  // File systems of this machine's own disks and memory; any other may be
+  // a network share or an unknown kind, and is never trusted.
+  static constexpr unsigned long kLocal[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x58465342,  // xfs
+      0x9123683E,  // btrfs
+      0x01021994,  // tmpfs
+      0x858458F6,  // ramfs
+      0xF2F52010,  // f2fs
+      0x2FC12FC1,  // zfs
+      0x794C7630,  // overlayfs
+      0xCA451A4E,  // bcachefs
+      0x3153464A,  // jfs
+  };
+  auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul;
+  for (unsigned long local : kLocal)
+    if (type == local) return true;
+  return false;
+}
+
+sqlite3_file* mappedPages(sqlite3* db, const std::string& path) {
+  if (!pagesCoherent(path)) return nullptr;
+  if (exec(db, expand(isamsql::kMapFirstPages, "main", nullptr)) != SQLITE_OK) return nullptr;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods || file->pMethods->iVersion < 3 || !file->pMethods->xFetch || !file->pMethods->xUnfetch)
+    return nullptr;
+  std::uint32_t counter = 0;
+  return changeCounter(file, counter) ? file : nullptr;
+}
+
+bool changeCounter(sqlite3_file* pages, std::uint32_t& counter) {
+  if (!pages) return false;
+  // The header's change counter: four bytes, big-endian, at offset 24.
+  constexpr int kCounterAt = 24;
+  void* front = nullptr;
+  if (pages->pMethods->xFetch(pages, 0, kCounterAt + 4, &front) != SQLITE_OK || !front) return false;
+  counter = static_cast<std::uint32_t>(vBigEndianAt(static_cast<const char*>(front) + kCounterAt, 4));
+  pages->pMethods->xUnfetch(pages, 0, front);
+  return true;
 }
 
 int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout) {

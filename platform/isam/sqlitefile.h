@@ -38,9 +38,12 @@ class SqlStatements {
  public:
   enum Id {
     kById, kPhysicalNext, kInsert, kUpdate, kDelete, kMaxId, kCount, kGetSerial, kSetSerial,
-    kTouch, kBeginImmediate, kCommit, kRollback, kIdCount
+    kTouch, kBeginImmediate, kBeginRead, kCommit, kRollback, kIdCount
   };
-  enum KeyId { kExact, kFrom, kSameAfter, kAfter, kKeyFrom, kKeyAtOrBelow, kKeyIdCount };
+  enum KeyId {
+    kExact, kFrom, kSameAfter, kAfter, kSameAfterBodies, kAfterBodies, kKeyOf, kKeyFrom, kKeyAtOrBelow,
+    kKeyIdCount
+  };
 
   SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout);
   ~SqlStatements();
@@ -77,6 +80,15 @@ int open(const std::string& path, sqlite3*& db);
 // Makes the tables of an empty file under the write lock; `existed` tells
 // whether they were there already. The connection must be in no transaction.
 int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed);
+// Whether every process on this machine sees the file's pages as they are
+// written, with no lock taken: true on local file systems, false on those
+// shared over a network, whose caches are made good only by locks.
+bool pagesCoherent(const std::string& path);
+// SQLite's handle of the connection's main file, mapped so that its change
+// counter can be read; null where the file system or SQLite refuse that.
+sqlite3_file* mappedPages(sqlite3* db, const std::string& path);
+// The change counter at the front of the mapped file; false when unreadable.
+bool changeCounter(sqlite3_file* pages, std::uint32_t& counter);
 // Reads the layout kept in the file; SQLITE_NOTFOUND when it has none.
 int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout);
 // Rewrites every record's keys for `layout`, in the open transaction.

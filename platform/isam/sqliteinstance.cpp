@@ -70,6 +70,30 @@ std::int32_t SqliteEngine::DataFile::positionOf(std::int64_t id) const {
   return static_cast<std::int32_t>(fixed() ? (id + 1) * layout.recordLength : id);
 }
 
+bool SqliteEngine::DataFile::changeCounter(std::uint32_t& counter) const {
+  return sqlitefile::changeCounter(pages, counter);
+}
+
+void SqliteEngine::DataFile::forgetOpen() {
+  number = -1;
+  listed = false;
+  hasCurrent = false;
+  currentId = 0;
+  currentBody.clear();
+  cursors.clear();
+  physical = KeyCursor{};
+  serialFromAdd = false;
+  lastSerial = 0;
+  reserved = 0;
+  forgetBatchSerial();
+}
+
+void SqliteEngine::DataFile::forgetBatchSerial() {
+  batchSerialRead = false;
+  batchSerialChanged = false;
+  batchSerial = 0;
+}
+
 // --- an instance -----------------------------------------------------------------
 
 SqliteEngine::Inst::Inst() = default;
@@ -110,7 +134,14 @@ int SqliteEngine::Inst::sqlFail(sqlite3* db, int rc, int file) {
               db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
-void SqliteEngine::Inst::clear() { report = IsamReport{}; }
+void SqliteEngine::Inst::clear() {
+  report.error = 0;
+  report.file = -1;
+  report.sysIo = 0;
+  report.countError = 0;
+  report.detail.clear();
+  report.name.clear();
+}
 
 bool SqliteEngine::Inst::directoryGone() const {
   struct stat st {};
@@ -131,10 +162,6 @@ SqliteEngine::DataFile* SqliteEngine::Inst::lookup(int number, Wanted wanted, in
     return nullptr;
   }
   DataFile* f = byNumber[number];
-  if (directoryGone()) {
-    fail(kIsamReadFailed, f->number, ENOENT, "the database directory is gone");
-    return nullptr;
-  }
   if (!serialCall) f->serialFromAdd = false;
   key = keyOf[number];
   return f;
@@ -197,10 +224,23 @@ int SqliteEngine::Inst::lockRecord(DataFile& f, std::int64_t id) {
   if (holds(f, id)) return 0;
   if (int rc = ensureEngineLock()) return rc;
   auto [file, base] = lockPlace(f);
-  if (int rc = file->lock(base + id, true))
-    return rc == EAGAIN ? fail(kIsamLocked, f.number)
-                        : fail(kIsamLocksUnsupported, f.number, rc, "record lock");
-  f.held.push_back({file, base + id, id});
+  std::int64_t at = base + id;
+  auto waiting = std::find_if(f.waits.begin(), f.waits.end(), [&](const HeldLock& w) { return w.id == id; });
+  bool waits = waiting != f.waits.end();
+  // A lock that others wait for is theirs first. Only who finds it taken
+  // joins the waiters, so a holder asking again cannot overtake them.
+  if (!waits && file->heldElsewhere(isamlock::waitRegion(at))) return fail(kIsamLocked, f.number);
+  int rc = file->lock(at, true);
+  if (rc == EAGAIN) {
+    if (!waits && file->lock(isamlock::waitRegion(at), false) == 0) f.waits.push_back({file, isamlock::waitRegion(at), id});
+    return fail(kIsamLocked, f.number);
+  }
+  if (rc) return fail(kIsamLocksUnsupported, f.number, rc, "record lock");
+  if (waits) {
+    waiting->file->unlock(waiting->offset);
+    f.waits.erase(waiting);
+  }
+  f.held.push_back({file, at, id});
   return 0;
 }
 
@@ -215,6 +255,9 @@ void SqliteEngine::Inst::unlockRecord(DataFile& f, std::int64_t id) {
 void SqliteEngine::Inst::releaseLocks(DataFile& f) {
   for (auto& h : f.held) h.file->unlock(h.offset);
   f.held.clear();
+  // Who lets go of its locks waits for none any more either.
+  for (auto& w : f.waits) w.file->unlock(w.offset);
+  f.waits.clear();
 }
 
 void SqliteEngine::Inst::releaseAllLocks() {
@@ -255,32 +298,63 @@ int SqliteEngine::Inst::openData(const std::string& path, const std::string& nam
   if (rc) report.name = name;
   return rc;
 }
+std::unique_ptr<SqliteEngine::DataFile> SqliteEngine::Inst::unpark(const std::string& path, std::uint64_t device,
+                                                                   std::uint64_t inode) {
+  std::unique_ptr<DataFile> found;
+  for (auto it = parked.begin(); it != parked.end();) {
+    if ((*it)->path != path) {
+      ++it;
+      continue;
+    }
+    // One of a file deleted meanwhile is of no use any more.
+    if (!found && (*it)->device == device && (*it)->inode == inode) found = std::move(*it);
+    it = parked.erase(it);
+  }
+  return found;
+}
+
 int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& name, int number, bool exclusive,
               bool listed, const IsamFileLayout* expected) {
-  auto f = std::make_unique<DataFile>();
-  f->path = path;
-  f->name = name;
-  f->listed = listed;
-  if (::access(path.c_str(), F_OK) != 0) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
     int err = errno;
     return fail(directoryGone() || err == ENOTDIR ? kIsamReadFailed : kIsamFileOpenFailed,
                 number, err, path);
   }
-  int rc = sqlitefile::open(path, f->db);
-  if (rc == SQLITE_OK) rc = sqlitefile::readLayout(f->db, "main", f->layout);
+  std::unique_ptr<DataFile> f = unpark(path, st.st_dev, st.st_ino);
+  bool reused = f != nullptr;
+  if (!f) f = std::make_unique<DataFile>();
+  f->path = path;
+  f->name = name;
+  f->listed = listed;
+  f->device = st.st_dev;
+  f->inode = st.st_ino;
+  // A kept connection reads the layout again when the file changed since
+  // it was closed: a rebuild may have changed its keys.
+  std::uint32_t counter = 0;
+  bool unchanged = reused && f->parkedStamped && f->changeCounter(counter) && counter == f->parkedStamp;
+  IsamFileLayout layout = unchanged ? f->layout : IsamFileLayout{};
+  int rc = reused ? SQLITE_OK : sqlitefile::open(path, f->db);
+  if (rc == SQLITE_OK && !unchanged) rc = sqlitefile::readLayout(f->db, "main", layout);
   if (rc != SQLITE_OK)
     return fail((rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : kIsamFileOpenFailed, number,
                 f->db ? sqlite3_system_errno(f->db) : 0,
                 path + ": not a data file (" + (f->db ? sqlite3_errmsg(f->db) : sqlite3_errstr(rc)) + ")");
-  if (expected && !(f->layout == *expected))
+  if (expected && !(layout == *expected))
     return fail(kIsamFileOpenFailed, number, 0, path + ": layout differs from the parameter file");
+  bool sameLayout = reused && layout == f->layout;
+  f->layout = std::move(layout);
   if (number < 0) number = freeRunAt(1 + static_cast<int>(f->layout.keys.size()));
   if (number < 0) return fail(kIsamNoFileNumbers, -1);
   for (std::size_t i = 0; i <= f->layout.keys.size(); ++i)
     if (number + static_cast<int>(i) >= maxFiles || byNumber[number + i])
       return fail(kIsamBadFileNumber, number, 0, "file number in use");
   if (int e = acquireOpen(path, exclusive, number)) return e;
-  f->own = std::make_unique<SqlStatements>(f->db, "main", f->layout);
+  if (!sameLayout) {
+    f->own = std::make_unique<SqlStatements>(f->db, "main", f->layout);
+    f->memo = Memo{};
+  }
+  if (!reused) f->pages = sqlitefile::mappedPages(f->db, path);
   place(f.get(), number);
   files.push_back(std::move(f));
   return 0;
@@ -291,6 +365,11 @@ void SqliteEngine::Inst::closeData(DataFile& f) {
   auto a = batch.attached.find(f.path);
   if (a != batch.attached.end()) {
     if (batch.inTxn && a->second.touched) {
+      // The counter kept for the batch goes into the file before the file
+      // goes from this instance's view; a failure undoes the batch.
+      if (f.batchSerialChanged && !batch.failed) {
+        if (int rc = writeSerial(*a->second.sql, f, f.batchSerial)) doom(rc);
+      }
       a->second.detachAfter = true;
       batch.heldOpens.push_back(f.path);  // nobody may delete it before the commit
     } else {
@@ -305,8 +384,15 @@ void SqliteEngine::Inst::closeData(DataFile& f) {
     keyOf[f.number + i] = -1;
     entries[f.number + i] = LockEntry{};
   }
-  files.erase(std::find_if(files.begin(), files.end(),
-                           [&](const auto& p) { return p.get() == &f; }));
+  auto it = std::find_if(files.begin(), files.end(), [&](const auto& p) { return p.get() == &f; });
+  std::unique_ptr<DataFile> closed = std::move(*it);
+  files.erase(it);
+  // A file whose connection went with its deletion is simply gone.
+  if (!closed->db) return;
+  closed->forgetOpen();
+  closed->parkedStamped = closed->changeCounter(closed->parkedStamp);
+  parked.push_back(std::move(closed));
+  if (parked.size() > kParkedFiles) parked.erase(parked.begin());
 }
 
 // --- batches -------------------------------------------------------------
@@ -324,7 +410,14 @@ int SqliteEngine::Inst::doom(int error) {
 }
 
 SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
-  if (batch.depth == 0) return f.own.get();
+  if (batch.depth == 0) {
+    // A batch learns of a lost directory when it commits.
+    if (directoryGone()) {
+      fail(kIsamReadFailed, f.number, ENOENT, "the database directory is gone");
+      return nullptr;
+    }
+    return f.own.get();
+  }
   if (batch.failed) {
     fail(batch.failed, f.number, 0, "the batch has failed");
     return nullptr;
@@ -336,7 +429,8 @@ SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
       return nullptr;
     }
     Attached a;
-    a.schema = "f" + std::to_string(++batch.nextSchema);
+    a.schema = "f";
+    a.schema += std::to_string(++batch.nextSchema);
     sqlite3_stmt* attach = nullptr;
     int rc = sqlite3_prepare_v2(batch.db,
                                 sqlitefile::expand(isamsql::kAttach, a.schema, nullptr).c_str(),
@@ -380,6 +474,7 @@ SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
 }
 
 SqlStatements* SqliteEngine::Inst::beginWrite(DataFile& f) {
+  ++f.writes;
   SqlStatements* s = route(f);
   if (!s || batch.depth > 0) return s;
   SqlUse begin(s->get(SqlStatements::kBeginImmediate));
@@ -417,19 +512,21 @@ int SqliteEngine::Inst::stepFail(DataFile& f, SqlStatements& s, int rc) {
 
 int SqliteEngine::Inst::prepareFail(DataFile& f, SqlStatements& s) { return stepFail(f, s, s.lastError()); }
 
-int SqliteEngine::Inst::becomeCurrent(DataFile& f, SqlStatements& s, std::int64_t id, std::string_view body,
-                  std::span<char> buffer) {
+int SqliteEngine::Inst::becomeCurrent(DataFile& f, std::int64_t id, std::string_view body,
+                                      std::span<char> buffer) {
   std::string fresh;
   if (locking && !holds(f, id)) {
+    SqlStatements* s = route(f);
+    if (!s) return report.error;
     if (int rc = lockRecord(f, id)) return rc;
-    SqlUse again(s.get(SqlStatements::kById));
-    if (!again.get()) return prepareFail(f, s);
+    SqlUse again(s->get(SqlStatements::kById));
+    if (!again.get()) return prepareFail(f, *s);
     int rc = again.bind(1, id).step();
     if (rc == SQLITE_DONE) {
       unlockRecord(f, id);
       return fail(kIsamNotFound, f.number);
     }
-    if (rc != SQLITE_ROW) return stepFail(f, s, rc);
+    if (rc != SQLITE_ROW) return stepFail(f, *s, rc);
     fresh = again.bytes(0);
     body = fresh;
   }
@@ -450,28 +547,165 @@ int SqliteEngine::Inst::readRow(DataFile& f, SqlStatements& s, SqlUse& use, std:
                                                                   : std::string();
   if (cursor && cursor->inSet && key.compare(0, cursor->prefix.size(), cursor->prefix) != 0)
     return fail(kIsamNotFound, f.number);
-  if (int e = becomeCurrent(f, s, id, use.bytes(1), buffer)) return e;
-  if (cursor) {
-    cursor->valid = true;
-    cursor->id = id;
-    cursor->key = std::move(key);
-  }
+  if (int e = becomeCurrent(f, id, use.bytes(1), buffer)) return e;
+  if (cursor) cursor->placeAt(std::move(key), id, cursor->inSet);
   return 0;
 }
 
-int SqliteEngine::Inst::nextInOrder(DataFile& f, SqlStatements& s, int k, KeyCursor& c, std::span<char> buffer) {
-  if (f.layout.keys[k].duplicates) {
-    SqlUse same(s.key(SqlStatements::kSameAfter, k));
-    if (!same.get()) return prepareFail(f, s);
-    same.bind(1, std::string_view(c.key)).bind(2, c.id);
-    int rc = readRow(f, s, same, buffer, &c);
-    if (rc != kIsamNotFound) return rc;
-    clear();
+namespace {
+
+// Rows read ahead at a time: few at first, since most walks are short,
+// more as a walk goes on; never much more than a megabyte of records.
+constexpr std::size_t kAheadFirst = 16;
+constexpr std::size_t kAheadMost = 1024;
+constexpr std::size_t kAheadBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+namespace {
+
+constexpr std::size_t kMemoAnswers = 1024;
+constexpr std::size_t kMemoBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+const Memo::Answer* SqliteEngine::Inst::recall(DataFile& f, const std::string& question) {
+  if (f.memo.answers.empty()) return nullptr;
+  std::uint32_t counter = 0;
+  if (f.memo.writes != f.writes || !f.changeCounter(counter) || counter != f.memo.stamp) {
+    f.memo.answers.clear();
+    f.memo.bytes = 0;
+    return nullptr;
   }
-  SqlUse after(s.key(SqlStatements::kAfter, k));
-  if (!after.get()) return prepareFail(f, s);
-  after.bind(1, std::string_view(c.key));
-  return readRow(f, s, after, buffer, &c);
+  auto it = f.memo.answers.find(question);
+  return it == f.memo.answers.end() ? nullptr : &it->second;
+}
+
+void SqliteEngine::Inst::remember(DataFile& f, std::string question, Memo::Answer answer, bool before,
+                                  std::uint32_t counter) {
+  std::uint32_t after = 0;
+  if (!before || !f.changeCounter(after) || after != counter) return;
+  Memo& m = f.memo;
+  if (m.stamp != counter || m.writes != f.writes || m.answers.size() >= kMemoAnswers || m.bytes >= kMemoBytes) {
+    m.answers.clear();
+    m.bytes = 0;
+    m.stamp = counter;
+    m.writes = f.writes;
+  }
+  m.bytes += question.size() + answer.bytes.size();
+  m.answers.insert_or_assign(std::move(question), std::move(answer));
+}
+
+bool SqliteEngine::Inst::aheadHolds(const DataFile& f, const ReadAhead& ahead) const {
+  std::uint32_t counter = 0;
+  return ahead.stamped && ahead.writes == f.writes && f.changeCounter(counter) && counter == ahead.stamp;
+}
+
+int SqliteEngine::Inst::readAhead(DataFile& f, SqlStatements& s, int k, KeyCursor& c, bool inSet) {
+  ReadAhead& a = c.ahead;
+  a.inSet = inSet;
+  // Without the change counter nothing read ahead could be trusted later.
+  std::uint32_t counter = 0;
+  bool stamped = f.changeCounter(counter);
+  a.want = stamped ? std::clamp(a.want * 2, kAheadFirst, kAheadMost) : 1;
+  // Outside a batch the rows and the counter come from one read transaction;
+  // inside one the batch holds the file's write lock.
+  bool ownRead = batch.depth == 0 && stamped;
+  if (ownRead) {
+    SqlUse begin(s.get(SqlStatements::kBeginRead));
+    int rc = begin.get() ? begin.step() : s.lastError();
+    if (rc != SQLITE_DONE) return stepFail(f, s, rc);
+  }
+  int rc = 0;
+  if (c.keyPending) {
+    // Where the cursor stands: the record's key as stored, or, when it was
+    // deleted meanwhile, as its body gives it (its row is still read ahead).
+    SqlUse stored(s.key(SqlStatements::kKeyOf, k));
+    int step = stored.get() ? stored.bind(1, c.id).step() : s.lastError();
+    if (step == SQLITE_ROW) c.key.assign(stored.bytes(0));
+    else c.key = f.layout.keys[k].of(a.body(a.rows[a.next - 1]));
+    if (step != SQLITE_ROW && step != SQLITE_DONE) rc = stepFail(f, s, step);
+    c.keyPending = false;
+  }
+  a.clear();
+  std::size_t bytes = 0;
+  bool first = true, setEnded = false;
+  // Takes the rows of one statement; true when it gave all it was asked for.
+  auto take = [&](SqlUse& q, std::size_t asked, int& rc) {
+    std::size_t got = 0;
+    for (;;) {
+      int step = q.step();
+      if (first && stamped) stamped = f.changeCounter(counter);  // read under the read lock
+      first = false;
+      if (step == SQLITE_DONE) return false;
+      if (step != SQLITE_ROW) {
+        rc = stepFail(f, s, step);
+        return false;
+      }
+      // Only a set needs each row's key, to find where it ends.
+      std::string_view key = inSet ? q.bytes(2) : std::string_view();
+      if (inSet && key.compare(0, c.prefix.size(), c.prefix) != 0) {
+        setEnded = true;
+        return false;
+      }
+      std::string_view body = q.bytes(1);
+      a.add(q.integer(0), key, body);
+      bytes += body.size();
+      if (++got >= asked || bytes >= kAheadBytes) return true;
+    }
+  };
+  bool full = false;
+  if (!rc && k < 0) {
+    SqlUse next(s.get(SqlStatements::kPhysicalNext));
+    if (!next.get()) rc = prepareFail(f, s);
+    else full = take(next.bind(1, c.id).bind(2, static_cast<std::int64_t>(a.want)), a.want, rc);
+  } else if (!rc) {
+    if (f.layout.keys[k].duplicates) {
+      SqlUse same(s.key(inSet ? SqlStatements::kSameAfter : SqlStatements::kSameAfterBodies, k));
+      if (!same.get()) rc = prepareFail(f, s);
+      else
+        full = take(same.bind(1, std::string_view(c.key)).bind(2, c.id).bind(3, static_cast<std::int64_t>(a.want)),
+                    a.want, rc);
+    }
+    if (!rc && !full && !setEnded) {
+      std::size_t asked = a.want - a.rows.size();
+      SqlUse after(s.key(inSet ? SqlStatements::kAfter : SqlStatements::kAfterBodies, k));
+      if (!after.get()) rc = prepareFail(f, s);
+      else full = take(after.bind(1, std::string_view(c.key)).bind(2, static_cast<std::int64_t>(asked)), asked, rc);
+    }
+  }
+  if (ownRead) {
+    SqlUse end(s.get(SqlStatements::kCommit));
+    int ended = end.get() ? end.step() : s.lastError();
+    if (!rc && ended != SQLITE_DONE) rc = stepFail(f, s, ended);
+  }
+  if (rc) {
+    a.clear();
+    return rc;
+  }
+  a.ends = !full;
+  a.stamped = stamped;
+  a.stamp = counter;
+  a.writes = f.writes;
+  return 0;
+}
+
+int SqliteEngine::Inst::nextInOrder(DataFile& f, int k, KeyCursor& c, bool inSet, std::span<char> buffer) {
+  ReadAhead& a = c.ahead;
+  if (a.inSet != inSet || a.empty() || !aheadHolds(f, a)) {
+    SqlStatements* s = route(f);
+    if (!s) return report.error;
+    if (int rc = readAhead(f, *s, k, c, inSet)) return rc;
+  }
+  if (a.next >= a.rows.size()) return fail(kIsamNotFound, f.number);
+  const ReadAhead::Row& row = a.rows[a.next];
+  if (int rc = becomeCurrent(f, row.id, a.body(row), buffer)) return rc;
+  c.valid = true;
+  c.id = row.id;
+  c.keyPending = k >= 0 && !inSet;
+  if (inSet) c.key.assign(a.key(row));
+  ++a.next;
+  return 0;
 }
 
 int SqliteEngine::Inst::readSerial(SqlStatements& s, DataFile& f, std::int64_t& serial) {
@@ -488,6 +722,31 @@ int SqliteEngine::Inst::writeSerial(SqlStatements& s, DataFile& f, std::int64_t 
   if (!set.get()) return prepareFail(f, s);
   int rc = set.bind(1, serial).step();
   return rc == SQLITE_DONE ? 0 : stepFail(f, s, rc);
+}
+
+int SqliteEngine::Inst::takeSerial(SqlStatements& s, DataFile& f, std::int64_t& serial) {
+  if (batch.depth == 0) {
+    int rc = readSerial(s, f, serial);
+    return rc ? rc : writeSerial(s, f, ++serial);
+  }
+  if (!f.batchSerialRead) {
+    if (int rc = readSerial(s, f, f.batchSerial)) return rc;
+    f.batchSerialRead = true;
+  }
+  serial = ++f.batchSerial;
+  f.batchSerialChanged = true;
+  return 0;
+}
+
+int SqliteEngine::Inst::writeBatchSerials() {
+  for (auto& f : files) {
+    if (!f->batchSerialChanged) continue;
+    SqlStatements* s = route(*f);
+    if (!s) return report.error;
+    if (int rc = writeSerial(*s, *f, f->batchSerial)) return doom(rc);
+    f->batchSerialChanged = false;
+  }
+  return 0;
 }
 
 int SqliteEngine::Inst::insert(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,19 +28,91 @@ inline constexpr char kEngineLockName[] = "ENGINE.LOK";
 // room for this many new ones.
 inline constexpr std::size_t kMaxAttached = 10;
 inline constexpr std::size_t kKeepAttached = 6;
+// Closed files whose connections an instance keeps for opening them again.
+// A search walks every topic's two files in turn, so it is a few hundred.
+inline constexpr std::size_t kParkedFiles = 256;
+inline constexpr std::size_t kKeptLockFiles = 128;
 
 // The file-name part in one case, as every name of the database is kept.
 std::string diskName(std::string_view name);
 // Copies as much of `bytes` as fits; the count copied.
 std::size_t copyOut(std::span<char> buffer, std::string_view bytes);
 
-// A place in one key's order.
+// Rows read ahead of a cursor in its order, under one read transaction.
+// They stand for the file only while its change counter and this
+// instance's writes to it are what they were when the rows were read.
+struct ReadAhead {
+  // A row's key and body lie one after the other in `bytes`.
+  struct Row {
+    std::int64_t id = 0;
+    std::size_t at = 0;
+    std::uint32_t keyLength = 0;
+    std::uint32_t bodyLength = 0;
+  };
+  std::vector<Row> rows;
+  std::string bytes;
+  std::size_t next = 0;   // the first row not handed out yet
+  bool ends = false;      // the order (or the set) ends after the rows
+  bool inSet = false;     // read for a set: they stop at its prefix
+  bool stamped = false;   // the change counter was read with them
+  std::uint32_t stamp = 0;
+  std::uint64_t writes = 0;
+  std::size_t want = 0;   // how many rows the last reading asked for
+
+  bool empty() const { return next >= rows.size() && !ends; }
+  void clear() {
+    rows.clear();
+    bytes.clear();
+    next = 0;
+    ends = false;
+  }
+  void add(std::int64_t id, std::string_view key, std::string_view body) {
+    rows.push_back({id, bytes.size(), static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(body.size())});
+    bytes.append(key).append(body);
+  }
+  std::string_view key(const Row& row) const { return std::string_view(bytes).substr(row.at, row.keyLength); }
+  std::string_view body(const Row& row) const {
+    return std::string_view(bytes).substr(row.at + row.keyLength, row.bodyLength);
+  }
+};
+
+// Answers of reads by key (a record under a key, the key value nearest a
+// target, a count), kept like rows read ahead: while the change counter
+// and this instance's writes are what they were when they were read.
+struct Memo {
+  struct Answer {
+    bool found = false;
+    std::int64_t number = 0;  // the record's id, or the count
+    std::string bytes;        // the record, or the key value
+  };
+  std::unordered_map<std::string, Answer> answers;
+  std::uint32_t stamp = 0;
+  std::uint64_t writes = 0;
+  std::size_t bytes = 0;
+};
+
+// A place in one key's order (or in physical order, without a key).
 struct KeyCursor {
   bool valid = false;
   std::string key;
   std::int64_t id = 0;
   bool inSet = false;
   std::string prefix;
+  ReadAhead ahead;
+  // The cursor stands at a row read ahead without its key: `key` is still
+  // that of an earlier place, and is settled before the next reading.
+  bool keyPending = false;
+
+  // Stands at a record read on its own; nothing is read ahead of it yet.
+  void placeAt(std::string at, std::int64_t record, bool set) {
+    valid = true;
+    key = std::move(at);
+    id = record;
+    inSet = set;
+    keyPending = false;
+    ahead.clear();
+    ahead.want = 0;
+  }
 };
 
 struct HeldLock {
@@ -75,10 +148,21 @@ struct SqliteEngine::DataFile {
   int number = -1;
   std::string name;  // as on disk
   std::string path;
+  std::uint64_t device = 0;  // the file's identity when it was opened
+  std::uint64_t inode = 0;
+  // The change counter when it was closed: unchanged, so is its layout.
+  bool parkedStamped = false;
+  std::uint32_t parkedStamp = 0;
   bool listed = false;  // a fixed file of the parameter file
   IsamFileLayout layout;
   sqlite3* db = nullptr;
   std::unique_ptr<SqlStatements> own;
+  // SQLite's own handle of the file, through which its first page is read
+  // for the change counter; null where that reading cannot be trusted.
+  sqlite3_file* pages = nullptr;
+  // Rises with every write of this instance to the file and at the end of
+  // every batch, so rows read before are not taken for the file after.
+  std::uint64_t writes = 0;
 
   bool hasCurrent = false;
   std::int64_t currentId = 0;
@@ -89,8 +173,15 @@ struct SqliteEngine::DataFile {
   bool serialFromAdd = false;  // the last serial event was an add
   std::int64_t lastSerial = 0;
   std::int64_t reserved = 0;   // handed out by serialNumber for the next add
+  // Inside a batch the serial counter is kept here once read, and written
+  // back when the batch commits: nobody else can write the file meanwhile.
+  bool batchSerialRead = false;
+  bool batchSerialChanged = false;
+  std::int64_t batchSerial = 0;
 
   std::vector<sqliteinstance::HeldLock> held;
+  std::vector<sqliteinstance::HeldLock> waits;  // records found taken, waited for
+  sqliteinstance::Memo memo;
 
   DataFile();
   ~DataFile();
@@ -105,6 +196,13 @@ struct SqliteEngine::DataFile {
   // Whether record `id` has a 32-bit position; ids of a damaged file may not.
   bool hasPosition(std::int64_t id) const;
   std::int32_t positionOf(std::int64_t id) const;
+  // The change counter the file holds now (SQLite raises it with every
+  // commit that changed the file); false when it cannot be read so.
+  bool changeCounter(std::uint32_t& counter) const;
+  void forgetBatchSerial();
+  // Forgets what belongs to one open: the current record, cursors, serial
+  // numbers handed out. The connection and what it read stay.
+  void forgetOpen();
 };
 
 struct SqliteEngine::Inst {
@@ -116,6 +214,12 @@ struct SqliteEngine::Inst {
   std::vector<DataFile*> byNumber;
   std::vector<int> keyOf;  // -1: the number is a data file's own
   std::vector<std::unique_ptr<DataFile>> files;
+  // Files closed lately, with their connections kept, so that the files of
+  // many topics taking turns in few file numbers open again cheaply.
+  std::vector<std::unique_ptr<DataFile>> parked;
+  // Descriptions of lock files named lately, kept (holding no lock) for
+  // the files that open again.
+  std::vector<std::shared_ptr<IsamLockFile>> lockFiles;
   std::vector<sqliteinstance::LockEntry> entries;
   std::shared_ptr<IsamLockFile> engineLock;
   std::map<std::string, sqliteinstance::OpenRef> openRefs;
@@ -127,6 +231,7 @@ struct SqliteEngine::Inst {
     int failed = 0;
     bool inTxn = false;
     bool gate = false;
+    bool gateWait = false;  // says at the gate that it waits
     std::map<std::string, sqliteinstance::Attached> attached;
     std::uint64_t clock = 0;
     int nextSchema = 0;
@@ -182,6 +287,8 @@ struct SqliteEngine::Inst {
   int openNamed(const std::string& path, const std::string& name, int number, bool exclusive,
                 bool listed, const IsamFileLayout* expected);
   void closeData(DataFile& f);
+  // The parked connection of that very file (same path and identity), or null.
+  std::unique_ptr<DataFile> unpark(const std::string& path, std::uint64_t device, std::uint64_t inode);
 
   // Batches.
   void detach(const std::string& path);
@@ -202,16 +309,31 @@ struct SqliteEngine::Inst {
   // Records.
   // Makes a found record current, after taking its lock when reads lock. A
   // newly locked record is read again under its lock.
-  int becomeCurrent(DataFile& f, SqlStatements& s, std::int64_t id, std::string_view body,
-                    std::span<char> buffer);
+  int becomeCurrent(DataFile& f, std::int64_t id, std::string_view body, std::span<char> buffer);
   // Steps a statement over (id, body[, key]) rows; 101 when it yields none.
   int readRow(DataFile& f, SqlStatements& s, SqlUse& use, std::span<char> buffer,
               sqliteinstance::KeyCursor* cursor);
-  // The next row after the cursor in a key's order.
-  int nextInOrder(DataFile& f, SqlStatements& s, int k, sqliteinstance::KeyCursor& c,
-                  std::span<char> buffer);
+  // The next row after the cursor in a key's order (k >= 0) or in physical
+  // order (k < 0); a set stops at the cursor's prefix. The cursor moves only
+  // when a record became current.
+  int nextInOrder(DataFile& f, int k, sqliteinstance::KeyCursor& c, bool inSet, std::span<char> buffer);
+  // A remembered answer that still stands for the file, or null.
+  const sqliteinstance::Memo::Answer* recall(DataFile& f, const std::string& question);
+  // Keeps an answer read between two readings of the change counter that
+  // agree: no commit can have come between them and the read.
+  void remember(DataFile& f, std::string question, sqliteinstance::Memo::Answer answer, bool before,
+                std::uint32_t counter);
+  // Whether the rows read ahead still stand for the file.
+  bool aheadHolds(const DataFile& f, const sqliteinstance::ReadAhead& ahead) const;
+  // Reads the rows after the cursor into its read-ahead.
+  int readAhead(DataFile& f, SqlStatements& s, int k, sqliteinstance::KeyCursor& c, bool inSet);
   int readSerial(SqlStatements& s, DataFile& f, std::int64_t& serial);
   int writeSerial(SqlStatements& s, DataFile& f, std::int64_t serial);
+  // A fresh serial number of the file, taken for good (in a batch: when the
+  // batch commits).
+  int takeSerial(SqlStatements& s, DataFile& f, std::int64_t& serial);
+  // Writes back the serial counters a batch kept; before its commit.
+  int writeBatchSerials();
   int insert(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body);
   int update(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body);
   int maxId(SqlStatements& s, DataFile& f, std::int64_t& id);

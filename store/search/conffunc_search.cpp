@@ -57,10 +57,12 @@ std::unique_ptr<CDictItem> ConfFunc::getIndexEntry(std::int32_t word) {
   return item->comments() ? std::move(item) : nullptr;
 }
 
-int ConfFunc::addIndexEntry(std::int32_t word, std::int32_t comment) {
+int ConfFunc::addIndexEntry(std::int32_t word, std::int32_t comment) { return addIndexEntries(word, {comment}); }
+
+int ConfFunc::addIndexEntries(std::int32_t word, const std::vector<std::int32_t>& comments) {
   TDatabase* db = store();
   std::int32_t file = openIndexFile(true);
-  if (!db || file == 0) return -1;
+  if (!db || file == 0 || comments.empty()) return -1;
   std::string key = indexKey(word);
   // A second round merges into the record that another workstation added
   // between our read and our add.
@@ -71,45 +73,91 @@ int ConfFunc::addIndexEntry(std::int32_t word, std::int32_t comment) {
         db->endUpdate();
         return -1;
       }
-      if (item.comments()->indexOf(comment) >= 0) {
+      bool added = false;
+      for (std::int32_t comment : comments) {
+        if (item.comments()->indexOf(comment) >= 0) continue;
+        item.comments()->insert(comment);
+        added = true;
+      }
+      if (!added) {
         db->endUpdate();  // indexed already: nothing to write
         return 0;
       }
-      item.comments()->insert(comment);
       return db->updateRec(file, item.toRecord()->view());
     }
     int error = db->getError();
     if (error != dbErrNotFound) return error != 0 ? error : -1;
-    CDictItem fresh(word, comment);
+    CDictItem fresh(word, comments.front());
+    for (std::size_t i = 1; i < comments.size(); ++i) fresh.comments()->insert(comments[i]);
     int added = db->addRec(file, fresh.toRecord()->view(), nullptr);
     if (added != dbErrDuplicateKey || round > 0) return added;
   }
 }
 
-void ConfFunc::indexWords(const CAppend& comment, VObject* progressTarget, ConfProgress progress) {
+namespace {
+
+// One commit's share of an indexing: a few comments' words, so that no
+// commit holds the store's write locks for long.
+constexpr std::size_t kShareComments = 32;
+constexpr std::size_t kShareWords = 4096;
+
+}  // namespace
+
+void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* progressTarget, ConfProgress progress) {
   ConfManager* mgr = manager();
   TDatabase* db = store();
   if (!mgr || !db) return;
   std::int32_t file = openIndexFile(true);
   if (file == 0) {
-    logUnindexed(comment.number(), -1);
+    for (std::int32_t number : numbers) logUnindexed(number, -1);
     return;
   }
-  VOrdCollect words;
-  collectWords(comment, words);
-  // The whole comment is one commit. A batch never waits for a record that
-  // another workstation holds, so a comment it could not index is tried
-  // again call by call, where each locked read waits as everywhere else;
-  // one that fails even then is logged for a rebuild to mend.
-  bool indexed = false;
-  {
-    TDbBatch batch(*db);
-    indexed = batch.began() == 0 && indexWordList(words, comment.number(), progressTarget, progress) &&
-              batch.commit() == 0;
+  struct Comment {
+    std::int32_t number;
+    std::unique_ptr<VOrdCollect> words;
+  };
+  std::size_t done = 0;
+  for (std::size_t next = 0; next < numbers.size();) {
+    // The share's comments, and each word with the comments that hold it.
+    std::vector<Comment> share;
+    std::map<std::string, std::vector<std::int32_t>> words;
+    std::size_t entries = 0;
+    for (; next < numbers.size() && share.size() < kShareComments && entries < kShareWords; ++next) {
+      std::unique_ptr<CAppend> comment = getAppend(numbers[next]);
+      if (!comment) continue;
+      auto list = std::make_unique<VOrdCollect>();
+      collectWords(*comment, *list);
+      for (VObject* word : *list) {
+        std::vector<std::int32_t>& holders = words[TSrchableStr::indexedWord(static_cast<const VString*>(word)->str())];
+        if (holders.empty() || holders.back() != numbers[next]) holders.push_back(numbers[next]);
+      }
+      entries += list->count();
+      share.push_back({numbers[next], std::move(list)});
+    }
+    // The whole share is one commit. A batch never waits for a record that
+    // another workstation holds, so a share it could not index is tried
+    // again comment by comment and call by call, where each locked read
+    // waits as everywhere else; a comment that fails even then is logged
+    // for a rebuild to mend.
+    bool indexed = false;
+    {
+      TDbBatch batch(*db);
+      indexed = batch.began() == 0;
+      for (auto it = words.begin(); indexed && it != words.end(); ++it) {
+        VString word(it->first);
+        std::int32_t id = mgr->addDictWord(word, *this);
+        indexed = id >= 0 && addIndexEntries(id, it->second) == 0;
+      }
+      indexed = indexed && batch.commit() == 0;
+    }
+    for (Comment& c : share) {
+      if (!indexed && !indexWordList(*c.words, c.number)) logUnindexed(c.number, file);
+      c.words->deleteAll();
+    }
+    // Outside any commit: whoever reports may wait for the user here.
+    done = next;
+    report(progressTarget, progress, static_cast<std::int32_t>(static_cast<double>(done) / numbers.size() * 100.0));
   }
-  if (!indexed) indexed = indexWordList(words, comment.number(), progressTarget, progress);
-  if (!indexed) logUnindexed(comment.number(), file);
-  words.deleteAll();
 }
 
 void ConfFunc::logUnindexed(std::int32_t comment, std::int32_t file) {
@@ -134,21 +182,18 @@ void ConfFunc::collectWords(const CAppend& comment, VOrdCollect& words) {
   if (const VString* origin = textOf(comment.part(CAppend::kOrigin))) words.add(new VString(*origin));
 }
 
-bool ConfFunc::indexWordList(const VOrdCollect& words, std::int32_t number, VObject* progressTarget,
-                             ConfProgress progress) {
+bool ConfFunc::indexWordList(const VOrdCollect& words, std::int32_t number) {
   ConfManager* mgr = manager();
-  const std::size_t total = words.count();
-  for (std::size_t i = 0; i < total; ++i) {
+  for (std::size_t i = 0; i < words.count(); ++i) {
     VString word(TSrchableStr::indexedWord(static_cast<const VString*>(words.at(i))->str()));
     std::int32_t id = mgr->addDictWord(word, *this);
     if (id < 0 || addIndexEntry(id, number) != 0) return false;
-    report(progressTarget, progress, static_cast<std::int32_t>(static_cast<double>(i + 1) / total * 100.0));
   }
   return true;
 }
 
 void ConfFunc::indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) {
-  if (std::unique_ptr<CAppend> comment = getAppend(number)) indexWords(*comment, progressTarget, progress);
+  indexAppends({number}, progressTarget, progress);
 }
 
 // The index a rebuild makes, in memory until it is written in one commit.
@@ -299,7 +344,7 @@ std::unique_ptr<TSortedIntegerArray> ConfFunc::search(const TString& query) {
   std::unique_ptr<TSortedIntegerArray> numbers = evaluate(expression.str());
   if (!numbers) return nullptr;
   // A case-sensitive search has checked the dates with each term.
-  if (!caseSensitive_) keepDated(*numbers, [](const CAppend&) { return true; });
+  if (!caseSensitive_) keepWithinDates(*numbers);
   if (numbers->count() == 0) return nullptr;
   return numbers;
 }
@@ -315,6 +360,47 @@ void ConfFunc::keepDated(TSortedIntegerArray& numbers, const std::function<bool(
     }
     if (!comment || comment->time() > endDate_ || !holds(*comment)) numbers.removeAt(i);
   }
+}
+
+void ConfFunc::keepWithinDates(TSortedIntegerArray& numbers) {
+  // The numbers of stored comments: outside the stored ones there are none;
+  // inside them only a topic whose count falls short of its span has gaps.
+  std::vector<std::int32_t> kept;
+  std::int32_t first = firstAppendNumber(), last = lastAppendNumber();
+  bool gaps = std::int64_t{appendCount()} != std::int64_t{last} - first + 1;
+  for (std::int32_t i = 0; i < numbers.count(); ++i) {
+    std::int32_t n = numbers.at(i), stored = n;
+    if (n < first || n > last || (gaps && (nearAppendNumber(stored, true) != 0 || stored != n))) continue;
+    kept.push_back(n);
+  }
+  // Comment times rise with their numbers: the dates keep one run of the
+  // numbers. The topic's first and last comments tell whether the dates
+  // cut it at all; where they do, a binary search finds the cut, and a
+  // comment gone meanwhile goes from the numbers.
+  std::int32_t time = 0;
+  auto timeOf = [&](std::int32_t number) { return appendTime(number, time) == 0; };
+  auto cut = [&](auto past) {
+    std::size_t low = 0, high = kept.size();
+    while (low < high) {
+      std::size_t middle = low + (high - low) / 2;
+      if (!timeOf(kept[middle])) {
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(middle));
+        --high;
+      } else if (past(time)) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    return kept.begin() + static_cast<std::ptrdiff_t>(low);
+  };
+  if (!kept.empty() && !(timeOf(first) && time >= startDate_))
+    kept.erase(kept.begin(), cut([&](std::int32_t t) { return t >= startDate_; }));
+  if (!kept.empty() && !(timeOf(last) && time <= endDate_))
+    kept.erase(cut([&](std::int32_t t) { return t > endDate_; }), kept.end());
+  if (static_cast<std::size_t>(numbers.count()) == kept.size()) return;
+  numbers.clear();
+  for (std::int32_t n : kept) numbers.append(n);
 }
 
 std::int32_t ConfFunc::searchFirst(const TString& query) {

@@ -79,4 +79,28 @@ void CAppend::getFrom(VArchiver& archive) {
   parts_.reset(read ? read.release() : new VObjArray(10));
 }
 
+namespace {
+
+// Takes a comment's image as far as its time and no further.
+class CAppendTime : public VObject {
+ public:
+  void getFrom(VArchiver& archive) override {
+    VTextMode text(archive);
+    archive.getLong();
+    time = archive.getLong();
+  }
+  std::int32_t time = 0;
+};
+
+}  // namespace
+
+bool CAppend::timeOfImage(std::string_view image, std::int32_t& time) {
+  VArchiver archive;
+  archive.assign(image.data(), image.size());
+  CAppendTime read;
+  if (archive.getObject(&read) != &read || archive.isBad()) return false;
+  time = read.time;
+  return true;
+}
+
 V_REGISTER(CAppend, "CAppend", vCreate<CAppend>, &VObject::classRecord());

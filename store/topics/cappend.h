@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vobject.h"
@@ -53,6 +54,10 @@ class CAppend : public VObject {
   // words and text are compared upper-cased.
   int findPhrase(const VOrdCollect& words, int distance, bool ordered, bool caseSensitive, bool wholeWord,
                  std::int32_t& item, std::int32_t& offset) const;
+
+  // The time of the comment that a stored image (the record after its key)
+  // holds, read without its parts; false when the image holds none.
+  static bool timeOfImage(std::string_view image, std::int32_t& time);
 
   // Version 0, time, number, then the parts array as one object.
   void getFrom(VArchiver& archive) override;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/thandle.h"
 #include "foundation/tmessageable.h"
@@ -96,6 +97,10 @@ class Conference : public VObject, public TMessageable {
   virtual int reindex(VObject* progressTarget, ConfProgress progress) = 0;
   virtual int clearIndex() = 0;
   virtual void indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) = 0;
+  // Indexes the comments, several to a commit; the progress, reported
+  // between commits and never inside one, counts the comments done.
+  virtual void indexAppends(const std::vector<std::int32_t>& numbers, VObject* progressTarget,
+                            ConfProgress progress) = 0;
 
   // --- identity and the frame's values ---------------------------------------------
   // The topic kind, read from the information record once.

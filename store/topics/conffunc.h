@@ -65,15 +65,14 @@ class ConfFunc : public Conference {
   // the old one stays.
   int reindex(VObject* progressTarget, ConfProgress progress) override;
   void indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) override;
+  void indexAppends(const std::vector<std::int32_t>& numbers, VObject* progressTarget, ConfProgress progress) override;
 
   // The comment numbers indexed for the word, or null.
   std::unique_ptr<CDictItem> getIndexEntry(std::int32_t word);
   // Adds the comment to the word's record under the record lock; the code.
   int addIndexEntry(std::int32_t word, std::int32_t comment);
-  // Enters the comment's author, words, extra text and origin into the
-  // master dictionary and this topic's index, in one commit or else call
-  // by call; a comment that cannot be indexed is written to the error log.
-  void indexWords(const CAppend& comment, VObject* progressTarget, ConfProgress progress);
+  // The same for several comments at once: one rewrite of the record.
+  int addIndexEntries(std::int32_t word, const std::vector<std::int32_t>& comments);
   // One term of a compiled expression: "@W" with the typed word and
   // (word number, dictionary word) pairs, or "@P" with the order flag,
   // distance, phrase text and an expression of its words.
@@ -99,6 +98,9 @@ class ConfFunc : public Conference {
   virtual int deleteAppend(std::int32_t number) = 0;
   // The stored comment, or null (the code in the store).
   virtual std::unique_ptr<CAppend> getAppend(std::int32_t number) = 0;
+  // The time of a stored comment, read without the rest of it: 0, 903 when
+  // there is no such comment, or the store's code.
+  virtual int appendTime(std::int32_t number, std::int32_t& time) = 0;
   virtual int addMemberRecord(std::unique_ptr<CMemberData> member) = 0;
   // With `add` a new record; without, rewrites the record read by
   // readStatus and ends its lock.
@@ -135,6 +137,9 @@ class ConfFunc : public Conference {
   // Walking down from the highest number, keeps the comments within the
   // search dates for which `holds` answers true.
   void keepDated(TSortedIntegerArray& numbers, const std::function<bool(const CAppend&)>& holds);
+  // Keeps the numbers of stored comments within the search dates, reading
+  // only the times that tell where the dates cut the topic.
+  void keepWithinDates(TSortedIntegerArray& numbers);
   // The words of the comment that the index takes, in order, each once.
   void collectWords(const CAppend& comment, VOrdCollect& words);
   // Writes a comment that could not be indexed to the store's error log.
@@ -147,7 +152,7 @@ class ConfFunc : public Conference {
   bool numberRebuiltWords(Rebuild& rebuild);
   int writeRebuilt(Rebuild& rebuild, bool complete);
   // Enters the words for comment `number`; false at the first failure.
-  bool indexWordList(const VOrdCollect& words, std::int32_t number, VObject* progressTarget, ConfProgress progress);
+  bool indexWordList(const VOrdCollect& words, std::int32_t number);
 
   std::int32_t startDate_ = 0;
   std::int32_t endDate_ = 0;

@@ -310,6 +310,18 @@ std::unique_ptr<CAppend> ConfFuncCtree::getAppend(std::int32_t number) {
   return db->get<CAppend>(file, bigEndian(number), kNumberLength);
 }
 
+int ConfFuncCtree::appendTime(std::int32_t number, std::int32_t& time) {
+  TDatabase* db = store();
+  std::int32_t file = openAppendFile(true);
+  if (!db || file == 0) return -1;
+  std::unique_ptr<VString> record = db->getRec(file, bigEndian(number));
+  if (!record) return db->getError() != 0 ? db->getError() : -1;
+  std::string_view image = record->view();
+  // A record that holds no comment counts as none, as it does when read whole.
+  bool read = image.size() >= kNumberLength && CAppend::timeOfImage(image.substr(kNumberLength), time);
+  return read ? 0 : dbErrNotFound;
+}
+
 template <typename Change>
 int ConfFuncCtree::changeUnderStatus(std::int16_t logType, Change change) {
   TDatabase* db = store();

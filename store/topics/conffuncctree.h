@@ -61,6 +61,7 @@ class ConfFuncCtree : public ConfFunc {
   std::int32_t openIndexFile(bool shared) override;
   int deleteAppend(std::int32_t number) override;
   std::unique_ptr<CAppend> getAppend(std::int32_t number) override;
+  int appendTime(std::int32_t number, std::int32_t& time) override;
   int addMemberRecord(std::unique_ptr<CMemberData> member) override;
   int putStatus(std::unique_ptr<CStatus> status, bool add) override;
   std::unique_ptr<CStatus> getStatus() override;

@@ -73,6 +73,7 @@ class ConfShell : public Conference {
   int reindex(VObject*, ConfProgress) override { return -1; }
   int clearIndex() override { return -1; }
   void indexAppend(std::int32_t, VObject*, ConfProgress) override {}
+  void indexAppends(const std::vector<std::int32_t>&, VObject*, ConfProgress) override {}
 
   // Version 1, handle, status, unreadCount, kind, order; name, key string,
   // channel and binding are not kept.

@@ -19,6 +19,7 @@
 #include "store/topics/cappend.h"
 #include "store/topics/conference.h"
 #include "platform/views/kernel/vsunken.h"
+#include "windows/conversation/cconfviewer.h"
 #include "windows/progress/cprogdlg.h"
 #include "windows/search/csmindlg.h"
 #include "windows/search/csoptdlg.h"
@@ -50,12 +51,12 @@ CSrchDlg::CSrchDlg(CTopView& frame, CSearchData& parameters, bool alphabetical, 
     : VDialog(&frame, resText(168), Units{0, 0, 244, 173}),
       frame_(frame),
       parameters_(parameters),
-      query_(std::make_unique<CQuery>()),
       filter_(filter),
       shortTitle_(resText(168)) {
   opener_ = [this](Conference* topic, std::int32_t comment) { return frame_.openTopic(topic, comment, true); };
-  query_->setCriteria([this](std::int32_t s, std::int32_t m, std::int32_t t) { progress(s, m, t); },
-                      [this](const VString& text) { statusText(text); });
+  auto query = std::make_unique<CQuery>();
+  query->setCriteria([this](std::int32_t s, std::int32_t m, std::int32_t t) { progress(s, m, t); },
+                     [this](const VString& text) { statusText(text); });
   centre();
   // The panels first, so that the controls lie above them.
   for (auto [name, place] : {std::pair{"buttonBar", kButtonBar}, std::pair{"textPanel", kTextPanel},
@@ -105,7 +106,12 @@ CSrchDlg::CSrchDlg(CTopView& frame, CSearchData& parameters, bool alphabetical, 
   results_->setDoubleClickAction(VCallback(this, &CSrchDlg::lineDoubleClicked));
   addButton("open", resText(5015), vPercent(5.33), vPercent(31.09), vPercent(12.70), vPercent(6.94),
             VCallback(this, &CSrchDlg::openSelected));
+  // The label's letter (Alt+V) takes the focus to the viewer after it.
   addLabel("viewerLabel", resText(249), vPercent(4.10), vPercent(48.55), vPercent(9.84), vPercent(5.20));
+  VFrame viewerPlace = frameOf({2.87, 54.04, 94.26, 42.12});
+  viewer_ = std::make_unique<CConfViewer>(std::move(query), &frame, this, viewerPlace);
+  addControl("viewer", *viewer_, viewerPlace.x, viewerPlace.y, viewerPlace.width, viewerPlace.height);
+  viewer_->setClientCallbacks([this](std::int32_t) { viewerMoved(); }, nullptr);
   VFrame statusPlace = frameOf({4.92, 63.58, 90.16, 6.94});
   status_ = std::make_unique<TStatusBox>(statusPlace.x, statusPlace.y, statusPlace.width, statusPlace.height, this,
                                          true, true);
@@ -116,7 +122,7 @@ CSrchDlg::CSrchDlg(CTopView& frame, CSearchData& parameters, bool alphabetical, 
   addButton("enter", VString(), 0, 0, 0, 0, VCallback(this, &CSrchDlg::enterPressed), true);
   for (const char* name : {"textLabel", "topicsLabel", "viewerLabel", "open"}) setControlFont(name, boldFont());
   addKey(VK_F1, VCallback(this, &CSrchDlg::help));
-  for (const char* name : {"viewerLabel", "status", "stop"}) showControl(name, false);
+  for (const char* name : {"viewer", "viewerLabel", "status", "stop"}) showControl(name, false);
   for (const char* name : {"first", "previous", "next", "last", "open"}) enableControl(name, false);
 
   // Every new dialog starts from these settings; the history stays.
@@ -146,6 +152,8 @@ CSrchDlg::~CSrchDlg() {
 }
 
 Tree* CSrchDlg::tree() const { return frame_.topicTree(); }
+
+CQuery& CSrchDlg::query() { return *viewer_->query(); }
 
 VString CSrchDlg::queryText(const VString& text, const CSearchData& parameters) {
   return VString(wsprintf(kQueryLimit + 1, "%s%c%s%c%s%c %s%ld %s%ld", "T=", '~', text.str(), '~', " K=",
@@ -227,12 +235,14 @@ void CSrchDlg::run(const VString& query) {
   listPending_ = true;
   queryText_ = query;
   setRunning(true);
+  showControl("viewer", false);
   showControl("viewerLabel", false);
   showControl("status", true);
   focusControl("stop");
   status_->setText(VString());
-  query_->setText(query);
-  if (t) query_->run(*t);
+  this->query().setText(query);
+  if (t) this->query().run(*t);
+  viewer_->reload(true);
   if (listPending_) {
     results_->setTree(t);
     listPending_ = false;
@@ -250,19 +260,20 @@ void CSrchDlg::run(const VString& query) {
   if (minimisedNow_ || found_ > 6) results_->refresh();
   setRunning(false);
   if (found_ > 0) {
+    showControl("viewer", true);
     showControl("viewerLabel", true);
     showControl("status", false);
-    focusControl("topics");
+    focusControl("viewer");
   } else {
     focusControl("text");
   }
+  parameters_.setSearching(false);
   current_ = 0;
   if (results_->count() > 0) {
     results_->setSel(0, true);
     showLine(0);
   }
   updateNavigation();
-  parameters_.setSearching(false);
 }
 
 void CSrchDlg::progress(std::int32_t searched, std::int32_t matched, std::int32_t total) {
@@ -292,12 +303,18 @@ void CSrchDlg::statusText(const VString& text) {
   VNotifier::instance().yield();
 }
 
-void CSrchDlg::stop() { query_->markStale(); }
+void CSrchDlg::stop() { query().markStale(); }
 
 void CSrchDlg::showLine(int line) {
   current_ = line;
   Conference* topic = results_->topicAt(line);
-  if (topic) query_->seekTopic(*topic);
+  if (topic) viewer_->showTopic(*topic);
+  updateNavigation();
+}
+
+void CSrchDlg::viewerMoved() {
+  if (parameters_.searching()) return;
+  selectQueryLine();
   updateNavigation();
 }
 
@@ -316,10 +333,8 @@ void CSrchDlg::moveLine(int step) {
 }
 
 void CSrchDlg::moveHit(int step) {
-  if (step > 0) query_->next();
-  else query_->previous();
-  if (query_->position() < 0) query_->seek(0);
-  if (query_->position() >= query_->count()) query_->seek(query_->count() - 1);
+  if (step > 0) viewer_->showNext();
+  else viewer_->showPrevious();
   selectQueryLine();
   updateNavigation();
 }
@@ -327,7 +342,7 @@ void CSrchDlg::moveHit(int step) {
 void CSrchDlg::selectQueryLine() {
   Conference* topic = nullptr;
   std::int32_t number = 0;
-  query_->next(topic, number);
+  query().next(topic, number);
   if (!topic) return;
   Conference* shown = results_->topicAt(current_);
   if (shown && shown->isEqual(topic)) return;
@@ -346,8 +361,8 @@ void CSrchDlg::updateNavigation() {
   if (parameters_.searching()) return;
   enableControl("first", current_ > 0);
   enableControl("last", current_ < found_ - 1 && current_ < results_->count() - 1);
-  enableControl("previous", query_->position() > 0);
-  enableControl("next", query_->position() < query_->count() - 1);
+  enableControl("previous", query().position() > 0);
+  enableControl("next", query().position() < query().count() - 1);
 }
 
 int CSrchDlg::openLine(int line) {
@@ -355,10 +370,10 @@ int CSrchDlg::openLine(int line) {
   // changed since the search, and a topic that left it is not opened.
   Conference* topic = frame_.findLoadedConf(results_->handleAt(line));
   if (!topic) return 0;
-  query_->seekTopic(*topic);
+  viewer_->showTopic(*topic);
   Conference* hit = nullptr;
   std::int32_t number = -1;
-  query_->next(hit, number);
+  query().next(hit, number);
   return opener_(topic, hit ? number : -1);
 }
 

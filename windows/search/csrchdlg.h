@@ -12,6 +12,7 @@
 #include "foundation/thandle.h"
 #include "platform/views/kernel/vdialog.h"
 
+class CConfViewer;
 class CQuery;
 class CSMinDlg;
 class CSearchData;
@@ -71,7 +72,9 @@ class CSrchDlg : public VDialog {
   ConfTreeBox& results() { return *results_; }
   VComboBox& searchText() { return *text_; }
   TStatusBox& statusBox() { return *status_; }
-  CQuery& query() { return *query_; }
+  // The query of the last search, which the viewer owns and shows.
+  CQuery& query();
+  CConfViewer& viewer() { return *viewer_; }
   CSMinDlg* minimisedBox() const { return minimised_.get(); }
   const VString& shortTitle() const { return shortTitle_; }
   const VString& lastQuery() const { return queryText_; }
@@ -91,6 +94,7 @@ class CSrchDlg : public VDialog {
   void moveLine(int step);
   void moveHit(int step);
   void selectQueryLine();
+  void viewerMoved();
   void showLine(int line);
   void updateNavigation();
   void setRunning(bool on);
@@ -100,8 +104,8 @@ class CSrchDlg : public VDialog {
 
   CTopView& frame_;
   CSearchData& parameters_;
-  std::unique_ptr<CQuery> query_;
   std::unique_ptr<ConfTreeBox> results_;
+  std::unique_ptr<CConfViewer> viewer_;
   std::unique_ptr<VComboBox> text_;
   std::unique_ptr<TStatusBox> status_;
   std::unique_ptr<CSMinDlg> minimised_;

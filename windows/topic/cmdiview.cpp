@@ -14,6 +14,7 @@
 #include "platform/views/drag/vbox.h"
 #include "platform/views/drag/vmouseview.h"
 #include "platform/views/kernel/vkeys.h"
+#include "platform/views/pictures/vicon.h"
 #include "platform/win/winstring.h"
 #include "store/records/cuserdata.h"
 #include "store/server/server.h"
@@ -71,7 +72,7 @@ CMDIView::CMDIView(CTopView& frame, Conference& topic, std::unique_ptr<CInfo> in
     splitterMoved(top + static_cast<int>(std::trunc(h * 0.2)));
   }
   picture_->loadItems(true);
-  icon_ = picture_->makeIcon();
+  setIconPicture(picture_->makeIcon());
   updateCaption();
 }
 
@@ -109,6 +110,13 @@ CMDIView::~CMDIView() {
 std::unique_ptr<CGraphicView> CMDIView::makePicture(bool panels, int height) {
   if (panels) return std::make_unique<CGVPanelView>(*frame_, *this, 0, 0, clientWidth(), height);
   return std::make_unique<CGVGalleryView>(*frame_, *this, 0, 0, clientWidth(), height);
+}
+
+// A minimised window shows its icon picture: the window system draws it
+// from the window's icon.
+void CMDIView::setIconPicture(std::unique_ptr<TBitMap> icon) {
+  icon_ = std::move(icon);
+  if (icon_ && icon_->hasBitmap()) vSetWindowIcon(*this, *icon_);
 }
 
 Conference* CMDIView::getConference() { return frame_ ? frame_->findLoadedConf(handle_) : nullptr; }
@@ -171,7 +179,7 @@ void CMDIView::refresh(bool reload) {
   if (picture_) {
     picture_->savePositions();
     picture_->rebuild();
-    icon_ = picture_->makeIcon();
+    setIconPicture(picture_->makeIcon());
   }
   if (conversation_) {
     conversation_->setTopicInfo(topic, info_.get());
@@ -190,7 +198,7 @@ void CMDIView::topicChanged(Conference& topic) {
     recomputeModerator();
     picture_->savePositions();
     picture_->rebuild();
-    icon_ = picture_->makeIcon();
+    setIconPicture(picture_->makeIcon());
     if (conversation_) conversation_->setTopicInfo(&topic, info_.get());
     updateCaption();
   } else {
@@ -207,9 +215,9 @@ void CMDIView::updateConversation(bool force) {
   conversation_->reload(force);
 }
 
-void CMDIView::setUpdated(int flag) {
-  updated_ = flag ? 1 : 0;
-  seenEnd_ = flag ? 0 : 1;
+void CMDIView::setUpdated(bool updated) {
+  updated_ = updated ? 1 : 0;
+  seenEnd_ = updated ? 0 : 1;
   updateCaption();
 }
 
@@ -244,7 +252,7 @@ void CMDIView::setPictureKind(bool panels) {
   picture_.reset();
   picture_ = makePicture(panels, root_ ? clientHeight() : split_);
   picture_->loadItems(true);
-  icon_ = picture_->makeIcon();
+  setIconPicture(picture_->makeIcon());
   if (hadFocus) {
     focusChild_ = picture_.get();
     picture_->setFocus();

@@ -53,14 +53,12 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   // --- the topic window's operations ------------------------------------
   int sendUpdate() override;
   int deleteAppends();
-  int setHold(bool on);
+  int setHold(bool on) override;
   int newAppend();
   int fontChanged();
   std::unique_ptr<CAppend> takeUpdate(bool clear);
   void updateConversation(bool force) override;
-  void setUpdated(int flag) override;
-  // The poll's mark, the conversation's own in the window's terms.
-  void setUpdated(bool updated) override { setUpdated(updated ? 1 : 0); }
+  void setUpdated(bool updated) override;
   void updateCaption();
   bool isOnHold();
   void addPictureItem(Conference& topic) override;
@@ -125,6 +123,7 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   void removeStreams(const std::vector<TSHandle>& saved);
   std::unique_ptr<CGraphicView> makePicture(bool panels, int height);
   void recomputeModerator();
+  void setIconPicture(std::unique_ptr<TBitMap> icon);
 
   std::int16_t updated_ = 0;
   std::int16_t seenEnd_ = 0;

@@ -84,8 +84,9 @@ int CMDIView::sendUpdate() {
     state_->clearAppend();
     storeState();
   }
-  // The frame's poll tells every window of the new comment; this window
-  // takes it in at once.
+  // The poll tells every window of the new comment, this one included;
+  // should it not have come round, this window takes it in itself.
+  frame_->checkUpdates();
   updateConversation(false);
   frame_->startIndexing(topic, number);
   if (lastSeen_ == lastSeen + 1) {
@@ -160,7 +161,7 @@ int CMDIView::deleteAppends() {
   if (result == -1) {
     if (gErrorMgr) gErrorMgr->error(2514, VString(std::to_string(first) + " - " + std::to_string(last)));
   } else {
-    updateConversation(true);
+    frame_->checkUpdates();
   }
   endUpdating();
   return result == -1 ? 0 : 1;

@@ -65,6 +65,8 @@ void CMoveDlg::accept() {
     // topic where it was.
     if (manager_.moveConf(*topic, *parent) != 0) {
       if (gErrorMgr) gErrorMgr->error(2511, name_);
+    } else if (frame_) {
+      frame_->checkUpdates();
     }
     VNotifier::instance().endWait();
     if (frame_) frame_->endWait();

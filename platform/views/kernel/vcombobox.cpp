@@ -77,18 +77,16 @@ VComboBox::VComboBox(const VFrame& frame, VWindow* parent, bool editable) {
   }
   vClassicStyle(combo);
   setFrame(frame);
-  frameHeight_ = combo->height();
-  fitHeight();
+  // The frame's height is the drop-down list's too; the closed box is one
+  // line high.
+  combo->resize(combo->width(), combo->sizeHint().height());
   if (parent) combo->show();
 }
 
 VComboBox::~VComboBox() = default;
 
 void VComboBox::fitHeight() {
-  QComboBox* combo = comboOf(widget());
-  if (!combo) return;
-  combo->setMaxVisibleItems(std::max(1, frameHeight_ / std::max(1, combo->sizeHint().height()) - 1));
-  combo->resize(combo->width(), combo->sizeHint().height());
+  if (QComboBox* combo = comboOf(widget())) combo->resize(combo->width(), combo->sizeHint().height());
 }
 
 int VComboBox::insertString(const VString& text, int index) {

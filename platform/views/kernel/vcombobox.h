@@ -37,11 +37,11 @@ class VComboBox : public VWindow {
   // text of more than one character at once would pass it.
   void setTextLimit(std::size_t bytes, std::function<void()> refused);
   std::size_t textLimit() const { return limit_; }
-  // The closed box's own height, the width kept: the frame it was placed
-  // with counts the drop-down list too.
-  void fitHeight();
   // Run after every change of the edit's text by the user.
   void setChangeAction(VCallback action) { changed_ = std::move(action); }
+  // The closed box's own height, the width kept: a frame that counts the
+  // drop-down list too is taller.
+  void fitHeight();
   // Run after the user picked a line of the list.
   void setPickAction(VCallback action) { picked_ = std::move(action); }
 
@@ -50,5 +50,4 @@ class VComboBox : public VWindow {
   VCallback changed_, picked_;
   std::size_t limit_ = 0;
   int selected_ = -1;
-  int frameHeight_ = 0;
 };

@@ -238,6 +238,11 @@ TEST_F(ProgramDdeTest, TheProgramToTalkTo) {
 // What other programs may do is what the user may do: an ordinary user's
 // execute of a supervisor's or a moderator's command changes nothing.
 TEST_F(ProgramDdeTest, AnOrdinaryUsersExecuteDoesNoMoreThanTheUserMay) {
+  // The supervisor's execute reaches the command.
+  ClientRun r = run({"execute", "SupervisorOptions"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(dialogs.supervisorRuns, 1);
+
   restart(false);
   std::unique_ptr<TUser> anna = server->directory()->getUser(VString("ANNA"));
   ASSERT_TRUE(anna);

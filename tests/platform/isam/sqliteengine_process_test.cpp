@@ -1,6 +1,8 @@
 // Verifies the SQLite engine between real processes: locks die with their
-// holder, serial numbers and fixed-record appends stay unique and complete
-// under concurrent writers, and writers killed at random moments (also in
+// holder, a walk sees what another process committed between two of its
+// calls, serial numbers (also those a batch keeps until its commit) and
+// fixed-record appends stay unique and complete under concurrent writers,
+// and writers killed at random moments (also in
 // the middle of batches over several files) leave every file intact, every
 // record whole or absent and every batch whole or absent, and the commit
 // files of killed batches go once nothing needs them.
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -79,8 +82,75 @@ TEST_F(SqliteEngineProcesses, LocksAndOpensDieWithTheirHolder) {
   EXPECT_GE(engine.openFile(-1, "B3.ctd", kModeExclusive), 0);
 }
 
+TEST_F(SqliteEngineProcesses, AWalkSeesWhatAnotherProcessCommittedBetweenItsCalls) {
+  auto topic = [](std::uint32_t n, std::string_view body = "") { return vBigEndian(n) + "S" + std::string(body); };
+  struct Case {
+    const char* name;
+    std::function<bool(Workstation&)> change;
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {"an add after it", [&](Workstation& w) { return w.engine.addVRecord(kTopics, topic(25)) == 0; },
+       {topic(25), topic(30), topic(40)}},
+      {"a delete of the next",
+       [&](Workstation& w) {
+         return w.engine.getRecord(kTopicKey, topic(30), w.buffer) == 0 && w.engine.deleteRecord(kTopics) == 0;
+       },
+       {topic(40)}},
+      {"a rewrite of the next",
+       [&](Workstation& w) {
+         return w.engine.getRecord(kTopicKey, topic(30), w.buffer) == 0 &&
+                w.engine.reWriteVRecord(kTopics, topic(30, "new")) == 0;
+       },
+       {topic(30, "new"), topic(40)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::uint32_t n : {10u, 20u, 30u, 40u}) ASSERT_EQ(engine.addVRecord(kTopics, topic(n)), 0);
+    ASSERT_EQ(engine.firstRecord(kTopicKey, buffer), 0);
+    ASSERT_EQ(engine.nextRecord(kTopicKey, buffer), 0);
+    ASSERT_EQ(std::string(buffer.data(), 5), topic(20));
+    Child other([&](int) {
+      Workstation w(db);
+      return w.opened == 0 && c.change(w) ? 0 : 1;
+    });
+    ASSERT_EQ(other.wait(), 0);
+    std::vector<std::string> rest;
+    for (int rc = engine.nextRecord(kTopicKey, buffer); rc == 0; rc = engine.nextRecord(kTopicKey, buffer)) {
+      std::string record(engine.varLength(kTopics), '\0');
+      engine.reReadVRecord(kTopics, record, static_cast<std::int32_t>(record.size()));
+      rest.push_back(record);
+    }
+    EXPECT_EQ(rest, c.rest);
+    for (int rc = engine.firstRecord(kTopicKey, buffer); rc == 0; rc = engine.firstRecord(kTopicKey, buffer))
+      ASSERT_EQ(engine.deleteRecord(kTopics), 0);
+  }
+}
+
+// A batch that waited at the gate passes before one that did not: the
+// holder, beginning again the moment it commits, comes after the waiter.
+TEST_F(SqliteEngineProcesses, TheBatchGateGoesToWhoWaitedAtIt) {
+  ASSERT_EQ(engine.beginBatch(), 0);
+  Child waiter([&](int ready) {
+    Workstation w(db);
+    if (w.opened) return 1;
+    Child::tellReady(ready);
+    if (w.engine.beginBatch() || w.engine.addVRecord(kTopics, vBigEndian(7) + "S")) return 2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return w.engine.commitBatch() ? 3 : 0;
+  });
+  ASSERT_TRUE(waiter.ready());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it waits at the gate by now
+  ASSERT_EQ(engine.commitBatch(), 0);
+  ASSERT_EQ(engine.beginBatch(), 0);
+  EXPECT_EQ(engine.getRecord(kTopicKey, vBigEndian(7) + "S", buffer), 0);  // its batch came first
+  ASSERT_EQ(engine.commitBatch(), 0);
+  EXPECT_EQ(waiter.wait(), 0);
+}
+
 TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
   constexpr int kAdds = 1000;
+  constexpr int kBatched = 2;  // this writer adds ten at a time in one batch
   auto adder = [&](int id) {
     return [&, id](int ready) {
       Workstation w(db);
@@ -88,21 +158,25 @@ TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
       Child::tellReady(ready);
       std::string serials;
       for (int i = 0; i < kAdds; ++i) {
+        if (id == kBatched && i % 10 == 0 && w.engine.beginBatch()) return 3;
         if (w.engine.addVRecord(kQueue, vBigEndian(0) + char('A' + id))) return 2;
         serials += vBigEndian(static_cast<std::uint32_t>(w.engine.serialNumber(kQueue)));
+        if (id == kBatched && i % 10 == 9 && w.engine.commitBatch()) return 4;
       }
       std::ofstream(db.file("serials" + std::to_string(id)), std::ios::binary) << serials;
       return 0;
     };
   };
-  Child a(adder(0)), b(adder(1));
+  Child a(adder(0)), b(adder(1)), c(adder(kBatched));
   ASSERT_TRUE(a.ready());
   ASSERT_TRUE(b.ready());
+  ASSERT_TRUE(c.ready());
   ASSERT_EQ(a.wait(), 0);
   ASSERT_EQ(b.wait(), 0);
+  ASSERT_EQ(c.wait(), 0);
 
   std::set<std::uint32_t> all;
-  for (int id : {0, 1}) {
+  for (int id : {0, 1, kBatched}) {
     std::ifstream in(db.file("serials" + std::to_string(id)), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(bytes.size(), 4u * kAdds);
@@ -117,7 +191,7 @@ TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
       EXPECT_EQ(buffer[4], 'A' + id);
     }
   }
-  EXPECT_EQ(all.size(), 2u * kAdds);
+  EXPECT_EQ(all.size(), 3u * kAdds);
 }
 
 TEST_F(SqliteEngineProcesses, ConcurrentFixedAppendsLoseNothing) {

@@ -1,7 +1,8 @@
 // Verifies the SQLite engine within one process: opening and creating a
-// database, keys and their orders, cursors that survive deletion, fixed
-// records, serial numbers, batches, files by name, and the error numbers of
-// each failure; two instances stand for two workstations.
+// database, keys and their orders, cursors that survive deletion, walks that
+// see every change made between two of their calls, fixed records, serial
+// numbers, batches, files by name, and the error numbers of each failure;
+// two instances stand for two workstations.
 #include "platform/isam/sqliteengine.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,120 @@ TEST_F(SqliteEngineTest, DeletingInASetLoopRemovesExactlyTheSet) {
   EXPECT_EQ(engine.recordCount(9), 4);
 }
 
+// A walk reads ahead; whatever changes the file between two of its calls,
+// here or at another workstation, committed or undone, the next call sees.
+TEST_F(SqliteEngineTest, AWalkSeesEveryChangeMadeBetweenItsCalls) {
+  enum Walk { kOrder, kSet, kPhysical };
+  struct Case {
+    const char* name;
+    Walk walk;
+    std::function<void(SqliteEngine&, IsamEngine::Instance here, IsamEngine::Instance other)> change;
+    std::vector<std::string> rest;  // what the walk reads after the change
+  };
+  auto topic = [](std::uint32_t n, std::string_view body = "") { return vBigEndian(n) + "S" + std::string(body); };
+  auto member = [](std::uint32_t t, std::uint32_t m) {
+    return vBigEndian(t) + vBigEndian(0) + vBigEndian(0) + vBigEndian(m);
+  };
+  std::array<char, 200> scratch{};
+  auto removeTopic = [&](SqliteEngine& e, std::uint32_t n) {
+    ASSERT_EQ(e.getRecord(kTopicKey, topic(n), scratch), 0);
+    ASSERT_EQ(e.deleteRecord(kTopics), 0);
+  };
+  const Case cases[] = {
+      {"an add of its own", kOrder, [&](SqliteEngine& e, auto, auto) { ASSERT_EQ(e.addVRecord(kTopics, topic(25)), 0); },
+       {topic(25), topic(30), topic(40)}},
+      {"another's add", kOrder,
+       [&](SqliteEngine& e, auto, auto other) {
+         e.selectInstance(other);
+         ASSERT_EQ(e.addVRecord(kTopics, topic(35)), 0);
+       },
+       {topic(30), topic(35), topic(40)}},
+      {"another's delete of the next", kOrder,
+       [&](SqliteEngine& e, auto, auto other) {
+         e.selectInstance(other);
+         removeTopic(e, 30);
+       },
+       {topic(40)}},
+      {"another's delete of where it stands", kOrder,
+       [&](SqliteEngine& e, auto, auto other) {
+         e.selectInstance(other);
+         removeTopic(e, 20);
+       },
+       {topic(30), topic(40)}},
+      {"another's rewrite of the next", kOrder,
+       [&](SqliteEngine& e, auto, auto other) {
+         e.selectInstance(other);
+         ASSERT_EQ(e.getRecord(kTopicKey, topic(30), scratch), 0);
+         ASSERT_EQ(e.reWriteVRecord(kTopics, topic(30, "new")), 0);
+       },
+       {topic(30, "new"), topic(40)}},
+      {"an add of its own batch, seen inside it", kOrder,
+       [&](SqliteEngine& e, auto, auto) {
+         ASSERT_EQ(e.beginBatch(), 0);
+         ASSERT_EQ(e.addVRecord(kTopics, topic(25)), 0);
+       },
+       {topic(25), topic(30), topic(40)}},
+      {"an add of a batch undone", kOrder,
+       [&](SqliteEngine& e, auto, auto) {
+         ASSERT_EQ(e.beginBatch(), 0);
+         ASSERT_EQ(e.addVRecord(kTopics, topic(25)), 0);
+         std::array<char, 200> inside{};
+         ASSERT_EQ(e.nextRecord(kTopicKey, inside), 0);  // reads 25 ahead, inside the batch
+         ASSERT_EQ(e.rollbackBatch(), 0);
+       },
+       {topic(30), topic(40)}},
+      {"another's add inside the set", kSet,
+       [&](SqliteEngine& e, auto, auto other) {
+         e.selectInstance(other);
+         ASSERT_EQ(e.addVRecord(9, member(5, 25)), 0);
+       },
+       {member(5, 25), member(5, 30), member(5, 40)}},
+      {"another's append", kPhysical,
+       [&](SqliteEngine& e, auto, auto other) {
+         e.selectInstance(other);
+         ASSERT_EQ(e.addRecord(kLog, std::string(10, 'e')), 0);
+       },
+       {std::string(10, 'c'), std::string(10, 'd'), std::string(10, 'e')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IsamTestDir dir;
+    SqliteEngine e;
+    IsamEngine::Instance here = e.newInstance(), other = e.newInstance();
+    e.selectInstance(here);
+    ASSERT_EQ(e.createDatabase(dir.config()), 0);
+    ASSERT_EQ(e.openDatabase(dir.config()), 0);
+    for (std::uint32_t n : {10u, 20u, 30u, 40u}) {
+      ASSERT_EQ(e.addVRecord(kTopics, topic(n)), 0);
+      ASSERT_EQ(e.addVRecord(9, member(5, n)), 0);
+      ASSERT_EQ(e.addVRecord(9, member(n == 40 ? 6 : 4, n)), 0);
+    }
+    for (char letter : std::string("abcd")) ASSERT_EQ(e.addRecord(kLog, std::string(10, letter)), 0);
+    e.selectInstance(other);
+    ASSERT_EQ(e.openDatabase(dir.config()), 0);
+    e.selectInstance(here);
+
+    int file = c.walk == kOrder ? kTopics : c.walk == kSet ? 9 : kLog;
+    int order = c.walk == kOrder ? kTopicKey : c.walk == kSet ? 10 : kLog;
+    auto read = [&] {
+      std::string out(e.varLength(file), '\0');
+      e.reReadVRecord(file, out, static_cast<std::int32_t>(out.size()));
+      return out.substr(0, c.walk == kPhysical ? 10 : c.walk == kSet ? 16 : out.size());
+    };
+    auto next = [&] { return c.walk == kSet ? e.nextInSet(order, buffer) : e.nextRecord(order, buffer); };
+    ASSERT_EQ(c.walk == kSet ? e.firstInSet(order, vBigEndian(5), buffer, 4) : e.firstRecord(order, buffer), 0);
+    ASSERT_EQ(next(), 0);
+    ASSERT_EQ(read().substr(0, 4), c.walk == kPhysical ? std::string(4, 'b') : c.walk == kSet ? vBigEndian(5) : vBigEndian(20));
+    c.change(e, here, other);
+    e.selectInstance(here);
+    std::vector<std::string> rest;
+    for (int rc = next(); rc == 0; rc = next()) rest.push_back(read());
+    EXPECT_EQ(e.report().error, kIsamNotFound);
+    EXPECT_EQ(rest, c.rest);
+    e.rollbackBatch();
+  }
+}
+
 TEST_F(SqliteEngineTest, FixedRecordsByPosition) {
   for (char c : std::string("abc")) ASSERT_EQ(engine.addRecord(kLog, std::string(10, c)), 0);
   ASSERT_EQ(engine.firstRecord(kLog, buffer), 0);
@@ -309,6 +424,44 @@ TEST_F(SqliteEngineTest, LockedReadsBetweenInstances) {
   EXPECT_EQ(engine.lockRecord(kLog, kLockRecord, at), 0);
 }
 
+// A lock that another found taken goes to that waiter next: its holder,
+// letting go and asking again at once, is told it is held until the
+// waiter had it. The waiter's claim ends when it takes the lock or stops
+// locking.
+TEST_F(SqliteEngineTest, ARecordLockGoesToWhoWaitedForIt) {
+  std::string status = vBigEndian(12) + "S";
+  ASSERT_EQ(engine.addVRecord(kTopics, status + "v1"), 0);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  ASSERT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);
+  IsamEngine::Instance second = openSecond();
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), kIsamLocked);
+
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.lockMode(kLockFree), 0);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), kIsamLocked);  // the second waits for it
+  engine.selectInstance(second);
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);
+  ASSERT_EQ(engine.lockMode(kLockFree), 0);
+  engine.selectInstance(first);
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);  // its own turn now
+  ASSERT_EQ(engine.lockMode(kLockFree), 0);
+
+  // A waiter that gives up leaves no claim behind.
+  engine.selectInstance(second);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  ASSERT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), kIsamLocked);
+  ASSERT_EQ(engine.lockMode(kLockFree), 0);
+  engine.selectInstance(second);
+  ASSERT_EQ(engine.lockMode(kLockFree), 0);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);
+}
+
 class LogicalFileTest : public SqliteEngineTest {
  protected:
   // The topic's comment file, opened with its lock file as the layer does.
@@ -378,6 +531,34 @@ TEST_F(LogicalFileTest, ExclusiveOpensAndDeletion) {
   std::array<char, 60> name{};
   EXPECT_EQ(engine.fileName(kDirectory, name, 0), 0);
   EXPECT_STREQ(name.data(), "KFDIR.DB");
+}
+
+// A batch keeps the serial counter and writes it back when it commits,
+// also for a file closed before the commit; an undone batch gives its
+// numbers back.
+TEST_F(LogicalFileTest, ABatchKeepsItsSerialNumbersUntilItEnds) {
+  int lock1 = -1;
+  int b5 = openComments(kModeShared, lock1);
+  ASSERT_GE(b5, 0);
+  fds.push_back(lock1);
+  ASSERT_EQ(engine.beginBatch(), 0);
+  ASSERT_EQ(engine.addVRecord(kQueue, vBigEndian(0) + "undone"), 0);
+  EXPECT_EQ(engine.serialNumber(kQueue), 1);
+  ASSERT_EQ(engine.rollbackBatch(), 0);
+
+  ASSERT_EQ(engine.beginBatch(), 0);
+  for (const char* body : {"one", "two"}) ASSERT_EQ(engine.addVRecord(kQueue, vBigEndian(0) + body), 0);
+  EXPECT_EQ(engine.serialNumber(kQueue), 2);
+  for (std::uint32_t n : {1u, 2u}) ASSERT_EQ(engine.addVRecord(b5, vBigEndian(n) + "c"), 0);
+  ASSERT_EQ(engine.closeDataFile(b5), 0);
+  ASSERT_EQ(engine.commitBatch(), 0);
+
+  ASSERT_EQ(engine.addVRecord(kQueue, vBigEndian(0) + "three"), 0);
+  EXPECT_EQ(engine.serialNumber(kQueue), 3);
+  b5 = engine.openFile(-1, "B5.ctd", kModeShared);
+  ASSERT_GE(b5, 0);
+  EXPECT_EQ(engine.addVRecord(b5, vBigEndian(3) + "c"), 0);  // no id of the batch's again
+  EXPECT_EQ(engine.recordCount(b5), 3);
 }
 
 TEST_F(LogicalFileTest, RebuildRecomputesKeysFromTheDefinition) {

@@ -147,6 +147,28 @@ TEST_F(TopicSearchTest, WordsDatesAndCaseSelectComments) {
   EXPECT_FALSE(topic().searchCaseSensitive());
 }
 
+// The dates keep one run of the numbers, found without reading every
+// comment; comments deleted since they were indexed are never found, at
+// either end of the topic or between.
+TEST_F(TopicSearchTest, DatesAndDeletedCommentsNarrowALongRun) {
+  for (std::int32_t i = 1; i <= 12; ++i) post(100 * i, {"plan number " + std::to_string(i)});
+  for (std::int32_t gone : {1, 6, 12}) ASSERT_EQ(topic().deleteAppends(gone, gone), 0);
+  struct Case {
+    long start, end;
+    Numbers expected;
+  } cases[] = {
+      {-1, -1, {2, 3, 4, 5, 7, 8, 9, 10, 11}},
+      {450, 950, {5, 7, 8, 9}},
+      {600, 600, {}},
+      {0, 50, {}},
+      {1150, -1, {}},
+      {200, 1100, {2, 3, 4, 5, 7, 8, 9, 10, 11}},
+      {350, -1, {4, 5, 7, 8, 9, 10, 11}},
+  };
+  gNow = 2000;
+  for (const Case& c : cases) EXPECT_EQ(found("plan", 'I', c.start, c.end), c.expected) << "SD=" << c.start << " ED=" << c.end;
+}
+
 TEST_F(TopicSearchTest, PhrasesInEitherOrderOrInTheGivenOrder) {
   post(100, {"the annual report is due"});
   post(200, {"report annual figures"});

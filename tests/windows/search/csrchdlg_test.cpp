@@ -134,6 +134,28 @@ TEST_F(SearchWindowTest, FindsWhatTheStoresQueryFinds) {
   EXPECT_TRUE(lines(d.results()).empty());
 }
 
+TEST_F(SearchWindowTest, TheButtonsWalkTheHitsAndTheListFollows) {
+  CSrchDlg& d = search("soup");
+  ASSERT_EQ(d.query().count(), 3) << "Lunch 1, News 1, News 2";
+  EXPECT_EQ(d.query().position(), 0);
+  EXPECT_FALSE(d.isControlEnabled("previous"));
+  EXPECT_FALSE(d.isControlEnabled("first"));
+  EXPECT_TRUE(d.isControlEnabled("last"));
+  d.press("next");
+  EXPECT_EQ(d.query().position(), 1);
+  EXPECT_EQ(d.currentLine(), 1) << "the next hit is in News: its line is chosen";
+  EXPECT_EQ(d.results().selectedIndexes(), std::vector<int>{1});
+  EXPECT_TRUE(d.isControlEnabled("previous"));
+  d.press("next");
+  EXPECT_EQ(d.query().position(), 2);
+  EXPECT_FALSE(d.isControlEnabled("next")) << "the last hit";
+  EXPECT_FALSE(d.isControlEnabled("last")) << "the last line";
+  d.press("first");
+  EXPECT_EQ(d.currentLine(), 0);
+  EXPECT_EQ(d.query().position(), 0) << "the line's topic at its first hit";
+  EXPECT_EQ(d.results().selectedIndexes(), std::vector<int>{0});
+}
+
 TEST_F(SearchWindowTest, EmptyAndFaultyTextsRunNothing) {
   CSrchDlg& d = search("");
   ASSERT_FALSE(boxes.boxes.empty());

@@ -181,6 +181,12 @@ TEST_F(TopicWindowTest, CellsOfBothStyles) {
   ASSERT_EQ(lunch->picture()->positions().size(), 1u);
   EXPECT_EQ(lunch->picture()->positions()[0]->left(), 122);
   EXPECT_EQ(lunch->picture()->special()->left(), 8);
+  // The minimised window's picture: the icon on the topic's colour.
+  ASSERT_TRUE(lunch->iconPicture() && lunch->iconPicture()->hasBitmap());
+  int iw, ih;
+  lunch->iconPicture()->getSize(iw, ih);
+  EXPECT_EQ(iw, 36);
+  EXPECT_EQ(ih, 36);
 }
 
 TEST_F(TopicWindowTest, PositionsAreRenumberedAndTheLastRowScrollsIntoView) {
@@ -216,6 +222,16 @@ TEST_F(TopicWindowTest, PositionsAreRenumberedAndTheLastRowScrollsIntoView) {
   CTopicGraphic* last = picture->positions().back();
   int bottomReachable = picture->scrollMaximum(VScrollView::kVertical) + picture->clientHeight();
   EXPECT_GE(bottomReachable, last->top() + CGVPanelView::kPanel) << "range " << panels->scrollRange();
+  // The doors' last row too, with its floor.
+  w->setPictureKind(false);
+  picture = w->picture();
+  auto* doors = dynamic_cast<CGVGalleryView*>(picture);
+  ASSERT_TRUE(doors);
+  picture->resize(600, 200);
+  picture->updateScrollRange();
+  last = picture->positions().back();
+  bottomReachable = picture->scrollMaximum(VScrollView::kVertical) + picture->clientHeight();
+  EXPECT_GE(bottomReachable, last->top() + CGVGalleryView::kFloor) << "range " << doors->scrollRange();
 }
 
 TEST_F(TopicWindowTest, ArrowKeysMoveInReadingOrder) {
@@ -240,6 +256,28 @@ TEST_F(TopicWindowTest, ArrowKeysMoveInReadingOrder) {
       EXPECT_EQ(picture->selected(), at(c.to)) << c.from << " key " << c.key;
     }
   }
+}
+
+TEST_F(TopicWindowTest, ADoubleClickOrEnterOpensTheSubtopic) {
+  CMDIView* root = rootWindow();
+  ASSERT_TRUE(root);
+  CGraphicView* picture = root->picture();
+  CTopicGraphic* news = nullptr;
+  for (CTopicGraphic* g : picture->positions()) {
+    if (frame->findLoadedConf(g->handle)->name().str() == "News") news = g;
+  }
+  ASSERT_TRUE(news);
+  // Empty space does nothing.
+  picture->mouseDoubleClick(picture->clientWidth() - 2, picture->clientHeight() - 2, 0);
+  EXPECT_EQ(window("News"), nullptr);
+  picture->mouseDown(news->left() + 5, news->top() + 5, 0);
+  picture->mouseUp(news->left() + 5, news->top() + 5, 0);
+  EXPECT_EQ(picture->selected(), news);
+  picture->mouseDoubleClick(news->left() + 5, news->top() + 5, 0);
+  EXPECT_NE(window("News"), nullptr);
+  delete window("News");
+  picture->keyDown(VK_RETURN, "");
+  EXPECT_NE(window("News"), nullptr);
 }
 
 TEST_F(TopicWindowTest, SplitterAndLayouts) {
