@@ -2,11 +2,18 @@
 #include "konferra/program.h"
 
 #include "konferra/programdialogs.h"
+#include "konferra/programinfo.h"
 #include "konferra/programitems.h"
+#include "konferra/programusers.h"
 
+#include "editor/teditorprintdocument.h"
+#include "frame/neighbours/tcommentheaders.h"
 #include "script/funcs/tbconffuncs.h"
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
+#include "windows/conversation/cappendheader.h"
+#include "windows/topiclists/topiclistwindows.h"
+#include "windows/topic/cmdiview.h"
 
 namespace {
 
@@ -16,9 +23,25 @@ class ProgramScripts : public TFrameScripts {
  public:
   void runScript(CTopView& frame, const VString& text) override {
     TWindowScriptHost host(&frame);
-    TBConfFuncs interpreter(&host);
+    TBConfFuncs interpreter(&host, &frame);
     interpreter.setText(text.view());
     interpreter.runMain();
+  }
+  bool knowsKeyword(CTopView& frame, const VString& text) override {
+    TWindowScriptHost host(&frame);
+    TBConfFuncs interpreter(&host, &frame);
+    const char* position = text.gets();
+    return interpreter.findKeyword(position) != nullptr;
+  }
+};
+
+// Header lines of comments for other programs, as the topic window shows
+// them to the user (without its picture).
+class ProgramHeaders : public TCommentHeaders {
+ public:
+  VString headerText(const CAppend& comment) override {
+    CAppendHeader header(&comment, nullptr, false, true);
+    return header.text();
   }
 };
 
@@ -28,11 +51,25 @@ TProgramParts programParts() {
   static ProgramScripts scripts;
   static ProgramDialogs dialogs;
   static ProgramItems items;
+  static ProgramHeaders headers;
+  static TopicListWindows lists;
+  static ProgramTopicInfo topicInfo;
+  static ProgramTopicPicker picker;
+  static ProgramUsers users;
   TProgramParts parts;
   parts.neighbours.dialogs = &dialogs;
   parts.neighbours.items = &items;
+  parts.neighbours.topicInfo = &topicInfo;
+  parts.neighbours.topicPicker = &picker;
+  parts.neighbours.users = &users;
+  static TEditorPrinting printing;
+  parts.neighbours.printing = &printing;
+  static CTopicWindows topicWindows;
+  parts.neighbours.topicWindows = &topicWindows;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.neighbours.scripts = &scripts;
+  parts.neighbours.headers = &headers;
+  parts.neighbours.lists = &lists;
   return parts;
 }
 

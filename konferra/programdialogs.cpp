@@ -10,6 +10,7 @@
 #include "windows/startup/cinitview.h"
 #include "windows/stickers/cstikdlg.h"
 #include "windows/supervisor/cdelxdlg.h"
+#include "windows/topiclists/cconfdlg.h"
 #include "windows/supervisor/csuprdlg.h"
 
 namespace {
@@ -88,4 +89,12 @@ std::unique_ptr<TProgressBox> ProgramDialogs::progressBox(VWindow* owner, const 
 
 std::unique_ptr<TStickersWindow> ProgramDialogs::stickers(CTopView& frame, CUserData& user) {
   return std::make_unique<StickersBox>(frame, user);
+}
+
+std::vector<CHandle> ProgramTopicPicker::pickTopics(CTopView& frame, VWindow* owner, const VString& title,
+                                                    const VString& filter) {
+  std::vector<CHandle> chosen;
+  VString typed = filter;
+  CConfDlg dialog(owner, title, frame.topicTree(), typed, chosen);
+  return chosen;
 }

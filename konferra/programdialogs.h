@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frame/neighbours/tframedialogs.h"
+#include "frame/neighbours/ttopicpicker.h"
 
 class ProgramDialogs : public TFrameDialogs {
  public:
@@ -15,4 +16,11 @@ class ProgramDialogs : public TFrameDialogs {
   void about(VWindow* owner, Server* server) override;
   void deleteExpired(VWindow* owner, ConfManager& manager) override;
   std::unique_ptr<TStickersWindow> stickers(CTopView& frame, CUserData& user) override;
+};
+
+// The topic list dialog in its picker mode.
+class ProgramTopicPicker : public TTopicPicker {
+ public:
+  std::vector<CHandle> pickTopics(CTopView& frame, VWindow* owner, const VString& title,
+                                  const VString& filter) override;
 };

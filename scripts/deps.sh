@@ -9,6 +9,7 @@ packages=(
   libasound2-dev
   qt6-base-dev qt6-svg-dev fonts-dejavu-core file
   qt6-qpa-plugins xvfb xauth
+  poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,8 @@
 """Draws the pictures of the program's windows into resources/pictures/:
 the start-up and About picture logo.png (423 x 140, on the dialog grey, with
 a plain place for one line of text at 160, 108), the login picture faces.png
-(96 x 72), the program's icon in four steps of its shimmer logo1icon.png to
+(96 x 72), the picture of a user without one of their own defaultuser.png
+(64 x 64), the program's icon in four steps of its shimmer logo1icon.png to
 logo4icon.png (32 x 32, transparent), the splitter's cursor resizecur.png
 (32 x 32, transparent, hot spot in a "hotspot" text) and the stickers
 bbm500.png to bbm553.png (20 x 20, on white). Uses the canvas of
@@ -158,6 +159,22 @@ def draw_faces():
     person(cv, 26, 6, B, HAIR, "short")
     person(cv, 70, 6, GR, K, "long")
     person(cv, 48, 26, R, Y, "curly")
+    return cv
+
+
+def draw_defaultuser():
+    """Head and shoulders in the greys of an empty place, on a white card."""
+    cv = Canvas(64, G, 64)
+    cv.fill(4, 4, 59, 59, W)
+    cv.polygon([(10, 59), (12, 46), (20, 39), (44, 39), (52, 46), (54, 59)], D)
+    cv.line(12, 46, 10, 59, K)
+    cv.line(52, 46, 54, 59, K)
+    cv.line(12, 46, 20, 39, K)
+    cv.line(52, 46, 44, 39, K)
+    cv.polygon([(28, 39), (36, 39), (32, 45)], G)
+    cv.disc(32, 24, 12.5, G)
+    cv.ring(32, 24, 13, K, 1.0)
+    cv.box(4, 4, 59, 59, K)
     return cv
 
 
@@ -655,6 +672,7 @@ def main():
         top = sys.argv[1]
     png(os.path.join(top, "logo.png"), draw_logo())
     png(os.path.join(top, "faces.png"), draw_faces())
+    png(os.path.join(top, "defaultuser.png"), draw_defaultuser())
     for n, cv in enumerate(draw_icons(), 1):
         png(os.path.join(top, "logo%dicon.png" % n), cv)
     png(os.path.join(top, "resizecur.png"), draw_cursor(), (15, 15))

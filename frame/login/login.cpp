@@ -195,14 +195,17 @@ int CTopView::login(int networkName, int startMode) {
   }
 
   // The topics directly under the root are the servers' root topics: the
-  // user is a member of each.
+  // user is a member of each, and each opens in its window.
   if (topicTree_ && topicTree_->rootNode()) {
     TreeNode* root = topicTree_->rootNode();
     for (std::size_t i = 0; i < root->children.count(); ++i) {
       auto* topic = static_cast<Conference*>(root->childAt(i)->item);
-      if (!topic || (topic->status & kConfJoined)) continue;
-      topic->addMember(*user_);
-      topic->status |= kConfJoined;
+      if (!topic) continue;
+      if (!(topic->status & kConfJoined)) {
+        topic->addMember(*user_);
+        topic->status |= kConfJoined;
+      }
+      if (neighbours_.topicWindows) openTopic(topic, -1, false);
     }
   }
   if (isSupervisor()) static_cast<CTopViewSub*>(this)->buildSupervisorMenu();

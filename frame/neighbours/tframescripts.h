@@ -11,4 +11,8 @@ class TFrameScripts {
   virtual ~TFrameScripts();
   // Runs the text's SUB MAIN, or the whole text when it has none.
   virtual void runScript(CTopView& frame, const VString& text) = 0;
+  // Whether the text starts with a word the interpreter with the frame's
+  // conference commands knows (a statement, function, conference command
+  // or an assignment).
+  virtual bool knowsKeyword(CTopView& frame, const VString& text) = 0;
 };

@@ -41,4 +41,10 @@ class TTopicWindow : public VMdiView {
   virtual void setUpdated(bool updated) = 0;
   // A topic that now shows among the window's children: add its picture.
   virtual void addPictureItem(Conference& topic) = 0;
+  // Shows the comment of that number at the top of the conversation.
+  virtual void showAppend(std::int32_t) {}
+  // Sends the pending comment; 1 when it was tried.
+  virtual int sendUpdate() { return 0; }
+  // Puts the topic on hold or takes it off; 1 when that changed.
+  virtual int setHold(bool) { return 0; }
 };

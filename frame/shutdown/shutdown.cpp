@@ -61,6 +61,7 @@ int CTopView::shutDown() {
 
 void CTopView::postedMessage(unsigned message, std::uintptr_t, std::intptr_t) {
   if (message == kCloseMessage) closeRequest();
+  else if (message == kNextUpdateMessage) openNextUpdated();
 }
 
 void CTopViewSub::endSession(bool final) {

@@ -11,14 +11,6 @@
 
 V_REGISTER(TEdBnDlg, "TEdBnDlg", nullptr, &VDialog::classRecord());
 
-namespace {
-// The groups, as fractions of the client area.
-constexpr double kLeft = 4, kWidth = 92;
-constexpr double kLabelTop = 9, kLabelBottom = 35;
-constexpr double kStatusTop = 46, kStatusBottom = 71;
-constexpr double kCommandTop = 39, kCommandBottom = 78;
-}  // namespace
-
 TEdBnDlg::TEdBnDlg(VWindow* owner, TGraphicButton& button, BuildOnly)
     : VDialog(owner, VString(resString(5016)), Units{18, 18, 181, 98}), button_(button) {
   build();
@@ -45,7 +37,7 @@ void TEdBnDlg::build() {
   addOkButton(VString(resString(5012)), vPercent(53), vPercent(80.6), vPercent(20), vPercent(14));
   addCancelButton(VString(resString(5011)), vPercent(76), vPercent(80.6), vPercent(20), vPercent(14));
   for (const char* name : {"commandtext", "command", "edit"}) showControl(name, false);
-  bindKey(K_Ctrl | K_Alt | 'E', VCallback(std::function<void()>([this] { toggleCommand(); })));
+  addKey(K_Ctrl | K_Alt | 'E', VCallback(std::function<void()>([this] { toggleCommand(); })));
   focusControl("label");
 }
 
@@ -66,12 +58,17 @@ void TEdBnDlg::ok() {
 }
 
 void TEdBnDlg::paint(VPort& port) {
-  auto group = [&](double top, double bottom) {
-    int w = clientWidth(), h = clientHeight();
-    sunkenEdge(port, static_cast<int>(w * kLeft / 100), static_cast<int>(h * top / 100),
-               static_cast<int>(w * kWidth / 100), static_cast<int>(h * (bottom - top) / 100));
-  };
-  group(kLabelTop, kLabelBottom);
-  if (isControlShown("status")) group(kStatusTop, kStatusBottom);
-  else group(kCommandTop, kCommandBottom);
+  // The groups, in percent of the client area.
+  constexpr double kLeft = 4, kWidth = 92;
+  constexpr double kLabelTop = 9, kLabelBottom = 35;
+  constexpr double kStatusTop = 46, kStatusBottom = 71;
+  constexpr double kCommandTop = 39, kCommandBottom = 78;
+  int w = clientWidth(), h = clientHeight();
+  bool status = isControlShown("status");
+  const double groups[2][2] = {{kLabelTop, kLabelBottom},
+                               {status ? kStatusTop : kCommandTop, status ? kStatusBottom : kCommandBottom}};
+  for (const auto& g : groups) {
+    sunkenEdge(port, static_cast<int>(w * kLeft / 100), static_cast<int>(h * g[0] / 100),
+               static_cast<int>(w * kWidth / 100), static_cast<int>(h * (g[1] - g[0]) / 100));
+  }
 }

@@ -15,6 +15,7 @@
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "frame/tstatusbar.h"
+#include "platform/dde/vdde.h"
 #include "platform/views/core/vmemory.h"
 #include "platform/views/drag/vbox.h"
 #include "platform/views/kernel/vkeys.h"
@@ -24,6 +25,8 @@
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
+#include "store/search/cquery.h"
+#include "store/topics/cappend.h"
 #include "store/server/server.h"
 #include "store/topics/conference.h"
 
@@ -80,15 +83,23 @@ void CTopViewSub::setUp() {
   vSetOutOfMemoryHandler([this] { return lowMemory(); });
   setHelpFile(static_cast<VWindow*>(this), "kfhelp.hlp");
   resized(clientWidth(), clientHeight());
+  // Other programs may talk to us from now on; the handler answers only
+  // while the frame's timer runs.
+  ddeServer_ = std::make_unique<VDdeServer>();
+  ddeServer_->setHandler([this](VDde& conversation) { return ddeRequest(conversation); });
+  ddeServer_->listen();
 }
 
 CTopViewSub::~CTopViewSub() {
+  // No conversation may reach a frame that is half gone.
+  ddeServer_.reset();
   VNotifier& notifier = VNotifier::instance();
   notifier.removeAccelerators(this);
   notifier.setActivationHandler(nullptr);
   notifier.setMessageHookMode(false);
   vSetOutOfMemoryHandler(nullptr);
   timer_.stop();
+  searchWindow_.reset();
   // The toolbar and the Stickers window show what the record holds.
   toolbar_.reset();
   stickers_.reset();
@@ -250,6 +261,23 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::showNetworkData,
       &CTopView::toggleOleLog,
       static_cast<Command>(&CTopViewSub::togglePollCaption),
+      &CTopView::open,
+      &CTopView::updates,
+      &CTopView::moveTopic,
+      &CTopView::activityLog,
+      &CTopView::print,
+      &CTopView::printSetup,
+      &CTopView::send,
+      &CTopView::save,
+      &CTopView::holdTopic,
+      &CTopView::releaseTopic,
+      &CTopView::search,
+      &CTopView::preferences,
+      &CTopView::font,
+      &CTopView::userInfo,
+      &CTopView::userList,
+      &CTopView::members,
+      &CTopView::rename,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -263,21 +291,12 @@ int CTopView::notBuiltYet() {
 }
 
 int CTopView::newTopic() { return notBuiltYet(); }
-int CTopView::openTopic(Conference*, std::int32_t, bool) { return notBuiltYet(); }
-int CTopView::open() { return notBuiltYet(); }
+int CTopView::newAppend() { return notBuiltYet(); }
 int CTopView::closeTopic() { return notBuiltYet(); }
 int CTopView::closeAll() { return notBuiltYet(); }
-int CTopView::send() { return notBuiltYet(); }
 int CTopView::sendClose() { return notBuiltYet(); }
-int CTopView::save() { return notBuiltYet(); }
-int CTopView::updates() { return notBuiltYet(); }
 int CTopView::nextUpdate() { return notBuiltYet(); }
-int CTopView::holdTopic() { return notBuiltYet(); }
-int CTopView::releaseTopic() { return notBuiltYet(); }
-int CTopView::members() { return notBuiltYet(); }
 int CTopView::info() { return notBuiltYet(); }
-int CTopView::print() { return notBuiltYet(); }
-int CTopView::printSetup() { return notBuiltYet(); }
 int CTopView::sendMail() { return notBuiltYet(); }
 int CTopView::cut() { return notBuiltYet(); }
 int CTopView::copy() { return notBuiltYet(); }
@@ -285,20 +304,12 @@ int CTopView::paste() { return notBuiltYet(); }
 int CTopView::pasteSpecial() { return notBuiltYet(); }
 int CTopView::insertObject() { return notBuiltYet(); }
 int CTopView::selectAll() { return notBuiltYet(); }
-int CTopView::search() { return notBuiltYet(); }
 int CTopView::viewGallery() { return notBuiltYet(); }
 int CTopView::viewPanels() { return notBuiltYet(); }
 int CTopView::viewTextOnly() { return notBuiltYet(); }
-int CTopView::preferences() { return notBuiltYet(); }
-int CTopView::userInfo() { return notBuiltYet(); }
-int CTopView::font() { return notBuiltYet(); }
-int CTopView::userList() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }
-int CTopView::moveTopic() { return notBuiltYet(); }
-int CTopView::rename() { return notBuiltYet(); }
 int CTopView::deleteTopic() { return notBuiltYet(); }
 int CTopView::deleteAppends() { return notBuiltYet(); }
-int CTopView::activityLog() { return notBuiltYet(); }
 
 int CTopView::traceSettings() {
   if (gTrace) gTrace->settingsDialog();
@@ -384,7 +395,9 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
       bound.command = held ? &CTopView::releaseTopic : &CTopView::holdTopic;
       bound.item->setText(textOfId(held ? 361 : 360));
       bound.item->bind(VCallback(static_cast<CTopView*>(this), bound.command));
-      bound.item->enable(joined && (topic->status & kConfUnread));
+      // A held topic can always be released, also once its new comments
+      // are gone; only holding needs new comments.
+      bound.item->enable(held || (joined && (topic->status & kConfUnread)));
     }
     enable(&CTopView::members, window != nullptr);
     enable(&CTopView::info, window != nullptr);
@@ -439,11 +452,9 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
   } else if (menu == optionsMenu_.get()) {
     enable(&CTopView::postMasterOptions, supervisor || (neighbours_.mail && neighbours_.mail->isPostMasterOn()));
   } else if (menu == moderatorMenu_.get()) {
-    bool rights = conversation && (window->moderates() || supervisor);
     for (Command c : {&CTopView::moveTopic, &CTopView::rename, &CTopView::deleteTopic, &CTopView::deleteAppends}) {
-      enable(c, rights);
+      enable(c, mayModerate(c));
     }
-    if (window && !conversation && supervisor) enable(&CTopView::rename, true);
   }
 
   if (shuttingDown_) {
@@ -496,7 +507,12 @@ void CTopViewSub::moved() {
   else record->setFrameRect(placement());
 }
 
-void CTopViewSub::windowStateChanged() { paint(); }
+void CTopViewSub::windowStateChanged() {
+  paint();
+  bool minimised = isIconic();
+  if (wasMinimised_ && !minimised) restoredFromMinimised();
+  wasMinimised_ = minimised;
+}
 
 int CTopView::activated() {
   setStatusText(statusText_);
@@ -608,6 +624,17 @@ void CTopViewSub::runScript(const VString& text) {
 }
 
 // ---- the topic windows
+
+// The Moderator menu's rule, which its commands also keep when a key or a
+// script reaches them: the active topic's moderator or the supervisor, and
+// on the root topic's window the supervisor's Rename alone.
+bool CTopView::mayModerate(Command command) const {
+  TTopicWindow* window = activeTopicWindow();
+  if (!window) return false;
+  bool supervisor = isSupervisor() != 0;
+  if (window->hasConversation()) return window->moderates() || supervisor;
+  return supervisor && command == &CTopView::rename;
+}
 
 TTopicWindow* CTopView::activeTopicWindow() const {
   return client() ? dynamic_cast<TTopicWindow*>(client()->activeChild()) : nullptr;

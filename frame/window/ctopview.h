@@ -17,18 +17,29 @@
 #include "foundation/tapp.h"
 #include "frame/neighbours/tactiveitems.h"
 #include "frame/neighbours/tframedialogs.h"
+#include "frame/neighbours/tframelists.h"
 #include "frame/neighbours/tframemail.h"
 #include "frame/neighbours/tframeole.h"
 #include "frame/neighbours/tframescripts.h"
+#include "frame/neighbours/tframetopicinfo.h"
+#include "frame/neighbours/tframeusers.h"
+#include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/ttopicpicker.h"
 #include "frame/timer/ttimerstate.h"
+#include "platform/print/tprintdialog.h"
+#include "platform/print/vprinter.h"
+#include "frame/neighbours/ttopicwindows.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtimer.h"
 #include "platform/views/pictures/vicon.h"
 #include "store/records/cuserdata.h"
 
 class CBkTask;
+class TCommentHeaders;
+class VDde;
+class VDdeServer;
 class CHandle;
+class CSearchData;
 class CUserData;
 class ConfData;
 class ConfLog;
@@ -58,6 +69,12 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
     TFrameMail* mail = nullptr;
     TFrameOle* ole = nullptr;
     TTopicPicker* topicPicker = nullptr;
+    TFrameLists* lists = nullptr;
+    TFrameTopicInfo* topicInfo = nullptr;
+    TFramePrinting* printing = nullptr;
+    TCommentHeaders* headers = nullptr;
+    TTopicWindowMaker* topicWindows = nullptr;
+    TFrameUsers* users = nullptr;
   };
 
   // Start modes of the login.
@@ -68,6 +85,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   static constexpr std::int32_t kFrameHelpContext = 2;
   // Posted to close the frame again (the window system's close command).
   static constexpr unsigned kCloseMessage = 0x0112;
+  // Posted to open the next updated topic after the frame was restored.
+  static constexpr unsigned kNextUpdateMessage = 0x0400 + 1;
 
   CTopView();
   ~CTopView() override;
@@ -77,6 +96,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
 
   // --- commands of the menus and accelerators (1 done, 0 refused) ----------
   int newTopic();
+  // The active topic window starts a new comment (a script's command).
+  int newAppend();
   int open();
   int closeTopic();
   int closeAll();
@@ -91,6 +112,11 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   int info();
   int print();
   int printSetup();
+  // Runs the print dialog over the frame's printer, which it keeps; the
+  // dialog for its results, or null when cancelled or after the
+  // printer's error.
+  std::unique_ptr<TPrintDialog> makePrinter(bool setupOnly, bool selection);
+  VPrinter* printer() const { return printer_.get(); }
   int sendMail();
   // The frame's close request; 0 while the program goes on running.
   int exit();
@@ -140,11 +166,17 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // `ask` the user confirms first. 1 when done.
   int validateStatus(bool ask);
   int validateStatusCommand() { return validateStatus(true); }
+  // Deletes the user or group after the user agreed, first asking for a
+  // new moderator of the topics a user moderates; true when deleted.
+  bool deleteUser(const TUser& entry);
   int traceSettings();
 
   // Whether a command is built; the menus grey the others, which refuse.
   using Command = int (CTopView::*)();
   static bool isAvailable(Command command);
+  // Whether the user may run the Moderator menu's command on the active
+  // topic window.
+  bool mayModerate(Command command) const;
   // Greys the menu's items whose commands are not built.
   void greyNotBuilt(VPopupMenu* menu);
 
@@ -192,6 +224,15 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Opens the topic's window, at the comment when it is not negative;
   // with `restore` a minimised frame is restored. 1 when shown.
   int openTopic(Conference* topic, std::int32_t comment, bool restore);
+  // Opens each topic, with a progress box and Stop for more than one.
+  void openTopics(std::unique_ptr<VOrdCollect> topics);
+  // The next loaded topic with new comments after the given one (null:
+  // from the start), topics on hold last; null when there is none.
+  Conference* nextUpdated(Conference* topic);
+  // The frame came back from its icon: with the user's option the next
+  // updated topic opens when a window without conversation is active.
+  void restoredFromMinimised();
+  void openNextUpdated();
   // The topic's children in the user's tree (not owned by the collection);
   // with Joined Only a child not joined gives its own visible children.
   // Null when there are none.
@@ -269,6 +310,13 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   TTimerState& timerState() { return timerState_; }
   bool isPolling() const { return polling_; }
   bool pollCaption() const { return pollCaption_; }
+  // --- other programs --------------------------------------------------------
+  // The handler of every event of a conversation with another program;
+  // non-zero accepts or answers it, 0 refuses.
+  int ddeRequest(VDde& conversation);
+  // The server of those conversations, made with the frame; it listens
+  // when the user has a private directory for its socket.
+  VDdeServer* ddeServer() const { return ddeServer_.get(); }
 
   // --- in-place objects and the application interface -----------------------
   void activateApp(bool active) override;
@@ -327,6 +375,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void setIconFrame(int frame) { iconFrame_ = frame & 3; }
   const VString& topicFilter() const { return topicFilter_; }
   const VIcon& logoIcon(int n) const { return logoIcons_[static_cast<std::size_t>(n)]; }
+  // The search parameters, made by the first Search command; null before.
+  CSearchData* searchData() const { return searchData_.get(); }
 
   virtual void updateCaption() = 0;
   virtual void chime() = 0;
@@ -353,6 +403,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void placeInPlaceClient(int width, int height);
   // The frame's place on the screen as the user's record keeps it.
   CUserData::Rect placement() const;
+  // Adds a poked comment to the topic; 1 when added.
+  int ddePoke(VDde& conversation, const std::string& topic, const std::string& item);
   // A command of a later build: refuses with a beep.
   int notBuiltYet();
   // Posts waiting jobs, at most two posted at a time.
@@ -360,6 +412,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Gives the timer its client and starts it (the end of a login).
   void startTimer();
   static constexpr int kTimerPeriod = 500;
+  // Opens the loaded topics of the handles, skipping those gone.
+  void openChosen(const std::vector<CHandle>& handles);
 
   Neighbours neighbours_;
   std::unique_ptr<VPopupMenu> topicMenu_, editMenu_, searchMenu_, viewMenu_, environmentMenu_, optionsMenu_,
@@ -399,6 +453,11 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   bool timerWork_ = false;  // a tick's poll, PostMaster run or save runs
   bool polling_ = false;
   bool pollCaption_ = false;
+  std::unique_ptr<CSearchData> searchData_;
+  std::unique_ptr<TSearchWindow> searchWindow_;
+  std::unique_ptr<VPrinter> printer_;
+  std::unique_ptr<VDdeServer> ddeServer_;
+  bool wasMinimised_ = false;
 };
 
 class CTopViewSub : public CTopView {

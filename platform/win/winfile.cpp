@@ -47,7 +47,9 @@ bool privateDirectory(const std::string& path) {
   return (st.st_mode & 077) == 0;
 }
 
-std::string temporaryDirectory() {
+}  // namespace
+
+std::string userRuntimeDirectory() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
     std::string dir = std::string(runtime) + "/konferra";
     if (privateDirectory(dir)) return dir;
@@ -57,10 +59,8 @@ std::string temporaryDirectory() {
   return privateDirectory(dir) ? dir : std::string();
 }
 
-}  // namespace
-
 std::string GetTempFileName(std::string_view prefix) {
-  std::string dir = temporaryDirectory();
+  std::string dir = userRuntimeDirectory();
   if (dir.empty()) return {};
   std::string path = dir + "/" + std::string(prefix) + "XXXXXX";
   int fd = ::mkostemp(path.data(), O_CLOEXEC);

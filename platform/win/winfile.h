@@ -17,3 +17,7 @@ bool appendReplacingEofMark(const std::string& path, std::string_view text);
 // directory of the user's in the system's temporary directory, refused
 // when another user could reach into it); its path, empty on failure.
 std::string GetTempFileName(std::string_view prefix);
+
+// That directory of the user's, made when missing; empty when there is
+// none that only the user can reach.
+std::string userRuntimeDirectory();

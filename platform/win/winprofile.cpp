@@ -36,8 +36,8 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-bool findProfileValue(std::string_view section, std::string_view key, std::string& value) {
-  std::ifstream in(userConfigDir() + "/win.ini");
+bool findProfileValue(const std::string& file, std::string_view section, std::string_view key, std::string& value) {
+  std::ifstream in(file);
   if (!in) return false;
   std::string line;
   bool inSection = false;
@@ -58,20 +58,47 @@ bool findProfileValue(std::string_view section, std::string_view key, std::strin
   return false;
 }
 
-}  // namespace
+std::string winIni() { return userConfigDir() + "/win.ini"; }
 
-std::string GetProfileString(std::string_view section, std::string_view key, std::string_view fallback, std::size_t size) {
+// A private profile file named without a directory stands beside win.ini.
+std::string privateProfile(std::string_view file) {
+  std::filesystem::path path(file);
+  if (path.is_absolute()) return path.string();
+  return (std::filesystem::path(userConfigDir()) / path).string();
+}
+
+std::string profileString(const std::string& file, std::string_view section, std::string_view key,
+                          std::string_view fallback, std::size_t size) {
   std::string value;
-  if (!findProfileValue(section, key, value)) value = fallback;
+  if (!findProfileValue(file, section, key, value)) value = fallback;
   return std::string(cutUtf8(value, size ? size - 1 : 0));
 }
 
-int GetProfileInt(std::string_view section, std::string_view key, int fallback) {
+int profileInt(const std::string& file, std::string_view section, std::string_view key, int fallback) {
   std::string value;
-  if (!findProfileValue(section, key, value)) return fallback;
+  if (!findProfileValue(file, section, key, value)) return fallback;
   char* end = nullptr;
   long n = std::strtol(value.c_str(), &end, 10);
   return end == value.c_str() ? fallback : static_cast<int>(n);
+}
+
+}  // namespace
+
+std::string GetProfileString(std::string_view section, std::string_view key, std::string_view fallback, std::size_t size) {
+  return profileString(winIni(), section, key, fallback, size);
+}
+
+int GetProfileInt(std::string_view section, std::string_view key, int fallback) {
+  return profileInt(winIni(), section, key, fallback);
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view fallback,
+                                    std::string_view file, std::size_t size) {
+  return profileString(privateProfile(file), section, key, fallback, size);
+}
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int fallback, std::string_view file) {
+  return profileInt(privateProfile(file), section, key, fallback);
 }
 
 std::string userConfigDir() { return xdgDir("XDG_CONFIG_HOME", ".config"); }

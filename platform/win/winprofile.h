@@ -1,6 +1,7 @@
-// Read-only profile strings of the user's win.ini and the user's own
-// directories: win.ini lives in the configuration directory, the files that
-// the program names on drive c: in the state directory.
+// Read-only profile strings of the user's win.ini and of private profile
+// files, and the user's own directories: win.ini lives in the
+// configuration directory, the files that the program names on drive c: in
+// the state directory.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,11 @@ std::string GetProfileString(std::string_view section, std::string_view key, std
 // The value read as a decimal number; the default when it is missing or
 // does not start with a number.
 int GetProfileInt(std::string_view section, std::string_view key, int fallback);
+// The same from a private profile file in the same rules: a path, or a
+// relative name that stands beside win.ini.
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view fallback,
+                                    std::string_view file, std::size_t size = 256);
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int fallback, std::string_view file);
 
 // $XDG_CONFIG_HOME/konferra (default ~/.config/konferra).
 std::string userConfigDir();

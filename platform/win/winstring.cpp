@@ -111,6 +111,11 @@ std::string& AnsiUpper(std::string& text) {
   return text;
 }
 
+std::string& AnsiLower(std::string& text) {
+  vLowerInPlace(text);
+  return text;
+}
+
 unsigned short VkKeyScan(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned short>(c - 'a' + 'A');
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned short>(0x100 | c);

@@ -47,6 +47,8 @@ std::string wsprintf(std::size_t size, std::string_view format, const Args&... a
 int lstrcmpi(std::string_view a, std::string_view b);
 // Upper-cases in place; returns the text.
 std::string& AnsiUpper(std::string& text);
+// Lower-cases in place; returns the text.
+std::string& AnsiLower(std::string& text);
 // The virtual-key code of a character in the low byte; the shift state in
 // the high byte (1 = shift).
 unsigned short VkKeyScan(unsigned char c);

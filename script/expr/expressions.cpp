@@ -79,13 +79,6 @@ int operatorCode(const char* p, int& width) {
   }
 }
 
-// Toward zero into 16 bits, as mod takes its operands.
-std::int16_t toInt16(double value) {
-  if (std::isnan(value)) return 0;
-  double whole = std::trunc(std::fmax(std::fmin(value, 9.0e15), -9.0e15));
-  return static_cast<std::int16_t>(static_cast<long long>(whole));
-}
-
 // The longest decimal number at p (digits, a point, an exponent); false
 // when there are no digits.
 bool readNumber(const char*& p, const char* end, double& value) {
@@ -219,6 +212,12 @@ double stringCode(std::string_view text) {
   return code;
 }
 
+std::int16_t toInt16(double value) {
+  if (std::isnan(value)) return 0;
+  double whole = std::trunc(std::fmax(std::fmin(value, 9.0e15), -9.0e15));
+  return static_cast<std::int16_t>(static_cast<long long>(whole));
+}
+
 std::string formatG(double value) {
   char buffer[64];
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
@@ -262,6 +261,7 @@ bool TBasic::callOperand(const char*& position, const char* message, TExprOperan
   }
   if (numericResult_ != 0) {
     operand.number = numericResult_;
+    operand.string.masked = numericMasked_;
   } else if (!stringResult_.text.empty()) {
     operand.isString = true;
     operand.string = stringResult_;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class VWindow;
+
 // Where trace lines go: a trace window, or what a test keeps.
 class TTraceOutput {
  public:
@@ -28,4 +30,6 @@ class TScriptHost {
   virtual std::weak_ptr<TTraceOutput> openTraceWindow() = 0;
   // The user's own script directory, made when missing.
   virtual std::string scriptDirectory() = 0;
+  // The window that the script's dialogs belong to; null for none.
+  virtual VWindow* ownerWindow() = 0;
 };

@@ -31,3 +31,5 @@ std::string TWindowScriptHost::scriptDirectory() {
   std::filesystem::create_directories(dir, ignored);
   return dir;
 }
+
+VWindow* TWindowScriptHost::ownerWindow() { return frame_; }

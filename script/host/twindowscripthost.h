@@ -19,6 +19,7 @@ class TWindowScriptHost : public TScriptHost {
   void appendErrorLog(const std::string& entry) override;
   std::weak_ptr<TTraceOutput> openTraceWindow() override;
   std::string scriptDirectory() override;
+  VWindow* ownerWindow() override;
 
   // $XDG_STATE_HOME/konferra/valdrop.err.
   static std::string errorLogPath();

@@ -97,6 +97,8 @@ class TBasic : public VObject {
   // The result registers that handlers write.
   double numericResult_ = 0;
   TScriptString stringResult_;
+  // The numeric result was made from a masked text: the trace hides it.
+  bool numericMasked_ = false;
 
  private:
   static const TKeywordEntry statements[10];
@@ -167,6 +169,9 @@ class TBasic : public VObject {
   static constexpr int kMaxFileDepth = 32;
 };
 
+// Toward zero into 16 bits, wrapping as the integers of the language do:
+// how operators and handlers take a count or a position.
+std::int16_t toInt16(double value);
 // Number formatting as "%g" does it, whatever the locale.
 std::string formatG(double value);
 // The string's numeric code: the sum over its characters c(i) of

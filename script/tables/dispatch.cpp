@@ -176,6 +176,7 @@ int TBasic::executeStatement(const char*& position) {
 
   stringResult_.clear();
   numericResult_ = 0;
+  numericMasked_ = false;
   if (!row->handler) {
     reportError("Keyword not available:  ", row->name);
     stop_ = 1;
@@ -183,6 +184,13 @@ int TBasic::executeStatement(const char*& position) {
   }
   (this->*(row->handler))(arguments);
   if (row->kind & kwNumeric) stringResult_.clear();
+  // What a function makes of a masked text is as secret as the text.
+  for (const TArgument& argument : arguments.values) {
+    if (!argument.isNumber && argument.string.masked) {
+      stringResult_.masked = stringResult_.masked || (row->kind & kwString);
+      numericMasked_ = (row->kind & kwNumeric) != 0;
+    }
+  }
   if (traceLevel_ == 2 && row->yieldsValue()) traceResult(*row, entry, p);
   position = p;
   return stop_;
@@ -197,7 +205,8 @@ void TBasic::traceResult(const TKeywordEntry& row, const char* from, const char*
     if (value.size() >= 500 - call.size()) value.clear();
     line += "\"" + value + "\"";
   } else {
-    line += formatG(numericResult_);
+    std::string value = formatG(numericResult_);
+    line += numericMasked_ ? std::string(value.size(), '*') : value;
   }
   traceLine(line, "");
 }

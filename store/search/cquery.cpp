@@ -10,7 +10,17 @@
 
 // --- CSearchData ------------------------------------------------------------------
 
-CSearchData::~CSearchData() { results_.deleteAll(); }
+CSearchData::~CSearchData() {
+  results_.deleteAll();
+  history_.deleteAll();
+}
+
+bool CSearchData::inHistory(const VString& text) const {
+  for (VObject* o : history_) {
+    if (lstrcmpi(static_cast<VString*>(o)->view(), text.view()) == 0) return true;
+  }
+  return false;
+}
 
 V_REGISTER(CSearchData, "CSearchData", vCreate<CSearchData>, &VObject::classRecord());
 

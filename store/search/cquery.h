@@ -32,6 +32,9 @@ class CSearchData : public VObject {
   std::uint16_t joinedOnly() const { return flags_ & kJoinedOnly; }
   void setHierarchical(bool on) { set(kHierarchical, on); }
   std::uint16_t hierarchical() const { return flags_ & kHierarchical; }
+  // The topic lists' Type option, the same bit seen the other way.
+  void setAlphabetical(bool on) { set(kHierarchical, !on); }
+  bool alphabetical() const { return !hierarchical(); }
   void setAllTopics(bool on) { set(kAllTopics, on); }
   std::uint16_t allTopics() const { return flags_ & kAllTopics; }
   void setCaseSensitive(bool on) { set(kCaseSensitive, on); }
@@ -51,6 +54,15 @@ class CSearchData : public VObject {
   void* dialog() const { return dialog_; }
   // Owned, with their elements.
   VOrdCollect& results() { return results_; }
+  // The topics in scope at the last count; the topic tree (not owned).
+  void setTopicCount(std::int32_t count) { topicCount_ = count; }
+  std::int32_t topicCount() const { return topicCount_; }
+  void setTree(Tree* tree) { tree_ = tree; }
+  Tree* tree() const { return tree_; }
+  // The earlier search texts (VString objects, owned), oldest first.
+  VOrdCollect& history() { return history_; }
+  // Whether the history holds the text, letter case ignored.
+  bool inHistory(const VString& text) const;
 
  private:
   void set(std::uint16_t bit, bool on) { flags_ = static_cast<std::uint16_t>(on ? flags_ | bit : flags_ & ~bit); }
@@ -62,6 +74,9 @@ class CSearchData : public VObject {
   void* topicFilter_ = nullptr;
   VOrdCollect results_;
   void* dialog_ = nullptr;
+  std::int32_t topicCount_ = 0;
+  Tree* tree_ = nullptr;
+  VOrdCollect history_;
 };
 
 class CQArray : public VObject {

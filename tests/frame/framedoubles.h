@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frame/jobs/cbktask.h"
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/window/ctopview.h"
 #include "platform/win/winmsgbox.h"
@@ -193,8 +194,18 @@ class TopicWindow : public TTopicWindow {
 
 class Scripts : public TFrameScripts {
  public:
-  void runScript(CTopView&, const VString& text) override { run.push_back(text.str()); }
+  void runScript(CTopView& frame, const VString& text) override {
+    run.push_back(text.str());
+    titles.push_back(frame.title().str());
+  }
+  bool knowsKeyword(CTopView&, const VString& text) override {
+    looked.push_back(text.str());
+    return known;
+  }
   std::vector<std::string> run;
+  std::vector<std::string> titles;  // the frame's title while each ran
+  std::vector<std::string> looked;
+  bool known = true;
 };
 
 class Items : public TActiveItems {
@@ -274,6 +285,14 @@ class NotifierClock {
   std::int64_t now;
   std::int64_t step = 0;
 };
+// Posts the frame's background jobs and lets them run to their end, as
+// the timer would; whether none is left.
+inline bool finishJobs(CTopView& frame) {
+  std::vector<CBkTask*> jobs = frame.jobs();
+  for (CBkTask* job : jobs) job->post();
+  for (int i = 0; i < 1000 && !frame.jobs().empty(); ++i) VNotifier::instance().waitYield(5);
+  return frame.jobs().empty();
+}
 
 namespace fs = std::filesystem;
 

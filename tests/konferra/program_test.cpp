@@ -32,7 +32,9 @@
 #include "platform/views/kernel/vmenu.h"
 #include "platform/win/winmsgbox.h"
 #include "platform/win/winnet.h"
+#include "store/manager/confmanager.h"
 #include "store/server/server.h"
+#include "store/topics/conference.h"
 #include "tests/support/modal.h"
 
 namespace {
@@ -173,8 +175,9 @@ TEST_F(ProgramTest, APlaceholderSupervisorRunsTheSupervisorOptionsFirst) {
   EXPECT_EQ(boxes_.boxes[0].text.substr(0, 20), "Welcome to Konferra!");
 }
 
-// The toolbar's buttons run their command texts through the interpreter;
-// the conference commands are not there yet, which the script says.
+// The toolbar's buttons run their command texts through the interpreter,
+// whose conference commands call the frame: Close without a topic window
+// beeps, and the script has nothing to report.
 TEST_F(ProgramTest, AToolbarButtonRunsItsCommandThroughTheInterpreter) {
   boxes_.answer(IDYES);
   ModalAnswers answers({type("answer", "tester"), type("answer", "Acme"), type("edit", "Tess")});
@@ -182,15 +185,53 @@ TEST_F(ProgramTest, AToolbarButtonRunsItsCommandThroughTheInterpreter) {
     auto* close = static_cast<TGraphicButton*>(frame.toolbarView()->buttons()->at(1));
     ASSERT_EQ(close->number(), 0);
     boxes_.boxes.clear();
+    boxes_.beeps.clear();
     frame.runButtonCommand(close);
+    EXPECT_EQ(boxes_.beeps.size(), 1u) << "no topic window to close";
   });
-  ASSERT_FALSE(boxes_.boxes.empty()) << "the script's error box";
-  EXPECT_EQ(boxes_.boxes[0].caption, "Data Interpretation Problem");
-  std::ifstream log(dir_ / "state" / "konferra" / "valdrop.err");
-  std::string entry((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(entry.find("Keyword not available:  CLOSE"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("Error in statement:  Close"), std::string::npos) << entry;
-  EXPECT_EQ(boxes_.boxes.size(), 2u) << "one box for each entry";
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text;
+  EXPECT_FALSE(fs::exists(dir_ / "state" / "konferra" / "valdrop.err")) << "no script error";
+}
+
+// Scripts as the user meets them in the real frame: a custom button's
+// command, a topic button (its name with a quote in it) and a script file
+// of the user's script directory that a button calls; a topic button of a
+// topic that is gone says so and nothing else.
+TEST_F(ProgramTest, ButtonsTopicButtonsAndScriptFilesRunInTheFrame) {
+  setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  fs::path scripts = dir_ / "data" / "konferra" / "scripts";
+  fs::create_directories(scripts);
+  std::ofstream(scripts / "Hello.mac") << "SUB MAIN\r\n  x = WRITEFILE(\"from-file.txt\", \"ran\")\r\nEND SUB\r\n";
+  boxes_.answer(IDYES);
+  ModalAnswers answers({type("answer", "tester"), type("answer", "Acme"), type("edit", "Tess")});
+  run([&](CTopViewSub& frame) {
+    boxes_.boxes.clear();
+    boxes_.beeps.clear();
+    TGraphicButton custom(&frame, nullptr, nullptr, nullptr, nullptr, nullptr, VString("Greets"), VString("Hi"),
+                          VString("x = MSGBOX(\"Hello\", \"Custom\")\r\nCALL HELLO"), 0, 0, false);
+    frame.runButtonCommand(&custom);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].caption, "Custom");
+    EXPECT_EQ(boxes_.boxes[0].text, "Hello");
+    EXPECT_TRUE(fs::exists(scripts / "from-file.txt")) << "the script file ran";
+
+    std::unique_ptr<Conference> root = frame.server()->manager()->getRootConf();
+    std::unique_ptr<Conference> topic = frame.server()->manager()->createConf(VString("Say \"hi\""), root.get(),
+                                                                              VString("TESTER"));
+    ASSERT_TRUE(topic);
+    std::unique_ptr<TGraphicButton> door = frame.makeConfButton(*topic);
+    EXPECT_EQ(door->command().str(), "OpenTopic(\"Say \\\"hi\\\"\")");
+    boxes_.boxes.clear();
+    frame.runButtonCommand(door.get());
+    EXPECT_TRUE(boxes_.boxes.empty()) << "the topic is found: " << boxes_.boxes.front().text;
+
+    frame.runScript(CTopViewSub::openTopicScript(VString("Gone")));
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "The `Gone` conference is not available; it may have been deleted.");
+  });
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_TRUE(answers.done());
+  EXPECT_FALSE(fs::exists(dir_ / "state" / "konferra" / "valdrop.err")) << "no script error";
 }
 
 // The comment editor with the focus drives the Edit menu's rules, and an

@@ -133,7 +133,7 @@ TEST(KeywordTables, ConferenceCommandsTakeNothingButOpenTopic) {
   for (std::size_t i = 0; i < std::size(names); ++i) {
     bool open = std::string_view(names[i]) == "OPENTOPIC";
     expectRow(TBConfFuncs::commands[i], {names[i], open ? "s" : "", open ? N : V});
-    EXPECT_EQ(TBConfFuncs::commands[i].handler, nullptr) << "the frame's operations come later";
+    EXPECT_NE(TBConfFuncs::commands[i].handler, nullptr) << names[i];
   }
   expectSorted(TBConfFuncs::commands);
 }
@@ -174,10 +174,16 @@ TEST(KeywordTables, LookupOrderFallbacksAndPosition) {
     EXPECT_EQ(static_cast<std::size_t>(p - c.text), c.moved);
   }
   // The conference commands hide the functions of the same names.
-  const char* exit = "EXIT";
-  EXPECT_EQ(program.findKeyword(exit)->handler, nullptr);
-  exit = "EXIT";
-  EXPECT_NE(functions.findKeyword(exit)->handler, nullptr);
+  for (const char* name : {"EXIT", "PRINT"}) {
+    const char* p = name;
+    const TKeywordEntry* command = program.findKeyword(p);
+    p = name;
+    const TKeywordEntry* function = functions.findKeyword(p);
+    ASSERT_TRUE(command && function) << name;
+    EXPECT_NE(command, function) << name;
+    EXPECT_GE(command, std::begin(TBConfFuncs::commands)) << name;
+    EXPECT_LT(command, std::end(TBConfFuncs::commands)) << name;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// What the script tests share: a host that records boxes, error entries and
-// trace text, with the fixture script files copied into a temporary script
-// directory; an interpreter with two test keywords (ECHO$ shows the
-// arguments it was handed, SECRET$ answers like a masked input field); and
-// running a text through either.
+// What the script tests share: a host that records boxes (answering them
+// from a list), error entries and trace text, with the fixture script files
+// copied into a temporary script directory; an interpreter with two test
+// keywords (ECHO$ shows the arguments it was handed, SECRET$ answers like a
+// masked input field) and one without a handler (LATER); and running a
+// text through either.
 #pragma once
 
 #include <deque>
@@ -37,7 +38,10 @@ class RecordingHost : public TScriptHost {
 
   int messageBox(const std::string& text, const std::string& caption, unsigned style) override {
     boxes.push_back({text, caption, style});
-    return IDOK;
+    if (answers.empty()) return IDOK;
+    int answer = answers.front();
+    answers.pop_front();
+    return answer;
   }
   void appendErrorLog(const std::string& entry) override { log.push_back(entry); }
   std::weak_ptr<TTraceOutput> openTraceWindow() override {
@@ -45,6 +49,7 @@ class RecordingHost : public TScriptHost {
     return windows.back();
   }
   std::string scriptDirectory() override { return directory_.path().string(); }
+  VWindow* ownerWindow() override { return nullptr; }
 
   // The entries without their date and time and their line end.
   std::vector<std::string> entries() const {
@@ -60,6 +65,7 @@ class RecordingHost : public TScriptHost {
   }
 
   std::vector<Box> boxes;
+  std::deque<int> answers;  // the boxes' answers in turn, then OK
   std::vector<std::string> log;
   std::vector<std::shared_ptr<RecordedTrace>> windows;
   std::string maskedAnswer = "hunter2";
@@ -71,7 +77,7 @@ class RecordingHost : public TScriptHost {
   TempDir directory_{"scripts"};
 };
 
-// The program's interpreter with the two test keywords.
+// The program's interpreter with the test keywords.
 class ProbeInterpreter : public TBConfFuncs {
  public:
   explicit ProbeInterpreter(RecordingHost* host) : TBConfFuncs(host), host_(host) {
@@ -94,6 +100,7 @@ class ProbeInterpreter : public TBConfFuncs {
   RecordingHost* host_;
   static inline const TKeywordEntry probes[] = {
       {"ECHO$", keywordHandler(&ProbeInterpreter::echo), 1, 3, 0x2, kwString},
+      {"LATER", nullptr, 0, 0, 0x0, kwStatement},
       {"SECRET$", keywordHandler(&ProbeInterpreter::secret), 0, 0, 0x0, kwString},
   };
 };

@@ -21,8 +21,8 @@ class CTopicHost : public TFocusKeeper {
   // The window's topic, null once it is gone.
   virtual Conference* hostConference() = 0;
   virtual void setLayout(int kind) = 0;
-  // 1: new comments came; 0: the user has seen the end.
-  virtual void setUpdated(int flag) = 0;
+  // True: new comments came; false: the user has seen the end.
+  virtual void setUpdated(bool updated) = 0;
   virtual int sendUpdate() = 0;
   virtual int saveUpdate() = 0;
   // Restores a minimised frame and makes the window the active one.

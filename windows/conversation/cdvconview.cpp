@@ -307,7 +307,7 @@ void CDVConView::currentChanged(std::int32_t index) {
 }
 
 void CDVConView::endReached() {
-  if (host_) host_->setUpdated(0);
+  if (host_) host_->setUpdated(false);
 }
 
 void CDVConView::openObjectStream(std::int32_t, const TSHandle* handle, std::unique_ptr<TLiveObject>& live) {

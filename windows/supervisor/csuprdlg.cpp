@@ -9,22 +9,7 @@
 #include "store/manager/confmanager.h"
 #include "store/server/server.h"
 #include "platform/views/kernel/vsunken.h"
-
-namespace {
-
-VString trimmed(const VString& text) {
-  TString copy(text);
-  copy.trim(TString::kBoth);
-  return VString(copy);
-}
-
-VString upper(const VString& text) {
-  TString copy(text);
-  copy.toUpper();
-  return VString(copy);
-}
-
-}  // namespace
+#include "windows/controls/typednames.h"
 
 V_REGISTER(CSuprDlg, "CSuprDlg", nullptr, &VDialog::classRecord());
 
@@ -86,7 +71,7 @@ void CSuprDlg::reportLostDatabase() {
 
 void CSuprDlg::ok() {
   if (!server_ || !manager_) return;
-  VString supervisor = trimmed(supervisor_->text());
+  VString supervisor = trimmedText(supervisor_->text());
   VString company = company_->text();
   // An ID longer than the server record holds would make every later start
   // fail: it is refused here, where it is typed.
@@ -103,9 +88,9 @@ void CSuprDlg::ok() {
     MessageBeep(MB_ICONHAND);
     return;
   }
-  if (supervisor_->isModified()) server_->setSupervisorId(upper(supervisor));
+  if (supervisor_->isModified()) server_->setSupervisorId(upperText(supervisor));
   if (company_->isModified()) server_->setCompanyName(company);
-  if (postMaster_->isModified()) manager_->setPostMasterId(upper(trimmed(postMaster_->text())));
+  if (postMaster_->isModified()) manager_->setPostMasterId(upperText(trimmedText(postMaster_->text())));
   manager_->setAllowAnonymous(isChecked("anonymous"));
   manager_->setAllowUserCreation(isChecked("userCreation"));
   manager_->setAllowTopicCreation(isChecked("topicCreation"));

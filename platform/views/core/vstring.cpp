@@ -81,6 +81,26 @@ char32_t upper(char32_t c) {
   return encodedLength(up) == encodedLength(c) ? up : c;
 }
 
+char32_t lower(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+  locale_t locale = unicodeLocale();
+  if (!locale) return c;
+  auto down = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
+  return encodedLength(down) == encodedLength(c) ? down : c;
+}
+
+// Maps every valid character through the case function in place.
+void mapInPlace(std::string& text, char32_t (*map)(char32_t)) {
+  for (std::size_t i = 0; i < text.size();) {
+    CodePoint c = decode(text, i);
+    if (c.valid) {
+      char32_t mapped = map(c.value);
+      if (mapped != c.value) encode(mapped, &text[i]);
+    }
+    i += c.length;
+  }
+}
+
 }  // namespace
 
 int vCompareNoCase(std::string_view a, std::string_view b) {
@@ -99,15 +119,8 @@ int vCompareNoCase(std::string_view a, std::string_view b) {
   return i == a.size() ? -1 : 1;
 }
 
-void vUpperInPlace(std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    CodePoint c = decode(text, i);
-    if (c.valid) {
-      char32_t up = upper(c.value);
-      if (up != c.value) encode(up, &text[i]);
-    }
-    i += c.length;
-  }
-}
+void vUpperInPlace(std::string& text) { mapInPlace(text, upper); }
+
+void vLowerInPlace(std::string& text) { mapInPlace(text, lower); }
 
 V_REGISTER(VString, "VString", vCreate<VString>, &VObject::classRecord());

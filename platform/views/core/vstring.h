@@ -51,3 +51,5 @@ int vCompareNoCase(std::string_view a, std::string_view b);
 // another number of bytes stays as it is, so offsets into the text hold;
 // bytes that are no valid UTF-8 stay as they are.
 void vUpperInPlace(std::string& text);
+// Lower-cases in the same way.
+void vLowerInPlace(std::string& text);

@@ -192,6 +192,14 @@ VCheckBox* VDialog::addCheckBox(const std::string& name, const VString& text, bo
   return static_cast<VCheckBox*>(owned_.back().get());
 }
 
+VRadioButton* VDialog::addRadioButton(const std::string& name, const VString& text, int group, bool checked, int x,
+                                      int y, int width, int height) {
+  auto button = std::make_unique<VRadioButton>(VFrame{x, y, width, height}, this, text, group, checked);
+  addControl(name, *button, x, y, width, height);
+  owned_.push_back(std::move(button));
+  return static_cast<VRadioButton*>(owned_.back().get());
+}
+
 void VDialog::addControl(const std::string& name, VWindow& control, int x, int y, int width, int height) {
   QWidget* widget = control.widget();
   if (!widget) return;
@@ -215,6 +223,11 @@ void VDialog::addOkButton(const VString& text, int x, int y, int width, int heig
 
 void VDialog::addCancelButton(const VString& text, int x, int y, int width, int height, bool isDefault) {
   addButton("cancel", text, x, y, width, height, VCallback(std::function<void()>([this] { cancel(); })), isDefault);
+}
+
+void VDialog::setDefaultButton(const std::string& name) {
+  if (!dialog_) return;
+  for (QPushButton* button : dialog_->findChildren<QPushButton*>()) button->setDefault(button->objectName() == vQString(name));
 }
 
 void VDialog::addFrame(int x, int y, int width, int height) {
@@ -336,12 +349,12 @@ void VDialog::bindPlainMnemonic(const std::string& name) {
   QObject::connect(shortcut, &QShortcut::activated, [this, name] { press(name); });
 }
 
-void VDialog::bindKey(int keyCode, VCallback action) {
-  int combination = vKeyToQt(keyCode);
-  if (!dialog_ || combination == 0) return;
-  auto* shortcut = new QShortcut(QKeySequence(QKeyCombination::fromCombined(combination)), dialog_);
+void VDialog::addKey(int keyCode, VCallback action) {
+  int key = vKeyToQt(keyCode);
+  if (!key || !dialog_) return;
+  auto* shortcut = new QShortcut(QKeySequence(QKeyCombination::fromCombined(key)), dialog_);
   shortcut->setContext(Qt::WindowShortcut);
-  QObject::connect(shortcut, &QShortcut::activated, [action = std::move(action)] { action(); });
+  QObject::connect(shortcut, &QShortcut::activated, [action] { action(); });
 }
 
 void VDialog::captureMouse(const std::string& name) {

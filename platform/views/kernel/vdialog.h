@@ -15,6 +15,7 @@
 #include "platform/views/kernel/vcallback.h"
 #include "platform/views/kernel/vcheckbox.h"
 #include "platform/views/kernel/veditline.h"
+#include "platform/views/kernel/vradiobutton.h"
 #include "platform/views/kernel/vwindow.h"
 
 class VFont;
@@ -84,11 +85,17 @@ class VDialog : public VWindow {
                      unsigned style = VEditLine::kBorder);
   VCheckBox* addCheckBox(const std::string& name, const VString& text, bool checked, int x, int y, int width,
                          int height);
+  // A radio button of a numbered group; choosing it clears the others of
+  // that group only.
+  VRadioButton* addRadioButton(const std::string& name, const VString& text, int group, bool checked, int x, int y,
+                               int width, int height);
   // A button runs its action; the OK and Cancel buttons run ok and cancel.
   void addButton(const std::string& name, const VString& text, int x, int y, int width, int height, VCallback action,
                  bool isDefault = false);
   void addOkButton(const VString& text, int x, int y, int width, int height, bool isDefault = true);
   void addCancelButton(const VString& text, int x, int y, int width, int height, bool isDefault = false);
+  // Makes the button the one Enter presses (and no other).
+  void setDefaultButton(const std::string& name);
   // A sunken 3-D group frame.
   void addFrame(int x, int y, int width, int height);
   // A group box: a frame with an optional title, behind the controls.
@@ -114,8 +121,8 @@ class VDialog : public VWindow {
   bool controlRect(const std::string& name, int& x, int& y, int& width, int& height) const;
   // The button's '&' letter presses it also without Alt.
   void bindPlainMnemonic(const std::string& name);
-  // A key of the dialog (a class-library key code) that runs the action.
-  void bindKey(int keyCode, VCallback action);
+  // A key (vkeys.h code) that runs the action while the dialog is active.
+  void addKey(int keyCode, VCallback action);
   // Every mouse event goes to the control until the capture is released
   // (also by the dialog's end).
   void captureMouse(const std::string& name);

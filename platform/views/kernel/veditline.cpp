@@ -2,10 +2,28 @@
 // the mask and offers no copy or drag of its text.
 #include "platform/views/kernel/veditline.h"
 
+#include <QEvent>
 #include <QLineEdit>
 
 #include "platform/views/kernel/vclassic_qt.h"
 #include "platform/views/kernel/vqstring.h"
+
+namespace {
+
+// Tells the control's owner of each focus it gets.
+class FocusWatch : public QObject {
+ public:
+  FocusWatch(QObject* parent, std::function<void()> told) : QObject(parent), told_(std::move(told)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) told_();
+    return false;
+  }
+
+ private:
+  std::function<void()> told_;
+};
+
+}  // namespace
 
 V_REGISTER(VEditLine, "VEditLine", vCreate<VEditLine>, &VWindow::classRecord());
 
@@ -24,6 +42,8 @@ void VEditLine::create(const VFrame& frame, VWindow* parent, unsigned style) {
   edit->setFrame(false);
   if (style_ & kBorder) edit->setStyleSheet("QLineEdit { border: 1px solid black; padding: 0px 1px; }");
   if (style_ & kPassword) edit->setEchoMode(QLineEdit::Password);
+  QObject::connect(edit, &QLineEdit::textEdited, [this](const QString&) { changed_(); });
+  edit->installEventFilter(new FocusWatch(edit, [this] { focused_(); }));
   vClassicStyle(edit);
   setFrame(frame);
   if (parent) edit->show();
@@ -46,3 +66,7 @@ void VEditLine::selectAll() {
 }
 
 bool VEditLine::isModified() const { return widget() && lineOf(widget())->isModified(); }
+
+void VEditLine::setSelection(std::size_t start, std::size_t length) {
+  if (widget()) lineOf(widget())->setSelection(static_cast<int>(start), static_cast<int>(length));
+}

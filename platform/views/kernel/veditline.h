@@ -2,6 +2,9 @@
 // is made with) is a virtual, so a derived control can add to it.
 #pragma once
 
+#include <cstddef>
+
+#include "platform/views/kernel/vcallback.h"
 #include "platform/views/kernel/vwindow.h"
 
 class VEditLine : public VWindow {
@@ -22,6 +25,12 @@ class VEditLine : public VWindow {
   bool isModified() const;
   // The style the control was made with, its creation record applied.
   unsigned style() const { return style_; }
+  // Selects `length` characters from `start`.
+  void setSelection(std::size_t start, std::size_t length);
+  // Run after every change of the text by the user, and whenever the
+  // control gets the focus.
+  void setChangeAction(VCallback action) { changed_ = std::move(action); }
+  void setFocusAction(VCallback action) { focused_ = std::move(action); }
 
  protected:
   // The creation record: the style the control is made with.
@@ -32,4 +41,6 @@ class VEditLine : public VWindow {
 
  private:
   unsigned style_ = kPlain;
+  VCallback changed_;
+  VCallback focused_;
 };

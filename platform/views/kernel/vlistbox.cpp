@@ -2,8 +2,10 @@
 // the view, so that a line inserted at a place stays there.
 #include "platform/views/kernel/vlistbox.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include "platform/views/kernel/vclassic_qt.h"
@@ -14,6 +16,23 @@ namespace {
 constexpr int kValueRole = Qt::UserRole;
 
 QListWidget* listOf(QWidget* widget) { return static_cast<QListWidget*>(widget); }
+
+// Selection moved by the keyboard counts as the user's too.
+class KeyedList : public QListWidget {
+ public:
+  KeyedList(QWidget* parent, std::function<void()> told) : QListWidget(parent), told_(std::move(told)) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    QList<QListWidgetItem*> before = selectedItems();
+    int caret = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (before != selectedItems() || caret != currentRow()) told_();
+  }
+
+ private:
+  std::function<void()> told_;
+};
 
 }  // namespace
 
@@ -40,7 +59,7 @@ VMultiListBox::~VMultiListBox() = default;
 
 void VMultiListBox::create(const VFrame& frame, VWindow* parent, unsigned style) {
   record_ = windowStyle(Record{style, kMultiple});
-  auto* list = new QListWidget(parent ? parent->childParent() : nullptr);
+  auto* list = new KeyedList(parent ? parent->childParent() : nullptr, [this] { selectionChanged_(); });
   attach(list);
   switch (record_.selection) {
     case kSingle: list->setSelectionMode(QAbstractItemView::SingleSelection); break;
@@ -52,6 +71,10 @@ void VMultiListBox::create(const VFrame& frame, VWindow* parent, unsigned style)
                                                                        : Qt::ScrollBarAlwaysOff);
   list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Only what the user does is reported, as the window system's list
+  // tells its owner: changes made by the program stay silent.
+  QObject::connect(list, &QListWidget::itemPressed, [this](QListWidgetItem*) { selectionChanged_(); });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, [this](QListWidgetItem*) { doubleClicked_(); });
   delegate_ = new Delegate(list);
   list->setItemDelegate(delegate_);
   vClassicStyle(list);
@@ -82,12 +105,15 @@ int VMultiListBox::insertString(const VString& text, int index) {
 
 bool VMultiListBox::removeString(int index) {
   if (index < 0 || index >= count()) return false;
+  QSignalBlocker quiet(widget());
   delete listOf(widget())->takeItem(index);
   return true;
 }
 
 void VMultiListBox::clear() {
-  if (widget()) listOf(widget())->clear();
+  if (!widget()) return;
+  QSignalBlocker quiet(widget());
+  listOf(widget())->clear();
 }
 
 int VMultiListBox::count() const { return widget() ? listOf(widget())->count() : 0; }
@@ -118,6 +144,7 @@ int VMultiListBox::curSel() const {
 bool VMultiListBox::setCurSel(int index) {
   if (record_.selection != kSingle || !widget() || index >= count()) return false;
   QListWidget* list = listOf(widget());
+  QSignalBlocker quiet(list);
   if (index < 0) {
     list->clearSelection();
     return true;
@@ -130,6 +157,7 @@ bool VMultiListBox::setCurSel(int index) {
 bool VMultiListBox::setSel(int index, bool on) {
   if (record_.selection == kSingle || !widget() || index >= count()) return false;
   QListWidget* list = listOf(widget());
+  QSignalBlocker quiet(list);
   if (index < 0) {
     for (int i = 0; i < count(); ++i) list->item(i)->setSelected(on);
   } else {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/views/kernel/vcallback.h"
 #include "platform/views/kernel/vwindow.h"
 
 class VMultiListBox : public VWindow {
@@ -68,6 +69,11 @@ class VMultiListBox : public VWindow {
 
   const Record& record() const { return record_; }
 
+  // Run after the user changed the selection, and on a double click of a
+  // line (after the click's own selection).
+  void setSelectionAction(VCallback action) { selectionChanged_ = std::move(action); }
+  void setDoubleClickAction(VCallback action) { doubleClicked_ = std::move(action); }
+
   // The selection as the library's code reads it: the lowest selected
   // line, its text (null when none or empty), and selecting a line.
   virtual int selectedIndex() const;
@@ -82,6 +88,8 @@ class VMultiListBox : public VWindow {
  private:
   class Delegate;
   Record record_;
+  VCallback selectionChanged_;
+  VCallback doubleClicked_;
   int extent_ = 0;
   Delegate* delegate_ = nullptr;
 };

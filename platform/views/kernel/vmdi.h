@@ -125,8 +125,9 @@ class VMdiView : public VWindow {
   bool isFlashed() const { return flashed_; }
 
   // The close box: asks the close query and, when it answers 0, deletes
-  // the window object once the event has been handled.
-  void closeBox();
+  // the window object once the event has been handled. A child that must
+  // stay open whatever its close query says refuses here.
+  virtual void closeBox();
 
  private:
   VMdiAppView* frame_;

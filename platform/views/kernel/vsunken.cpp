@@ -24,3 +24,11 @@ void sunkenEdgeAround(VPort& port, const VDialog& dialog, const std::string& con
   int x, y, w, h;
   if (dialog.controlRect(control, x, y, w, h)) sunkenEdge(port, x - 1, y - 1, w + 2, h + 2);
 }
+
+void bevelAround(VPort& port, const VDialog& dialog, const std::string& control, bool raised) {
+  int x, y, w, h;
+  if (!dialog.controlRect(control, x, y, w, h)) return;
+  VColorRef light = raised ? kWhite : kGrey, shade = raised ? kGrey : kWhite;
+  vEdge(port, x - 1, y - 1, w + 2, h + 2, light, shade);
+  vEdge(port, x - 2, y - 2, w + 4, h + 4, light, shade);
+}

@@ -12,3 +12,6 @@ void sunkenEdge(VPort& port, int x, int y, int width, int height);
 void sunkenField(VPort& port, int x, int y, int width, int height);
 // The one-pixel edge just outside the dialog's control of that name.
 void sunkenEdgeAround(VPort& port, const VDialog& dialog, const std::string& control);
+// The library's bevel of line width 2 just outside the dialog's control
+// of that name: sunken (dark above and left) or raised.
+void bevelAround(VPort& port, const VDialog& dialog, const std::string& control, bool raised = false);

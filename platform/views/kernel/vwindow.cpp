@@ -102,6 +102,10 @@ void VWindow::enable(bool on) {
   if (widget_) widget_->setEnabled(on);
 }
 bool VWindow::isEnabled() const { return widget_ && widget_->isEnabled(); }
+void VWindow::setFocusProxy(VWindow* proxy) {
+  if (widget_) widget_->setFocusProxy(proxy ? proxy->widget() : nullptr);
+}
+
 void VWindow::setFocus() {
   if (widget_) widget_->setFocus();
 }

@@ -51,6 +51,9 @@ class VWindow : public VObject {
   void enable(bool on);
   bool isEnabled() const;
   void setFocus();
+  // The window whose control takes the focus given to this one (null:
+  // this one takes it).
+  void setFocusProxy(VWindow* proxy);
   // Maximised and minimised.
   bool isZoomed() const;
   bool isIconic() const;

@@ -177,6 +177,9 @@ bool VBitMap::loadResource(const char* name) {
 bool VBitMap::loadFile(const std::string& path) {
   freeBitmap();
   QImageReader reader(vQString(path));
+  // By what the file holds, not its name: Qt takes a ".dib" name for a
+  // block without the file header, where such files hold whole .BMP files.
+  reader.setDecideFormatFromContent(true);
   QImage image = reader.read();
   if (image.isNull() || image.width() > kDibMaxSide || image.height() > kDibMaxSide) return false;
   if (image.depth() == 1) setImage(toMono(image), 1);

@@ -4,6 +4,7 @@
 #include "platform/views/core/vobject.h"
 
 class QPaintDevice;
+class QPainter;
 
 class VDisplay : public VObject {
   V_CLASS(VDisplay);
@@ -22,4 +23,11 @@ class VDisplay : public VObject {
   // on (a page image, say); other displays of images and windows answer
   // for the screen.
   virtual bool isPrinter() const { return false; }
+  // A display whose document is painted through one painter of its own
+  // (a printer's job) lends it to every port opened on it, between
+  // beginPaint and endPaint; the others answer null.
+  virtual QPainter* sharedPainter() { return nullptr; }
+  // Told before every drawing call of a port (a printer ejects the page
+  // it was asked to end only when more is drawn).
+  virtual void aboutToDraw() {}
 };

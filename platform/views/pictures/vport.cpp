@@ -50,18 +50,27 @@ bool usesScreenCaps(const QPaintDevice* device) {
 
 }  // namespace
 
-// The painter of an open port, or one made for a single call.
+// The painter of an open port, or one made (or lent by the display) for a
+// single call.
 class VPort::Scope {
  public:
   explicit Scope(const VPort& port) : port_(port) {
+    if (port.display_) port.display_->aboutToDraw();
     if (port.painter_) {
-      painter_ = port.painter_.get();
+      painter_ = port.painter_;
       return;
     }
     if (!port.display_) return;
     QPaintDevice* device = port.display_->beginPaint();
     if (!device) {
       port.display_->endPaint();
+      return;
+    }
+    if (QPainter* shared = port.display_->sharedPainter()) {
+      shared->save();
+      lent_ = true;
+      painter_ = shared;
+      port.apply(*painter_);
       return;
     }
     own_ = std::make_unique<QPainter>();
@@ -77,6 +86,9 @@ class VPort::Scope {
     if (own_) {
       own_->end();
       port_.display_->endPaint();
+    } else if (lent_) {
+      painter_->restore();
+      port_.display_->endPaint();
     }
   }
   Scope(const Scope&) = delete;
@@ -88,6 +100,7 @@ class VPort::Scope {
   const VPort& port_;
   QPainter* painter_ = nullptr;
   std::unique_ptr<QPainter> own_;
+  bool lent_ = false;
 };
 
 VPort::VPort() = default;
@@ -104,20 +117,32 @@ bool VPort::open() {
     display_->endPaint();
     return false;
   }
+  if (QPainter* shared = display_->sharedPainter()) {
+    shared->save();
+    painter_ = shared;
+    apply(*painter_);
+    return true;
+  }
   auto painter = std::make_unique<QPainter>();
   if (!painter->begin(device)) {
     display_->endPaint();
     return false;
   }
-  painter_ = std::move(painter);
+  ownPainter_ = std::move(painter);
+  painter_ = ownPainter_.get();
   apply(*painter_);
   return true;
 }
 
 void VPort::close() {
   if (!painter_) return;
-  painter_->end();
-  painter_.reset();
+  if (ownPainter_) {
+    ownPainter_->end();
+    ownPainter_.reset();
+  } else {
+    painter_->restore();
+  }
+  painter_ = nullptr;
   display_->endPaint();
 }
 
@@ -170,6 +195,11 @@ void VPort::apply(QPainter& painter) const {
   painter.setBackground(toColor(state_.back));
   painter.setRenderHint(QPainter::SmoothPixmapTransform, state_.stretchMode == HALFTONE);
   painter.setRenderHint(QPainter::Antialiasing, false);
+  const QRect rect(deviceRect_.x, deviceRect_.y, deviceRect_.width, deviceRect_.height);
+  painter.setTransform(mapping_ ? QTransform::fromTranslate(rect.x(), rect.y()) : QTransform());
+  if (clipNothing_) painter.setClipRect(QRect(), Qt::ReplaceClip);
+  else if (mapping_) painter.setClipRect(QRect(0, 0, rect.width(), rect.height()), Qt::ReplaceClip);
+  else painter.setClipping(false);
 }
 
 VPen* VPort::pen(VPen* pen) { return exchangeState(&State::pen, pen); }
@@ -278,6 +308,22 @@ bool VPort::rectangle(int x, int y, int width, int height) {
   // Like Rectangle: the outline lies inside the box.
   painter->drawRect(x, y, width - 1, height - 1);
   return true;
+}
+
+void VPort::setDeviceRect(int x, int y, int width, int height) {
+  deviceRect_ = {x, y, width, height};
+  if (painter_) apply(*painter_);
+}
+
+bool VPort::mapping(bool on) {
+  const bool old = std::exchange(mapping_, on);
+  if (painter_) apply(*painter_);
+  return old;
+}
+
+void VPort::clipNothing(bool on) {
+  clipNothing_ = on;
+  if (painter_) apply(*painter_);
 }
 
 std::uint32_t VPort::copierOp(int rasterMode) {

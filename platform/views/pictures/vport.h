@@ -104,6 +104,15 @@ class VPort : public VObject {
   bool stretchDIBits(int x, int y, int width, int height, int sx, int sy, int sw, int sh, const std::uint8_t* block,
                      std::size_t size, std::uint32_t rop);
 
+  // The device rectangle: with the mapping on, logical (0, 0) is its
+  // top-left corner and drawing is cut at its edges; with it off the port
+  // draws in device pixels over the whole device.
+  void setDeviceRect(int x, int y, int width, int height);
+  bool mapping(bool on);
+  // An empty clip region draws nothing (pages laid out, not printed) until
+  // it is removed.
+  void clipNothing(bool on);
+
   // An image with its transparency, as icons are drawn.
   bool drawImage(const QImage& image, int x, int y);
 
@@ -134,7 +143,14 @@ class VPort : public VObject {
   }
 
   VDisplay* display_ = nullptr;
-  std::unique_ptr<QPainter> painter_;
+  // The painter while open: the port's own, or the one its display lends.
+  QPainter* painter_ = nullptr;
+  std::unique_ptr<QPainter> ownPainter_;
+  struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+  } deviceRect_;
+  bool mapping_ = false;
+  bool clipNothing_ = false;
   State state_;
   std::vector<State> saved_;
 };

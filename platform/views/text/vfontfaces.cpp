@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <algorithm>
 #include <array>
 
 #include "platform/views/kernel/vqstring.h"
@@ -41,6 +42,19 @@ VFaceChoice vFaceFamily(std::string_view face) {
     return {std::string(face), false};
   }
   return {vFallbackFamily(), false};
+}
+
+std::vector<std::string> vFontFaces() {
+  std::vector<std::string> faces;
+  for (const Substitute& s : kSubstitutes) faces.emplace_back(s.face);
+  if (QGuiApplication::instance()) {
+    for (const QString& family : QFontDatabase::families()) faces.push_back(vUtf8(family));
+  }
+  std::sort(faces.begin(), faces.end(), [](const std::string& a, const std::string& b) { return vCompareNoCase(a, b) < 0; });
+  faces.erase(std::unique(faces.begin(), faces.end(),
+                          [](const std::string& a, const std::string& b) { return vCompareNoCase(a, b) == 0; }),
+              faces.end());
+  return faces;
 }
 
 VStockFont vStockFont(bool fixedPitch) { return fixedPitch ? VStockFont{"Courier", 10} : VStockFont{"System", 10}; }

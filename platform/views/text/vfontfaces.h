@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VFaceChoice {
   std::string family;
@@ -13,6 +14,9 @@ struct VFaceChoice {
 // The family drawn for a face name: the program's own names from the table,
 // an installed family as it is, anything else the fallback family.
 VFaceChoice vFaceFamily(std::string_view face);
+// The faces a font dialog offers: the table's and the installed families,
+// sorted without regard to case.
+std::vector<std::string> vFontFaces();
 // The family every unknown face falls back to.
 const char* vFallbackFamily();
 

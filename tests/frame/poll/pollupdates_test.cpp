@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 
 #include "foundation/tree.h"
 #include "foundation/tstring.h"
@@ -15,6 +16,7 @@
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
+#include "store/records/conflog.h"
 #include "store/records/cuserquick.h"
 #include "store/topics/cappend.h"
 #include "store/topics/cinfo.h"
@@ -214,6 +216,112 @@ TEST_F(PollTest, AGroupChangeOfTheUserResynchronisesAndKeepsTheStates) {
   EXPECT_EQ(frame->title().str(), text(322) + text(328)) << "the caption after the wait";
 }
 
+// Each kind of record and the follow-up it asks for: 1 refresh the
+// windows, 2 re-synchronise, 4 new comments.
+TEST_F(PollTest, WhatEachRecordAsksFor) {
+  ConfManager& m = *server->manager();
+  std::unique_ptr<Conference> root = m.getRootConf();
+  auto make = [&](const char* name, bool priv = false) {
+    std::unique_ptr<Conference> t = m.createConf(VString(name), root.get(), VString("OTHER"));
+    if (priv) {
+      std::unique_ptr<CInfo> info = t->getInfo();
+      info->kind = CInfo::kPrivate;
+      t->putInfo(std::move(info));
+    }
+    return t;
+  };
+  std::unique_ptr<Conference> lunch = make("Lunch"), news = make("News"), secret = make("Secret", true),
+                              cakes = make("Cakes"), gone = make("Gone");
+  ASSERT_EQ(lunch->addMember(*frame->user()), 0);
+  frame->checkUpdates();
+  ASSERT_TRUE(loaded("Lunch") && loaded("News") && loaded("Cakes") && loaded("Gone") && !loaded("Secret"));
+  const THandle self = frame->user()->id();
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    std::int16_t type;
+    std::int32_t id;
+    int result;
+    std::function<bool()> after;
+  } cases[] = {
+      {"Add of a topic the user may open", [] {}, kLogAdd, 0, 0, [] { return true; }},
+      {"Add of a private topic", [] {}, kLogAdd, secret->number(), 0, [&] { return !loaded("Secret"); }},
+      {"MbrChange joining the private topic", [&] { secret->addMember(*frame->user()); }, kLogMemberChange,
+       secret->number(), 0, [&] { return loaded("Secret") && (loaded("Secret")->status & kConfJoined); }},
+      {"MbrChange joining a loaded topic", [&] { news->addMember(*frame->user()); }, kLogMemberChange,
+       news->number(), 0, [&] { return loaded("News")->status & kConfJoined; }},
+      {"MbrChange with Joined Only", [&] {
+         frame->userRecord()->setFrameOption(true);
+         news->removeMember(self);
+       }, kLogMemberChange, news->number(), 1, [&] { return !(loaded("News")->status & kConfJoined); }},
+      {"MbrChange that changes nothing", [] {}, kLogMemberChange, news->number(), 0, [] { return true; }},
+      {"InfoChange of an open topic", [&] {
+         cakes->addMember(*frame->user());
+         std::unique_ptr<CInfo> info = cakes->getInfo();
+         info->kind = CInfo::kChat;
+         cakes->putInfo(std::move(info));
+       }, kLogInfoChange, cakes->number(), 0, [&] { return loaded("Cakes")->kind == CInfo::kChat; }},
+      {"InfoChange that closes a topic", [&] {
+         cakes->removeMember(self);
+         std::unique_ptr<CInfo> info = cakes->getInfo();
+         info->kind = CInfo::kPrivate;
+         cakes->putInfo(std::move(info));
+       }, kLogInfoChange, cakes->number(), 1, [&] { return !loaded("Cakes"); }},
+      {"Delete of a topic not loaded", [] {}, kLogDelete, cakes->number(), 3, [] { return true; }},
+      {"Delete of a loaded topic", [] {}, kLogDelete, gone->number(), 1, [&] { return !loaded("Gone"); }},
+      {"Move of a loaded topic", [&] { m.moveConf(*news, *lunch); }, kLogMove, news->number(), 1,
+       [&] { return parentOf("News") == "Lunch"; }},
+      {"Move of a topic not loaded", [] {}, kLogMove, cakes->number(), 0, [] { return true; }},
+      {"Rename", [&] { m.renameConf(*news, VString("Headlines")); }, kLogRename, news->number(), 0,
+       [&] { return loaded("Headlines") != nullptr; }},
+      {"Append to a joined topic", [] {}, kLogAppend, lunch->number(), 4,
+       [&] { return loaded("Lunch")->unreadCount == 1; }},
+      {"Append to a topic not joined", [] {}, kLogAppend, news->number(), 0,
+       [&] { return loaded("Headlines")->unreadCount == 0; }},
+      {"AppendChange", [] {}, kLogAppendChange, lunch->number(), 0, [&] { return loaded("Lunch")->unreadCount == 1; }},
+      {"GroupChange of the user", [] {}, kLogGroupChange, self.first, 3, [] { return true; }},
+      {"GroupChange of someone else", [] {}, kLogGroupChange, self.first + 1, 0, [] { return true; }},
+      {"a record of a topic that is no more", [] {}, kLogAppend, 99999, 0, [] { return true; }},
+      {"Initial", [] {}, kLogInitial, lunch->number(), 0, [] { return true; }},
+      {"StartSeqno", [] {}, kLogStartSeqno, lunch->number(), 0, [] { return true; }},
+      {"an unknown type", [] {}, 11, lunch->number(), 0, [] { return true; }},
+  };
+  for (const Case& c : cases) {
+    c.before();
+    std::int32_t id = c.id;
+    std::unique_ptr<Conference> fresh;
+    if (c.type == kLogAdd && id == 0) {
+      fresh = make("Fresh");
+      id = fresh->number();
+    }
+    EXPECT_EQ(frame->databaseMessage(ConfLog(c.type, id, 0), *server), c.result) << c.name;
+    EXPECT_TRUE(c.after()) << c.name;
+    if (fresh) {
+      EXPECT_NE(loaded("Fresh"), nullptr) << c.name;
+    }
+  }
+}
+
+// The login polls from where the user's last session left off, announces
+// what came meanwhile once, and starts the timer.
+TEST_F(PollTest, TheLoginPollsOnceAndStartsTheTimer) {
+  ASSERT_TRUE(other([](Other& o) { return o.create("Lunch") && o.join("Lunch"); }));
+  frame->checkUpdates();
+  ASSERT_TRUE(other([](Other& o) { return o.comment("Lunch", 3); }));
+  dialogs.logins = {Dialogs::Login{"TESTER", ""}};
+  NetworkUser nobody{""};
+  sound.samples.clear();
+  ASSERT_EQ(frame->relogin(), 1);
+  ASSERT_NE(loaded("Lunch"), nullptr);
+  EXPECT_EQ(loaded("Lunch")->unreadCount, 3);
+  EXPECT_TRUE(frame->isUpdated());
+  EXPECT_EQ(sound.samples.size(), kChimeSamples) << "announced once";
+  EXPECT_TRUE(frame->frameTimer().isRunning());
+  EXPECT_EQ(frame->frameTimer().period(), 500);
+  EXPECT_FALSE(frame->isInLogin());
+  frame->frameTimer().stop();
+}
+
 // A user's first poll of a server notes where its log ends; what comes
 // after is reported by the next poll.
 TEST_F(PollTest, TheFirstPollOnlyNotesWhereTheLogEnds) {
@@ -255,6 +363,27 @@ TEST_F(PollTest, ALongPollShowsItsProgressAndNoPollRunsInsideIt) {
   dialogs.log.onPercent = nullptr;
   EXPECT_EQ(frame->checkUpdates(), 0);
   EXPECT_EQ(loaded("Lunch")->unreadCount, 4);
+}
+
+// A state update lets messages through; a poll there may delete the very
+// topic it works on, which is then left alone rather than used.
+TEST_F(PollTest, ATopicThatAPollDeletesIsNotUsedAfterwards) {
+  ASSERT_TRUE(other([](Other& o) { return o.create("Lunch") && o.join("Lunch") && o.create("News"); }));
+  frame->checkUpdates();
+  ASSERT_TRUE(other([](Other& o) {
+    return o.manager().deleteConf(*o.topic("Lunch")) == 0 && o.manager().deleteConf(*o.topic("News")) == 0;
+  }));
+  auto pollSoon = [&] { QTimer::singleShot(0, [&] { frame->checkUpdates(); }); };
+  pollSoon();
+  frame->updateConfState(loaded("Lunch"), true);
+  EXPECT_EQ(loaded("Lunch"), nullptr);
+  ASSERT_TRUE(other([](Other& o) { return o.create("Cakes") && o.join("Cakes"); }));
+  frame->checkUpdates();
+  ASSERT_TRUE(other([](Other& o) { return o.manager().deleteConf(*o.topic("Cakes")) == 0; }));
+  pollSoon();
+  frame->refreshConfStates(nullptr, nullptr, false);
+  EXPECT_EQ(loaded("Cakes"), nullptr);
+  EXPECT_EQ(frame->loadedConfs().size(), 1u) << "HOME alone";
 }
 
 TEST_F(PollTest, AnUnusableServerIsSkippedAndALostOneReportedOnce) {

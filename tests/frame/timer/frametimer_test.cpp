@@ -156,6 +156,21 @@ TEST_F(TimerTest, NothingHappensWhileTheErrorBoxShows) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return frame->jobs().empty(); }, 5000)) << "the job ran";
 }
 
+// While the frame shuts down a tick only posts the jobs it waits for.
+TEST_F(TimerTest, ShuttingDownTheTickOnlyPumpsTheJobs) {
+  addComment();
+  frame->startIndexing(lunch.get(), 1);
+  ASSERT_EQ(frame->shutDown(), 1) << "the index job cannot stop";
+  ASSERT_TRUE(frame->isShuttingDown());
+  frame->timerState().counter = 59;
+  ticks(1);
+  EXPECT_EQ(frame->timerState().counter, 59);
+  EXPECT_EQ(unread(), 0) << "no poll";
+  ASSERT_EQ(frame->jobs().size(), 1u);
+  EXPECT_TRUE(frame->jobs()[0]->flags() & CBkTask::kPosted);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame->jobs().empty(); }, 5000));
+}
+
 // A tick inside the timer's own poll keeps the clock going and starts no
 // second poll; the poll it would have run is owed.
 TEST_F(TimerTest, ATickInsideThePollStartsNoSecondPoll) {

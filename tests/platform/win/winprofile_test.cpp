@@ -30,6 +30,19 @@ TEST_F(Profile, KeysAreFoundWithoutCaseAndMissingOnesTakeTheDefault) {
   EXPECT_EQ(GetProfileString("nosection", "iTime", "d"), "d");
 }
 
+TEST_F(Profile, PrivateFilesByPathOrBesideWinIni) {
+  write("[app]\nkey=from win.ini\n");
+  std::ofstream(dirs_.config() / "konferra" / "tools.ini") << "[App]\nKey = beside\nCount=42\n";
+  std::ofstream(dirs_ / "elsewhere.ini") << "[app]\nkey=by path\n";
+  EXPECT_EQ(GetPrivateProfileString("app", "key", "-", "tools.ini"), "beside");
+  EXPECT_EQ(GetPrivateProfileInt("APP", "count", 0, "tools.ini"), 42);
+  EXPECT_EQ(GetPrivateProfileString("app", "key", "-", dirs_.file("elsewhere.ini")), "by path");
+  EXPECT_EQ(GetPrivateProfileString("app", "key", "-", dirs_.file("elsewhere.ini"), 4), "by ");
+  EXPECT_EQ(GetPrivateProfileString("app", "key", "none", "missing.ini"), "none");
+  EXPECT_EQ(GetPrivateProfileInt("app", "count", 7, dirs_.file("elsewhere.ini")), 7);
+  EXPECT_EQ(GetProfileString("app", "key", "-"), "from win.ini") << "win.ini is a file of its own";
+}
+
 TEST_F(Profile, NoFileGivesEveryDefault) {
   EXPECT_EQ(GetProfileInt("intl", "iTLzero", 1), 1);
   EXPECT_EQ(GetProfileString("intl", "sTime", ":"), ":");

@@ -59,6 +59,8 @@ TEST(CaseRules, AsciiExactlyAndOtherLettersByUnicode) {
 
   std::string text = "Hello w\xC3\xB6rld \xC4\xB1 \xFF";
   EXPECT_EQ(AnsiUpper(text), "HELLO W\xC3\x96RLD \xC4\xB1 \xFF") << "dotless i keeps its length";
+  std::string mixed = "HeLLO W\xC3\x96rld \xE1\xBA\x9E \xFF";
+  EXPECT_EQ(AnsiLower(mixed), "hello w\xC3\xB6rld \xE1\xBA\x9E \xFF") << "capital sharp s keeps its length";
 }
 
 TEST(VkKeyScan, LettersDigitsAndMarks) {

@@ -47,6 +47,27 @@ std::vector<std::int32_t> values(const TMultiListBox& box) {
 
 const std::string kLongLine = "      " + std::string(300, 'x') + " (held, moderated)";
 
+// The user's selecting and double clicks run the box's actions; the
+// program's own selecting runs none.
+TEST(MultiListBox, TheUsersSelectingRunsTheActions) {
+  for (unsigned style : {kSortedSingle, kSortedMulti}) {
+    Boxed b(style);
+    int selections = 0, doubles = 0;
+    b.box.setSelectionAction(VCallback(std::function<void()>([&] { ++selections; })));
+    b.box.setDoubleClickAction(VCallback(std::function<void()>([&] { ++doubles; })));
+    showExposed(b.dialog.widget());
+    b.box.select(1);
+    b.box.select(-1);
+    EXPECT_EQ(selections, 0) << style;
+    QPoint at = b.list()->visualItemRect(b.list()->item(2)).center();
+    QTest::mouseClick(b.list()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_GE(selections, 1) << style;
+    EXPECT_EQ(doubles, 0) << style;
+    QTest::mouseDClick(b.list()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(doubles, 1) << style;
+  }
+}
+
 TEST(MultiListBox, LinesValuesAndTheSelectionInBothModes) {
   struct Case {
     const char* name;

@@ -27,7 +27,7 @@ class Host : public VView, public CTopicHost {
       : VView(nullptr, 0, 0, width, height), frame_(frame), topic_(topic) {}
   Conference* hostConference() override { return gone ? nullptr : frame_.findLoadedConf(topic_); }
   void setLayout(int kind) override { layouts.push_back(kind); }
-  void setUpdated(int flag) override { updated.push_back(flag); }
+  void setUpdated(bool flag) override { updated.push_back(flag ? 1 : 0); }
   int sendUpdate() override { return ++sends; }
   int saveUpdate() override { return ++saves, 0; }
   void bringToFront() override { ++fronts; }

@@ -48,3 +48,4 @@ TEST(VSelectLists, MovesNamesIntoAndOutOfTheResult) {
 }
 
 }  // namespace
+

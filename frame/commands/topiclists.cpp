@@ -1,0 +1,72 @@
+// The frame's commands that choose topics from lists and search them:
+// the Directory, the updates list, Move and Search.
+#include <memory>
+
+#include "frame/neighbours/ttopicwindow.h"
+#include "frame/window/ctopview.h"
+#include "store/manager/confmanager.h"
+#include "store/records/cuserdata.h"
+#include "store/search/cquery.h"
+#include "store/topics/cappend.h"
+#include "store/server/server.h"
+#include "store/topics/conference.h"
+
+void CTopView::openChosen(const std::vector<CHandle>& handles) {
+  for (const CHandle& handle : handles) {
+    if (Conference* topic = findLoadedConf(handle)) openTopic(topic, -1, true);
+  }
+}
+
+int CTopView::open() {
+  TFrameLists* lists = neighbours_.lists;
+  if (!lists || !userRecord_ || !topicTree_) return notBuiltYet();
+  // The record keeps the opposites: hierarchical, and all topics.
+  bool alphabetical = !userRecord_->getListType();
+  bool joinedOnly = !userRecord_->getListInclude();
+  pauseTimer();
+  TFrameLists::Chosen chosen = lists->directory(*this, alphabetical, joinedOnly, topicFilter_);
+  resumeTimer();
+  if (alphabetical == userRecord_->getListType() || joinedOnly == userRecord_->getListInclude()) {
+    showBusyCaption(327);
+    userRecord_->setListType(!alphabetical);
+    userRecord_->setListInclude(!joinedOnly);
+    putUserWithTree(kPartBig | kPartPict | kPartQuick);
+    endWait();
+  }
+  if (chosen) openChosen(*chosen);
+  return 1;
+}
+
+int CTopView::updates() {
+  TFrameLists* lists = neighbours_.lists;
+  if (!lists || !topicTree_) return notBuiltYet();
+  pauseTimer();
+  TFrameLists::Chosen chosen = lists->updates(*this);
+  resumeTimer();
+  if (chosen) openChosen(*chosen);
+  return 1;
+}
+
+int CTopView::moveTopic() {
+  TTopicWindow* window = activeTopicWindow();
+  Conference* topic = window ? window->getConference() : nullptr;
+  ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
+  if (!neighbours_.lists || !topic || !manager || !mayModerate(&CTopView::moveTopic)) {
+    beep();
+    return 0;
+  }
+  pauseTimer();
+  neighbours_.lists->move(*this, *topic, *manager);
+  resumeTimer();
+  return 1;
+}
+
+int CTopView::search() {
+  if (!neighbours_.lists || !topicTree_) return notBuiltYet();
+  if (!searchData_) searchData_ = std::make_unique<CSearchData>();
+  if (searchWindow_ && searchData_->dialog() && searchWindow_->activate()) return 1;
+  // A window closed since is made afresh, with fresh settings.
+  searchWindow_.reset();
+  searchWindow_ = neighbours_.lists->search(*this, *searchData_);
+  return 1;
+}

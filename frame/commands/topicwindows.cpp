@@ -1,0 +1,145 @@
+// Opening topic windows: one topic at its comment, several with a progress
+// box, the next topic with new comments, and that one opened when the
+// minimised frame is restored; and the commands that send and save the
+// active window's comment and hold or release its topic.
+#include <algorithm>
+#include <string>
+
+#include "foundation/terrormgr.h"
+#include "foundation/tstring.h"
+#include "frame/neighbours/ttopicwindow.h"
+#include "frame/window/ctopview.h"
+#include "platform/win/winstring.h"
+#include "store/records/cuserdata.h"
+#include "store/server/server.h"
+#include "store/topics/conference.h"
+
+int CTopView::openTopic(Conference* topic, std::int32_t comment, bool restore) {
+  if (!topic) return 0;
+  if (suspended_) {
+    if (gErrorMgr) gErrorMgr->error(2556, VString());
+    return 0;
+  }
+  for (TTopicWindow* window : topicWindows()) {
+    Conference* shown = window->getConference();
+    if (!shown || !shown->handle().isEqual(&topic->handle())) continue;
+    if (window->isIconic()) window->showNormal();
+    if (isIconic()) showNormal();
+    client()->activate(window);
+    if (comment >= 0) window->showAppend(comment);
+    return 1;
+  }
+  if (!neighbours_.topicWindows) {
+    beep();
+    return 0;
+  }
+  VNotifier::instance().beginWait();
+  bool maximised = false;
+  Conference* opening = topic;
+  if (topic->priority() != 0) {
+    // The loaded topic carries the user's state; a topic found by name may
+    // be a copy of it.
+    opening = findLoadedConf(topic->handle());
+    if (!opening) {
+      endWait();
+      return 0;
+    }
+  } else {
+    maximised = !userRecord_ || userRecord_->getTopicsMaximized();
+  }
+  if (TTopicWindow* active = activeTopicWindow(); active && active->isZoomed()) maximised = true;
+  bool panels = !userRecord_ || userRecord_->getPictureStyle() == CUserData::kPanels;
+  VString serverId = homeServer_ ? homeServer_->getServerId() : VString();
+  TTopicWindow* made =
+      neighbours_.topicWindows->makeTopicWindow(*this, *opening, serverId, maximised, panels, comment);
+  endWait();
+  if (!made) return 0;
+  if (isIconic() && restore) showNormal();
+  return 1;
+}
+
+void CTopView::openTopics(std::unique_ptr<VOrdCollect> topics) {
+  if (!topics) return;
+  std::size_t count = topics->count();
+  bool stop = false;
+  if (count > 1) openProgress(VString(), &stop, true);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto* topic = static_cast<Conference*>(topics->at(i));
+    if (count > 1) {
+      VNotifier::instance().yield();
+      VString text(wsprintf(257, resString(340), topic->name().str()));
+      if (stop || setProgress(static_cast<int>(100 * i / count), &text)) break;
+    }
+    openTopic(topic, -1, true);
+  }
+  if (count > 1) closeProgress();
+}
+
+Conference* CTopView::nextUpdated(Conference* topic) {
+  auto at = std::find(loadedConfs_.begin(), loadedConfs_.end(), topic);
+  std::ptrdiff_t i = topic && at != loadedConfs_.end() ? at - loadedConfs_.begin() : -1;
+  if (i <= 0) {
+    // Topics on hold go to the end, behind every topic not on hold.
+    std::stable_partition(loadedConfs_.begin(), loadedConfs_.end(),
+                          [](const Conference* c) { return !(c->status & kConfHeld); });
+    if (topic) {
+      at = std::find(loadedConfs_.begin(), loadedConfs_.end(), topic);
+      i = at != loadedConfs_.end() ? at - loadedConfs_.begin() : -1;
+    }
+  }
+  for (std::size_t k = static_cast<std::size_t>(i + 1); k < loadedConfs_.size(); ++k) {
+    if (loadedConfs_[k]->status & kConfUnread) return loadedConfs_[k];
+  }
+  for (std::ptrdiff_t k = 0; k < i; ++k) {
+    if (loadedConfs_[static_cast<std::size_t>(k)]->status & kConfUnread) return loadedConfs_[static_cast<std::size_t>(k)];
+  }
+  return nullptr;
+}
+
+void CTopView::restoredFromMinimised() {
+  if (!userRecord_ || !userRecord_->getShowNextUpdate()) return;
+  TTopicWindow* active = activeTopicWindow();
+  if (!active || active->hasConversation()) return;
+  if (active->isZoomed()) openNextUpdated();
+  else VNotifier::instance().post(this, kNextUpdateMessage);
+}
+
+void CTopView::openNextUpdated() {
+  TTopicWindow* active = activeTopicWindow();
+  if (Conference* next = nextUpdated(active ? active->getConference() : nullptr)) openTopic(next, -1, false);
+}
+
+int CTopView::send() {
+  TTopicWindow* window = activeTopicWindow();
+  if (!window || !window->hasConversation() || inPlaceActive_) {
+    beep();
+    return 0;
+  }
+  pauseTimer();
+  int result = window->sendUpdate();
+  resumeTimer();
+  return result;
+}
+
+int CTopView::save() {
+  TTopicWindow* window = activeTopicWindow();
+  if (!window) {
+    beep();
+    return 0;
+  }
+  return window->saveUpdate();
+}
+
+int CTopView::holdTopic() {
+  TTopicWindow* window = activeTopicWindow();
+  int result = window ? window->setHold(true) : 0;
+  if (!result) beep();
+  return result;
+}
+
+int CTopView::releaseTopic() {
+  TTopicWindow* window = activeTopicWindow();
+  int result = window ? window->setHold(false) : 0;
+  if (!result) beep();
+  return result;
+}

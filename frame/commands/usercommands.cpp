@@ -1,0 +1,114 @@
+// The frame's commands about users: the logged-in user's preferences,
+// comment font and information, the user list and deleting a user; and
+// the active topic's members and name. What the dialogs confirm is stored in the user's record.
+#include "frame/window/ctopview.h"
+
+#include <vector>
+
+#include "foundation/terrormgr.h"
+#include "foundation/tstring.h"
+#include "frame/neighbours/ttopicwindow.h"
+#include "platform/win/winmsgbox.h"
+#include "platform/win/winstring.h"
+#include "store/directory/tdirectory.h"
+#include "store/topics/cinfo.h"
+#include "store/topics/conference.h"
+#include "store/directory/tuser.h"
+#include "store/manager/confmanager.h"
+#include "store/records/cuserdata.h"
+#include "store/records/cuserpict.h"
+#include "store/server/server.h"
+
+int CTopView::preferences() {
+  if (!neighbours_.users || !userRecord_ || !user_) return notBuiltYet();
+  pauseTimer();
+  bool ok = neighbours_.users->preferences(*this, user_->name(), *userRecord_);
+  if (ok) putUserWithTree(0);
+  resumeTimer();
+  return ok ? 1 : 0;
+}
+
+int CTopView::font() {
+  if (!neighbours_.users || !userRecord_) return notBuiltYet();
+  pauseTimer();
+  bool ok = neighbours_.users->chooseFont(*this, userRecord_->commentFont());
+  if (ok) {
+    putUserWithTree(0);
+    // The comment editors and viewers lay their text out anew.
+    refreshTopicViews(true);
+  }
+  resumeTimer();
+  return ok ? 1 : 0;
+}
+
+int CTopView::userInfo() {
+  if (!neighbours_.users || !userRecord_ || !user_) return notBuiltYet();
+  // The login leaves the picture in the store; the dialog shows it and
+  // OK writes it back with the other parts.
+  ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
+  if (manager && !userRecord_->pictPart()) userRecord_->setPictPart(manager->getUPict(user_->id()));
+  pauseTimer();
+  bool ok = neighbours_.users->userInfo(*this, user_->name(), *userRecord_, false);
+  if (ok) putUserWithTree(kPartBig | kPartPict | kPartQuick);
+  resumeTimer();
+  return ok ? 1 : 0;
+}
+
+int CTopView::userList() {
+  if (!neighbours_.users || !user_) return notBuiltYet();
+  pauseTimer();
+  neighbours_.users->userList(*this);
+  resumeTimer();
+  return 1;
+}
+
+int CTopView::members() {
+  TTopicWindow* window = activeTopicWindow();
+  Conference* topic = window ? window->getConference() : nullptr;
+  if (!neighbours_.users || !topic) return notBuiltYet();
+  bool right = window->moderates() || isSupervisor();
+  return neighbours_.users->topicMembers(*this, *topic, right, window) ? 1 : 0;
+}
+
+int CTopView::rename() {
+  TTopicWindow* window = activeTopicWindow();
+  Conference* topic = window ? window->getConference() : nullptr;
+  if (!neighbours_.users || !topic) return notBuiltYet();
+  return neighbours_.users->renameTopic(*this, *topic, window) ? 1 : 0;
+}
+
+bool CTopView::deleteUser(const TUser& entry) {
+  Server* home = homeServer_;
+  ConfManager* manager = home ? home->manager() : nullptr;
+  TDirectory* directory = home ? home->directory() : nullptr;
+  if (!manager || !directory) return false;
+  if (MessageBox(static_cast<VWindow*>(this), filledText(301, entry.name()).str(), resString(322),
+                 MB_ICONQUESTION | MB_YESNO) != IDYES) {
+    return false;
+  }
+  // Every topic it moderates gets a new moderator first, or the user stays.
+  std::vector<std::unique_ptr<Conference>> held;
+  std::vector<Conference*> moderated;
+  std::unique_ptr<Conference> root = manager->getRootConf();
+  std::vector<std::unique_ptr<Conference>> pending;
+  if (root) pending.push_back(std::move(root));
+  while (!pending.empty()) {
+    std::unique_ptr<Conference> topic = std::move(pending.back());
+    pending.pop_back();
+    if (std::unique_ptr<VOrdCollect> children = manager->getChildConfs(*topic)) {
+      while (children->count() > 0) pending.emplace_back(static_cast<Conference*>(children->removeAt(0)));
+    }
+    std::unique_ptr<CInfo> info = topic->getInfo();
+    if (info && lstrcmpi(info->name.view(), entry.name().view()) == 0) {
+      moderated.push_back(topic.get());
+      held.push_back(std::move(topic));
+    }
+  }
+  if (!moderated.empty()) {
+    if (!neighbours_.users) return false;
+    if (!neighbours_.users->changeModerator(*this, filledText(510, entry.name()), moderated)) return false;
+  }
+  manager->removeMemberEverywhere(entry.id());
+  if (std::unique_ptr<CUserData> record = manager->getUser(entry.id(), 0, nullptr)) manager->deleteUser(*record);
+  return directory->removeEntry(&entry) == 0;
+}

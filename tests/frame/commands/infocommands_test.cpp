@@ -1,0 +1,72 @@
+// Verifies the frame's commands that open the information dialogs: the
+// activity log viewer runs on the home server's manager with the timer
+// paused, and without the dialogs the command refuses with a beep.
+#include <gtest/gtest.h>
+
+#include "tests/frame/framedoubles.h"
+
+namespace {
+
+using namespace frame_test;
+
+class TopicInfoDouble : public TFrameTopicInfo {
+ public:
+  bool topicInfo(CTopView&, Conference& topic, VWindow*, bool editable, bool newTopic) override {
+    infos.push_back({topic.name().str(), editable, newTopic});
+    return answer;
+  }
+  void activityLog(CTopView& frame, ConfManager& manager) override {
+    ++logs;
+    managers.push_back(&manager);
+    pausedMeanwhile = frame.pauseCount() > 0;
+  }
+  struct Info {
+    std::string topic;
+    bool editable, newTopic;
+  };
+  std::vector<Info> infos;
+  bool answer = true;
+  int logs = 0;
+  std::vector<ConfManager*> managers;
+  bool pausedMeanwhile = false;
+};
+
+class InfoCommands : public FrameOnDatabase {
+ protected:
+  CTopView::Neighbours neighbours() override {
+    CTopView::Neighbours n = FrameOnDatabase::neighbours();
+    n.topicInfo = &info;
+    return n;
+  }
+  TopicInfoDouble info;
+};
+
+TEST_F(InfoCommands, TheActivityLogRunsOnTheHomeManagerWithTheTimerPaused) {
+  EXPECT_TRUE(CTopView::isAvailable(&CTopView::activityLog));
+  EXPECT_EQ(frame->activityLog(), 1);
+  EXPECT_EQ(info.logs, 1);
+  EXPECT_EQ(info.managers, (std::vector<ConfManager*>{server->manager()}));
+  EXPECT_TRUE(info.pausedMeanwhile);
+  EXPECT_EQ(frame->pauseCount(), 0);
+}
+
+TEST_F(InfoCommands, WithoutTheDialogsTheCommandsBeep) {
+  CTopView::Neighbours n = frame->neighbours();
+  n.topicInfo = nullptr;
+  frame->setNeighbours(n);
+  boxes.beeps.clear();
+  EXPECT_EQ(frame->activityLog(), 0);
+  EXPECT_EQ(boxes.beeps, std::vector<unsigned>{MB_ICONHAND});
+}
+
+// The Supervisor menu alone offers the log: anyone else is refused also
+// by key or script.
+TEST_F(InfoCommands, TheActivityLogIsTheSupervisorsAlone) {
+  ASSERT_EQ(server->setSupervisorId(VString("SOMEONE")), 0);
+  boxes.beeps.clear();
+  EXPECT_EQ(frame->activityLog(), 0);
+  EXPECT_EQ(info.logs, 0);
+  EXPECT_EQ(boxes.beeps, std::vector<unsigned>{MB_ICONHAND});
+}
+
+}  // namespace

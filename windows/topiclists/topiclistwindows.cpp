@@ -1,0 +1,62 @@
+// The frame's topic lists: each dialog runs on the stack for one command.
+#include "windows/topiclists/topiclistwindows.h"
+
+#include "frame/window/ctopview.h"
+#include "store/records/cuserdata.h"
+#include "store/search/cquery.h"
+#include "store/topics/cappend.h"
+#include "windows/search/csrchdlg.h"
+#include "windows/topiclists/clistdlg.h"
+#include "windows/topiclists/cmovedlg.h"
+#include "windows/topiclists/cupdtdlg.h"
+
+TFrameLists::Chosen TopicListWindows::directory(CTopView& frame, bool& alphabetical, bool& joinedOnly,
+                                                VString& filter) {
+  Chosen chosen;
+  CListDlg dialog(&frame, frame.topicTree(), chosen, alphabetical, joinedOnly, filter);
+  return chosen;
+}
+
+TFrameLists::Chosen TopicListWindows::updates(CTopView& frame) {
+  Chosen chosen;
+  CUpdtDlg dialog(frame, chosen);
+  return chosen;
+}
+
+void TopicListWindows::move(CTopView& frame, const Conference& topic, ConfManager& manager) {
+  VString filter;
+  CMoveDlg dialog(&frame, frame.topicTree(), filter, topic, manager, &frame);
+}
+
+namespace {
+
+// Keeps the search window for the frame and deletes it once it closed,
+// after the closing action has returned.
+class SearchWindow : public TSearchWindow, public VMessageTarget {
+ public:
+  SearchWindow(CTopView& frame, CSearchData& parameters) {
+    CUserData* record = frame.userRecord();
+    bool alphabetical = record ? !record->getListType() : true;
+    bool joinedOnly = record ? !record->getListInclude() : false;
+    dialog_ = std::make_unique<CSrchDlg>(frame, parameters, alphabetical, joinedOnly, frame.topicFilter());
+    dialog_->setClosedAction([this] { VNotifier::instance().post(this, kClosed); });
+  }
+  bool activate() override {
+    if (!dialog_) return false;
+    dialog_->bringToFront();
+    return true;
+  }
+  void postedMessage(unsigned message, std::uintptr_t, std::intptr_t) override {
+    if (message == kClosed) dialog_.reset();
+  }
+
+ private:
+  static constexpr unsigned kClosed = 1;
+  std::unique_ptr<CSrchDlg> dialog_;
+};
+
+}  // namespace
+
+std::unique_ptr<TSearchWindow> TopicListWindows::search(CTopView& frame, CSearchData& parameters) {
+  return std::make_unique<SearchWindow>(frame, parameters);
+}
