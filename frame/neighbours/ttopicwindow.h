@@ -37,8 +37,8 @@ class TTopicWindow : public VMdiView {
   // The poll found new or changed comments of the window's topic: reload
   // the conversation; forced, also when the number of comments is the same.
   virtual void updateConversation(bool force) = 0;
-  // Marks the window as holding new comments (non-zero) or not.
-  virtual void setUpdated(int flag) = 0;
+  // Marks the window as holding new comments.
+  virtual void setUpdated(bool updated) = 0;
   // A topic that now shows among the window's children: add its picture.
   virtual void addPictureItem(Conference& topic) = 0;
   // Shows the comment of that number at the top of the conversation.

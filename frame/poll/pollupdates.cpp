@@ -213,7 +213,7 @@ int CTopViewSub::databaseMessage(const ConfLog& record, Server& server) {
     if (!shown || !shown->handle().isEqual(&fresh->handle())) continue;
     if (result & kNewComments) {
       window->flash(true);
-      window->setUpdated(1);
+      window->setUpdated(true);
     }
     window->updateConversation(record.type == kLogAppendChange);
     if (result & kNewComments) window->flash(true);

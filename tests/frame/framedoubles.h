@@ -160,8 +160,8 @@ class TopicWindow : public TTopicWindow {
     conversationUpdates.push_back(force);
     if (onUpdate) onUpdate();
   }
-  void setUpdated(int flag) override {
-    updatedMarks.push_back(flag != 0);
+  void setUpdated(bool on) override {
+    updatedMarks.push_back(on);
     flashedWhenMarked.push_back(isFlashed());
   }
   void addPictureItem(Conference& topic) override { pictures.push_back(topic.name().str()); }
