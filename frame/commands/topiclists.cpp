@@ -4,6 +4,7 @@
 
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/window/ctopview.h"
+#include "platform/views/core/vcollect.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
 #include "store/search/cquery.h"
@@ -12,9 +13,12 @@
 #include "store/topics/conference.h"
 
 void CTopView::openChosen(const std::vector<CHandle>& handles) {
+  // The loaded topics as they are now; the collection holds them, not owns.
+  auto topics = std::make_unique<VOrdCollect>();
   for (const CHandle& handle : handles) {
-    if (Conference* topic = findLoadedConf(handle)) openTopic(topic, -1, true);
+    if (Conference* topic = findLoadedConf(handle)) topics->add(topic);
   }
+  openTopics(std::move(topics));
 }
 
 int CTopView::open() {

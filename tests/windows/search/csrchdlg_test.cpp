@@ -23,7 +23,10 @@
 #include "tests/windows/topiclists/topictree.h"
 #include "tests/windows/windowshots.h"
 #include "windows/search/csmindlg.h"
+#include "windows/conversation/cconfviewer.h"
+#include "windows/conversation/cdvconview.h"
 #include "windows/search/csrchdlg.h"
+#include "windows/topic/cmdiview.h"
 #include "windows/topiclists/conftreebox.h"
 #include "windows/topiclists/topiclistwindows.h"
 
@@ -199,6 +202,34 @@ TEST_F(SearchWindowTest, AHitOpensItsTopicAtItsFirstMatchingComment) {
   emit list->itemDoubleClicked(list->item(0));
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[1].second, 1);
+}
+
+// With the real topic windows.
+class SearchAndOpen : public SearchWindowTest {
+ protected:
+  CTopView::Neighbours neighbours() override {
+    CTopView::Neighbours n = SearchWindowTest::neighbours();
+    n.topicWindows = &maker;
+    return n;
+  }
+  CTopicWindows maker;
+};
+
+TEST_F(SearchAndOpen, OpeningAHitShowsThatCommentInItsTopicWindow) {
+  CSrchDlg& d = search("tomorrow");
+  ASSERT_EQ(lines(d.results()), std::vector<std::string>{"    News"});
+  d.results().setSel(0, true);
+  d.openSelected();
+  CMDIView* shown = nullptr;
+  for (TTopicWindow* w : frame->topicWindows()) {
+    Conference* topic = w->getConference();
+    if (topic && topic->name().str() == "News") shown = dynamic_cast<CMDIView*>(w);
+  }
+  ASSERT_NE(shown, nullptr) << "the hit's topic has a window";
+  ASSERT_NE(shown->conversation(), nullptr);
+  CQuery* conversation = shown->conversation()->viewer()->query();
+  ASSERT_NE(conversation, nullptr);
+  EXPECT_EQ(conversation->position(), 1) << "the window shows comment 2, the hit";
 }
 
 TEST_F(SearchWindowTest, TheCloseBoxDeletesTheWindowAndTheNextSearchStartsAfresh) {
