@@ -60,6 +60,22 @@ class ClientArea : public QWidget {
   VMdiAppView* owner_;
 };
 
+// The child's client area: its size changes (maximising, the frame's
+// resizing, the user's dragging) reach the child as the resize handler.
+class ChildClient : public QWidget {
+ public:
+  explicit ChildClient(VMdiView* owner) : owner_(owner) {}
+  void forget() { owner_ = nullptr; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    if (owner_) owner_->resized(event->size().width(), event->size().height());
+  }
+
+ private:
+  VMdiView* owner_;
+};
+
 class ChildWidget : public QMdiSubWindow {
  public:
   explicit ChildWidget(VMdiView* owner) : owner_(owner) {}
@@ -268,7 +284,7 @@ VMdiView::VMdiView(VMdiAppView* frame, const VString& title, bool maximised)
     : frame_(frame), client_(frame ? frame->client() : nullptr) {
   auto* sub = new ChildWidget(this);
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
-  inner_ = new QWidget;
+  inner_ = new ChildClient(this);
   inner_->setAutoFillBackground(true);
   inner_->setPalette(QPalette(QColor(255, 255, 255)));
   sub->setWidget(inner_);
@@ -287,6 +303,8 @@ VMdiView::VMdiView(VMdiAppView* frame, const VString& title, bool maximised)
 }
 
 VMdiView::~VMdiView() {
+  // The client area lives as long as the child window it belongs to.
+  if (widget()) static_cast<ChildClient*>(inner_)->forget();
   if (client_) client_->release(this);
 }
 
