@@ -17,4 +17,13 @@ bool ProgramTopicInfo::topicInfo(CTopView& frame, Conference& topic, VWindow* ow
   return ok != 0;
 }
 
+bool ProgramTopicInfo::showTopicInfo(CTopView& frame, Conference& topic, VWindow* owner) {
+  bool right = mayModerateTopic(frame, topic);
+  auto members = [&frame, &topic, owner, right]() -> Conference* {
+    editTopicMembers(frame, topic, right, owner);
+    return &topic;
+  };
+  return ::showTopicInfo(frame, topic, owner, false, members);
+}
+
 void ProgramTopicInfo::activityLog(CTopView& frame, ConfManager& manager) { CLogDlg dialog(&frame, &manager); }

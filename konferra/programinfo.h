@@ -7,5 +7,6 @@
 class ProgramTopicInfo : public TFrameTopicInfo {
  public:
   bool topicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool editable, bool newTopic) override;
+  bool showTopicInfo(CTopView& frame, Conference& topic, VWindow* owner) override;
   void activityLog(CTopView& frame, ConfManager& manager) override;
 };

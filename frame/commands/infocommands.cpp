@@ -1,6 +1,7 @@
 // The frame's commands that open the information dialogs of the folders
-// above: the activity log viewer.
+// above: the active topic's information and the activity log viewer.
 #include "frame/window/ctopview.h"
+#include "frame/neighbours/ttopicwindow.h"
 #include "store/server/server.h"
 
 int CTopView::activityLog() {
@@ -12,4 +13,11 @@ int CTopView::activityLog() {
   neighbours_.topicInfo->activityLog(*this, *manager);
   resumeTimer();
   return 1;
+}
+
+int CTopView::info() {
+  TTopicWindow* window = activeTopicWindow();
+  Conference* topic = window ? window->getConference() : nullptr;
+  if (!neighbours_.topicInfo || !topic) return notBuiltYet();
+  return neighbours_.topicInfo->showTopicInfo(*this, *topic, window) ? 1 : 0;
 }

@@ -73,7 +73,8 @@ int CTopView::members() {
 int CTopView::rename() {
   TTopicWindow* window = activeTopicWindow();
   Conference* topic = window ? window->getConference() : nullptr;
-  if (!neighbours_.users || !topic) return notBuiltYet();
+  // The Moderator menu's rule holds for a key or a script too.
+  if (!neighbours_.users || !topic || !mayModerate(&CTopView::rename)) return notBuiltYet();
   return neighbours_.users->renameTopic(*this, *topic, window) ? 1 : 0;
 }
 

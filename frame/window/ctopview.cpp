@@ -275,6 +275,7 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::preferences,
       &CTopView::font,
       &CTopView::userInfo,
+      &CTopView::info,
       &CTopView::userList,
       &CTopView::members,
       &CTopView::rename,
@@ -296,7 +297,6 @@ int CTopView::closeTopic() { return notBuiltYet(); }
 int CTopView::closeAll() { return notBuiltYet(); }
 int CTopView::sendClose() { return notBuiltYet(); }
 int CTopView::nextUpdate() { return notBuiltYet(); }
-int CTopView::info() { return notBuiltYet(); }
 int CTopView::sendMail() { return notBuiltYet(); }
 int CTopView::cut() { return notBuiltYet(); }
 int CTopView::copy() { return notBuiltYet(); }

@@ -474,7 +474,11 @@ SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
 }
 
 SqlStatements* SqliteEngine::Inst::beginWrite(DataFile& f) {
-  ++f.writes;
+  // What this instance read of the file through any of its opens is no
+  // longer the file: inside a batch no change counter would tell.
+  for (auto* list : {&files, &parked})
+    for (auto& other : *list)
+      if (other->path == f.path) ++other->writes;
   SqlStatements* s = route(f);
   if (!s || batch.depth > 0) return s;
   SqlUse begin(s->get(SqlStatements::kBeginImmediate));

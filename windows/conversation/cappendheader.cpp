@@ -189,8 +189,4 @@ void CAppendHeader::displaySize(VPort* port, int& width, int& height) const {
   height += truncate(8 * sy);
 }
 
-VString CCommentHeaders::headerText(const CAppend& comment) {
-  return CAppendHeader(&comment, nullptr, false, true).text();
-}
-
 V_REGISTER(CAppendHeader, "CAppendHeader", vCreate<CAppendHeader>, &TBitMap::classRecord());

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "foundation/pictures/tbitmap.h"
-#include "frame/neighbours/tcommentheaders.h"
 
 class CAppend;
 class VPort;
@@ -53,10 +52,4 @@ class CAppendHeader : public TBitMap {
   std::int16_t writerLength_ = 0;
   std::int16_t isNew_ = 0;
   VWindow* display_ = nullptr;
-};
-
-// The header line for the frame's answers to other programs.
-class CCommentHeaders : public TCommentHeaders {
- public:
-  VString headerText(const CAppend& comment) override;
 };

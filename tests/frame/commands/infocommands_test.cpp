@@ -1,5 +1,5 @@
 // Verifies the frame's commands that open the information dialogs: the
-// activity log viewer runs on the home server's manager with the timer
+// active topic's information over its window; the activity log viewer runs on the home server's manager with the timer
 // paused, and without the dialogs the command refuses with a beep.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,11 @@ class TopicInfoDouble : public TFrameTopicInfo {
     infos.push_back({topic.name().str(), editable, newTopic});
     return answer;
   }
+  bool showTopicInfo(CTopView&, Conference& topic, VWindow* owner) override {
+    shown.push_back(topic.name().str());
+    owners.push_back(owner);
+    return answer;
+  }
   void activityLog(CTopView& frame, ConfManager& manager) override {
     ++logs;
     managers.push_back(&manager);
@@ -25,6 +30,8 @@ class TopicInfoDouble : public TFrameTopicInfo {
     bool editable, newTopic;
   };
   std::vector<Info> infos;
+  std::vector<std::string> shown;
+  std::vector<VWindow*> owners;
   bool answer = true;
   int logs = 0;
   std::vector<ConfManager*> managers;
@@ -48,6 +55,21 @@ TEST_F(InfoCommands, TheActivityLogRunsOnTheHomeManagerWithTheTimerPaused) {
   EXPECT_EQ(info.managers, (std::vector<ConfManager*>{server->manager()}));
   EXPECT_TRUE(info.pausedMeanwhile);
   EXPECT_EQ(frame->pauseCount(), 0);
+}
+
+TEST_F(InfoCommands, InformationShowsTheActiveTopicsDialogOverItsWindow) {
+  boxes.beeps.clear();
+  EXPECT_EQ(frame->info(), 0) << "no topic window";
+  EXPECT_EQ(boxes.beeps, std::vector<unsigned>{MB_ICONHAND});
+  Conference* home = frame->loadedConfs()[0];
+  auto* window = new TopicWindow(*frame, home);
+  frame->client()->activate(window);
+  for (bool confirmed : {true, false}) {
+    info.answer = confirmed;
+    EXPECT_EQ(frame->info(), confirmed ? 1 : 0);
+  }
+  EXPECT_EQ(info.shown, (std::vector<std::string>{home->name().str(), home->name().str()}));
+  EXPECT_EQ(info.owners[0], window);
 }
 
 TEST_F(InfoCommands, WithoutTheDialogsTheCommandsBeep) {

@@ -142,6 +142,16 @@ TEST_F(UserCommands, TheUserListAndTheActiveTopicsMembersAndName) {
   EXPECT_EQ(users.membersOf, std::vector<std::string>{home->name().str()});
   EXPECT_EQ(users.rights, std::vector<bool>{true}) << "the supervisor may edit the members";
   EXPECT_EQ(users.renamed, std::vector<std::string>{home->name().str()});
+
+  // An ordinary user who does not moderate the topic may not rename it,
+  // whatever reaches the command.
+  ASSERT_EQ(server->setSupervisorId(VString("SOMEONE")), 0);
+  boxes.beeps.clear();
+  EXPECT_EQ(frame->rename(), 0);
+  EXPECT_EQ(boxes.beeps.size(), 1u);
+  window->moderator = true;
+  EXPECT_EQ(frame->rename(), 1);
+  EXPECT_EQ(users.renamed.size(), 2u);
 }
 
 TEST_F(UserCommands, DeletingAModeratorAsksForTheNewOneFirst) {

@@ -6,6 +6,8 @@
 // loop, and a peer of another user turned away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -382,7 +384,10 @@ TEST_F(DdeConversationTest, AnswersKeepTheirOrderWhileAHandlerWaits) {
     order.push_back("begin " + item);
     if (item == "slow" && !nested) {
       nested = true;
-      for (int i = 0; i < 40; ++i) VNotifier::instance().waitYield(5);
+      // Waits, letting events through, until the other client's request
+      // has been handled inside this one (or long enough to say it was not).
+      auto quickDone = [&] { return std::find(order.begin(), order.end(), "end quick") != order.end(); };
+      for (int i = 0; i < 1000 && !quickDone(); ++i) VNotifier::instance().waitYield(5);
     }
     order.push_back("end " + item);
     server.advise(*c.item(), VString(item), 1);
@@ -394,10 +399,13 @@ TEST_F(DdeConversationTest, AnswersKeepTheirOrderWhileAHandlerWaits) {
     std::vector<std::string> r;
     if (!first || !second) return r;
     // Both lines of the first client go at once.
-    std::thread other([&] { r.push_back("second " + second->request("quick").data); });
+    std::string quick;
+    std::thread other([&] { quick = "second " + second->request("quick").data; });
     std::string two = R"({"op":"request","item":"slow"})" "\n" R"({"op":"request","item":"next"})";
-    r.push_back("first " + first->sendLine(two).data);
+    std::string slow = "first " + first->sendLine(two).data;
     other.join();
+    r.push_back(quick);
+    r.push_back(slow);
     r.push_back("first " + first->request("last").data);
     return r;
   });

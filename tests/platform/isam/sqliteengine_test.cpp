@@ -561,6 +561,27 @@ TEST_F(LogicalFileTest, ABatchKeepsItsSerialNumbersUntilItEnds) {
   EXPECT_EQ(engine.recordCount(b5), 3);
 }
 
+// Two opens of one file in one instance: what one writes, the other reads,
+// also inside a batch, where no commit tells of it.
+TEST_F(LogicalFileTest, AWriteThroughOneOpenIsReadThroughAnother) {
+  int lock1 = -1;
+  int b5 = openComments(kModeShared, lock1);
+  ASSERT_GE(b5, 0);
+  fds.push_back(lock1);
+  int again = engine.openFile(-1, "B5.ctd", kModeShared);
+  ASSERT_GE(again, 0);
+  ASSERT_EQ(engine.addVRecord(b5, vBigEndian(1) + "one"), 0);
+  ASSERT_EQ(engine.getRecord(again + 1, vBigEndian(1), buffer), 0);
+  ASSERT_EQ(engine.beginBatch(), 0);
+  ASSERT_EQ(engine.getRecord(b5 + 1, vBigEndian(1), buffer), 0);
+  ASSERT_EQ(engine.reWriteVRecord(b5, vBigEndian(1) + "new"), 0);
+  ASSERT_EQ(engine.getRecord(again + 1, vBigEndian(1), buffer), 0);
+  EXPECT_EQ(current(again), vBigEndian(1) + "new");
+  ASSERT_EQ(engine.rollbackBatch(), 0);
+  ASSERT_EQ(engine.getRecord(again + 1, vBigEndian(1), buffer), 0);
+  EXPECT_EQ(current(again), vBigEndian(1) + "one");
+}
+
 TEST_F(LogicalFileTest, RebuildRecomputesKeysFromTheDefinition) {
   int lock1 = -1;
   int b5 = openComments(kModeShared, lock1);
