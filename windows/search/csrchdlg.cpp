@@ -307,7 +307,8 @@ void CSrchDlg::stop() { query().markStale(); }
 
 void CSrchDlg::showLine(int line) {
   current_ = line;
-  Conference* topic = results_->topicAt(line);
+  // Through the frame: its tree may have been rebuilt since the search.
+  Conference* topic = frame_.findLoadedConf(results_->handleAt(line));
   if (topic) viewer_->showTopic(*topic);
   updateNavigation();
 }
@@ -344,8 +345,7 @@ void CSrchDlg::selectQueryLine() {
   std::int32_t number = 0;
   query().next(topic, number);
   if (!topic) return;
-  Conference* shown = results_->topicAt(current_);
-  if (shown && shown->isEqual(topic)) return;
+  if (results_->handleAt(current_).isEqual(&topic->handle())) return;
   results_->setSel(current_, false);
   current_ = 0;
   for (int i = 0; i < results_->count(); ++i) {
@@ -407,6 +407,8 @@ void CSrchDlg::openSelected() {
 }
 
 void CSrchDlg::options() {
+  // The options mark the topics of the frame's tree as it is now.
+  parameters_.setTree(tree());
   CSOptDlg dialog(this, parameters_, filter_);
 }
 

@@ -159,6 +159,15 @@ TEST_F(SearchWindowTest, TheButtonsWalkTheHitsAndTheListFollows) {
   EXPECT_EQ(d.results().selectedIndexes(), std::vector<int>{0});
 }
 
+TEST_F(SearchWindowTest, TheResultOutlivesARebuildOfTheFramesTree) {
+  CSrchDlg& d = search("soup");
+  ASSERT_EQ(frame->validateStatus(false), 1) << "the frame builds its topic tree anew";
+  d.press("last");
+  EXPECT_EQ(d.currentLine(), 1);
+  EXPECT_EQ(d.query().results().topicAt(d.query().position())->name().str(), "News")
+      << "the line's topic is found again through the frame";
+}
+
 TEST_F(SearchWindowTest, EmptyAndFaultyTextsRunNothing) {
   CSrchDlg& d = search("");
   ASSERT_FALSE(boxes.boxes.empty());
