@@ -33,6 +33,8 @@
 #include "store/records/cuserdata.h"
 #include "store/topics/cappend.h"
 #include "store/topics/cinfo.h"
+#include "frame/neighbours/ttopicwindow.h"
+#include "store/topics/conference.h"
 #include "tests/frame/framedoubles.h"
 #include "tests/support/conversations.h"
 
@@ -114,6 +116,7 @@ class ProgramDdeTest : public FrameOnDatabase {
     TProgramParts parts = programParts();
     n.scripts = parts.neighbours.scripts;
     n.headers = parts.neighbours.headers;
+    n.topicWindows = parts.neighbours.topicWindows;
     return n;
   }
   ClientRun run(std::vector<std::string> words, const std::string& input = "") {
@@ -143,7 +146,7 @@ TEST_F(ProgramDdeTest, RequestsExecutesAndTheirRefusals) {
     std::string out, err;
   };
   const std::vector<Row> rows = {
-      {{"request", "System", "Topics"}, 0, "System\n", ""},
+      {{"request", "System", "Topics"}, 0, "HOME\tSystem\n", ""},  // the root topic's window is open
       {{"request", "System", "Status"}, 0, "Ready\n", ""},
       {{"request", "general", "LastAppendNumber"}, 0, "0\n", ""},
       {{"request", "General", "5"}, 1, "", text(8106) + "\n"},
@@ -168,6 +171,13 @@ TEST_F(ProgramDdeTest, RequestsExecutesAndTheirRefusals) {
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(r.err, row.err);
   }
+  // The executed OpenTopic opened the topic's window.
+  bool general = false;
+  for (TTopicWindow* window : frame->topicWindows()) {
+    Conference* topic = window->getConference();
+    general = general || (topic && topic->name().str() == "General");
+  }
+  EXPECT_TRUE(general) << "the topic window of General";
 }
 
 TEST_F(ProgramDdeTest, PokesFromStandardInputAndFromAPictureFile) {
