@@ -308,6 +308,10 @@ TEST_F(ToolbarEditing, OkStoresTheButtonsThatTheNextLoginShows) {
   TGraphicButton* added = bar->buttonAt(0);
   EXPECT_TRUE(added->isFixed());
   EXPECT_EQ(added->client(), frame.get());
+  ASSERT_NE(added->releaseMethod(), nullptr);
+  (frame.get()->*added->releaseMethod())(added);
+  ASSERT_FALSE(scripts.run.empty());
+  EXPECT_EQ(scripts.run.back(), added->command().str()) << "the new button runs its command";
   EXPECT_EQ(frame->pauseCount(), 0);
 
   ASSERT_EQ(frame->login(1, 0), 1);
