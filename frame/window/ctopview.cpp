@@ -279,6 +279,7 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::userList,
       &CTopView::members,
       &CTopView::rename,
+      &CTopView::nextUpdate,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -296,7 +297,6 @@ int CTopView::newAppend() { return notBuiltYet(); }
 int CTopView::closeTopic() { return notBuiltYet(); }
 int CTopView::closeAll() { return notBuiltYet(); }
 int CTopView::sendClose() { return notBuiltYet(); }
-int CTopView::nextUpdate() { return notBuiltYet(); }
 int CTopView::sendMail() { return notBuiltYet(); }
 int CTopView::cut() { return notBuiltYet(); }
 int CTopView::copy() { return notBuiltYet(); }

@@ -233,6 +233,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // updated topic opens when a window without conversation is active.
   void restoredFromMinimised();
   void openNextUpdated();
+  // Closes the topic window when it agrees (its close query); 1 when
+  // closed, 0 for none or a window that stays open.
+  int closeTopicWindow(TTopicWindow* window);
   // The topic's children in the user's tree (not owned by the collection);
   // with Joined Only a child not joined gives its own visible children.
   // Null when there are none.

@@ -101,14 +101,15 @@ TEST_F(FrameTest, WhatIsNotBuiltIsGreyedAndRefuses) {
       if (item->isSeparator() || item->subMenu()) continue;
       std::string label = item->text().str();
       bool built = false;
-      for (std::uint16_t id : {376, 514, 399, 398, 400, 474, 395, 394, 409, 410, 411, 412, 367, 378, 374, 389, 397, 396, 377, 414})
+      for (std::uint16_t id : {376, 514, 399, 398, 400, 474, 395, 394, 409, 410, 411, 412, 367, 378, 374, 389, 397, 396, 377, 414,
+                                359})
         built |= label == text(id);
       EXPECT_EQ(item->isEnabled(), built) << item->text().str();
     }
   }
   boxes.beeps.clear();
   EXPECT_EQ(frame->open(), 0);
-  EXPECT_EQ(frame->nextUpdate(), 0);
+  EXPECT_EQ(frame->postMasterOptions(), 0);
   EXPECT_EQ(boxes.beeps, (std::vector<unsigned>{MB_ICONHAND, MB_ICONHAND}));
 }
 

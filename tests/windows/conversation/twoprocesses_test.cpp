@@ -13,6 +13,7 @@
 #include "store/search/cquery.h"
 #include "store/server/server.h"
 #include "tests/support/child.h"
+#include "tests/support/commentitems.h"
 #include "windows/conversation/cappendheader.h"
 #include "windows/conversation/cconfviewer.h"
 
@@ -23,18 +24,7 @@ using namespace conversation_test;
 // Class, text and size of each item, in order.
 std::string describe(const VOrdCollect& items, std::size_t from) {
   std::string out;
-  for (std::size_t i = from; i < items.count(); ++i) {
-    VObject* item = items.at(i);
-    if (auto* text = dynamic_cast<VString*>(item)) {
-      out += "text:" + text->str() + ";";
-    } else if (auto* picture = dynamic_cast<TBitMap*>(item)) {
-      int w = 0, h = 0;
-      picture->getSize(w, h);
-      out += "picture:" + std::to_string(w) + "x" + std::to_string(h) + ";";
-    } else {
-      out += std::string(item->isA()->name()) + ";";
-    }
-  }
+  for (std::size_t i = from; i < items.count(); ++i) out += describeItem(items.at(i));
   return out;
 }
 

@@ -1,0 +1,50 @@
+// Next Update: the next topic with new comments opens, and the window the
+// user was reading closes behind it; and the closing of one topic window
+// that it and the Close commands share.
+#include <vector>
+
+#include "frame/neighbours/ttopicwindow.h"
+#include "frame/window/ctopview.h"
+#include "platform/views/kernel/vnotifier.h"
+#include "platform/views/kernel/vwindow.h"
+#include "store/topics/conference.h"
+
+int CTopView::closeTopicWindow(TTopicWindow* window) {
+  if (!window) return 0;
+  // A non-zero answer keeps the window open (an unsent comment the user
+  // did not give up).
+  if (window->closeQuery() != 0) return 0;
+  VNotifier::instance().beginWait();
+  delete window;
+  endWait();
+  return 1;
+}
+
+int CTopView::nextUpdate() {
+  TTopicWindow* active = activeTopicWindow();
+  Conference* current = active ? active->getConference() : nullptr;
+  CHandle currentHandle = current ? current->handle() : CHandle();
+  pauseTimer();
+  Conference* next = nextUpdated(current);
+  // Opening polls: the poll may take topics out of the loaded list and
+  // their windows with them, so the current topic and its window are
+  // looked up again afterwards.
+  if (next) openTopic(next, -1, true);
+  TTopicWindow* window = nullptr;
+  if (current) current = findLoadedConf(currentHandle);
+  if (current) {
+    for (TTopicWindow* open : topicWindows()) {
+      Conference* shown = open->getConference();
+      if (shown && shown->handle().isEqual(&currentHandle)) window = open;
+    }
+  }
+  if (window && (current->status & kConfUnread) && !window->isUpdateModified()) {
+    if (closeTopicWindow(window) && currentEditor()) {
+      if (auto* editor = dynamic_cast<VWindow*>(static_cast<VObject*>(currentEditor()))) editor->setFocus();
+    }
+  } else if (!next) {
+    beep();
+  }
+  resumeTimer();
+  return 1;
+}

@@ -1,0 +1,160 @@
+// Verifies Next Update on a logged-in frame over a real database, with
+// doubles of the topic windows: which topic opens (held topics last,
+// wrapping round), that the window the user was reading closes behind it
+// only while its topic still shows new comments and no unsent comment is
+// in it, that the next window opens first, the beep when nothing is left,
+// and the timer paused around it all.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/tstring.h"
+#include "store/directory/tdirectory.h"
+#include "store/directory/tuser.h"
+#include "store/manager/confmanager.h"
+#include "store/server/server.h"
+#include "tests/frame/framedoubles.h"
+
+namespace {
+
+using namespace frame_test;
+
+// Makes the doubles' windows and notes, for each, what the frame was like
+// when it was asked.
+class WindowMaker : public TTopicWindowMaker {
+ public:
+  struct Made {
+    std::string topic;
+    int pauseCount;
+    std::vector<std::string> openBefore;  // the topic windows already open
+  };
+  TTopicWindow* makeTopicWindow(CTopView& frame, Conference& topic, const VString&, bool, bool,
+                                std::int32_t) override {
+    Made seen{topic.name().str(), frame.pauseCount(), {}};
+    for (TTopicWindow* window : frame.topicWindows()) {
+      if (Conference* shown = window->getConference()) seen.openBefore.push_back(shown->name().str());
+    }
+    made.push_back(seen);
+    return new TopicWindow(frame, &topic, topic.priority() != 0);
+  }
+  std::vector<Made> made;
+};
+
+class NextUpdateTest : public FrameOnDatabase {
+ protected:
+  CTopView::Neighbours neighbours() override {
+    CTopView::Neighbours n = FrameOnDatabase::neighbours();
+    n.topicWindows = &maker;
+    return n;
+  }
+  void beforeFrame() override {
+    ConfManager& m = *server->manager();
+    std::unique_ptr<Conference> root = m.getRootConf();
+    std::unique_ptr<TUser> tester = server->directory()->findEntry(VString("TESTER"));
+    ASSERT_TRUE(tester);
+    for (const char* name : {"Lunch", "News", "Sports"}) {
+      std::unique_ptr<Conference> topic = m.createConf(VString(name), root.get(), VString("TESTER"));
+      ASSERT_TRUE(topic);
+      ASSERT_EQ(topic->addMember(*tester), 0);
+    }
+  }
+  Conference* loaded(const std::string& name) {
+    for (Conference* topic : frame->loadedConfs()) {
+      if (topic->name().str() == name) return topic;
+    }
+    ADD_FAILURE() << "not loaded: " << name;
+    return nullptr;
+  }
+  std::set<std::string> openTopics() {
+    std::set<std::string> names;
+    for (TTopicWindow* window : frame->topicWindows()) {
+      if (Conference* topic = window->getConference()) names.insert(topic->name().str());
+    }
+    return names;
+  }
+  TopicWindow* windowOf(const std::string& name) {
+    for (TTopicWindow* window : frame->topicWindows()) {
+      Conference* topic = window->getConference();
+      if (topic && topic->name().str() == name) return dynamic_cast<TopicWindow*>(window);
+    }
+    return nullptr;
+  }
+  // Only the root topic's window stays; every topic is read and released.
+  void reset() {
+    for (TTopicWindow* window : frame->topicWindows()) {
+      if (window->getConference()) delete window;
+    }
+    for (Conference* topic : frame->loadedConfs()) topic->status &= ~(kConfUnread | kConfHeld);
+    maker.made.clear();
+    boxes.beeps.clear();
+  }
+
+  WindowMaker maker;
+};
+
+TEST_F(NextUpdateTest, OpensTheNextUpdatedTopicAndClosesTheOneRead) {
+  struct Case {
+    const char* what;
+    std::set<std::string> updated, held;
+    std::string active;  // empty: the root topic's window is the active one
+    bool unsent = false, refusesClose = false;
+    std::string opened;  // empty: none
+    bool activeCloses = false;
+    bool beeps = false;
+  };
+  const Case cases[] = {
+      {"nothing updated", {}, {}, "Lunch", false, false, "", false, true},
+      {"from the root window the first updated", {"News", "Sports"}, {}, "", false, false, "News", false, false},
+      {"a held topic comes last", {"Lunch", "News"}, {"Lunch"}, "", false, false, "News", false, false},
+      {"only held topics", {"Lunch"}, {"Lunch"}, "", false, false, "Lunch", false, false},
+      {"the updated topic read closes behind", {"Lunch", "Sports"}, {}, "Lunch", false, false, "Sports", true, false},
+      {"wraps round to the start", {"Lunch", "Sports"}, {}, "Sports", false, false, "Lunch", true, false},
+      {"an unsent comment keeps it open", {"Lunch", "Sports"}, {}, "Lunch", true, false, "Sports", false, false},
+      {"a topic not updated stays open", {"Sports"}, {}, "Lunch", false, false, "Sports", false, false},
+      {"a window that refuses stays", {"Lunch", "Sports"}, {}, "Lunch", false, true, "Sports", false, false},
+      {"the only updated topic is the one read", {"Lunch"}, {}, "Lunch", false, false, "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    for (const std::string& name : c.updated) loaded(name)->status |= kConfUnread;
+    for (const std::string& name : c.held) loaded(name)->status |= kConfHeld;
+    if (!c.active.empty()) {
+      ASSERT_EQ(frame->openTopic(loaded(c.active), -1, false), 1);
+      TopicWindow* active = windowOf(c.active);
+      ASSERT_NE(active, nullptr);
+      active->modified = c.unsent;
+      active->refuseClose = c.refusesClose;
+      frame->client()->activate(active);
+      maker.made.clear();
+    }
+
+    EXPECT_EQ(frame->nextUpdate(), 1);
+
+    if (c.opened.empty()) {
+      EXPECT_TRUE(maker.made.empty());
+    } else {
+      ASSERT_EQ(maker.made.size(), 1u);
+      EXPECT_EQ(maker.made[0].topic, c.opened);
+      EXPECT_EQ(maker.made[0].pauseCount, 1) << "the timer is paused while it opens";
+      if (!c.active.empty()) {
+        const std::vector<std::string>& before = maker.made[0].openBefore;
+        EXPECT_NE(std::find(before.begin(), before.end(), c.active), before.end()) << "opened before closing";
+      }
+    }
+    std::set<std::string> open = openTopics();
+    if (!c.active.empty()) {
+      EXPECT_EQ(open.count(c.active) == 0, c.activeCloses) << c.active;
+    }
+    if (!c.opened.empty()) {
+      EXPECT_EQ(open.count(c.opened), 1u) << c.opened;
+    }
+    EXPECT_EQ(boxes.beeps.size(), c.beeps ? 1u : 0u);
+    EXPECT_EQ(frame->pauseCount(), 0);
+  }
+}
+
+}  // namespace
