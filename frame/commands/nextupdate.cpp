@@ -39,8 +39,13 @@ int CTopView::nextUpdate() {
     }
   }
   if (window && (current->status & kConfUnread) && !window->isUpdateModified()) {
-    if (closeTopicWindow(window) && currentEditor()) {
-      if (auto* editor = dynamic_cast<VWindow*>(static_cast<VObject*>(currentEditor()))) editor->setFocus();
+    if (closeTopicWindow(window)) {
+      // The focus goes back to the current editor where it lies in the
+      // window now in front; an item of another window, given the focus,
+      // would bring that window forward instead of the one just opened.
+      auto* editor = dynamic_cast<VWindow*>(static_cast<VObject*>(currentEditor()));
+      TTopicWindow* front = activeTopicWindow();
+      if (editor && front && editor->isWithin(*front)) editor->setFocus();
     }
   } else if (!next) {
     beep();

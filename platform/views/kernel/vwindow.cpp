@@ -109,6 +109,9 @@ void VWindow::setFocusProxy(VWindow* proxy) {
 void VWindow::setFocus() {
   if (widget_) widget_->setFocus();
 }
+bool VWindow::isWithin(const VWindow& other) const {
+  return widget_ && other.widget_ && (widget_ == other.widget_ || other.widget_->isAncestorOf(widget_));
+}
 bool VWindow::isZoomed() const { return widget_ && widget_->isMaximized(); }
 bool VWindow::isIconic() const { return widget_ && widget_->isMinimized(); }
 void VWindow::update() {

@@ -51,6 +51,8 @@ class VWindow : public VObject {
   void enable(bool on);
   bool isEnabled() const;
   void setFocus();
+  // Whether this is the other window or one of its children, at any depth.
+  bool isWithin(const VWindow& other) const;
   // The window whose control takes the focus given to this one (null:
   // this one takes it).
   void setFocusProxy(VWindow* proxy);

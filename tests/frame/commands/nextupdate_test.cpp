@@ -6,6 +6,9 @@
 // and the timer paused around it all.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -38,9 +41,18 @@ class WindowMaker : public TTopicWindowMaker {
       if (Conference* shown = window->getConference()) seen.openBefore.push_back(shown->name().str());
     }
     made.push_back(seen);
-    return new TopicWindow(frame, &topic, topic.priority() != 0);
+    auto* window = new TopicWindow(frame, &topic, topic.priority() != 0);
+    // As the real window's editor does, its item takes the focus and
+    // becomes the current editor while the window opens.
+    if (withEditor) {
+      editor = std::make_unique<VView>(window, 0, 0, 50, 20);
+      frame.setCurrentEditor(static_cast<VObject*>(editor.get()));
+    }
+    return window;
   }
   std::vector<Made> made;
+  bool withEditor = false;
+  std::unique_ptr<VView> editor;  // of the last window made, when asked
 };
 
 class NextUpdateTest : public FrameOnDatabase {
@@ -82,8 +94,9 @@ class NextUpdateTest : public FrameOnDatabase {
     }
     return nullptr;
   }
-  // Only the root topic's window stays; every topic is read and released.
+  // No topic window stays open; every topic is read and released.
   void reset() {
+    maker.editor.reset();
     for (TTopicWindow* window : frame->topicWindows()) {
       if (window->getConference()) delete window;
     }
@@ -99,7 +112,7 @@ TEST_F(NextUpdateTest, OpensTheNextUpdatedTopicAndClosesTheOneRead) {
   struct Case {
     const char* what;
     std::set<std::string> updated, held;
-    std::string active;  // empty: the root topic's window is the active one
+    std::string active;  // empty: no topic window is open
     bool unsent = false, refusesClose = false;
     std::string opened;  // empty: none
     bool activeCloses = false;
@@ -107,7 +120,7 @@ TEST_F(NextUpdateTest, OpensTheNextUpdatedTopicAndClosesTheOneRead) {
   };
   const Case cases[] = {
       {"nothing updated", {}, {}, "Lunch", false, false, "", false, true},
-      {"from the root window the first updated", {"News", "Sports"}, {}, "", false, false, "News", false, false},
+      {"without a window the first updated", {"News", "Sports"}, {}, "", false, false, "News", false, false},
       {"a held topic comes last", {"Lunch", "News"}, {"Lunch"}, "", false, false, "News", false, false},
       {"only held topics", {"Lunch"}, {"Lunch"}, "", false, false, "Lunch", false, false},
       {"the updated topic read closes behind", {"Lunch", "Sports"}, {}, "Lunch", false, false, "Sports", true, false},
@@ -154,6 +167,37 @@ TEST_F(NextUpdateTest, OpensTheNextUpdatedTopicAndClosesTheOneRead) {
     }
     EXPECT_EQ(boxes.beeps.size(), c.beeps ? 1u : 0u);
     EXPECT_EQ(frame->pauseCount(), 0);
+  }
+}
+
+// The current editor takes the focus again after the window behind closed,
+// but only where it lies in the window now in front: an item of another
+// window would bring that one forward over the topic just opened.
+TEST_F(NextUpdateTest, TheFocusGoesBackOnlyInsideTheWindowInFront) {
+  frame->showNormal();
+  QApplication::setActiveWindow(frame->widget());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame->widget()));
+  for (bool inOpened : {true, false}) {
+    SCOPED_TRACE(inOpened ? "the editor of the window opened" : "an item of another window");
+    reset();
+    ASSERT_EQ(frame->openTopic(loaded("News"), -1, false), 1);
+    VView newsItem(windowOf("News"), 0, 0, 50, 20);
+    for (const char* name : {"Lunch", "Sports"}) loaded(name)->status |= kConfUnread;
+    ASSERT_EQ(frame->openTopic(loaded("Lunch"), -1, false), 1);
+    frame->client()->activate(windowOf("Lunch"));
+    maker.withEditor = inOpened;
+    if (!inOpened) frame->setCurrentEditor(static_cast<VObject*>(&newsItem));
+
+    EXPECT_EQ(frame->nextUpdate(), 1);
+    QApplication::processEvents();
+
+    EXPECT_EQ(openTopics(), (std::set<std::string>{"News", "Sports"}));
+    EXPECT_EQ(frame->activeTopicWindow(), windowOf("Sports")) << "the topic opened stays in front";
+    if (inOpened) {
+      EXPECT_EQ(vFocusWindow(), maker.editor.get());
+    }
+    maker.withEditor = false;
+    frame->setCurrentEditor(nullptr);
   }
 }
 

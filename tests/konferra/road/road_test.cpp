@@ -268,21 +268,29 @@ TEST_F(RoadTest, TwoWorkstationsWriteReadAndReplyThroughOneDatabase) {
   EXPECT_EQ(reply.substr(0, 10), "ok 2|Bruno") << reply;
   EXPECT_EQ(reply.substr(reply.rfind('|') + 1), "text:Yes, one o'clock.;") << reply;
 
-  // Alice writes in Lunch too; Bruno holds General, still open before him.
+  // Bruno holds General and leaves it: with nothing else new, Next Update
+  // only closes the window he read.
+  ASSERT_EQ(bruno.step("hold"), "ok 1 General <on hold>");
+  ASSERT_EQ(bruno.step("next"), "ok 1 HOME");
+  auto now = bruno.state();
+  EXPECT_EQ(now["windows"], "HOME");
+  EXPECT_EQ(now["counts"], "1 updated, 1 on hold") << "held, General keeps its new comments";
+  EXPECT_EQ(now["beeps"], "0");
+
+  // Alice writes in Lunch too. Next Update opens Lunch first, though General
+  // comes before it, and the held General last.
   ASSERT_EQ(alice.step("open Lunch"), "ok Lunch");
   ASSERT_EQ(alice.write("Soup today."), "ok");
   ASSERT_EQ(alice.step("send"), "ok 1 1");
-  told = bruno.step("wait " + std::to_string(kTwoPolls) + " counts=2 updated");
+  told = bruno.step("wait " + std::to_string(kTwoPolls) + " counts=2 updated, 1 on hold");
   ASSERT_TRUE(ok(told)) << told;
-  ASSERT_EQ(bruno.step("hold"), "ok 1 General <on hold>");
-  EXPECT_EQ(bruno.state()["counts"], "2 updated, 1 on hold");
-  // The held topic goes last: Lunch first, then General again.
   ASSERT_EQ(bruno.step("next"), "ok 1 Lunch");
   EXPECT_EQ(bruno.step("read"), "ok 1|Alice|new|text:Soup today.;");
-  EXPECT_EQ(bruno.state()["windows"], "HOME,Lunch") << "General closed behind";
   ASSERT_EQ(bruno.step("next"), "ok 1 General <on hold>");
   EXPECT_EQ(bruno.step("read"), "ok 1|Alice|new|" + kMapCommentRead) << "a held topic keeps its comments new";
-  EXPECT_EQ(bruno.state()["counts"], "1 updated, 1 on hold") << "Lunch was read";
+  now = bruno.state();
+  EXPECT_EQ(now["windows"], "HOME,General <on hold>") << "Lunch closed behind";
+  EXPECT_EQ(now["counts"], "1 updated, 1 on hold") << "Lunch was read";
   ASSERT_EQ(bruno.step("end"), "ok");
   ASSERT_EQ(bruno.step("release"), "ok 1 General");
 
@@ -292,8 +300,9 @@ TEST_F(RoadTest, TwoWorkstationsWriteReadAndReplyThroughOneDatabase) {
   ASSERT_EQ(alice.step("answer save"), "ok");
   ASSERT_EQ(bruno.step("answer close"), "ok");
   std::string aliceEnd = alice.step("exit"), brunoEnd = bruno.step("exit");
-  EXPECT_EQ(aliceEnd, "ok exit 0\tboxes=");
-  EXPECT_EQ(brunoEnd, "ok exit 0\tboxes=");
+  const std::string question = " update not sent - do you wish to close without saving or sending it?";
+  EXPECT_EQ(aliceEnd, "ok exit 0\tboxes=\tasked=[Lunch" + question + "]\tunanswered=0");
+  EXPECT_EQ(brunoEnd, "ok exit 0\tboxes=\tasked=[General" + question + "]\tunanswered=0");
   EXPECT_EQ(alice.wait(), 0);
   EXPECT_EQ(bruno.wait(), 0);
 

@@ -13,6 +13,7 @@
 // idle (until the user counts as idle), wait <milliseconds> <field>=<value>
 // (until the state line holds it).
 #include <QApplication>
+#include <QLabel>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
@@ -98,12 +99,22 @@ class Workstation {
     QObject::connect(&answerer_, &QTimer::timeout, [this] {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal || answers_.empty()) return;
+      if (auto* question = modal->findChild<QLabel*>("message")) asked_.push_back(question->text().toStdString());
       clickButton(modal, QString::fromStdString(answers_.front()));
       answers_.pop_front();
     });
     answerer_.start();
   }
   ~Workstation() { delete input_; }
+
+  // What the program's end leaves to tell: the boxes shown, the questions
+  // answered and the answers no question came for.
+  std::string farewell() const {
+    std::string texts, questions;
+    for (const auto& box : boxes.boxes) texts += "[" + box.text + "]";
+    for (const std::string& question : asked_) questions += "[" + question + "]";
+    return "boxes=" + texts + "\tasked=" + questions + "\tunanswered=" + std::to_string(answers_.size());
+  }
 
   ScriptedMessageBoxes boxes;
   CountingSound sound;
@@ -283,6 +294,7 @@ class Workstation {
   std::string pending_;
   std::deque<std::string> steps_;
   std::deque<std::string> answers_;
+  std::vector<std::string> asked_;
   bool ready_ = false, exiting_ = false, waiting_ = false;
   std::function<bool()> until_;
   std::int64_t waitStart_ = 0, waitDeadline_ = 0;
@@ -304,11 +316,7 @@ int main(int argc, char** argv) {
   {
     Workstation workstation;
     code = konferraProgram({std::string("-d") + argv[2]});
-    say("ok exit " + std::to_string(code) + "\t" + [&] {
-      std::string texts;
-      for (const auto& box : workstation.boxes.boxes) texts += "[" + box.text + "]";
-      return "boxes=" + texts;
-    }());
+    say("ok exit " + std::to_string(code) + "\t" + workstation.farewell());
   }
   return code;
 }
