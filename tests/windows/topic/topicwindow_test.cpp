@@ -496,6 +496,28 @@ TEST_F(TopicWindowTest, ValidatingTheStatusKeepsTheOpenWindows) {
   EXPECT_EQ(windows.size(), 2u) << "the root's and Travel's";
 }
 
+// A new subtopic opens in a window of its own in front, whose topic the
+// information dialog then shows.
+TEST_F(TopicWindowTest, ANewSubtopicOpensInFrontForItsInformation) {
+  struct Info : TFrameTopicInfo {
+    bool topicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool, bool) override {
+      TTopicWindow* active = frame.activeTopicWindow();
+      shown.push_back(topic.name().str() + (active && active == owner ? " over its window" : " elsewhere"));
+      return true;
+    }
+    bool showTopicInfo(CTopView&, Conference&, VWindow*) override { return true; }
+    void activityLog(CTopView&, ConfManager&) override {}
+    std::vector<std::string> shown;
+  } info;
+  CTopView::Neighbours n = frame->neighbours();
+  n.topicInfo = &info;
+  frame->setNeighbours(n);
+  ASSERT_TRUE(open("Lunch"));
+  EXPECT_EQ(frame->createTopic(VString("Pasta"), loaded("Lunch"), server->manager(), true), CTopView::kTopicCreated);
+  EXPECT_EQ(info.shown, std::vector<std::string>{"Pasta over its window"});
+  EXPECT_TRUE(window("Pasta"));
+}
+
 TEST_F(TopicWindowTest, TheNextUpdatedTopicHeldLast) {
   Conference* lunch = loaded("Lunch");
   Conference* news = loaded("News");
