@@ -1,24 +1,11 @@
 // Next Update: the next topic with new comments opens, and the window the
-// user was reading closes behind it; and the closing of one topic window
-// that it and the Close commands share.
+// user was reading closes behind it.
 #include <vector>
 
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/window/ctopview.h"
-#include "platform/views/kernel/vnotifier.h"
 #include "platform/views/kernel/vwindow.h"
 #include "store/topics/conference.h"
-
-int CTopView::closeTopicWindow(TTopicWindow* window) {
-  if (!window) return 0;
-  // A non-zero answer keeps the window open (an unsent comment the user
-  // did not give up).
-  if (window->closeQuery() != 0) return 0;
-  VNotifier::instance().beginWait();
-  delete window;
-  endWait();
-  return 1;
-}
 
 int CTopView::nextUpdate() {
   TTopicWindow* active = activeTopicWindow();

@@ -102,7 +102,7 @@ TEST_F(FrameTest, WhatIsNotBuiltIsGreyedAndRefuses) {
       std::string label = item->text().str();
       bool built = false;
       for (std::uint16_t id : {376, 514, 399, 398, 400, 474, 395, 394, 409, 410, 411, 412, 367, 378, 374, 389, 397, 396, 377, 414,
-                                359})
+                               372, 359})
         built |= label == text(id);
       EXPECT_EQ(item->isEnabled(), built) << item->text().str();
     }
