@@ -261,7 +261,8 @@ TEST_F(RoadTest, TwoWorkstationsWriteReadAndReplyThroughOneDatabase) {
   told = alice.step("wait " + std::to_string(kTwoPolls) + " chimes=2");
   ASSERT_TRUE(ok(told)) << told;
   seen = fields(told);
-  EXPECT_EQ(seen["caption"], "Konferra <updated> - [General]");
+  // The window's own mark comes and goes as the reply scrolls into view.
+  EXPECT_EQ(seen["caption"].substr(0, 29), "Konferra <updated> - [General");
   EXPECT_EQ(seen["counts"], "1 updated");
   ASSERT_EQ(alice.step("end"), "ok");
   std::string reply = alice.step("read");
@@ -322,6 +323,7 @@ TEST_F(RoadTest, TwoWorkstationsWriteReadAndReplyThroughOneDatabase) {
         {"BRUNO", "Bruno", "text:Yes, one o'clock.;"}}},
       {"Lunch", {{"ALICE", "Alice", "text:Soup today.;"}}},
   };
+  EXPECT_EQ(m.getRootConf()->lastAppendNumber(), 0) << "nothing landed in the root topic";
   std::unique_ptr<TBitMap> map = road_test::mapPicture();
   for (const auto& [name, expected] : comments) {
     SCOPED_TRACE(name);
