@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,7 +42,15 @@ class WindowMaker : public TTopicWindowMaker {
       if (Conference* shown = window->getConference()) seen.openBefore.push_back(shown->name().str());
     }
     made.push_back(seen);
-    auto* window = new TopicWindow(frame, &topic, topic.priority() != 0);
+    Conference* shown = &topic;
+    if (pollWhileOpening) {
+      // The poll may replace the topic's object: it is found again.
+      CHandle handle = topic.handle();
+      frame.checkUpdates();
+      shown = frame.findLoadedConf(handle);
+      if (!shown) return nullptr;
+    }
+    auto* window = new TopicWindow(frame, shown, shown->priority() != 0);
     // As the real window's editor does, its item takes the focus and
     // becomes the current editor while the window opens.
     if (withEditor) {
@@ -52,6 +61,7 @@ class WindowMaker : public TTopicWindowMaker {
   }
   std::vector<Made> made;
   bool withEditor = false;
+  bool pollWhileOpening = false;
   std::unique_ptr<VView> editor;  // of the last window made, when asked
 };
 
@@ -198,6 +208,52 @@ TEST_F(NextUpdateTest, TheFocusGoesBackOnlyInsideTheWindowInFront) {
     }
     maker.withEditor = false;
     frame->setCurrentEditor(nullptr);
+  }
+}
+
+// Opening the next topic may poll, and the poll may take the topic being
+// read away (another workstation deleted it) or read every topic afresh (a
+// change of the user's groups): Next Update finds the topic again by its
+// handle and closes its window only while it is there and still new.
+TEST_F(NextUpdateTest, TheTopicReadIsLookedUpAgainAfterThePoll) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool lunchCloses;
+  };
+  const Case cases[] = {
+      {"every topic read afresh",
+       [&] { ASSERT_EQ(server->manager()->logChange(frame->user()->id().first, kLogGroupChange), 0); }, true},
+      {"deleted elsewhere",
+       [&] {
+         std::unique_ptr<Conference> gone = server->manager()->openConfByName(VString("Lunch"));
+         ASSERT_TRUE(gone);
+         ASSERT_EQ(server->manager()->deleteConf(*gone), 0);
+       },
+       false},  // last: the topic is gone for good
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    maker.pollWhileOpening = true;
+    for (const char* name : {"Lunch", "Sports"}) {
+      loaded(name)->status |= kConfUnread;
+      loaded(name)->unreadCount = 1;  // what a topic read afresh keeps
+    }
+    ASSERT_EQ(frame->openTopic(loaded("Lunch"), -1, false), 1);
+    TopicWindow* lunch = windowOf("Lunch");
+    ASSERT_NE(lunch, nullptr);
+    frame->client()->activate(lunch);
+    c.change();
+
+    EXPECT_EQ(frame->nextUpdate(), 1);
+
+    ASSERT_EQ(maker.made.size(), 2u);
+    EXPECT_EQ(maker.made[1].topic, "Sports");
+    EXPECT_EQ(openTopics().count("Sports"), 1u);
+    EXPECT_EQ(frame->topicWindows().size(), c.lunchCloses ? 1u : 2u);
+    EXPECT_TRUE(boxes.beeps.empty());
+    maker.pollWhileOpening = false;
   }
 }
 
