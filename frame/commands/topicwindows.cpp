@@ -4,6 +4,8 @@
 // active window's comment and hold or release its topic.
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/terrormgr.h"
 #include "foundation/tstring.h"
@@ -37,9 +39,13 @@ int CTopView::openTopic(Conference* topic, std::int32_t comment, bool restore) {
   bool maximised = false;
   Conference* opening = topic;
   if (topic->priority() != 0) {
-    // The loaded topic carries the user's state; a topic found by name may
-    // be a copy of it.
-    opening = findLoadedConf(topic->handle());
+    // The poll brings the user's state up to date; it may replace or drop
+    // the loaded topic given, so only its handle is kept across it. The
+    // loaded topic carries the user's state; a topic found by name may be
+    // a copy of it.
+    const CHandle handle = topic->handle();
+    checkUpdates();
+    opening = findLoadedConf(handle);
     if (!opening) {
       endWait();
       return 0;
@@ -61,10 +67,18 @@ int CTopView::openTopic(Conference* topic, std::int32_t comment, bool restore) {
 void CTopView::openTopics(std::unique_ptr<VOrdCollect> topics) {
   if (!topics) return;
   std::size_t count = topics->count();
+  // Each opening polls, and a poll may replace or drop loaded topics: those
+  // are found again by handle; others are the caller's and stay.
+  std::vector<std::pair<CHandle, Conference*>> chosen;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto* topic = static_cast<Conference*>(topics->at(i));
+    chosen.emplace_back(topic->handle(), findLoadedConf(topic->handle()) == topic ? nullptr : topic);
+  }
   bool stop = false;
   if (count > 1) openProgress(VString(), &stop, true);
   for (std::size_t i = 0; i < count; ++i) {
-    auto* topic = static_cast<Conference*>(topics->at(i));
+    Conference* topic = chosen[i].second ? chosen[i].second : findLoadedConf(chosen[i].first);
+    if (!topic) continue;
     if (count > 1) {
       VNotifier::instance().yield();
       VString text(wsprintf(257, resString(340), topic->name().str()));

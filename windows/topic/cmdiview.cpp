@@ -65,7 +65,12 @@ CMDIView::CMDIView(CTopView& frame, Conference& topic, std::unique_ptr<CInfo> in
     splitter_ = std::make_unique<ResizeView>(VFrame{0, h, clientWidth(), kSplitterHeight}, this,
                                              ResizeView::handler(&CMDIView::splitterMoved), text(126));
     splitter_->setCaption(text(325), kTextCentre | kTextVCentre | kTextNoPrefix, nullptr);
+    // Making the conversation may refresh the user's topic states, which
+    // tells this window of its topic before the conversation holding its
+    // information is done.
+    makingConversation_ = true;
     conversation_ = std::make_unique<CDVConView>(topic, frame, *this, info_.get(), state_.get(), start);
+    makingConversation_ = false;
     focusChild_ = conversation_.get();
     int left = 0, top = 0;
     vClientToScreen(this, left, top);
@@ -188,7 +193,7 @@ void CMDIView::refresh(bool reload) {
 }
 
 void CMDIView::topicChanged(Conference& topic) {
-  if (!picture_ || !info_) return;
+  if (!picture_ || !info_ || makingConversation_) return;
   if (topic.handle().isEqual(&handle_)) {
     std::unique_ptr<CInfo> info = topic.getInfo();
     std::unique_ptr<ConfData> state = frame_->getConfUserRec(handle_, true);

@@ -149,6 +149,7 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   VString name_;
   VWindow* focusChild_ = nullptr;
   bool releasePosted_ = false;
+  bool makingConversation_ = false;
 };
 
 // The program's maker of topic windows for the frame.

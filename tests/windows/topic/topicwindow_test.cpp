@@ -146,6 +146,22 @@ TEST_F(TopicWindowTest, OpeningAgainActivatesTheWindowAndALostServerRefuses) {
   EXPECT_NE(boxes.boxes.back().text.find("lost connection"), std::string::npos);
 }
 
+// Opening a topic polls first: a comment that came since the last poll is
+// counted before the window opens.
+TEST_F(TopicWindowTest, OpeningATopicPollsFirst) {
+  std::unique_ptr<Conference> elsewhere = server->manager()->openConfByName(VString("News"));
+  ASSERT_TRUE(elsewhere);
+  auto comment = std::make_unique<CAppend>();
+  auto items = std::make_unique<VOrdCollect>();
+  items->add(new VString("Fresh news"));
+  comment->insertPart(CAppend::kContent, std::move(items));
+  ASSERT_EQ(elsewhere->addAppend(std::move(comment)), 1);
+  ASSERT_FALSE(loaded("News")->status & kConfUnread);
+  ASSERT_NE(open("Lunch"), nullptr);
+  EXPECT_TRUE(loaded("News")->status & kConfUnread);
+  EXPECT_EQ(loaded("News")->unreadCount, 1);
+}
+
 TEST_F(TopicWindowTest, ATopicWithoutInformationMakesNoWindow) {
   ConfFuncCtree ghost(server->manager(), CHandle(999, 1, 1, 1), VString("Ghost"), false, VString());
   boxes.boxes.clear();
@@ -467,6 +483,21 @@ TEST_F(TopicWindowTest, DeletingARangeOfComments) {
   EXPECT_EQ(boxes.boxes.back().text.find("Could not delete appends 9 - 3"), 0u) << boxes.boxes.back().text;
 }
 
+// The conversation finds the count of new comments it was handed stale and
+// has every topic's state refreshed while its window is still being made:
+// the window takes no notice until it is whole.
+TEST_F(TopicWindowTest, AStaleCountOfNewCommentsIsRefreshedAsTheWindowOpens) {
+  Conference* lunch = loaded("Lunch");
+  addComments(*lunch, 2);
+  frame->checkUpdates();
+  lunch = loaded("Lunch");
+  lunch->unreadCount = 0;
+  CMDIView* w = open("Lunch");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(loaded("Lunch")->unreadCount, 2) << "refreshed from the store";
+  EXPECT_TRUE(w->hasConversation() && w->topicInfo());
+}
+
 TEST_F(TopicWindowTest, TheLastReleaseDeletesTheWindowOnlyAfterwards) {
   CMDIView* w = open("Travel");
   ASSERT_TRUE(w);
@@ -552,6 +583,20 @@ TEST_F(TopicWindowTest, OpeningSeveralTopicsWithProgressAndStop) {
   frame->openTopics(std::move(topics));
   EXPECT_EQ(frame->topicWindows().size(), before + 3);
   frame->openTopics(nullptr);
+}
+
+// Each opening polls: a topic deleted elsewhere goes from the loaded topics
+// at the first opening, and the later ones are found again by handle.
+TEST_F(TopicWindowTest, OpeningSeveralSkipsATopicThatTheFirstPollRemoved) {
+  auto topics = std::make_unique<VOrdCollect>();
+  for (const char* name : {"News", "Sports", "Books"}) topics->add(loaded(name));
+  std::unique_ptr<Conference> gone = server->manager()->openConfByName(VString("Sports"));
+  ASSERT_TRUE(gone);
+  ASSERT_EQ(server->manager()->deleteConf(*gone), 0);
+  frame->openTopics(std::move(topics));
+  EXPECT_NE(window("News"), nullptr);
+  EXPECT_NE(window("Books"), nullptr);
+  EXPECT_EQ(window("Sports"), nullptr);
 }
 
 TEST_F(TopicWindowTest, RestoringTheFrameOpensTheNextUpdatedTopic) {
