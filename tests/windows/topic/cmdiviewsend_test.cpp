@@ -199,7 +199,8 @@ TEST_F(SendingTest, AFailedSendLeavesTheTextItsFlagAndNoStreamsAndCanBeRepeated)
     std::int32_t last = topic->lastAppendNumber();
     c.fault(w);
     boxes.boxes.clear();
-    EXPECT_EQ(w->sendUpdate(), 1) << c.name;
+    // A refused send answers 0, so that Send & Close keeps the window.
+    EXPECT_EQ(w->sendUpdate(), c.reported ? 0 : 1) << c.name;
     disk.lift();
     std::vector<std::string> texts = boxTexts();
     const std::string refused = "Could not append to `" + std::string(c.topic) + "`.";
@@ -302,7 +303,7 @@ TEST_F(SendingTest, ASavedCommentsStreamsGoUnlessItsSuccessorNamesThem) {
   // A send the store refuses takes back only streams it made itself.
   std::int32_t last = loaded("Lunch")->lastAppendNumber();
   disk.refuse("addVRecord");
-  EXPECT_EQ(w->sendUpdate(), 1);
+  EXPECT_EQ(w->sendUpdate(), 0);
   disk.lift();
   ASSERT_EQ(loaded("Lunch")->lastAppendNumber(), last);
   for (const TSHandle& h : draft) EXPECT_TRUE(streamExists(h)) << "after the refused send";
