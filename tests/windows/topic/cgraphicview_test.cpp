@@ -101,6 +101,15 @@ TEST_F(PictureViewTest, ADraggedPanelIsReSortedStoredAndReadBack) {
     picture.mouseMove(x + c.dx, y + c.dy, 0);
     EXPECT_EQ(g->left(), left + c.dx) << c.name << ": the panel follows the mouse";
     EXPECT_EQ(g->top(), top + c.dy) << c.name << ": the panel follows the mouse";
+    // Where it stood the scene shows through: the background, as the
+    // panel's outline has only its edges. The drag draws on the window
+    // itself, which paints what was drawn while the drag holds it.
+    const int mx = left + 53, my = top + 53;
+    if (mx < g->left() || mx >= g->right() || my < g->top() || my >= g->bottom()) {
+      QImage during(picture.widget()->size(), QImage::Format_RGB32);
+      picture.widget()->render(&during, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+      EXPECT_EQ(during.pixel(mx, my - c.scroll) & 0xFFFFFF, 0xC0C0C0u) << c.name << ": the uncovered scene";
+    }
     picture.mouseUp(x + c.dx, y + c.dy, 0);
     EXPECT_FALSE(picture.isDragging()) << c.name;
     EXPECT_EQ(order(picture), expected) << c.name;
