@@ -1,6 +1,7 @@
-// Verifies the picture view's drag and background: a panel dragged to
-// another place, with the view scrolled or not, follows the mouse over the
-// scene, drops into the grid in reading order, and the new order is stored
+// Verifies the picture view's drag and background: a panel or a door
+// dragged to another place, with the view scrolled or not, follows the
+// mouse over the scene, uncovers the scene where it stood, drops into the
+// grid in reading order, and the new order is stored
 // in the user's records on closing and read back when the window opens
 // again; the dots of a topic colour the screen must mix stay fixed to the
 // scene as it scrolls, painted at once or through a bitmap; with pictures.
@@ -15,6 +16,7 @@
 #include "store/topics/confdata.h"
 #include "tests/windows/topic/topicwindowfixture.h"
 #include "tests/windows/windowshots.h"
+#include "windows/topic/cgvgalleryview.h"
 #include "windows/topic/cgvpanelview.h"
 
 namespace {
@@ -32,13 +34,15 @@ class PictureViewTest : public topic_test::TopicWindowTest {
       made.push_back(m.createConf(VString("Sub " + std::to_string(i)), made[0].get(), VString("TESTER")));
     }
   }
-  // The window of "Lunch", shown in the frame, its picture part 640 x 220.
-  CMDIView* openLunch() {
+  // The window of "Lunch", shown in the frame, its picture part (panels or
+  // doors) 640 x 220.
+  CMDIView* openLunch(bool panels = true) {
     frame->resize(800, 700);
     frame->show();
     CMDIView* w = open("Lunch");
     if (!w) return nullptr;
     w->resize(660, 600);
+    if (!panels) w->setPictureKind(false);
     w->setLayout(CTopicHost::kPictureOnly);
     w->picture()->resize(640, 220);
     w->picture()->updateScrollRange();
@@ -60,16 +64,21 @@ class PictureViewTest : public topic_test::TopicWindowTest {
 TEST_F(PictureViewTest, ADraggedPanelIsReSortedStoredAndReadBack) {
   struct Case {
     const char* name;
+    bool panels;
     int scroll;    // the view's scroll position during the drag
     int from;      // the panel dragged, by its place in the order
     int dx, dy;    // how far the mouse takes it
     int to;        // its place in the order afterwards
   };
-  // Panels sit in cells 1 to 12, 114 apart; the conversation has cell 0.
+  // Panels and doors stand in cells 1 to 12, 114 apart in rows of five;
+  // the conversation or the bulletin board has cell 0. Rows of panels are
+  // 114 apart, rows of doors 174.
   const Case cases[] = {
-      {"back along the first row, unscrolled", 0, 3, -284, 0, 1},
-      {"up a row, scrolled by a row", 114, 10, -62, -114, 5},
-      {"down a row to its end, scrolled a little", 28, 0, 378, 114, 8},
+      {"a panel back along the first row, unscrolled", true, 0, 3, -284, 0, 1},
+      {"a panel up a row, scrolled by a row", true, 114, 10, -62, -114, 5},
+      {"a panel down a row to its end, scrolled a little", true, 28, 0, 378, 114, 8},
+      {"a door back along the first row, unscrolled", false, 0, 3, -286, 0, 1},
+      {"a door along the second row, scrolled by a row", false, 174, 8, -406, 0, 5},
   };
   for (const Case& c : cases) {
     restart(true);
@@ -80,7 +89,7 @@ TEST_F(PictureViewTest, ADraggedPanelIsReSortedStoredAndReadBack) {
         ASSERT_EQ(t->addMember(*frame->user()), 0) << c.name;
       }
     }
-    CMDIView* w = openLunch();
+    CMDIView* w = openLunch(c.panels);
     ASSERT_TRUE(w) << c.name;
     CGraphicView& picture = *w->picture();
     ASSERT_EQ(picture.positions().size(), 12u) << c.name;
@@ -104,7 +113,7 @@ TEST_F(PictureViewTest, ADraggedPanelIsReSortedStoredAndReadBack) {
     // Where it stood the scene shows through: the background, as the
     // panel's outline has only its edges. The drag draws on the window
     // itself, which paints what was drawn while the drag holds it.
-    const int mx = left + 53, my = top + 53;
+    const int mx = left + g->width() / 2, my = top + g->height() / 2;
     if (mx < g->left() || mx >= g->right() || my < g->top() || my >= g->bottom()) {
       QImage during(picture.widget()->size(), QImage::Format_RGB32);
       picture.widget()->render(&during, QPoint(), QRegion(), QWidget::DrawWindowBackground);
@@ -115,7 +124,8 @@ TEST_F(PictureViewTest, ADraggedPanelIsReSortedStoredAndReadBack) {
     EXPECT_EQ(order(picture), expected) << c.name;
     for (std::size_t i = 0; i < picture.positions().size(); ++i) {
       int cx, cy;
-      CGVPanelView::cellOrigin(static_cast<int>(i) + 1, cx, cy);
+      if (c.panels) CGVPanelView::cellOrigin(static_cast<int>(i) + 1, cx, cy);
+      else CGVGalleryView::cellOrigin(static_cast<int>(i) + 1, cx, cy);
       EXPECT_EQ(picture.positions()[i]->left(), cx) << c.name << " panel " << i;
       EXPECT_EQ(picture.positions()[i]->top(), cy) << c.name << " panel " << i;
     }
@@ -132,7 +142,7 @@ TEST_F(PictureViewTest, ADraggedPanelIsReSortedStoredAndReadBack) {
       t->order = Conference::kOrderUnset;
       frame->updateConfState(t, false);
     }
-    w = openLunch();
+    w = openLunch(c.panels);
     ASSERT_TRUE(w) << c.name;
     EXPECT_EQ(order(*w->picture()), expected) << c.name << ": reopened";
   }
