@@ -104,9 +104,11 @@ TEST_F(PictureViewTest, ADraggedPanelIsReSortedStoredAndReadBack) {
     const int left = g->left(), top = g->top();
     // Grabbed in its middle, in the window's coordinates.
     const int x = left + 50, y = top - c.scroll + 50;
+    const int paused = frame->pauseCount();
     picture.mouseDown(x, y, 0);
     picture.mouseMove(x + c.dx / 2, y + c.dy / 2, 0);
     EXPECT_TRUE(picture.isDragging()) << c.name;
+    EXPECT_EQ(frame->pauseCount(), paused + 1) << c.name << ": the timer waits while the drag runs";
     picture.mouseMove(x + c.dx, y + c.dy, 0);
     EXPECT_EQ(g->left(), left + c.dx) << c.name << ": the panel follows the mouse";
     EXPECT_EQ(g->top(), top + c.dy) << c.name << ": the panel follows the mouse";
@@ -121,6 +123,7 @@ TEST_F(PictureViewTest, ADraggedPanelIsReSortedStoredAndReadBack) {
     }
     picture.mouseUp(x + c.dx, y + c.dy, 0);
     EXPECT_FALSE(picture.isDragging()) << c.name;
+    EXPECT_EQ(frame->pauseCount(), paused) << c.name;
     EXPECT_EQ(order(picture), expected) << c.name;
     for (std::size_t i = 0; i < picture.positions().size(); ++i) {
       int cx, cy;
