@@ -33,4 +33,16 @@ void ProgramItems::letGo(void* item) {
   if (TWinEditor* editor = editorOf(item)) editor->deactivate();
 }
 
+int ProgramItems::edit(void* item, VEditCommand command) {
+  TWinEditor* editor = editorOf(item);
+  if (!editor) return 0;
+  switch (command) {
+    case VEditCommand::cut: return editor->cut();
+    case VEditCommand::copy: return editor->copy() ? 1 : 0;
+    case VEditCommand::paste: return editor->paste();
+    case VEditCommand::selectAll: return editor->selectAll();
+  }
+  return 0;
+}
+
 void ProgramItems::releaseClipboardFile() { ::releaseClipboardFile(); }

@@ -9,5 +9,6 @@ class ProgramItems : public TActiveItems {
   EditState editState(void* item) override;
   void fillObjectMenu(void* item, VPopupMenu& edit, int position) override;
   void letGo(void* item) override;
+  int edit(void* item, VEditCommand command) override;
   void releaseClipboardFile() override;
 };

@@ -41,6 +41,8 @@ class TTopicWindow : public VMdiView {
   virtual void setUpdated(bool updated) = 0;
   // A topic that now shows among the window's children: add its picture.
   virtual void addPictureItem(Conference& topic) = 0;
+  // Shows the subtopics as panels or as a gallery from now on.
+  virtual void setPictureKind(bool panels) = 0;
   // Shows the comment of that number at the top of the conversation.
   virtual void showAppend(std::int32_t) {}
   // Sends the pending comment; 1 when it was tried.

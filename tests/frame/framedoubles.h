@@ -165,6 +165,7 @@ class TopicWindow : public TTopicWindow {
     flashedWhenMarked.push_back(isFlashed());
   }
   void addPictureItem(Conference& topic) override { pictures.push_back(topic.name().str()); }
+  void setPictureKind(bool panels) override { pictureKinds.push_back(panels); }
   int closeQuery() override {
     ++closeQuestions;
     return refuseClose ? 1 : 0;
@@ -184,6 +185,7 @@ class TopicWindow : public TTopicWindow {
   std::vector<bool> updatedMarks;
   std::vector<bool> flashedWhenMarked;
   std::vector<std::string> pictures;
+  std::vector<bool> pictureKinds;  // panels or not
   std::function<void()> onUpdate;  // run at each conversation update
 
  private:
@@ -214,7 +216,19 @@ class Items : public TActiveItems {
   void fillObjectMenu(void*, VPopupMenu&, int position) override { filled.push_back(position); }
   void letGo(void* item) override { lettingGo.push_back(item); }
   void releaseClipboardFile() override { ++releases; }
+  int edit(void* item, VEditCommand command) override {
+    edits.push_back({item, command});
+    if (onEdit) onEdit();
+    return editAnswer;
+  }
   EditState state;
+  struct Edit {
+    void* item;
+    VEditCommand command;
+  };
+  std::vector<Edit> edits;
+  int editAnswer = 1;
+  std::function<void()> onEdit;  // run at each command
   std::vector<int> filled;
   std::vector<void*> lettingGo;
   int releases = 0;
@@ -229,6 +243,18 @@ class Ole : public TFrameOle {
   void appResized(int left, int top, int width, int height) override { resizes.push_back({left, top, width, height}); }
   void frameActivated(bool active) override { activations.push_back(active); }
   void freezeLiveObjects() override { ++freezes; }
+  bool isOleEditor(void* item) override { return item && item == oleEditor; }
+  int insertObject(void* item) override {
+    inserts.push_back(item);
+    return 1;
+  }
+  int pasteSpecial(void* item, int mode) override {
+    specials.push_back({item, mode});
+    return 1;
+  }
+  void* oleEditor = nullptr;  // the one item that holds OLE objects
+  std::vector<void*> inserts;
+  std::vector<std::pair<void*, int>> specials;
   std::vector<std::string> logs;
   int closes = 0;
   std::vector<TRect> resizes;  // left, top, width, height

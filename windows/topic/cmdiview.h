@@ -63,7 +63,7 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   bool isOnHold();
   void addPictureItem(Conference& topic) override;
   void removePictureItem(Conference& topic);
-  void setPictureKind(bool panels);
+  void setPictureKind(bool panels) override;
   void setLayout(int kind) override;
   void showNormal();
   // A topic dialog takes a use while it runs; the last release deletes the
