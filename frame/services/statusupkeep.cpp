@@ -100,10 +100,8 @@ int CTopView::validateStatus(bool ask) {
   VWaitCursor wait;
   openProgress(text, nullptr, true);
   if (!userRecord_->confsPart()) userRecord_->setConfs(std::make_unique<CUserConfs>(*user_));
-  // The windows hold the old topics: they let go before the tree goes.
   pauseTimer();
   loadedConfs_.clear();
-  for (TTopicWindow* window : topicWindows()) window->refresh(false);
   if (topicTree_) Tree::destroyAll(std::move(topicTree_));
   std::unique_ptr<Conference> root = homeServer_->manager()->openConfByName(VString());
   topicTree_ = std::make_unique<Tree>(root.release());
@@ -113,6 +111,9 @@ int CTopView::validateStatus(bool ask) {
       userRecord_->setLastRead(server->getServerId().view(), manager->lastLogSeqno());
   }
   refreshConfStates(nullptr, &text, false);
+  // The windows find their topics by handle: asked only now, when the
+  // topics are back, a window closes only when its topic is really gone.
+  for (TTopicWindow* window : topicWindows()) window->refresh(false);
   putUserWithTree(kPartBig | kPartConfs | kPartQuick);
   closeProgress();
   resumeTimer();
@@ -154,7 +155,7 @@ int CTopView::supervisorOptions() {
   Server* server = currentServer_ ? currentServer_ : homeServer_;
   ConfManager* manager = server ? server->manager() : nullptr;
   // Only the supervisor, or the first run's login that sets one up.
-  if (!neighbours_.dialogs || !manager || (!inLogin_ && !isSupervisor())) {
+  if (!neighbours_.dialogs || !manager || (!inLogin_ && !mayModerate(&CTopView::supervisorOptions))) {
     beep();
     return 0;
   }

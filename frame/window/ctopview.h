@@ -175,8 +175,10 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Whether a command is built; the menus grey the others, which refuse.
   using Command = int (CTopView::*)();
   static bool isAvailable(Command command);
-  // Whether the user may run the Moderator menu's command on the active
-  // topic window.
+  // Whether the user has the right to run the command by its menu's rule:
+  // the Moderator menu's on the active topic window, the Supervisor menu's,
+  // New's. The commands keep it however they are reached; a command
+  // without such a rule is always allowed.
   bool mayModerate(Command command) const;
   // Greys the menu's items whose commands are not built.
   void greyNotBuilt(VPopupMenu* menu);
@@ -245,6 +247,15 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   Server* server() const { return homeServer_; }
   Server* currentServer() const { return currentServer_; }
 
+  // Asks the window whether it may close and deletes it when it agrees;
+  // 1 when closed.
+  int closeTopicWindow(TTopicWindow* window);
+  // The outcomes of making a subtopic.
+  enum : int { kTopicCreated = 0, kTopicRemoved = 1, kTopicNameUsed = 2, kTopicFailed = 3 };
+  // Makes the subtopic with the user as its member and, with `open`,
+  // opens it and shows its information; a cancelled information removes
+  // the new topic again.
+  int createTopic(const VString& name, Conference* parent, ConfManager* manager, bool open);
   // Recomputes the topic's new-items state for the user.
   void updateConfState(Conference* topic, bool notify);
   void conferenceChanged(Conference* topic);

@@ -168,8 +168,21 @@ class TopicWindow : public TTopicWindow {
   void setPictureKind(bool panels) override { pictureKinds.push_back(panels); }
   int closeQuery() override {
     ++closeQuestions;
+    pausesAtClose.push_back(frame_.pauseCount());
+    if (closeLog) closeLog->push_back(title().str());
     return refuseClose ? 1 : 0;
   }
+  int sendUpdate() override {
+    ++sends;
+    if (onSend) onSend();
+    return sendResult;
+  }
+  int newAppend() override { return ++newComments; }
+  int deleteAppends() override {
+    pausesAtDelete.push_back(frame_.pauseCount());
+    return deleteResult;
+  }
+  std::int32_t lastSeen() const override { return seen; }
 
   bool moderator = false;
   bool modified = false;
@@ -178,6 +191,15 @@ class TopicWindow : public TTopicWindow {
   int frees = 0;
   bool refuseClose = false;
   int closeQuestions = 0;
+  std::vector<int> pausesAtClose;  // the timer's pause count at each question
+  std::vector<std::string>* closeLog = nullptr;  // outlives the window: titles in asking order
+  int sends = 0;
+  int sendResult = 1;
+  std::function<void()> onSend;  // run inside each send
+  int newComments = 0;
+  int deleteResult = 1;
+  std::vector<int> pausesAtDelete;
+  std::int32_t seen = 0;  // the last comment number taken in
   std::vector<bool> refreshes;
   std::vector<std::string> changes;
   std::vector<bool> activations;

@@ -52,9 +52,9 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
 
   // --- the topic window's operations ------------------------------------
   int sendUpdate() override;
-  int deleteAppends();
+  int deleteAppends() override;
   int setHold(bool on) override;
-  int newAppend();
+  int newAppend() override;
   int fontChanged();
   std::unique_ptr<CAppend> takeUpdate(bool clear);
   void updateConversation(bool force) override;
@@ -97,7 +97,7 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   bool isUpdated() const { return updated_ != 0; }
   bool hasSeenEnd() const { return seenEnd_ != 0; }
   bool isJoined() const { return joined_ != 0; }
-  std::int32_t lastSeen() const { return lastSeen_; }
+  std::int32_t lastSeen() const override { return lastSeen_; }
   int useCount() const { return useCount_; }
   float splitRatio() const { return ratio_; }
   int splitPosition() const { return split_; }

@@ -75,7 +75,8 @@ int CMDIView::sendUpdate() {
     removeStreams(saved);
     if (gErrorMgr) gErrorMgr->error(2512, topic->name());
     endUpdating();
-    return 1;
+    // Send & Close keeps the window open on this answer.
+    return 0;
   }
   conversation_->setUpdate(nullptr);
   if (state_) {

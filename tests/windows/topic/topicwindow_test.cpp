@@ -415,7 +415,7 @@ TEST_F(TopicWindowTest, SendingAndItsFailures) {
   ConfManager& m = *server->manager();
   ASSERT_EQ(m.deleteConf(*lunch), 0);
   boxes.boxes.clear();
-  EXPECT_EQ(w->sendUpdate(), 1);
+  EXPECT_EQ(w->sendUpdate(), 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Could not append to `Lunch`.");
   EXPECT_TRUE(w->isUpdateModified());
@@ -487,6 +487,42 @@ TEST_F(TopicWindowTest, TheLastReleaseDeletesTheWindowOnlyAfterwards) {
   EXPECT_EQ(frame->topicWindows().size(), before);
   for (int i = 0; i < 20 && frame->topicWindows().size() == before; ++i) VNotifier::instance().waitYield(10);
   EXPECT_EQ(frame->topicWindows().size(), before - 1);
+}
+
+// Validate Status puts new topic objects in place of the old ones: the
+// open windows find theirs again and stay; only a gone topic's closes.
+TEST_F(TopicWindowTest, ValidatingTheStatusKeepsTheOpenWindows) {
+  CMDIView* travel = open("Travel");
+  ASSERT_TRUE(travel && open("Books"));
+  ASSERT_EQ(server->manager()->deleteConf(*loaded("Books")), 0);
+  ASSERT_EQ(frame->validateStatus(false), 1);
+  for (int i = 0; i < 5; ++i) VNotifier::instance().waitYield(10);
+  EXPECT_EQ(window("Travel"), travel);
+  EXPECT_EQ(travel->getConference(), loaded("Travel"));
+  std::vector<TTopicWindow*> windows = frame->topicWindows();
+  EXPECT_EQ(windows.size(), 2u) << "the root's and Travel's";
+}
+
+// A new subtopic opens in a window of its own in front, whose topic the
+// information dialog then shows.
+TEST_F(TopicWindowTest, ANewSubtopicOpensInFrontForItsInformation) {
+  struct Info : TFrameTopicInfo {
+    bool topicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool, bool) override {
+      TTopicWindow* active = frame.activeTopicWindow();
+      shown.push_back(topic.name().str() + (active && active == owner ? " over its window" : " elsewhere"));
+      return true;
+    }
+    bool showTopicInfo(CTopView&, Conference&, VWindow*) override { return true; }
+    void activityLog(CTopView&, ConfManager&) override {}
+    std::vector<std::string> shown;
+  } info;
+  CTopView::Neighbours n = frame->neighbours();
+  n.topicInfo = &info;
+  frame->setNeighbours(n);
+  ASSERT_TRUE(open("Lunch"));
+  EXPECT_EQ(frame->createTopic(VString("Pasta"), loaded("Lunch"), server->manager(), true), CTopView::kTopicCreated);
+  EXPECT_EQ(info.shown, std::vector<std::string>{"Pasta over its window"});
+  EXPECT_TRUE(window("Pasta"));
 }
 
 TEST_F(TopicWindowTest, TheNextUpdatedTopicHeldLast) {
