@@ -45,4 +45,11 @@ int ProgramItems::edit(void* item, VEditCommand command) {
   return 0;
 }
 
+std::unique_ptr<VOrdCollect> ProgramItems::copySelection(void* item) {
+  TWinEditor* editor = editorOf(item);
+  if (!editor || !editor->hasSelection()) return nullptr;
+  std::unique_ptr<TEditPosition> from = editor->selectionStart(), to = editor->selectionEnd();
+  return std::unique_ptr<VOrdCollect>(editor->copyRange(from.get(), to.get()).release());
+}
+
 void ProgramItems::releaseClipboardFile() { ::releaseClipboardFile(); }

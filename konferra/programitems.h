@@ -10,5 +10,6 @@ class ProgramItems : public TActiveItems {
   void fillObjectMenu(void* item, VPopupMenu& edit, int position) override;
   void letGo(void* item) override;
   int edit(void* item, VEditCommand command) override;
+  std::unique_ptr<VOrdCollect> copySelection(void* item) override;
   void releaseClipboardFile() override;
 };

@@ -4,8 +4,11 @@
 // act on it.
 #pragma once
 
+#include <memory>
+
 #include "platform/views/kernel/vwindow.h"
 
+class VOrdCollect;
 class VPopupMenu;
 
 class TActiveItems {
@@ -30,6 +33,10 @@ class TActiveItems {
   // (Paste only on an editor window): 1 done, 0 for any other item or a
   // copy that failed.
   virtual int edit(void* item, VEditCommand command) = 0;
+  // Copies of the items selected in the item when it is a comment editor
+  // with a selection; the caller deletes them with the collection. Null
+  // otherwise.
+  virtual std::unique_ptr<VOrdCollect> copySelection(void* item) = 0;
   // Closes and removes the temporary file behind the editor's clipboard
   // archive, when there is one.
   virtual void releaseClipboardFile() = 0;

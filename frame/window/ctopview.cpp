@@ -295,6 +295,7 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::viewGallery,
       &CTopView::viewPanels,
       &CTopView::viewTextOnly,
+      &CTopView::sendMail,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -308,7 +309,6 @@ int CTopView::notBuiltYet() {
 }
 
 int CTopView::nextUpdate() { return notBuiltYet(); }
-int CTopView::sendMail() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }
 
 int CTopView::traceSettings() {

@@ -22,6 +22,7 @@
 #include "platform/sound/vsound.h"
 #include "platform/win/winnet.h"
 #include "store/server/server.h"
+#include "store/topics/cappend.h"
 #include "store/topics/conference.h"
 #include "tests/support/modal.h"
 
@@ -166,6 +167,16 @@ class TopicWindow : public TTopicWindow {
   }
   void addPictureItem(Conference& topic) override { pictures.push_back(topic.name().str()); }
   void setPictureKind(bool panels) override { pictureKinds.push_back(panels); }
+  // The comment being written: its texts, when there are any.
+  std::unique_ptr<CAppend> takeUpdate(bool) override {
+    if (pending.empty()) return nullptr;
+    auto comment = std::make_unique<CAppend>();
+    auto content = std::make_unique<VOrdCollect>();
+    for (const std::string& text : pending) content->add(new VString(text));
+    comment->insertPart(CAppend::kContent, std::move(content));
+    return comment;
+  }
+  std::vector<std::string> pending;
   int closeQuery() override {
     ++closeQuestions;
     pausesAtClose.push_back(frame_.pauseCount());
@@ -238,6 +249,14 @@ class Items : public TActiveItems {
   void fillObjectMenu(void*, VPopupMenu&, int position) override { filled.push_back(position); }
   void letGo(void* item) override { lettingGo.push_back(item); }
   void releaseClipboardFile() override { ++releases; }
+  // A copy of the texts chosen as the selection, when there are any.
+  std::unique_ptr<VOrdCollect> copySelection(void*) override {
+    if (selection.empty()) return nullptr;
+    auto copy = std::make_unique<VOrdCollect>();
+    for (const std::string& text : selection) copy->add(new VString(text));
+    return copy;
+  }
+  std::vector<std::string> selection;
   int edit(void* item, VEditCommand command) override {
     edits.push_back({item, command});
     if (onEdit) onEdit();
@@ -298,7 +317,26 @@ class Mail : public TFrameMail {
   void processMail(int first, int second) override { runs.push_back({first, second}); }
   bool isPostMasterOn() const override { return on; }
   bool hasMailbox() const override { return mailbox; }
+  bool isRunning() const override { return running; }
+  // Keeps the subject and the texts of the items, and deletes them.
+  int sendAsMail(CTopView&, const VString& subject, std::unique_ptr<VOrdCollect> items) override {
+    Sent message{subject.str(), {}};
+    for (std::size_t i = 0; items && i < items->count(); ++i) {
+      auto* text = dynamic_cast<VString*>(items->at(i));
+      message.items.push_back(text ? text->str() : "?");
+    }
+    if (items) items->deleteAll();
+    sent.push_back(message);
+    return sendAnswer;
+  }
   void endOfWork() override { ++ends; }
+  struct Sent {
+    std::string subject;
+    std::vector<std::string> items;
+  };
+  std::vector<Sent> sent;
+  int sendAnswer = 1;
+  bool running = false;
   bool on = false, mailbox = false;
   int minutes = 1;
   int starts = 0, ends = 0;

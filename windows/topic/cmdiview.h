@@ -56,7 +56,7 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   int setHold(bool on) override;
   int newAppend() override;
   int fontChanged();
-  std::unique_ptr<CAppend> takeUpdate(bool clear);
+  std::unique_ptr<CAppend> takeUpdate(bool clear) override;
   void updateConversation(bool force) override;
   void setUpdated(bool updated) override;
   void updateCaption();
