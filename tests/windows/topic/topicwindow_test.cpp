@@ -21,6 +21,7 @@
 #include "foundation/tstring.h"
 #include "platform/views/drag/vmouseview.h"
 #include "platform/views/kernel/vkeys.h"
+#include "platform/views/kernel/vmenu.h"
 #include "platform/win/winmsgbox.h"
 #include "store/directory/tuser.h"
 #include "store/records/cuserdata.h"
@@ -674,6 +675,12 @@ TEST_F(TopicWindowTest, TheEnvironmentsChangeEveryTopicWindowAndAreStored) {
       EXPECT_EQ(coloursOf(w->picture()) == 1, s.textOnly) << s.name;
     }
     EXPECT_EQ(frame->title().str(), caption) << s.name << ": the caption is back";
+    // The Environment menu checks the one in force: Gallery, Panels, Text Only.
+    VPopupMenu& menu = *frame->environmentMenu();
+    frame->updateMenus(&menu);
+    EXPECT_EQ(menu.at(0)->isChecked(), !s.textOnly && !s.panels) << s.name;
+    EXPECT_EQ(menu.at(1)->isChecked(), !s.textOnly && s.panels) << s.name;
+    EXPECT_EQ(menu.at(2)->isChecked(), s.textOnly) << s.name;
   }
 
   // The sign-off stores the record with the choice.
