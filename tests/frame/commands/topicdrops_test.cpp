@@ -2,14 +2,19 @@
 // database: a picture that stands for a topic (by its handle or as the
 // topic) becomes the topic's button where it falls and the user's record
 // keeps it; anything else, a drop the toolbar did not accept, one after the
-// drag left and one whose topic is gone make nothing.
+// drag left and one whose topic is gone make nothing. The button's door is
+// tinted in the user's colour for the topic, else in the topic's own.
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
+#include "store/topics/cinfo.h"
+#include "store/topics/confdata.h"
 #include "tests/frame/framedoubles.h"
 
 namespace {
@@ -115,6 +120,33 @@ TEST_F(TopicDrops, WhatIsNoTopicOrWasNotAcceptedMakesNoButton) {
   Dragged lost(&gone);
   EXPECT_EQ(drop(lost, 0), 0);
   EXPECT_EQ(labels(toolbar().buttons()), before);
+}
+
+TEST_F(TopicDrops, TheDoorTakesTheUsersColourElseTheTopics) {
+  Conference* lunch = loaded("Lunch");
+  std::unique_ptr<CInfo> info = lunch->getInfo();
+  ASSERT_TRUE(info);
+  info->colour = vRgb(200, 0, 0);
+  ASSERT_EQ(lunch->putInfo(std::move(info)), 0);
+  struct Case {
+    const char* name;
+    std::uint32_t own;  // the user's colour for the topic
+    QRgb door;          // inside the door's opening
+  } cases[] = {
+      {"no colour of the user's", ConfData::kNoColour, 0xC80000},
+      {"the user's own colour", vRgb(0, 128, 0), 0x008000},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<ConfData> record = frame->getConfUserRec(lunch->handle(), true);
+    if (!record) record = std::make_unique<ConfData>(lunch->handle());
+    record->colour = c.own;
+    ASSERT_EQ(frame->putConfUserRec(*record), 0) << c.name;
+    std::unique_ptr<TGraphicButton> button = frame->makeConfButton(*lunch);
+    ASSERT_TRUE(button->bitmap() && button->bitmap()->image()) << c.name;
+    EXPECT_EQ(button->bitmap()->image()->pixel(9, 8) & 0xFFFFFF, c.door) << c.name;
+    EXPECT_EQ(button->bitmap()->image()->pixel(1, 1) & 0xFFFFFF, button->bitmap()->image()->pixel(20, 20) & 0xFFFFFF)
+        << c.name << ": round the door the face stays the same";
+  }
 }
 
 }  // namespace
