@@ -36,6 +36,8 @@ class CPictureHost : public CTopicHost {
 class CTopicGraphic : public TMoveableGraphic {
  public:
   using TMoveableGraphic::TMoveableGraphic;
+  // A subtopic dropped elsewhere (on the toolbar) is known by its handle.
+  const VObject* dataObject() const override { return hasHandle ? &handle : nullptr; }
   bool hasHandle = false;
   CHandle handle;
 };

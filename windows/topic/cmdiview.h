@@ -56,14 +56,14 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   int setHold(bool on) override;
   int newAppend() override;
   int fontChanged();
-  std::unique_ptr<CAppend> takeUpdate(bool clear);
+  std::unique_ptr<CAppend> takeUpdate(bool clear) override;
   void updateConversation(bool force) override;
   void setUpdated(bool updated) override;
   void updateCaption();
   bool isOnHold();
   void addPictureItem(Conference& topic) override;
   void removePictureItem(Conference& topic);
-  void setPictureKind(bool panels);
+  void setPictureKind(bool panels) override;
   void setLayout(int kind) override;
   void showNormal();
   // A topic dialog takes a use while it runs; the last release deletes the
