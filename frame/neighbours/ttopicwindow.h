@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/views/kernel/vmdi.h"
 
+class CAppend;
 class Conference;
 
 class TTopicWindow : public VMdiView {
@@ -41,6 +43,8 @@ class TTopicWindow : public VMdiView {
   virtual void setUpdated(bool updated) = 0;
   // A topic that now shows among the window's children: add its picture.
   virtual void addPictureItem(Conference& topic) = 0;
+  // Shows the subtopics as panels or as a gallery from now on.
+  virtual void setPictureKind(bool panels) = 0;
   // Shows the comment of that number at the top of the conversation.
   virtual void showAppend(std::int32_t) {}
   // Sends the pending comment; 0 when the store refused it (after its
@@ -52,6 +56,9 @@ class TTopicWindow : public VMdiView {
   virtual int newAppend() { return 0; }
   // Asks for a range of comments and deletes it; 1 when deleted.
   virtual int deleteAppends() { return 0; }
+  // The comment being written, as it would be sent; null without one.
+  // With the flag the editor is emptied.
+  virtual std::unique_ptr<CAppend> takeUpdate(bool clear);
   // The number of the topic's last comment that the window has taken in.
   virtual std::int32_t lastSeen() const { return 0; }
 };

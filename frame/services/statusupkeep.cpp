@@ -12,6 +12,7 @@
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserconfs.h"
+#include "store/records/cuserpict.h"
 #include "store/records/cuserdata.h"
 #include "store/server/server.h"
 #include "store/topics/conference.h"
@@ -31,6 +32,9 @@ int CTopView::putUserWithTree(int parts) {
   ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
   CUserConfs* confs = userRecord_ ? userRecord_->confsPart() : nullptr;
   if (!manager || !userRecord_) return -1;
+  // The login leaves the picture in the store: a write that includes it
+  // takes it from there, or it would fail before the quick part.
+  if ((parts & kPartPict) && !userRecord_->pictPart() && user_) userRecord_->setPictPart(manager->getUPict(user_->id()));
   // The part holds the frame's tree only while the record is written.
   if (confs && topicTree_) confs->setTree(std::move(topicTree_));
   int code = manager->putUser(userRecord_.get(), parts);

@@ -287,6 +287,16 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::sendClose,
       &CTopView::deleteTopic,
       &CTopView::deleteAppends,
+      &CTopView::cut,
+      &CTopView::copy,
+      &CTopView::paste,
+      &CTopView::selectAll,
+      &CTopView::pasteSpecial,
+      &CTopView::insertObject,
+      &CTopView::viewGallery,
+      &CTopView::viewPanels,
+      &CTopView::viewTextOnly,
+      &CTopView::sendMail,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -299,16 +309,6 @@ int CTopView::notBuiltYet() {
   return 0;
 }
 
-int CTopView::sendMail() { return notBuiltYet(); }
-int CTopView::cut() { return notBuiltYet(); }
-int CTopView::copy() { return notBuiltYet(); }
-int CTopView::paste() { return notBuiltYet(); }
-int CTopView::pasteSpecial() { return notBuiltYet(); }
-int CTopView::insertObject() { return notBuiltYet(); }
-int CTopView::selectAll() { return notBuiltYet(); }
-int CTopView::viewGallery() { return notBuiltYet(); }
-int CTopView::viewPanels() { return notBuiltYet(); }
-int CTopView::viewTextOnly() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }
 
 int CTopView::traceSettings() {
@@ -566,6 +566,9 @@ void CTopViewSub::createToolbar() {
   bool text = record->getToolbarText(), pictures = record->getToolbarPictures();
   int style = text ? (pictures ? 2 : 1) : 0;
   TToolbar::DropMethods methods;
+  methods.accept = TToolbar::parentMethod(&CTopView::acceptConfDrop);
+  methods.leave = TToolbar::parentMethod(&CTopView::clearConfDrop);
+  methods.drop = TToolbar::parentMethod(&CTopView::dropConfButton);
   toolbar_ = std::make_unique<TToolbar>(0, 0, clientWidth(), kToolbarHeight, this, style, methods, 2, true);
   VOrdCollect* buttons = record->getToolbarButtons();
   if (buttons) {
