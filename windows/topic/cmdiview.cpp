@@ -56,7 +56,7 @@ CMDIView::CMDIView(CTopView& frame, Conference& topic, std::unique_ptr<CInfo> in
   root_ = info_->kind == CInfo::kRoot ? 1 : 0;
   updateState(topic);
   recomputeModerator();
-  if (root_) resize(600, 400);
+  if (root_) setNormalGeometry(0, 0, 600, 400);
   int h = clientHeight();
   picture_ = makePicture(panels, h);
   if (root_) {

@@ -310,6 +310,22 @@ VMdiView::~VMdiView() {
 
 QWidget* VMdiView::childParent() const { return inner_; }
 
+int VMdiView::clientWidth() const { return inner_ ? inner_->width() : 0; }
+int VMdiView::clientHeight() const { return inner_ ? inner_->height() : 0; }
+
+void VMdiView::setNormalGeometry(int x, int y, int width, int height) {
+  QWidget* sub = widget();
+  if (!sub) return;
+  if (!sub->isMaximized()) {
+    sub->setGeometry(x, y, width, height);
+    return;
+  }
+  // The window keeps its normal place only while it is not maximised.
+  sub->showNormal();
+  sub->setGeometry(x, y, width, height);
+  sub->showMaximized();
+}
+
 void VMdiView::showMinimized() {
   if (widget()) widget()->showMinimized();
 }

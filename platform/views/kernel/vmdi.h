@@ -116,7 +116,13 @@ class VMdiView : public VWindow {
   ~VMdiView() override;
   int windowKind() const override { return 2; }
   QWidget* childParent() const override;
+  // The client area inside the caption and the border.
+  int clientWidth() const override;
+  int clientHeight() const override;
   VMdiAppView* frame() const { return frame_; }
+  // The place the child takes while it is not maximised; a maximised child
+  // keeps filling the frame's client and takes the place once restored.
+  void setNormalGeometry(int x, int y, int width, int height);
 
   void showMinimized();
   void showNormal();

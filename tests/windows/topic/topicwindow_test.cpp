@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QTest>
 #include <algorithm>
 #include <set>
@@ -59,6 +60,41 @@ TEST_F(TopicWindowTest, TheLoginOpensTheRootWindowWithItsPictureOnly) {
   EXPECT_EQ(frame->topicWindows().size(), 1u) << "the root window cannot be closed";
   EXPECT_EQ(root->closeQuery(), 0) << "but lets the program end";
   EXPECT_NE(dynamic_cast<CGVPanelView*>(root->picture()), nullptr);
+}
+
+// The root window asks for its own size as it opens; opened maximised in a
+// shown frame it must still fill the frame, and its picture the window's
+// client area inside caption and border, maximised or not.
+TEST_F(TopicWindowTest, TheRootPictureFillsTheClientMaximisedOrNot) {
+  CMDIView* root = rootWindow();
+  ASSERT_TRUE(root);
+  Conference* topic = root->getConference();
+  delete root;
+  frame->resize(720, 540);
+  frame->show();
+  QTest::qWait(50);
+  ASSERT_EQ(frame->openTopic(topic, -1, false), 1);
+  QTest::qWait(50);
+  root = rootWindow();
+  ASSERT_TRUE(root);
+  ASSERT_TRUE(root->isZoomed());
+  QWidget* area = frame->client()->area()->viewport();
+  EXPECT_EQ(root->width(), area->width());
+  EXPECT_EQ(root->height(), area->height());
+  root->showNormal();
+  QTest::qWait(50);
+  EXPECT_EQ(root->width(), 600);
+  EXPECT_EQ(root->height(), 400);
+  for (const char* state : {"normal", "maximised"}) {
+    if (state[0] == 'm') {
+      root->widget()->showMaximized();
+      QTest::qWait(50);
+    }
+    QWidget* client = root->childParent();
+    EXPECT_EQ(root->clientWidth(), client->width()) << state;
+    EXPECT_EQ(root->picture()->width(), client->width()) << state;
+    EXPECT_EQ(root->picture()->height(), client->height()) << state;
+  }
 }
 
 TEST_F(TopicWindowTest, OpeningAgainActivatesTheWindowAndALostServerRefuses) {
