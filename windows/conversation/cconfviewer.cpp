@@ -31,6 +31,14 @@ Conference* loadedTopic(CTopView* frame, Conference* topic) {
   return loaded ? loaded : topic;
 }
 
+// The topic of a query over one whole topic, also while it has no comment
+// yet: the comments that reach an empty topic later are new as well.
+Conference* wholeTopic(const CQuery& query) {
+  const VOrdCollect* list = query.results().list();
+  if (!query.isRun() || !list || list->isEmpty()) return nullptr;
+  return static_cast<Conference*>(static_cast<const VAssoc*>(list->at(0))->key);
+}
+
 }  // namespace
 
 CConfViewer::CConfViewer() = default;
@@ -74,8 +82,8 @@ std::int32_t CConfViewer::count() const { return query_ ? query_->count() : 0; }
 void CConfViewer::findNewComments(bool check) {
   startIndex_ = count() - 1;
   firstNew_ = -1;
-  if (!query_ || !query_->isRun()) return;
-  Conference* topic = loadedTopic(frame_, query_->results().topicAt(0));
+  if (!query_) return;
+  Conference* topic = loadedTopic(frame_, wholeTopic(*query_));
   if (!topic || !(topic->status & kConfJoined) || !frame_) return;
   std::unique_ptr<ConfData> record = frame_->getConfUserRec(topic->handle(), false);
   if (!record) return;

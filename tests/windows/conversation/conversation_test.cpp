@@ -58,6 +58,23 @@ TEST_F(ConversationTest, NewCommentsByTheUsersRecord) {
   }
 }
 
+// The reload after a poll keeps the marks found when the view was made:
+// a topic that was empty then must already know its first new number.
+TEST_F(ConversationTest, CommentsReachingAnEmptyTopicAreNew) {
+  join(0);
+  open();
+  EXPECT_EQ(view->viewer()->firstNew(), 1);
+  addComments(2);
+  view->reload(false);
+  ASSERT_EQ(view->viewer()->count(), 2);
+  for (std::int32_t n = 0; n < 2; ++n) {
+    std::unique_ptr<TEditBlock> block = view->viewer()->buildBlock(n);
+    CAppendHeader* header = headerOf(block.get());
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->isNew()) << "comment " << n + 1;
+  }
+}
+
 TEST_F(ConversationTest, ADiscrepancyInTheCountIsRepaired) {
   addComments(4);
   join(1);
