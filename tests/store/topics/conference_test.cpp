@@ -390,6 +390,33 @@ TEST_F(ConferenceStore, AUserWhoStopsWaitingForTheStatusLockGetsNoNumber) {
   EXPECT_EQ(add("after"), 2);
 }
 
+// A comment whose topic's status another workstation holds waits for it
+// with no batch open: meanwhile that workstation can commit a batch of its
+// own; once it lets the status go, the comment gets the next number.
+TEST_F(ConferenceStore, AnAddWaitsForAHeldStatusWithNoBatchOpen) {
+  add("one");
+  Other other(db_);
+  std::unique_ptr<ConfFuncCtree> theirs = other.ws.openTopic(42);
+  std::unique_ptr<CStatus> held = theirs->readStatus();
+  ASSERT_NE(held, nullptr);
+  int pauses = 0, theirBatch = -1;
+  TDbCtree::setLockWait(nullptr, [&] {
+    if (++pauses == 1) {
+      theirBatch = other.store->beginBatch();
+      if (theirBatch == 0) theirBatch = other.store->endBatch(true);
+    }
+    if (pauses == 3) other.store->endUpdate();
+  });
+  EXPECT_EQ(add("waited"), 2);
+  TDbCtree::setLockWait(nullptr, nullptr);
+  EXPECT_EQ(theirBatch, 0) << "the batch gate was free while the add waited";
+  EXPECT_EQ(pauses, 3) << "it waited until the status was let go";
+  EXPECT_EQ(db_.store().lockLevel(), 0);
+  EXPECT_NE(theirs->readStatus(), nullptr) << "the status is free after the add";
+  other.store->endUpdate();
+  EXPECT_EQ(topic_->getStatus()->highestNumber, 2);
+}
+
 TEST_F(ConferenceStore, DeletingACommentDisposesOfItsObjectsStreams) {
   std::unique_ptr<TDBStream> stream = topic_->openObjectStream(nullptr);
   ASSERT_NE(stream, nullptr);
