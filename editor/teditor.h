@@ -287,10 +287,11 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   // clipboard; false when it could not (disk full: 7524; clipboard busy:
   // the owner's copy-failed method). True for an empty selection.
   bool copy();
-  // Copies, and deletes the selection only when the copy succeeded.
+  // Copies, and deletes the selection only when the copy succeeded; 0 in
+  // a read-only editor, which it leaves alone.
   int cut();
   // This program's last copy from the archive, else another program's
-  // text; replaces the selection.
+  // text; replaces the selection. 0 in a read-only editor.
   virtual int paste();
   virtual bool canPaste();
   // A rendering request, all formats rendered before the program ends, or

@@ -82,6 +82,9 @@ bool TEditor::copy() {
 }
 
 int TEditor::cut() {
+  // A command reaches the editor however its keys are set: what may not be
+  // changed stays as it is.
+  if (readOnly_) return 0;
   // Only what is safely on the clipboard leaves the document.
   if (copy()) deleteSel(true);
   updateClient();
@@ -89,6 +92,7 @@ int TEditor::cut() {
 }
 
 int TEditor::paste() {
+  if (readOnly_) return 0;
   std::unique_ptr<VObject> items;
   if (TClipboardArchive::instance().holdsOwnCopy()) {
     items.reset(readFormattedClipboard(this, FormattedDataFormat()).release());

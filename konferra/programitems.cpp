@@ -33,4 +33,23 @@ void ProgramItems::letGo(void* item) {
   if (TWinEditor* editor = editorOf(item)) editor->deactivate();
 }
 
+int ProgramItems::edit(void* item, VEditCommand command) {
+  TWinEditor* editor = editorOf(item);
+  if (!editor) return 0;
+  switch (command) {
+    case VEditCommand::cut: return editor->cut();
+    case VEditCommand::copy: return editor->copy() ? 1 : 0;
+    case VEditCommand::paste: return editor->paste();
+    case VEditCommand::selectAll: return editor->selectAll();
+  }
+  return 0;
+}
+
+std::unique_ptr<VOrdCollect> ProgramItems::copySelection(void* item) {
+  TWinEditor* editor = editorOf(item);
+  if (!editor || !editor->hasSelection()) return nullptr;
+  std::unique_ptr<TEditPosition> from = editor->selectionStart(), to = editor->selectionEnd();
+  return std::unique_ptr<VOrdCollect>(editor->copyRange(from.get(), to.get()).release());
+}
+
 void ProgramItems::releaseClipboardFile() { ::releaseClipboardFile(); }

@@ -9,5 +9,7 @@ class ProgramItems : public TActiveItems {
   EditState editState(void* item) override;
   void fillObjectMenu(void* item, VPopupMenu& edit, int position) override;
   void letGo(void* item) override;
+  int edit(void* item, VEditCommand command) override;
+  std::unique_ptr<VOrdCollect> copySelection(void* item) override;
   void releaseClipboardFile() override;
 };

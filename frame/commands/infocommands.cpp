@@ -8,7 +8,7 @@ int CTopView::activityLog() {
   ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
   // Only the supervisor's menu has it: a key or script of anyone else is
   // refused too.
-  if (!neighbours_.topicInfo || !manager || !isSupervisor()) return notBuiltYet();
+  if (!neighbours_.topicInfo || !manager || !mayModerate(&CTopView::activityLog)) return notBuiltYet();
   pauseTimer();
   neighbours_.topicInfo->activityLog(*this, *manager);
   resumeTimer();

@@ -8,7 +8,7 @@ int CTopView::deleteExpiredAppends() {
   // script of anyone else is refused the same way.
   Server* server = currentServer_ ? currentServer_ : homeServer_;
   ConfManager* manager = server ? server->manager() : nullptr;
-  if (!isSupervisor() || !manager || !neighbours_.dialogs) {
+  if (!mayModerate(&CTopView::deleteExpiredAppends) || !manager || !neighbours_.dialogs) {
     beep();
     return 0;
   }

@@ -1,13 +1,17 @@
 // Toolbar buttons that open a topic: a door tinted in the topic's colour,
-// the topic's name as label and the script that opens it as command.
+// the topic's name as label and the script that opens it as command; made
+// from topics dropped on the toolbar.
 #include <string>
 
 #include "foundation/pictures/tbitmap.h"
+#include "foundation/terrormgr.h"
 #include "foundation/tstring.h"
 #include "frame/toolbar/tgraphicbutton.h"
+#include "frame/toolbar/ttoolbar.h"
 #include "frame/window/ctopview.h"
 #include "platform/views/pictures/vport.h"
 #include "platform/win/winstring.h"
+#include "store/manager/confmanager.h"
 #include "store/topics/cinfo.h"
 #include "store/topics/confdata.h"
 #include "store/topics/conference.h"
@@ -53,6 +57,38 @@ std::unique_ptr<TGraphicButton> CTopView::makeConfButton(Conference& topic) {
                                           TGraphicButton::buttonMethod(&CTopViewSub::runButtonCommand), nullptr,
                                           status, topic.name(), CTopViewSub::openTopicScript(topic.name()), 0, 0,
                                           true);
+}
+
+int CTopView::acceptConfDrop(TMoveableGraphic* graphic) {
+  clearConfDrop();
+  const VObject* data = graphic ? graphic->dataObject() : nullptr;
+  const CHandle* handle = nullptr;
+  if (data && data->isKindOf(Conference::classRecord())) handle = &static_cast<const Conference*>(data)->handle();
+  else if (data && data->isKindOf(CHandle::classRecord())) handle = static_cast<const CHandle*>(data);
+  if (!handle) return 0;
+  // The handle is kept, not the graphic's data: the picture the drag
+  // started from may be rebuilt before the drop.
+  confDropHandle_ = std::make_unique<CHandle>();
+  confDropHandle_->copyFrom(handle);
+  confDropObject_ = graphic;
+  return 1;
+}
+
+void CTopView::clearConfDrop() {
+  confDropObject_ = nullptr;
+  confDropHandle_.reset();
+}
+
+int CTopView::dropConfButton(TMoveableGraphic* graphic, int x, int y) {
+  bool accepted = graphic && graphic == confDropObject_ && confDropHandle_;
+  Conference* topic = accepted ? findLoadedConf(*confDropHandle_) : nullptr;
+  clearConfDrop();
+  if (!topic || !toolbar_ || !userRecord_) return 0;
+  toolbar_->insertButton(makeConfButton(*topic).release(), toolbar_->indexAtPoint(x, y), true);
+  // The button shows already: a record that cannot be stored is said, or
+  // it would vanish at the next login unannounced.
+  if (putUserWithTree(kPartBig | kPartPict | kPartQuick) != 0 && gErrorMgr) gErrorMgr->error(2515, userName());
+  return 1;
 }
 
 std::vector<CHandle> CTopView::pickTopics(VWindow* owner, const VString& title, const VString& filter) {

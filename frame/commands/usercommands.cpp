@@ -79,10 +79,14 @@ int CTopView::rename() {
 }
 
 bool CTopView::deleteUser(const TUser& entry) {
-  Server* home = homeServer_;
+  Server* home = currentServer_ ? currentServer_ : homeServer_;
   ConfManager* manager = home ? home->manager() : nullptr;
   TDirectory* directory = home ? home->directory() : nullptr;
-  if (!manager || !directory) return false;
+  // Only the supervisor's user list offers it; any other caller is refused.
+  if (!manager || !directory || !isSupervisor()) {
+    beep();
+    return false;
+  }
   if (MessageBox(static_cast<VWindow*>(this), filledText(301, entry.name()).str(), resString(322),
                  MB_ICONQUESTION | MB_YESNO) != IDYES) {
     return false;
@@ -109,7 +113,20 @@ bool CTopView::deleteUser(const TUser& entry) {
     if (!neighbours_.users) return false;
     if (!neighbours_.users->changeModerator(*this, filledText(510, entry.name()), moderated)) return false;
   }
-  manager->removeMemberEverywhere(entry.id());
-  if (std::unique_ptr<CUserData> record = manager->getUser(entry.id(), 0, nullptr)) manager->deleteUser(*record);
-  return directory->removeEntry(&entry) == 0;
+  bool deleted = false;
+  {
+    VWaitCursor wait;
+    for (const auto& server : servers_) {
+      if (ConfManager* other = server->manager()) other->removeMemberEverywhere(entry.id());
+    }
+    // A group has no record of its own: only the entry goes.
+    std::unique_ptr<CUserData> record = manager->getUser(entry.id(), 0, nullptr);
+    bool recordGone = !record || manager->deleteUser(*record) == 0;
+    deleted = recordGone && directory->removeEntry(&entry) == 0;
+  }
+  if (!deleted) {
+    if (home->databaseStatus() != 0) gErrorMgr->error(2548, VString());
+    else gErrorMgr->error(2513, entry.name().isEmpty() ? VString(resString(476)) : entry.name());
+  }
+  return deleted;
 }

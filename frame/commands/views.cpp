@@ -1,7 +1,8 @@
 // The View menu's switches: the toolbar, the status bar and the Stickers
-// window, and whether the topic windows show every topic or the joined
-// ones.
+// window, whether the topic windows show every topic or the joined ones,
+// and the Environment: subtopics as panels, as a gallery or as text only.
 #include "frame/neighbours/tframedialogs.h"
+#include "frame/neighbours/ttopicwindow.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "frame/tstatusbar.h"
 #include "frame/window/ctopview.h"
@@ -51,6 +52,36 @@ int CTopView::viewJoinedOnly() {
   showBusyCaption(327);
   userRecord_->setFrameOption(true);
   refreshTopicViews(false);
+  endWait();
+  return 1;
+}
+
+int CTopView::viewTextOnly() {
+  if (!userRecord_ || userRecord_->getPicturesOff()) return 1;
+  VNotifier::instance().beginWait();
+  userRecord_->setPicturesOff(true);
+  // The comment headers are drawn as pictures or written as text when the
+  // conversation is read, so it is read again.
+  refreshTopicViews(true);
+  activate(true);
+  endWait();
+  return 1;
+}
+
+int CTopView::viewPanels() { return static_cast<CTopViewSub*>(this)->setEnvironment(CUserData::kPanels); }
+int CTopView::viewGallery() { return static_cast<CTopViewSub*>(this)->setEnvironment(CUserData::kGallery); }
+
+int CTopViewSub::setEnvironment(int kind) {
+  if (!userRecord_) return 1;
+  bool textOnly = userRecord_->getPicturesOff();
+  if (!textOnly && userRecord_->getPictureStyle() == kind) return 1;
+  showBusyCaption(327);
+  userRecord_->setPicturesOff(false);
+  userRecord_->setPictureStyle(static_cast<std::int16_t>(kind));
+  for (TTopicWindow* window : topicWindows()) {
+    window->setPictureKind(kind == CUserData::kPanels);
+    if (textOnly) window->updateConversation(true);
+  }
   endWait();
   return 1;
 }

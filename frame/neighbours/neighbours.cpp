@@ -12,6 +12,7 @@
 #include "frame/neighbours/tframeusers.h"
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/neighbours/ttopicwindows.h"
+#include "store/topics/cappend.h"
 
 TStartupView::~TStartupView() = default;
 TProgressBox::~TProgressBox() = default;
@@ -34,5 +35,6 @@ TFrameUsers::~TFrameUsers() = default;
 TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximised)
     : VMdiView(frame, title, maximised) {}
 TTopicWindow::~TTopicWindow() = default;
+std::unique_ptr<CAppend> TTopicWindow::takeUpdate(bool) { return nullptr; }
 
 V_REGISTER(TTopicWindow, "TTopicWindow", nullptr, &VMdiView::classRecord());

@@ -4,6 +4,11 @@
 // act on it.
 #pragma once
 
+#include <memory>
+
+#include "platform/views/kernel/vwindow.h"
+
+class VOrdCollect;
 class VPopupMenu;
 
 class TActiveItems {
@@ -24,6 +29,14 @@ class TActiveItems {
   // The item stops being the active one: a picture view drops its
   // selection, an editor shows its selection as inactive.
   virtual void letGo(void* item) = 0;
+  // Runs the Edit menu's command on the item when it is a comment editor
+  // (Paste only on an editor window): 1 done, 0 for any other item or a
+  // copy that failed.
+  virtual int edit(void* item, VEditCommand command) = 0;
+  // Copies of the items selected in the item when it is a comment editor
+  // with a selection; the caller deletes them with the collection. Null
+  // otherwise.
+  virtual std::unique_ptr<VOrdCollect> copySelection(void* item) = 0;
   // Closes and removes the temporary file behind the editor's clipboard
   // archive, when there is one.
   virtual void releaseClipboardFile() = 0;

@@ -1,7 +1,11 @@
 // What the frame needs of the mail gateway (the PostMaster).
 #pragma once
 
+#include <memory>
+
 class CTopView;
+class VOrdCollect;
+class VString;
 
 class TFrameMail {
  public:
@@ -14,6 +18,14 @@ class TFrameMail {
   virtual bool isPostMasterOn() const = 0;
   // Whether a mailbox object exists (mail can be sent).
   virtual bool hasMailbox() const = 0;
+  // Whether a PostMaster run is going on now.
+  virtual bool isRunning() const = 0;
+  // Sends a message of the subject and items (which it takes over, items
+  // and all; null for none) through the mailbox the user chooses when
+  // there are two, with the PostMaster's open sessions of that mail system
+  // closed meanwhile and their results shown; the send's result, 0 when
+  // the choice was cancelled.
+  virtual int sendAsMail(CTopView& frame, const VString& subject, std::unique_ptr<VOrdCollect> items) = 0;
   // The end of a user's work: runs the PostMaster once more when it has
   // its mailboxes and closes them.
   virtual void endOfWork() = 0;

@@ -17,4 +17,10 @@ class TFrameOle {
   virtual void frameActivated(bool active) = 0;
   // Every live OLE graphic shows its placeholder picture.
   virtual void freezeLiveObjects() = 0;
+  // Whether the item (the frame's current editor) is an editor that holds
+  // OLE objects; only such an editor takes the two commands below.
+  virtual bool isOleEditor(void* item) = 0;
+  // The editor's Insert Object and Paste Special commands; their results.
+  virtual int insertObject(void* item) = 0;
+  virtual int pasteSpecial(void* item, int mode) = 0;
 };

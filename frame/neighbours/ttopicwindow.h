@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/views/kernel/vmdi.h"
 
+class CAppend;
 class Conference;
 
 class TTopicWindow : public VMdiView {
@@ -41,10 +43,22 @@ class TTopicWindow : public VMdiView {
   virtual void setUpdated(bool updated) = 0;
   // A topic that now shows among the window's children: add its picture.
   virtual void addPictureItem(Conference& topic) = 0;
+  // Shows the subtopics as panels or as a gallery from now on.
+  virtual void setPictureKind(bool panels) = 0;
   // Shows the comment of that number at the top of the conversation.
   virtual void showAppend(std::int32_t) {}
-  // Sends the pending comment; 1 when it was tried.
+  // Sends the pending comment; 0 when the store refused it (after its
+  // message), else 1, also for an empty editor.
   virtual int sendUpdate() { return 0; }
   // Puts the topic on hold or takes it off; 1 when that changed.
   virtual int setHold(bool) { return 0; }
+  // Starts a new comment in the editor; 1 when it could.
+  virtual int newAppend() { return 0; }
+  // Asks for a range of comments and deletes it; 1 when deleted.
+  virtual int deleteAppends() { return 0; }
+  // The comment being written, as it would be sent; null without one.
+  // With the flag the editor is emptied.
+  virtual std::unique_ptr<CAppend> takeUpdate(bool clear);
+  // The number of the topic's last comment that the window has taken in.
+  virtual std::int32_t lastSeen() const { return 0; }
 };

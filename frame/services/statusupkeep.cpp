@@ -12,6 +12,7 @@
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserconfs.h"
+#include "store/records/cuserpict.h"
 #include "store/records/cuserdata.h"
 #include "store/server/server.h"
 #include "store/topics/conference.h"
@@ -31,6 +32,9 @@ int CTopView::putUserWithTree(int parts) {
   ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
   CUserConfs* confs = userRecord_ ? userRecord_->confsPart() : nullptr;
   if (!manager || !userRecord_) return -1;
+  // The login leaves the picture in the store: a write that includes it
+  // takes it from there, or it would fail before the quick part.
+  if ((parts & kPartPict) && !userRecord_->pictPart() && user_) userRecord_->setPictPart(manager->getUPict(user_->id()));
   // The part holds the frame's tree only while the record is written.
   if (confs && topicTree_) confs->setTree(std::move(topicTree_));
   int code = manager->putUser(userRecord_.get(), parts);
@@ -96,10 +100,8 @@ int CTopView::validateStatus(bool ask) {
   VWaitCursor wait;
   openProgress(text, nullptr, true);
   if (!userRecord_->confsPart()) userRecord_->setConfs(std::make_unique<CUserConfs>(*user_));
-  // The windows hold the old topics: they let go before the tree goes.
   pauseTimer();
   loadedConfs_.clear();
-  for (TTopicWindow* window : topicWindows()) window->refresh(false);
   if (topicTree_) Tree::destroyAll(std::move(topicTree_));
   std::unique_ptr<Conference> root = homeServer_->manager()->openConfByName(VString());
   topicTree_ = std::make_unique<Tree>(root.release());
@@ -109,6 +111,9 @@ int CTopView::validateStatus(bool ask) {
       userRecord_->setLastRead(server->getServerId().view(), manager->lastLogSeqno());
   }
   refreshConfStates(nullptr, &text, false);
+  // The windows find their topics by handle: asked only now, when the
+  // topics are back, a window closes only when its topic is really gone.
+  for (TTopicWindow* window : topicWindows()) window->refresh(false);
   putUserWithTree(kPartBig | kPartConfs | kPartQuick);
   closeProgress();
   resumeTimer();
@@ -150,7 +155,7 @@ int CTopView::supervisorOptions() {
   Server* server = currentServer_ ? currentServer_ : homeServer_;
   ConfManager* manager = server ? server->manager() : nullptr;
   // Only the supervisor, or the first run's login that sets one up.
-  if (!neighbours_.dialogs || !manager || (!inLogin_ && !isSupervisor())) {
+  if (!neighbours_.dialogs || !manager || (!inLogin_ && !mayModerate(&CTopView::supervisorOptions))) {
     beep();
     return 0;
   }

@@ -25,7 +25,11 @@ std::int16_t storedCount(std::int32_t unread) { return static_cast<std::int16_t>
 }  // namespace
 
 void CTopView::updateConfState(Conference* topic, bool notify) {
-  if (!topic || !user_ || std::find(loadedConfs_.begin(), loadedConfs_.end(), topic) == loadedConfs_.end()) return;
+  if (!topic || !user_) return;
+  // Only the notifying path yields and tells the windows: there a topic must
+  // be a loaded one, which a poll may delete. A fresh topic found by name
+  // is its holder's and gets its state without either.
+  if (notify && std::find(loadedConfs_.begin(), loadedConfs_.end(), topic) == loadedConfs_.end()) return;
   std::unique_ptr<ConfData> record = getConfUserRec(topic->handle(), false);
   std::unique_ptr<CInfo> info = topic->getInfo();
   // Each yield lets the poll run, which may delete the topic or put a new

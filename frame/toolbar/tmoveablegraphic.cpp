@@ -161,7 +161,8 @@ void TMoveableGraphic::dragTo(int x, int y, int originX, int originY, RedrawMeth
   if (w <= 0 || h <= 0) return;
   int oldA = left() - originX, oldB = top() - originY;
   if (!isDragging()) {
-    homeDisplay_ = std::make_unique<VWindowDisplay>(home);
+    // Over the children: a picture view's viewport covers the whole view.
+    homeDisplay_ = std::make_unique<VWindowDisplay>(home, true);
     dragImage_ = std::make_unique<TBitMap>(w, h, false);
     // The scene under the graphic, where the graphic itself shows as its
     // dashed outline: what the start position shows during the drag.

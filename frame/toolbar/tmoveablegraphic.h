@@ -103,6 +103,9 @@ class TMoveableGraphic : public VRectangle, public TWindow {
 
   void setData(std::int32_t value) { data_ = value; }
   std::int32_t data() const { return data_; }
+  // The object the graphic stands for where it is dropped (a topic's
+  // handle), or null.
+  virtual const VObject* dataObject() const { return nullptr; }
   void setClient(VObject* client) { client_ = client; }
   VObject* client() const { return client_; }
   void setMethods(Method drop, Method click, Method draw);

@@ -279,6 +279,23 @@ bool CTopView::isAvailable(Command command) {
       &CTopView::userList,
       &CTopView::members,
       &CTopView::rename,
+      &CTopView::newTopic,
+      &CTopView::newAppend,
+      &CTopView::closeTopic,
+      &CTopView::closeAll,
+      &CTopView::sendClose,
+      &CTopView::deleteTopic,
+      &CTopView::deleteAppends,
+      &CTopView::cut,
+      &CTopView::copy,
+      &CTopView::paste,
+      &CTopView::selectAll,
+      &CTopView::pasteSpecial,
+      &CTopView::insertObject,
+      &CTopView::viewGallery,
+      &CTopView::viewPanels,
+      &CTopView::viewTextOnly,
+      &CTopView::sendMail,
   };
   for (Command built : kBuilt) {
     if (built == command) return true;
@@ -291,25 +308,8 @@ int CTopView::notBuiltYet() {
   return 0;
 }
 
-int CTopView::newTopic() { return notBuiltYet(); }
-int CTopView::newAppend() { return notBuiltYet(); }
-int CTopView::closeTopic() { return notBuiltYet(); }
-int CTopView::closeAll() { return notBuiltYet(); }
-int CTopView::sendClose() { return notBuiltYet(); }
 int CTopView::nextUpdate() { return notBuiltYet(); }
-int CTopView::sendMail() { return notBuiltYet(); }
-int CTopView::cut() { return notBuiltYet(); }
-int CTopView::copy() { return notBuiltYet(); }
-int CTopView::paste() { return notBuiltYet(); }
-int CTopView::pasteSpecial() { return notBuiltYet(); }
-int CTopView::insertObject() { return notBuiltYet(); }
-int CTopView::selectAll() { return notBuiltYet(); }
-int CTopView::viewGallery() { return notBuiltYet(); }
-int CTopView::viewPanels() { return notBuiltYet(); }
-int CTopView::viewTextOnly() { return notBuiltYet(); }
 int CTopView::postMasterOptions() { return notBuiltYet(); }
-int CTopView::deleteTopic() { return notBuiltYet(); }
-int CTopView::deleteAppends() { return notBuiltYet(); }
 
 int CTopView::traceSettings() {
   if (gTrace) gTrace->settingsDialog();
@@ -380,8 +380,7 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
   CUserData* record = userRecord_.get();
 
   if (menu == topicMenu_.get()) {
-    ConfManager* manager = currentServer_ ? currentServer_->manager() : nullptr;
-    enable(&CTopView::newTopic, supervisor || (manager && manager->allowTopicCreation()));
+    enable(&CTopView::newTopic, mayModerate(&CTopView::newTopic));
     for (Command always : {&CTopView::open, &CTopView::closeAll, &CTopView::updates, &CTopView::nextUpdate,
                            &CTopView::printSetup, &CTopView::exit}) {
       enable(always, true);
@@ -453,6 +452,11 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
     enable(&CTopView::postMasterOptions, supervisor || (neighbours_.mail && neighbours_.mail->isPostMasterOn()));
   } else if (menu == moderatorMenu_.get()) {
     for (Command c : {&CTopView::moveTopic, &CTopView::rename, &CTopView::deleteTopic, &CTopView::deleteAppends}) {
+      enable(c, mayModerate(c));
+    }
+  } else if (menu == supervisorMenu_.get() || menu == utilitiesMenu_.get()) {
+    // The menu stays once built; a supervisor ID changed since takes it away.
+    for (Command c : {&CTopView::activityLog, &CTopView::deleteExpiredAppends, &CTopView::supervisorOptions}) {
       enable(c, mayModerate(c));
     }
   }
@@ -562,6 +566,9 @@ void CTopViewSub::createToolbar() {
   bool text = record->getToolbarText(), pictures = record->getToolbarPictures();
   int style = text ? (pictures ? 2 : 1) : 0;
   TToolbar::DropMethods methods;
+  methods.accept = TToolbar::parentMethod(&CTopView::acceptConfDrop);
+  methods.leave = TToolbar::parentMethod(&CTopView::clearConfDrop);
+  methods.drop = TToolbar::parentMethod(&CTopView::dropConfButton);
   toolbar_ = std::make_unique<TToolbar>(0, 0, clientWidth(), kToolbarHeight, this, style, methods, 2, true);
   VOrdCollect* buttons = record->getToolbarButtons();
   if (buttons) {
@@ -625,13 +632,27 @@ void CTopViewSub::runScript(const VString& text) {
 
 // ---- the topic windows
 
-// The Moderator menu's rule, which its commands also keep when a key or a
-// script reaches them: the active topic's moderator or the supervisor, and
-// on the root topic's window the supervisor's Rename alone.
+// The menus' rules of rights, which the commands also keep when a key or a
+// script reaches them. The Supervisor menu is the supervisor's; New needs
+// the supervisor or a manager that lets users make topics; the Moderator
+// menu needs the active topic's moderator or the supervisor, and on the
+// root topic's window it offers the supervisor's Rename alone.
 bool CTopView::mayModerate(Command command) const {
+  bool supervisor = isSupervisor() != 0;
+  if (command == &CTopView::activityLog || command == &CTopView::deleteExpiredAppends ||
+      command == &CTopView::supervisorOptions) {
+    return supervisor;
+  }
+  if (command == &CTopView::newTopic) {
+    ConfManager* manager = currentServer_ ? currentServer_->manager() : nullptr;
+    return supervisor || (manager && manager->allowTopicCreation());
+  }
+  if (command != &CTopView::moveTopic && command != &CTopView::rename && command != &CTopView::deleteTopic &&
+      command != &CTopView::deleteAppends) {
+    return true;
+  }
   TTopicWindow* window = activeTopicWindow();
   if (!window) return false;
-  bool supervisor = isSupervisor() != 0;
   if (window->hasConversation()) return window->moderates() || supervisor;
   return supervisor && command == &CTopView::rename;
 }

@@ -48,6 +48,7 @@ class Server;
 class TBitMap;
 class TEditTextFormat;
 class TGraphicButton;
+class TMoveableGraphic;
 class TStatusBar;
 class TToolbar;
 class TTopicWindow;
@@ -174,8 +175,10 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Whether a command is built; the menus grey the others, which refuse.
   using Command = int (CTopView::*)();
   static bool isAvailable(Command command);
-  // Whether the user may run the Moderator menu's command on the active
-  // topic window.
+  // Whether the user has the right to run the command by its menu's rule:
+  // the Moderator menu's on the active topic window, the Supervisor menu's,
+  // New's. The commands keep it however they are reached; a command
+  // without such a rule is always allowed.
   bool mayModerate(Command command) const;
   // Greys the menu's items whose commands are not built.
   void greyNotBuilt(VPopupMenu* menu);
@@ -244,6 +247,15 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   Server* server() const { return homeServer_; }
   Server* currentServer() const { return currentServer_; }
 
+  // Asks the window whether it may close and deletes it when it agrees;
+  // 1 when closed.
+  int closeTopicWindow(TTopicWindow* window);
+  // The outcomes of making a subtopic.
+  enum : int { kTopicCreated = 0, kTopicRemoved = 1, kTopicNameUsed = 2, kTopicFailed = 3 };
+  // Makes the subtopic with the user as its member and, with `open`,
+  // opens it and shows its information; a cancelled information removes
+  // the new topic again.
+  int createTopic(const VString& name, Conference* parent, ConfManager* manager, bool open);
   // Recomputes the topic's new-items state for the user.
   void updateConfState(Conference* topic, bool notify);
   void conferenceChanged(Conference* topic);
@@ -278,6 +290,13 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::unique_ptr<VOrdCollect> defaultToolbarButtons();
   // A button that opens the topic, on a door in the topic's colour.
   std::unique_ptr<TGraphicButton> makeConfButton(Conference& topic);
+  // The toolbar's drops of topics: a graphic that stands for a topic (its
+  // handle or the topic) is accepted and remembered until it is dropped or
+  // the drag leaves; the drop puts the topic's button where it fell and
+  // stores the user's record. 1 accepted or dropped, 0 not.
+  int acceptConfDrop(TMoveableGraphic* graphic);
+  int dropConfButton(TMoveableGraphic* graphic, int x, int y);
+  void clearConfDrop();
   // The topics the user picks from the tree; none without a picker.
   std::vector<CHandle> pickTopics(VWindow* owner, const VString& title, const VString& filter);
   void bindButtons(VOrdCollect* buttons);
@@ -407,6 +426,12 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   int ddePoke(VDde& conversation, const std::string& topic, const std::string& item);
   // A command of a later build: refuses with a beep.
   int notBuiltYet();
+  // The Edit menu's command on the focused edit line or the current
+  // editor; the paused form for those that pause the timer.
+  int runEditCommand(VEditCommand command);
+  int runPausedEditCommand(VEditCommand command);
+  // The current editor when it takes the OLE commands; null otherwise.
+  void* oleEditor() const;
   // Posts waiting jobs, at most two posted at a time.
   void pumpJobs();
   // Gives the timer its client and starts it (the end of a login).
@@ -458,6 +483,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::unique_ptr<VPrinter> printer_;
   std::unique_ptr<VDdeServer> ddeServer_;
   bool wasMinimised_ = false;
+  // The graphic of a topic drag the toolbar accepted, and its topic.
+  TMoveableGraphic* confDropObject_ = nullptr;
+  std::unique_ptr<CHandle> confDropHandle_;
 };
 
 class CTopViewSub : public CTopView {
@@ -485,6 +513,9 @@ class CTopViewSub : public CTopView {
   void runScript(const VString& text);
   // The script that opens the topic of that name, as topic buttons run it.
   static VString openTopicScript(const VString& name);
+  // Shows the topic windows' subtopics as panels (1) or a gallery (0),
+  // with pictures; 1.
+  int setEnvironment(int kind);
   int togglePollCaption();
   // The poll of every server's change log; non-zero when new comments came
   // to a joined topic. A poll asked for while one runs is owed instead.

@@ -146,6 +146,11 @@ TEST_F(Clipboard, CutAndPasteInOneEditorAndBetweenTwo) {
   EXPECT_EQ(clipboardText(), "read");
   EXPECT_FALSE(reader.key(K_Ctrl | 'V', ""));
   EXPECT_EQ(describeDocument(reader), "read me");
+  // Nor do Cut and Paste called on it directly, as the frame's commands do.
+  EXPECT_EQ(reader.cut(), 0);
+  EXPECT_EQ(reader.paste(), 0);
+  EXPECT_EQ(describeDocument(reader), "read me");
+  EXPECT_EQ(clipboardText(), "read");
 }
 
 TEST_F(Clipboard, AnotherProgramsTextOrCopyIsPastedAsText) {

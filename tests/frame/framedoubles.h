@@ -22,6 +22,7 @@
 #include "platform/sound/vsound.h"
 #include "platform/win/winnet.h"
 #include "store/server/server.h"
+#include "store/topics/cappend.h"
 #include "store/topics/conference.h"
 #include "tests/support/modal.h"
 
@@ -165,10 +166,34 @@ class TopicWindow : public TTopicWindow {
     flashedWhenMarked.push_back(isFlashed());
   }
   void addPictureItem(Conference& topic) override { pictures.push_back(topic.name().str()); }
+  void setPictureKind(bool panels) override { pictureKinds.push_back(panels); }
+  // The comment being written: its texts, when there are any.
+  std::unique_ptr<CAppend> takeUpdate(bool) override {
+    if (pending.empty()) return nullptr;
+    auto comment = std::make_unique<CAppend>();
+    auto content = std::make_unique<VOrdCollect>();
+    for (const std::string& text : pending) content->add(new VString(text));
+    comment->insertPart(CAppend::kContent, std::move(content));
+    return comment;
+  }
+  std::vector<std::string> pending;
   int closeQuery() override {
     ++closeQuestions;
+    pausesAtClose.push_back(frame_.pauseCount());
+    if (closeLog) closeLog->push_back(title().str());
     return refuseClose ? 1 : 0;
   }
+  int sendUpdate() override {
+    ++sends;
+    if (onSend) onSend();
+    return sendResult;
+  }
+  int newAppend() override { return ++newComments; }
+  int deleteAppends() override {
+    pausesAtDelete.push_back(frame_.pauseCount());
+    return deleteResult;
+  }
+  std::int32_t lastSeen() const override { return seen; }
 
   bool moderator = false;
   bool modified = false;
@@ -177,6 +202,15 @@ class TopicWindow : public TTopicWindow {
   int frees = 0;
   bool refuseClose = false;
   int closeQuestions = 0;
+  std::vector<int> pausesAtClose;  // the timer's pause count at each question
+  std::vector<std::string>* closeLog = nullptr;  // outlives the window: titles in asking order
+  int sends = 0;
+  int sendResult = 1;
+  std::function<void()> onSend;  // run inside each send
+  int newComments = 0;
+  int deleteResult = 1;
+  std::vector<int> pausesAtDelete;
+  std::int32_t seen = 0;  // the last comment number taken in
   std::vector<bool> refreshes;
   std::vector<std::string> changes;
   std::vector<bool> activations;
@@ -184,6 +218,7 @@ class TopicWindow : public TTopicWindow {
   std::vector<bool> updatedMarks;
   std::vector<bool> flashedWhenMarked;
   std::vector<std::string> pictures;
+  std::vector<bool> pictureKinds;  // panels or not
   std::function<void()> onUpdate;  // run at each conversation update
 
  private:
@@ -214,7 +249,27 @@ class Items : public TActiveItems {
   void fillObjectMenu(void*, VPopupMenu&, int position) override { filled.push_back(position); }
   void letGo(void* item) override { lettingGo.push_back(item); }
   void releaseClipboardFile() override { ++releases; }
+  // A copy of the texts chosen as the selection, when there are any.
+  std::unique_ptr<VOrdCollect> copySelection(void*) override {
+    if (selection.empty()) return nullptr;
+    auto copy = std::make_unique<VOrdCollect>();
+    for (const std::string& text : selection) copy->add(new VString(text));
+    return copy;
+  }
+  std::vector<std::string> selection;
+  int edit(void* item, VEditCommand command) override {
+    edits.push_back({item, command});
+    if (onEdit) onEdit();
+    return editAnswer;
+  }
   EditState state;
+  struct Edit {
+    void* item;
+    VEditCommand command;
+  };
+  std::vector<Edit> edits;
+  int editAnswer = 1;
+  std::function<void()> onEdit;  // run at each command
   std::vector<int> filled;
   std::vector<void*> lettingGo;
   int releases = 0;
@@ -229,6 +284,18 @@ class Ole : public TFrameOle {
   void appResized(int left, int top, int width, int height) override { resizes.push_back({left, top, width, height}); }
   void frameActivated(bool active) override { activations.push_back(active); }
   void freezeLiveObjects() override { ++freezes; }
+  bool isOleEditor(void* item) override { return item && item == oleEditor; }
+  int insertObject(void* item) override {
+    inserts.push_back(item);
+    return 1;
+  }
+  int pasteSpecial(void* item, int mode) override {
+    specials.push_back({item, mode});
+    return 1;
+  }
+  void* oleEditor = nullptr;  // the one item that holds OLE objects
+  std::vector<void*> inserts;
+  std::vector<std::pair<void*, int>> specials;
   std::vector<std::string> logs;
   int closes = 0;
   std::vector<TRect> resizes;  // left, top, width, height
@@ -250,7 +317,26 @@ class Mail : public TFrameMail {
   void processMail(int first, int second) override { runs.push_back({first, second}); }
   bool isPostMasterOn() const override { return on; }
   bool hasMailbox() const override { return mailbox; }
+  bool isRunning() const override { return running; }
+  // Keeps the subject and the texts of the items, and deletes them.
+  int sendAsMail(CTopView&, const VString& subject, std::unique_ptr<VOrdCollect> items) override {
+    Sent message{subject.str(), {}};
+    for (std::size_t i = 0; items && i < items->count(); ++i) {
+      auto* text = dynamic_cast<VString*>(items->at(i));
+      message.items.push_back(text ? text->str() : "?");
+    }
+    if (items) items->deleteAll();
+    sent.push_back(message);
+    return sendAnswer;
+  }
   void endOfWork() override { ++ends; }
+  struct Sent {
+    std::string subject;
+    std::vector<std::string> items;
+  };
+  std::vector<Sent> sent;
+  int sendAnswer = 1;
+  bool running = false;
   bool on = false, mailbox = false;
   int minutes = 1;
   int starts = 0, ends = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "editor/edititems.h"
 #include "editor/twineditor.h"
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
@@ -258,6 +260,56 @@ TEST_F(ProgramTest, TheEditMenuAndTheActivationReachTheCommentEditor) {
     EXPECT_FALSE(first.isSelectionShown()) << "the old item lets go";
   });
   EXPECT_TRUE(answers.done());
+}
+
+// The Edit menu's commands, and the scripts' Cut, Copy and Paste as the
+// toolbar's buttons run them, act on the comment editor that has the
+// focus; a read-only one gives its text but keeps it.
+TEST_F(ProgramTest, TheEditCommandsAndScriptsReachTheFocusedCommentEditor) {
+  boxes_.answer(IDYES);
+  ModalAnswers answers({type("answer", "tester"), type("answer", "Acme"), type("edit", "Tess")});
+  run([&](CTopViewSub& frame) {
+    QApplication::setActiveWindow(frame.widget());
+    TWinEditor writer(frame.client(), 0, 0, 300, 200, VString("Writing"), 40, false, 0);
+    TWinEditor reader(frame.client(), 0, 0, 300, 200, VString("Reading"), 40, true, 0);
+    auto focus = [&](TWinEditor& editor) {
+      editor.show();
+      editor.setFocus();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return frame.currentEditor() == static_cast<VObject*>(&editor); }, 2000));
+    };
+    auto textOf = [](TWinEditor& editor) {
+      TEditItems items = editor.editItems();
+      std::string text;
+      for (std::size_t i = 0; items && i < items->count(); ++i) {
+        if (VString* run = textRun(items->at(i))) text += run->str();
+      }
+      return text;
+    };
+    auto clipboard = [] { return QApplication::clipboard()->text().toStdString(); };
+
+    focus(writer);
+    for (char c : std::string("soup")) writer.insertChar(c, std::string(1, c));
+    EXPECT_EQ(frame.selectAll(), 1);
+    frame.runScript(VString("Cut"));
+    EXPECT_EQ(textOf(writer), "");
+    EXPECT_EQ(clipboard(), "soup");
+    frame.runScript(VString("Paste"));
+    EXPECT_EQ(frame.paste(), 1);
+    EXPECT_EQ(textOf(writer), "soupsoup");
+
+    auto text = std::make_unique<VOrdCollect>();
+    text->add(new VString("read me"));
+    reader.insertItems(std::move(text));
+    focus(reader);
+    reader.selectAll();
+    frame.runScript(VString("Copy"));
+    EXPECT_EQ(clipboard(), "read me");
+    EXPECT_EQ(frame.cut(), 0);
+    EXPECT_EQ(frame.paste(), 0);
+    EXPECT_EQ(textOf(reader), "read me");
+  });
+  EXPECT_TRUE(answers.done());
+  EXPECT_FALSE(fs::exists(dir_ / "state" / "konferra" / "valdrop.err")) << "no script error";
 }
 
 }  // namespace

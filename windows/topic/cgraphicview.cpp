@@ -15,6 +15,7 @@
 #include "platform/views/pictures/vport.h"
 #include "platform/win/winmsgbox.h"
 #include "store/records/cuserdata.h"
+#include "store/server/server.h"
 #include "store/topics/cinfo.h"
 #include "store/topics/confdata.h"
 #include "store/topics/conference.h"
@@ -54,6 +55,7 @@ void CGraphicView::setBackgroundColour() {
   if (state && state->colour != ConfData::kNoColour) colour = state->colour;
   else if (info) colour = info->colour;
   colour_ = colour & 0x00FFFFFF;
+  brush_ = VBrush::screenBrush(colour_);
   setBackground(colour_);
 }
 
@@ -247,13 +249,21 @@ bool CGraphicView::scrollIntoView() {
 
 void CGraphicView::itemDropped(TMoveableGraphic*) { arrange(); }
 
+// Compared with the stored record, not with the topic's position: a
+// rebuild renumbers the topics without storing, and a position that only
+// the topic held would be lost with the next reading of the records.
 void CGraphicView::savePositions() {
   if (!frame_) return;
   int i = 1;
   for (CTopicGraphic* g : positions_) {
     Conference* topic = g->hasHandle ? frame_->findLoadedConf(g->handle) : nullptr;
-    if (topic && topic->order != i) {
-      if (std::unique_ptr<ConfData> record = frame_->getConfUserRec(g->handle, true)) {
+    if (topic) {
+      std::unique_ptr<ConfData> record = frame_->getConfUserRec(g->handle, true);
+      // A topic the user never joined may have no record yet; one that
+      // could not be read is left alone.
+      Server* server = frame_->server();
+      if (!record && server && server->databaseStatus() == 0) record = std::make_unique<ConfData>(g->handle);
+      if (record && record->order != i) {
         record->order = static_cast<std::int16_t>(i);
         frame_->putConfUserRec(*record);
       }
@@ -291,7 +301,7 @@ std::unique_ptr<TBitMap> CGraphicView::makeIconBitmap(const char* name) {
   VIcon icon;
   icon.loadPicture(name);
   VPort port(picture.get());
-  vFillBox(port, 0, 0, kIcon + 4, kIcon + 4, colour_);
+  fillBackground(port, 0, 0, kIcon + 4, kIcon + 4, 0, 0);
   icon.draw(port, 2, 2);
   return picture;
 }
@@ -337,7 +347,8 @@ void CGraphicView::mouseMove(int x, int y, int) {
     if (frame_) frame_->pauseTimer();
     dragging_ = true;
   }
-  selected_->dragTo(x, y, 0, -scroll_, clientMethod<VObject>(&CGraphicView::paintInto));
+  // The origin is where the window's corner lies on the scene.
+  selected_->dragTo(x, y, 0, scroll_, clientMethod<VObject>(&CGraphicView::paintInto));
 }
 
 void CGraphicView::mouseUp(int x, int y, int) {
@@ -439,20 +450,29 @@ bool CGraphicView::keyDown(int key, std::string_view) {
 
 // ---- painting
 
-void CGraphicView::fillBackground(VPort& port, int x, int y, int width, int height) {
-  vFillBox(port, x, y, width, height, colour_);
+// The port's brush origin is a point of the surface drawn on, so the
+// scene's own corner serves: the dots stay where they are on the scene as
+// it scrolls, and a bitmap of part of it matches the window it is copied to.
+void CGraphicView::fillBackground(VPort& port, int x, int y, int width, int height, int originX, int originY) {
+  if (!brush_ || width <= 0 || height <= 0) return;
+  VBrush* previous = port.brush(brush_.get());
+  port.brushOrigin(((originX % 8) + 8) % 8, ((originY % 8) + 8) % 8);
+  port.fillRect(x, y, width, height);
+  port.brush(previous);
 }
 
 void CGraphicView::paintInto(TBitMap* into, const VRectangle& area, int) {
   if (!into) return;
+  // The drag names the area in the window; the scene lies scrolled below it.
+  VRectangle scene(area.left(), area.top() + scroll_, area.right(), area.bottom() + scroll_);
   VPort port(into);
-  paintScene(port, area, true, true);
+  paintScene(port, scene, true, true);
 }
 
 void CGraphicView::paintClient(int x, int y, int width, int height) {
   VPort window(clientDisplay());
   if (picturesOff()) {
-    fillBackground(window, x, y, width, height);
+    fillBackground(window, x, y, width, height, 0, -scroll_);
     return;
   }
   if (dragging_) return;

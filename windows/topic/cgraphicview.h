@@ -12,6 +12,7 @@
 #include "foundation/thandle.h"
 #include "foundation/twindow.h"
 #include "frame/toolbar/tmoveablegraphic.h"
+#include "platform/views/pictures/vdrawtools.h"
 #include "platform/views/kernel/vscrollview.h"
 #include "windows/conversation/cdataview.h"
 
@@ -35,6 +36,8 @@ class CPictureHost : public CTopicHost {
 class CTopicGraphic : public TMoveableGraphic {
  public:
   using TMoveableGraphic::TMoveableGraphic;
+  // A subtopic dropped elsewhere (on the toolbar) is known by its handle.
+  const VObject* dataObject() const override { return hasHandle ? &handle : nullptr; }
   bool hasHandle = false;
   CHandle handle;
 };
@@ -105,6 +108,7 @@ class CGraphicView : public VScrollView, public TWindow {
   bool isBuffered() const { return buffered_; }
   bool isDragging() const { return dragging_; }
   VColorRef backgroundColour() const { return colour_; }
+  const VBrush* backgroundBrush() const { return brush_.get(); }
   int highestPosition() const { return highest_; }
   CTopicGraphic* graphicOf(const CHandle& handle) const;
   CPictureHost& owner() const { return *owner_; }
@@ -117,8 +121,9 @@ class CGraphicView : public VScrollView, public TWindow {
   CTopicGraphic* adopt(std::unique_ptr<CTopicGraphic> graphic);
   void dropGraphic(CTopicGraphic* graphic);
   void repaintGraphic(const TMoveableGraphic* graphic);
-  // Fills the area (scene coordinates) with the topic colour.
-  void fillBackground(VPort& port, int x, int y, int width, int height);
+  // Fills the area (port coordinates) with the background brush, its dots
+  // fixed to the scene, whose corner is at originX, originY in the port.
+  void fillBackground(VPort& port, int x, int y, int width, int height, int originX, int originY);
   // The graphics in reading order.
   std::vector<CTopicGraphic*> readingOrder() const;
   // A topic's grid position, numbered after the highest when it has none.
@@ -140,6 +145,9 @@ class CGraphicView : public VScrollView, public TWindow {
   bool selectionShown_ = false;
   CTopicGraphic* special_ = nullptr;
   VColorRef colour_ = kDefaultColour;
+  // The topic colour as the screen paints it (dotted when it is none of
+  // the screen's own colours).
+  std::unique_ptr<VBrush> brush_;
   bool dragging_ = false;
   int scroll_ = 0;
   CTopicGraphic* selected_ = nullptr;

@@ -171,7 +171,7 @@ void CGVGalleryView::arrange() {
 void CGVGalleryView::paintScene(VPort& target, const VRectangle& area, bool erase, bool offset) {
   if (picturesOff()) return;
   int ox = offset ? area.left() : 0, oy = offset ? area.top() : scroll_;
-  if (erase) fillBackground(target, area.left() - ox, area.top() - oy, area.width(), area.height());
+  if (erase) fillBackground(target, area.left() - ox, area.top() - oy, area.width(), area.height(), -ox, -oy);
   int fw = 636, fh = 36;
   if (floor_) floor_->getSize(fw, fh);
   int rows = (scroll_ + clientHeight()) / kRow + 1;

@@ -134,7 +134,7 @@ void CGVPanelView::arrange() {
 void CGVPanelView::paintScene(VPort& target, const VRectangle& area, bool erase, bool offset) {
   if (picturesOff()) return;
   int ox = offset ? area.left() : 0, oy = offset ? area.top() : scroll_;
-  if (erase) fillBackground(target, area.left() - ox, area.top() - oy, area.width(), area.height());
+  if (erase) fillBackground(target, area.left() - ox, area.top() - oy, area.width(), area.height(), -ox, -oy);
   drawGraphics(target, area, ox, oy, kPanel, kPanel);
 }
 

@@ -129,6 +129,7 @@ void CMDIView::recomputeModerator() {
 
 void CMDIView::updateState(Conference& topic) {
   state_ = frame_->getConfUserRec(handle_, true);
+  forgetSentComment();
   std::int16_t was = joined_;
   if (topic.status & kConfJoined) {
     joined_ = 1;
@@ -144,14 +145,22 @@ void CMDIView::updateState(Conference& topic) {
   if (joined_ != was && conversation_) conversation_->refreshNewMarks();
 }
 
-void CMDIView::storeState() {
-  if (!state_ || !frame_) return;
+bool CMDIView::storeState() {
+  if (!state_ || !frame_) return false;
   beginUpdating();
-  if (frame_->putConfUserRec(*state_) != 0 && gErrorMgr) {
+  bool stored = frame_->putConfUserRec(*state_) == 0;
+  if (stored) {
+    sentStillSaved_ = false;
+  } else if (gErrorMgr) {
     Conference* topic = getConference();
     gErrorMgr->error(2515, topic ? topic->name() : VString());
   }
   endUpdating();
+  return stored;
+}
+
+void CMDIView::forgetSentComment() {
+  if (sentStillSaved_ && state_) state_->clearAppend();
 }
 
 void CMDIView::beginUpdating() {
@@ -195,6 +204,7 @@ void CMDIView::topicChanged(Conference& topic) {
     if (!info || !state) return;
     info_ = std::move(info);
     state_ = std::move(state);
+    forgetSentComment();
     recomputeModerator();
     picture_->savePositions();
     picture_->rebuild();

@@ -52,18 +52,18 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
 
   // --- the topic window's operations ------------------------------------
   int sendUpdate() override;
-  int deleteAppends();
+  int deleteAppends() override;
   int setHold(bool on) override;
-  int newAppend();
+  int newAppend() override;
   int fontChanged();
-  std::unique_ptr<CAppend> takeUpdate(bool clear);
+  std::unique_ptr<CAppend> takeUpdate(bool clear) override;
   void updateConversation(bool force) override;
   void setUpdated(bool updated) override;
   void updateCaption();
   bool isOnHold();
   void addPictureItem(Conference& topic) override;
   void removePictureItem(Conference& topic);
-  void setPictureKind(bool panels);
+  void setPictureKind(bool panels) override;
   void setLayout(int kind) override;
   void showNormal();
   // A topic dialog takes a use while it runs; the last release deletes the
@@ -97,7 +97,7 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   bool isUpdated() const { return updated_ != 0; }
   bool hasSeenEnd() const { return seenEnd_ != 0; }
   bool isJoined() const { return joined_ != 0; }
-  std::int32_t lastSeen() const { return lastSeen_; }
+  std::int32_t lastSeen() const override { return lastSeen_; }
   int useCount() const { return useCount_; }
   float splitRatio() const { return ratio_; }
   int splitPosition() const { return split_; }
@@ -112,10 +112,17 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   CMDIView(CTopView& frame, Conference& topic, std::unique_ptr<CInfo> info, const VString& serverId, bool maximised,
            bool panels, std::int32_t start);
   void updateState(Conference& topic);
-  void storeState();
+  // Stores the topic state; false (after error 2515) when the store refused.
+  bool storeState();
+  // A record read back may still hold the saved comment that was sent.
+  void forgetSentComment();
   void beginUpdating();
   void endUpdating();
-  void dropSavedComment(const CAppend* saved);
+  // Removes the streams of the saved comment's objects, except those the
+  // comment taking its place names too.
+  void dropSavedComment(const CAppend* saved, const std::vector<TSHandle>& kept);
+  // The streams the comment's objects name.
+  static std::vector<TSHandle> streamsOf(const CAppend* comment);
   // Saves the comment's objects into streams; false at the first that
   // fails. `saved` collects the handles of those stored.
   bool saveObjects(CAppend& comment, std::vector<TSHandle>& saved, bool forSend);
@@ -149,6 +156,9 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   VString name_;
   VWindow* focusChild_ = nullptr;
   bool releasePosted_ = false;
+  // The store refused the record after a send: it still holds the comment
+  // sent as the saved one, which must never come back for a second send.
+  bool sentStillSaved_ = false;
 };
 
 // The program's maker of topic windows for the frame.

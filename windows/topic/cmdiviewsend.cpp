@@ -1,6 +1,7 @@
 // The topic window's operations on the store: sending and saving the
 // pending comment with its objects, deleting a range of comments, and
 // holding and releasing the topic.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,10 +44,23 @@ bool CMDIView::saveObjects(CAppend& comment, std::vector<TSHandle>& saved, bool 
       live->closeObject();
     }
     live->setSource(nullptr, this, TEditor::ownerMethod(&CMDIView::openObjectStream), 0);
+    // An object put back from the saved comment is stored already: its
+    // stream is the saved comment's, never this attempt's to take back.
+    bool storedBefore = !live->streamHandle()->isEmpty();
     if (!live->save()) return false;
-    if (!live->streamHandle()->isEmpty()) saved.push_back(*live->streamHandle());
+    if (!storedBefore && !live->streamHandle()->isEmpty()) saved.push_back(*live->streamHandle());
   }
   return true;
+}
+
+std::vector<TSHandle> CMDIView::streamsOf(const CAppend* comment) {
+  std::vector<TSHandle> named;
+  if (comment) {
+    for (TLiveGraphic* live : liveItems(*comment)) {
+      if (!live->streamHandle()->isEmpty()) named.push_back(*live->streamHandle());
+    }
+  }
+  return named;
 }
 
 void CMDIView::removeStreams(const std::vector<TSHandle>& saved) {
@@ -70,19 +84,21 @@ int CMDIView::sendUpdate() {
   std::int16_t seenEnd = !seenEnd_ && (topic->status & kConfUnread) ? 0 : 1;
   std::int16_t updated = updated_;
   std::int32_t lastSeen = lastSeen_;
+  std::vector<TSHandle> kept = streamsOf(comment.get());
   std::int32_t number = stored ? topic->addAppend(std::move(comment)) : -1;
   if (number < 0) {
     removeStreams(saved);
     if (gErrorMgr) gErrorMgr->error(2512, topic->name());
     endUpdating();
-    return 1;
+    // Send & Close keeps the window open on this answer.
+    return 0;
   }
   conversation_->setUpdate(nullptr);
   if (state_) {
     std::unique_ptr<CAppend> old = state_->appendCopy();
-    dropSavedComment(old.get());
+    dropSavedComment(old.get(), kept);
     state_->clearAppend();
-    storeState();
+    if (!storeState()) sentStillSaved_ = old != nullptr;
   }
   // The poll tells every window of the new comment, this one included;
   // should it not have come round, this window takes it in itself.
@@ -107,10 +123,12 @@ int CMDIView::saveUpdate() {
   int result = -1;
   if (stored) {
     std::unique_ptr<CAppend> old = state_->appendCopy();
+    std::vector<TSHandle> kept = streamsOf(comment.get());
     state_->setAppend(std::move(comment));
     result = frame_->putConfUserRec(*state_);
     if (result == 0) {
-      dropSavedComment(old.get());
+      sentStillSaved_ = false;
+      dropSavedComment(old.get(), kept);
       if (TWinEditor* editor = conversation_->commentEditor()) editor->setModified(false);
     } else {
       // The record keeps what it held: the store still has it.
@@ -126,9 +144,12 @@ int CMDIView::saveUpdate() {
   return result == 0 ? 0 : -1;
 }
 
-void CMDIView::dropSavedComment(const CAppend* saved) {
+void CMDIView::dropSavedComment(const CAppend* saved, const std::vector<TSHandle>& kept) {
   if (!saved) return;
   for (TLiveGraphic* live : liveItems(*saved)) {
+    // The comment that takes its place may hold the same object still.
+    const TSHandle* stream = live->streamHandle();
+    if (std::any_of(kept.begin(), kept.end(), [stream](const TSHandle& h) { return h.isEqual(stream); })) continue;
     live->setSource(nullptr, this, TEditor::ownerMethod(&CMDIView::openObjectStream), 0);
     live->loadAndRun();
   }

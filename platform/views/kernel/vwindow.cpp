@@ -125,6 +125,27 @@ bool vFocusIsLineEdit(bool* selectionEmpty) {
   return true;
 }
 
+bool vEditFocusLine(VEditCommand command) {
+  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (!edit) return false;
+  // The rules of the classic edit control: a password edit gives nothing
+  // to the clipboard and a read-only one takes no change.
+  bool masked = edit->echoMode() != QLineEdit::Normal, fixed = edit->isReadOnly();
+  switch (command) {
+    case VEditCommand::cut:
+      if (!masked && !fixed) edit->cut();
+      break;
+    case VEditCommand::copy:
+      if (!masked) edit->copy();
+      break;
+    case VEditCommand::paste:
+      if (!fixed) edit->paste();
+      break;
+    case VEditCommand::selectAll: edit->selectAll(); break;
+  }
+  return true;
+}
+
 VWindow* vFocusWindow() { return VWindow::ownerOf(QApplication::focusWidget()); }
 
 VViewWidget::VViewWidget(VView* view, QWidget* parent) : QWidget(parent), view_(view) {

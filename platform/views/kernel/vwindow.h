@@ -90,6 +90,11 @@ class VWindow : public VObject {
 // Whether the input focus is in a one-line edit control; its selection
 // is then said to be empty or not.
 bool vFocusIsLineEdit(bool* selectionEmpty);
+// The Edit menu's commands, as edit controls and editors take them.
+enum class VEditCommand { cut, copy, paste, selectAll };
+// Runs the command on the one-line edit control that holds the input
+// focus, as the control itself would; false when the focus is in none.
+bool vEditFocusLine(VEditCommand command);
 // The program's window that holds the input focus, or null.
 VWindow* vFocusWindow();
 

@@ -10,23 +10,23 @@
 
 #include "platform/views/core/vbyteorder.h"
 #include "platform/views/pictures/vdib.h"
+#include "platform/views/pictures/vgapalette.h"
 #include "platform/views/pictures/vport.h"
 #include "resources/pictures.h"
 
-namespace {
-
-const QList<QRgb>& monoTable() {
-  static const QList<QRgb> table{qRgb(0, 0, 0), qRgb(255, 255, 255)};
-  return table;
-}
-
-// The 16 colours of a VGA screen, the palette of 4-bit device pictures.
 const QList<QRgb>& vgaTable() {
   static const QList<QRgb> table{
       qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
       qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
       qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
       qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+  return table;
+}
+
+namespace {
+
+const QList<QRgb>& monoTable() {
+  static const QList<QRgb> table{qRgb(0, 0, 0), qRgb(255, 255, 255)};
   return table;
 }
 

@@ -41,6 +41,11 @@ class VBrush : public VObject {
   VBrush(const VBrush&) = delete;
   VBrush& operator=(const VBrush&) = delete;
 
+  // The brush a 16-colour screen paints the colour with: solid for one of
+  // the screen's own colours, else an 8 x 8 ordered dither of the two
+  // screen colours that mix closest to it, tiled from the brush origin.
+  static std::unique_ptr<VBrush> screenBrush(VColorRef colour);
+
   // A stock brush belongs to the system and is never realigned.
   static VBrush* stockWhite();
   static VBrush* stockHollow();

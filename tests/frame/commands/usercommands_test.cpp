@@ -187,6 +187,16 @@ TEST_F(UserCommands, DeletingAModeratorAsksForTheNewOneFirst) {
   }
 }
 
+// An entry the directory no longer holds (another supervisor deleted it
+// meanwhile) cannot be deleted: the user is told which.
+TEST_F(UserCommands, AFailedDeletionNamesTheUser) {
+  TUser ghost(THandle(4711, 0, 0), VString("GHOST"), VString());
+  boxes.answer(IDYES);
+  EXPECT_FALSE(frame->deleteUser(ghost));
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, "Could not delete `GHOST`.");
+}
+
 TEST_F(UserCommands, WithoutTheDialogsTheCommandsBeep) {
   CTopView::Neighbours n = frame->neighbours();
   n.users = nullptr;

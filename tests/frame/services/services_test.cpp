@@ -289,7 +289,7 @@ TEST_F(ServicesTest, ValidatingTheStatus) {
   EXPECT_EQ(dialogs.log.progressOpen, 0);
   EXPECT_EQ(frame->pauseCount(), 0);
   ASSERT_FALSE(window->refreshes.empty());
-  EXPECT_FALSE(window->refreshes.front()) << "the window lets go of the old topics first";
+  EXPECT_FALSE(window->refreshes.front()) << "the window re-reads its topic";
   EXPECT_EQ(window->getConference(), loaded("Lunch")) << "and finds its topic again";
   EXPECT_EQ(manager().getUConfs(frame->user()->id())->tree()->allItems()->count(), 6u) << "stored";
   frame->connectionLost();
@@ -370,4 +370,19 @@ TEST_F(ServicesTest, FindingATopicByName) {
   EXPECT_FALSE(frame->findConferenceByName(VString("Secret")));
   EXPECT_FALSE(frame->findConferenceByName(VString("Nowhere")));
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A topic made since the last poll is not loaded: found by name, it still
+// carries the user's state, as a loaded one would.
+TEST_F(ServicesTest, ATopicFoundInTheStoreCarriesTheUsersState) {
+  std::unique_ptr<Conference> later = manager().createConf(VString("Later"), lunch.get(), VString("OTHER"));
+  ASSERT_TRUE(later);
+  ASSERT_EQ(later->addMember(*frame->user()), 0);
+  addComments(*later, 3);
+  CTopView::FoundConference found = frame->findConferenceByName(VString("Later"));
+  ASSERT_TRUE(found.owned);
+  EXPECT_EQ(found.topic->status & (kConfJoined | kConfUnread), kConfJoined | kConfUnread);
+  EXPECT_EQ(found.topic->unreadCount, 3);
+  EXPECT_EQ(found.topic->kind, CInfo::kPublic);
+  EXPECT_EQ(frame->loadedConfs().size(), 4u) << "the loaded topics are left alone";
 }

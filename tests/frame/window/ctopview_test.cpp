@@ -101,7 +101,8 @@ TEST_F(FrameTest, WhatIsNotBuiltIsGreyedAndRefuses) {
       if (item->isSeparator() || item->subMenu()) continue;
       std::string label = item->text().str();
       bool built = false;
-      for (std::uint16_t id : {376, 514, 399, 398, 400, 474, 395, 394, 409, 410, 411, 412, 367, 378, 374, 389, 397, 396, 377, 414})
+      for (std::uint16_t id : {376, 514, 399, 398, 400, 474, 395, 394, 409, 410, 411, 412, 367, 378, 374, 389, 397, 396, 377, 414,
+                               372})
         built |= label == text(id);
       EXPECT_EQ(item->isEnabled(), built) << item->text().str();
     }

@@ -4,18 +4,26 @@
 // keys in reading order, the scroll range, re-numbered positions; the
 // splitter and layouts; the reading state stored on closing; sending and
 // saving with their failures; deleting comments; hold and release; the
-// frame's opening of windows and its next updated topic; with screenshots.
+// frame's opening of windows and its next updated topic; the frame's
+// Environment switches over every window, kept in the user's record, and a
+// subtopic's door dragged onto the toolbar; with screenshots.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <set>
 
 #include "editor/twineditor.h"
 #include "frame/jobs/cbktask.h"
+#include "frame/toolbar/tgraphicbutton.h"
+#include "frame/toolbar/ttoolbar.h"
 #include "foundation/tstring.h"
+#include "platform/views/drag/vmouseview.h"
 #include "platform/views/kernel/vkeys.h"
+#include "platform/views/kernel/vmenu.h"
 #include "platform/win/winmsgbox.h"
+#include "store/directory/tuser.h"
 #include "store/records/cuserdata.h"
 #include "store/topics/cappend.h"
 #include "store/topics/cinfo.h"
@@ -23,6 +31,7 @@
 #include "store/topics/conffuncctree.h"
 #include "store/server/server.h"
 #include "tests/frame/framedoubles.h"
+#include "tests/windows/topic/topicwindowfixture.h"
 #include "tests/support/child.h"
 #include "tests/support/modal.h"
 #include "tests/windows/windowshots.h"
@@ -36,83 +45,7 @@
 namespace {
 
 using namespace frame_test;
-
-class TopicWindowTest : public FrameOnDatabase {
- protected:
-  CTopView::Neighbours neighbours() override {
-    CTopView::Neighbours n = FrameOnDatabase::neighbours();
-    n.topicWindows = &maker;
-    return n;
-  }
-  void beforeFrame() override {
-    ConfManager& m = *server->manager();
-    std::unique_ptr<Conference> root = m.getRootConf();
-    for (const char* name : {"Lunch", "News", "Sports", "Travel", "Books", "Music", "Garden"}) {
-      made.push_back(m.createConf(VString(name), root.get(), VString("TESTER")));
-      ASSERT_TRUE(made.back());
-    }
-    made.push_back(m.createConf(VString("Soup"), made[0].get(), VString("TESTER")));
-  }
-  void SetUp() override {
-    FrameOnDatabase::SetUp();
-    for (Conference* t : frame->loadedConfs()) {
-      if (t->priority() != 0 && !t->isMember(*frame->user())) {
-        ASSERT_EQ(t->addMember(*frame->user()), 0);
-      }
-      frame->updateConfState(t, false);
-    }
-  }
-  void TearDown() override {
-    if (frame && frame->client()) frame->client()->deleteChildren();
-    FrameOnDatabase::TearDown();
-    made.clear();
-  }
-  Conference* loaded(const char* name) {
-    for (Conference* t : frame->loadedConfs()) {
-      if (t->name().str() == name) return t;
-    }
-    ADD_FAILURE() << "not loaded: " << name;
-    return nullptr;
-  }
-  void addComments(Conference& topic, int n) {
-    for (int i = 0; i < n; ++i) {
-      auto comment = std::make_unique<CAppend>();
-      comment->insertPart(CAppend::kAuthor, std::make_unique<VString>("ALICE"));
-      comment->insertPart(CAppend::kPenName, std::make_unique<VString>("Al"));
-      auto items = std::make_unique<VOrdCollect>();
-      items->add(new VString("Comment " + std::to_string(topic.lastAppendNumber() + 1)));
-      comment->insertPart(CAppend::kContent, std::move(items));
-      ASSERT_GT(topic.addAppend(std::move(comment)), 0);
-    }
-    frame->updateConfState(&topic, false);
-  }
-  CMDIView* window(const char* name) {
-    for (TTopicWindow* w : frame->topicWindows()) {
-      Conference* t = w->getConference();
-      if (t && t->name().str() == name) return dynamic_cast<CMDIView*>(w);
-    }
-    return nullptr;
-  }
-  CMDIView* rootWindow() {
-    for (TTopicWindow* w : frame->topicWindows()) {
-      auto* view = dynamic_cast<CMDIView*>(w);
-      if (view && view->isRootTopic()) return view;
-    }
-    return nullptr;
-  }
-  CMDIView* open(const char* name, std::int32_t comment = -1) {
-    EXPECT_EQ(frame->openTopic(loaded(name), comment, false), 1) << name;
-    return window(name);
-  }
-  void type(CMDIView* w, const std::string& text) {
-    w->newAppend();
-    TWinEditor* editor = w->conversation()->commentEditor();
-    for (char c : text) editor->insertChar(c, std::string(1, c));
-  }
-
-  CTopicWindows maker;
-  std::vector<std::unique_ptr<Conference>> made;
-};
+using topic_test::TopicWindowTest;
 
 TEST_F(TopicWindowTest, TheLoginOpensTheRootWindowWithItsPictureOnly) {
   // The frame logged in with the maker: the root's window is open.
@@ -408,7 +341,7 @@ TEST_F(TopicWindowTest, SendingAndItsFailures) {
   ConfManager& m = *server->manager();
   ASSERT_EQ(m.deleteConf(*lunch), 0);
   boxes.boxes.clear();
-  EXPECT_EQ(w->sendUpdate(), 1);
+  EXPECT_EQ(w->sendUpdate(), 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Could not append to `Lunch`.");
   EXPECT_TRUE(w->isUpdateModified());
@@ -480,6 +413,42 @@ TEST_F(TopicWindowTest, TheLastReleaseDeletesTheWindowOnlyAfterwards) {
   EXPECT_EQ(frame->topicWindows().size(), before);
   for (int i = 0; i < 20 && frame->topicWindows().size() == before; ++i) VNotifier::instance().waitYield(10);
   EXPECT_EQ(frame->topicWindows().size(), before - 1);
+}
+
+// Validate Status puts new topic objects in place of the old ones: the
+// open windows find theirs again and stay; only a gone topic's closes.
+TEST_F(TopicWindowTest, ValidatingTheStatusKeepsTheOpenWindows) {
+  CMDIView* travel = open("Travel");
+  ASSERT_TRUE(travel && open("Books"));
+  ASSERT_EQ(server->manager()->deleteConf(*loaded("Books")), 0);
+  ASSERT_EQ(frame->validateStatus(false), 1);
+  for (int i = 0; i < 5; ++i) VNotifier::instance().waitYield(10);
+  EXPECT_EQ(window("Travel"), travel);
+  EXPECT_EQ(travel->getConference(), loaded("Travel"));
+  std::vector<TTopicWindow*> windows = frame->topicWindows();
+  EXPECT_EQ(windows.size(), 2u) << "the root's and Travel's";
+}
+
+// A new subtopic opens in a window of its own in front, whose topic the
+// information dialog then shows.
+TEST_F(TopicWindowTest, ANewSubtopicOpensInFrontForItsInformation) {
+  struct Info : TFrameTopicInfo {
+    bool topicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool, bool) override {
+      TTopicWindow* active = frame.activeTopicWindow();
+      shown.push_back(topic.name().str() + (active && active == owner ? " over its window" : " elsewhere"));
+      return true;
+    }
+    bool showTopicInfo(CTopView&, Conference&, VWindow*) override { return true; }
+    void activityLog(CTopView&, ConfManager&) override {}
+    std::vector<std::string> shown;
+  } info;
+  CTopView::Neighbours n = frame->neighbours();
+  n.topicInfo = &info;
+  frame->setNeighbours(n);
+  ASSERT_TRUE(open("Lunch"));
+  EXPECT_EQ(frame->createTopic(VString("Pasta"), loaded("Lunch"), server->manager(), true), CTopView::kTopicCreated);
+  EXPECT_EQ(info.shown, std::vector<std::string>{"Pasta over its window"});
+  EXPECT_TRUE(window("Pasta"));
 }
 
 TEST_F(TopicWindowTest, TheNextUpdatedTopicHeldLast) {
@@ -586,6 +555,124 @@ TEST_F(TopicWindowTest, Screenshots) {
   child->resize(620, 460);
   QTest::qWait(50);
   ASSERT_TRUE(windows_test::save(windows_test::shot(*child), "topic-child-window.png"));
+}
+
+// The colours the picture part shows left of its scroll bar.
+std::size_t coloursOf(CGraphicView* picture) {
+  QImage image = windows_test::shot(*picture);
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 3) {
+    for (int x = 0; x < image.width() - 24; x += 3) colours.insert(image.pixel(x, y));
+  }
+  return colours.size();
+}
+
+TEST_F(TopicWindowTest, TheEnvironmentsChangeEveryTopicWindowAndAreStored) {
+  frame->resize(760, 560);
+  frame->show();
+  CMDIView* root = rootWindow();
+  CMDIView* lunch = open("Lunch");
+  ASSERT_TRUE(root && lunch);
+  CUserData& record = *frame->userRecord();
+  ASSERT_EQ(record.getPictureStyle(), CUserData::kPanels);
+  QTest::qWait(50);
+  std::string caption = frame->title().str();
+
+  struct Step {
+    const char* name;
+    int (CTopView::*command)();
+    bool textOnly, panels;
+  } steps[] = {
+      {"gallery", &CTopView::viewGallery, false, false},
+      {"text only", &CTopView::viewTextOnly, true, false},
+      {"panels", &CTopView::viewPanels, false, true},
+      {"panels again", &CTopView::viewPanels, false, true},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ((frame.get()->*s.command)(), 1) << s.name;
+    EXPECT_EQ(record.getPicturesOff(), s.textOnly) << s.name;
+    EXPECT_EQ(record.getPictureStyle(), s.panels ? CUserData::kPanels : CUserData::kGallery) << s.name;
+    QTest::qWait(50);
+    for (CMDIView* w : {root, lunch}) {
+      EXPECT_EQ(dynamic_cast<CGVPanelView*>(w->picture()) != nullptr, s.panels) << s.name;
+      EXPECT_EQ(dynamic_cast<CGVGalleryView*>(w->picture()) != nullptr, !s.panels) << s.name;
+      // Text only leaves the picture part plain: its colour alone.
+      EXPECT_EQ(coloursOf(w->picture()) == 1, s.textOnly) << s.name;
+    }
+    EXPECT_EQ(frame->title().str(), caption) << s.name << ": the caption is back";
+    // The Environment menu checks the one in force: Gallery, Panels, Text Only.
+    VPopupMenu& menu = *frame->environmentMenu();
+    frame->updateMenus(&menu);
+    EXPECT_EQ(menu.at(0)->isChecked(), !s.textOnly && !s.panels) << s.name;
+    EXPECT_EQ(menu.at(1)->isChecked(), !s.textOnly && s.panels) << s.name;
+    EXPECT_EQ(menu.at(2)->isChecked(), s.textOnly) << s.name;
+  }
+
+  // The sign-off stores the record with the choice.
+  record.setPictureStyle(CUserData::kGallery);
+  ASSERT_EQ(frame->viewTextOnly(), 1);
+  ASSERT_EQ(frame->saveStatus(true), 1);
+  std::unique_ptr<CUserData> stored = server->manager()->getUser(frame->user()->id(), 0, nullptr);
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->getPicturesOff());
+  EXPECT_EQ(stored->getPictureStyle(), CUserData::kGallery);
+}
+
+TEST_F(TopicWindowTest, ADoorDraggedOntoTheToolbarBecomesTheTopicsButton) {
+  frame->resize(760, 560);
+  frame->show();
+  CMDIView* root = rootWindow();
+  ASSERT_TRUE(root);
+  QTest::qWait(50);
+  CGraphicView* picture = root->picture();
+  CTopicGraphic* news = nullptr;
+  for (CTopicGraphic* g : picture->positions()) {
+    if (g->hasHandle && frame->findLoadedConf(g->handle)->name().str() == "News") news = g;
+  }
+  ASSERT_TRUE(news);
+  TToolbar& toolbar = *frame->toolbarView();
+  int count = toolbar.buttonCount();
+  TGraphicButton* second = toolbar.buttonAt(1);
+  int x = news->left() + 10, y = news->top() - picture->scrollOffset() + 10;
+  int overX = second->left() + 2, overY = second->top() + 4;
+  vClientToScreen(&toolbar, overX, overY);
+  vScreenToClient(picture, overX, overY);
+  picture->mouseDown(x, y, 0);
+  picture->mouseMove(x + 4, y + 4, 0);
+  picture->mouseMove(overX, overY, 0);
+  picture->mouseUp(overX, overY, 0);
+
+  ASSERT_EQ(toolbar.buttonCount(), count + 1);
+  TGraphicButton* made = toolbar.buttonAt(1);
+  EXPECT_EQ(made->label().str(), "News");
+  EXPECT_EQ(made->command().str(), "OpenTopic(\"News\")");
+  EXPECT_EQ(toolbar.buttonAt(2), second);
+  EXPECT_EQ(frame->pauseCount(), 0) << "the drag gave the timer back";
+  QTest::qWait(50);
+  EXPECT_TRUE(windows_test::save(windows_test::shot(toolbar), "toolbar-topic-button.png"));
+}
+
+TEST_F(TopicWindowTest, ScreenshotsOfTheThreeEnvironments) {
+  addComments(*loaded("Lunch"), 2);
+  frame->resize(760, 600);
+  frame->show();
+  CMDIView* lunch = open("Lunch");
+  ASSERT_TRUE(lunch);
+  lunch->showNormal();
+  lunch->resize(620, 520);
+  struct Shot {
+    int (CTopView::*command)();
+    const char* file;
+  } shots[] = {
+      {&CTopView::viewPanels, "topic-environment-panels.png"},
+      {&CTopView::viewGallery, "topic-environment-gallery.png"},
+      {&CTopView::viewTextOnly, "topic-environment-textonly.png"},
+  };
+  for (const Shot& s : shots) {
+    ASSERT_EQ((frame.get()->*s.command)(), 1);
+    QTest::qWait(80);
+    EXPECT_TRUE(windows_test::save(windows_test::shot(*lunch), s.file)) << s.file;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <memory>
+#include <set>
 
 #include "platform/views/pictures/vbitmap.h"
 #include "platform/views/pictures/vdisplay.h"
@@ -149,6 +151,64 @@ TEST(StockIcons, TheFiveStockIconsLoadAndOthersDoNot) {
   for (int y = 4; y < 36 && !changed; ++y)
     for (int x = 4; x < 36 && !changed; ++x) changed = pixelAt(target, x, y) != 0xFFFFFF;
   EXPECT_TRUE(changed);
+}
+
+TEST(PortBrush, TheScreensColoursStaySolidAndOthersMixTwoOfThem) {
+  struct Case {
+    const char* name;
+    VColorRef colour;  // 0x00BBGGRR
+    bool solid;
+  };
+  const Case cases[] = {
+      {"light grey", 0xFFC0C0C0, true},  {"dark red", 0x00000080, true},     {"white", 0x00FFFFFF, true},
+      {"pale grey", 0x00E0E0E0, false},  {"pale yellow", 0x0080FFFF, false}, {"rose", 0x008080FF, false},
+      {"dusk blue", 0x00A06040, false},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<VBrush> brush = VBrush::screenBrush(c.colour);
+    ASSERT_TRUE(brush) << c.name;
+    EXPECT_EQ(brush->kind() == VBrush::kSolid, c.solid) << c.name;
+    if (c.solid) {
+      EXPECT_EQ(brush->colour(), c.colour & 0xFFFFFF) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(brush->pattern()) << c.name;
+    const QImage& dots = *brush->pattern();
+    ASSERT_EQ(dots.size(), QSize(8, 8)) << c.name;
+    std::set<QRgb> used;
+    int r = 0, g = 0, b = 0;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        QRgb p = dots.pixel(x, y);
+        used.insert(p & 0xFFFFFF);
+        r += qRed(p), g += qGreen(p), b += qBlue(p);
+      }
+    }
+    EXPECT_EQ(used.size(), 2u) << c.name << ": two of the screen's colours";
+    // Seen from afar the dots make the colour.
+    EXPECT_NEAR(r / 64, static_cast<int>(c.colour & 0xFF), 24) << c.name;
+    EXPECT_NEAR(g / 64, static_cast<int>((c.colour >> 8) & 0xFF), 24) << c.name;
+    EXPECT_NEAR(b / 64, static_cast<int>((c.colour >> 16) & 0xFF), 24) << c.name;
+  }
+}
+
+TEST(PortBrush, APatternIsTiledFromTheBrushOrigin) {
+  std::unique_ptr<VBrush> brush = VBrush::screenBrush(0x00E0E0E0);
+  ASSERT_EQ(brush->kind(), VBrush::kPattern);
+  auto fill = [&](VBitMap& target, int ox, int oy) {
+    VPort port(&target);
+    port.brush(brush.get());
+    port.brushOrigin(ox, oy);
+    port.fillRect(0, 0, 16, 16);
+  };
+  VBitMap plain(16, 16, false), moved(16, 16, false);
+  fill(plain, 0, 0);
+  fill(moved, 3, 13);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      ASSERT_EQ(pixelAt(moved, x, y), pixelAt(plain, (x + 8 - 3) % 8, (y + 16 - 13) % 8)) << x << ", " << y;
+    }
+  }
 }
 
 }  // namespace
