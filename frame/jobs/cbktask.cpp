@@ -58,14 +58,25 @@ void CBkTask::postedMessage(unsigned message, std::uintptr_t, std::intptr_t) {
 
 CBkIndexApp::CBkIndexApp(Conference& topic, std::int32_t comment, CTopView* owner, VObject* client,
                          ProgressMethod progress, bool yielding, int mode)
-    : CBkTask(owner, client, progress, yielding, mode), topic_(topic.clone()), comment_(comment) {
+    : CBkTask(owner, client, progress, yielding, mode), topic_(topic.clone()), comments_{comment} {
   percent_ = 0;
 }
 
 CBkIndexApp::~CBkIndexApp() = default;
 
+bool CBkIndexApp::join(const Conference& topic, std::int32_t comment) {
+  // Once posted, the step may already be reading the list. A handle is a
+  // topic's only on its own server.
+  if ((flags_ & kPosted) || !topic_ || topic_->manager() != topic.manager() || topic_->compareHandles(topic) != 0)
+    return false;
+  comments_.push_back(comment);
+  return true;
+}
+
 void CBkIndexApp::step() {
-  if (topic_) topic_->indexAppend(comment_, this, static_cast<ConfProgress>(&CBkTask::reportPercent));
+  // The store reports between its commits, never inside one, so the
+  // report's wait for an idle user holds no batch.
+  if (topic_) topic_->indexAppends(comments_, this, static_cast<ConfProgress>(&CBkTask::reportPercent));
 }
 
 CBkOneShot::CBkOneShot(ActionMethod action, CTopView* owner, VObject* client, ProgressMethod progress, bool yielding,

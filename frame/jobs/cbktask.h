@@ -1,7 +1,7 @@
 // CBkTask: a background job that does its work in one step, started by a
 // message it posts to itself, handing control back to the message loop at
 // each progress report; CBkOneShot calls one method of its client once;
-// CBkIndexApp adds the words of one new comment to its topic's word index;
+// CBkIndexApp adds the words of new comments of one topic to its word index;
 // CBkSetConfTemp recomputes the new-items state of a list of topics.
 #pragma once
 
@@ -76,12 +76,16 @@ class CBkIndexApp : public CBkTask {
               bool yielding, int mode);
   ~CBkIndexApp() override;
 
+  // Takes one more comment of its topic while it has not been posted: the
+  // comments of one job are indexed several to a commit. False when the
+  // topic is another or the job is under way.
+  bool join(const Conference& topic, std::int32_t comment);
   void step() override;
-  std::int32_t comment() const { return comment_; }
+  const std::vector<std::int32_t>& comments() const { return comments_; }
 
  private:
   std::unique_ptr<Conference> topic_;
-  std::int32_t comment_;
+  std::vector<std::int32_t> comments_;
 };
 
 class CBkOneShot : public CBkTask {

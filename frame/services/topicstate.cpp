@@ -111,6 +111,9 @@ void CTopView::addJob(CBkTask* job) {
 
 void CTopView::startIndexing(Conference* topic, std::int32_t comment) {
   if (!topic) return;
+  for (CBkTask* job : jobs_) {
+    if (job->isKindOf(CBkIndexApp::classRecord()) && static_cast<CBkIndexApp*>(job)->join(*topic, comment)) return;
+  }
   addJob(new CBkIndexApp(*topic, comment, this, this, CBkTask::progressMethod(&CTopView::taskProgress), true, 1));
   updateCaption();
 }

@@ -977,7 +977,9 @@ int SqliteEngine::beginBatch() {
   // Batches of all workstations pass one gate, and only then take their
   // files' write locks: no two batches can wait for each other. Those
   // waiting at the gate pass before a batch that did not wait, in short
-  // steps, so no workstation waits for more than the others' turns.
+  // steps, so no workstation waits for more than the others' turns; who has
+  // waited longer tries more often, so among the waiters the older ones
+  // tend to pass first.
   auto until = std::chrono::steady_clock::now() + kBusyWait;
   const std::int64_t waitAt = isamlock::waitRegion(isamlock::kGate);
   auto stopWaiting = [&] {
@@ -998,7 +1000,7 @@ int SqliteEngine::beginBatch() {
       stopWaiting();
       return in.fail(kIsamBusy, -1, 0, "another batch held the gate");
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(tries < 40 ? 250 : 1000));
+    std::this_thread::sleep_for(std::chrono::microseconds(tries < 40 ? 250 : 100));
   }
   stopWaiting();
   b.gate = true;

@@ -9,6 +9,7 @@
 #include "platform/views/core/vbyteorder.h"
 
 #include "platform/isam/isamsql.h"
+#include "platform/isam/sqlitevfs.h"
 
 SqlUse::~SqlUse() {
   if (stmt_) {
@@ -147,7 +148,7 @@ int exec(sqlite3* db, const std::string& sql) {
 int open(const std::string& path, sqlite3*& db) {
   db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+                           sqlitevfs::name());
   if (rc == SQLITE_OK) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_handler(db, waitForWriter, nullptr);

@@ -326,18 +326,35 @@ template <typename Change>
 int ConfFuncCtree::changeUnderStatus(std::int16_t logType, Change change) {
   TDatabase* db = store();
   if (!db || !manager_) return -1;
-  // The lock comes first: a batch never waits for a record lock.
-  std::unique_ptr<CStatus> status = readStatus();
-  if (!status) return -1;
+  // The batch comes first, and the status is only tried inside it: a
+  // status lock taken before the batch would be held while the batch waits
+  // for the others' commits, and every other change of the topic would
+  // wait behind both. A batch never waits for a record lock, so a status
+  // that another workstation holds is waited for with no batch open, and
+  // then the batch begins under its lock.
   int code = db->beginBatch();
+  if (code != 0) return code;
+  std::unique_ptr<CStatus> status = readStatus();
+  if (!status) {
+    bool held = db->getError() == dbErrLocked;
+    db->endBatch(false);
+    if (!held) return -1;
+    status = readStatus();
+    if (!status) return -1;
+    code = db->beginBatch();
+  }
   if (code == 0) {
     code = change(*db, *status);
     // Rewritten with its lock kept: another workstation reads the status
     // only once the commit is done.
     if (code == 0) code = db->replace(kTopicFile, recordKey('S'), kRecordKeyLength, *status);
     if (code == 0) code = manager_->logChange(number(), logType);
+    // Closed inside the batch, the status lock goes as the batch ends,
+    // right after its commit: whoever takes the batch gate next finds the
+    // status free.
+    db->endUpdate();
     int ended = db->endBatch(code == 0);
-    if (code == 0) code = ended;
+    return code == 0 ? ended : code;
   }
   db->endUpdate();
   return code;

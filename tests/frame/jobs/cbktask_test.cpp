@@ -1,8 +1,9 @@
 // Verifies the background jobs: one start message in a job's life, the
 // percent kept below 100 until the final report, the stop of each kind,
 // the yields of a report, a job without a client; the state-refresh job
-// skipping a topic a poll took away meanwhile; and a comment indexed by
-// its job once the timer posted it.
+// skipping a topic a poll took away meanwhile; a comment indexed by its
+// job once the timer posted it; the comments of one topic gathered in one
+// job until it is posted; and the job's reports holding no batch.
 #include "frame/jobs/cbktask.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "foundation/database/tdbctree.h"
+#include "foundation/tinteger.h"
 #include "foundation/tstring.h"
 #include "store/directory/tdirectory.h"
 #include "store/directory/tuser.h"
@@ -179,6 +182,83 @@ TEST_F(JobsOnFrame, ACommentAddedHereIsSearchableOnceItsIndexJobRan) {
   // The query is compiled again: the word is in the dictionary now.
   query = server->manager()->makeQuery(TString("T=~lentil~ K=I"));
   EXPECT_EQ(lunch->searchFirst(*query), number);
+}
+
+// Comments of one topic gather in its index job until the job is posted;
+// another topic's, and those that come once it is posted, get a job of
+// their own. Every comment is found by a search once the jobs ran.
+TEST_F(JobsOnFrame, CommentsOfATopicGatherInItsIndexJobUntilItIsPosted) {
+  struct Case {
+    Conference* topic;
+    const char* word;
+    bool postFirst;       // the jobs so far are posted before this one comes
+    std::size_t jobs;     // jobs afterwards
+  } cases[] = {
+      {lunch.get(), "lentil", false, 1},
+      {lunch.get(), "barley", false, 1},
+      {news.get(), "drizzle", false, 2},
+      {lunch.get(), "sorrel", false, 2},
+      {lunch.get(), "quinoa", true, 3},
+  };
+  std::vector<std::int32_t> numbers;
+  for (const Case& c : cases) {
+    numbers.push_back(addComment(*c.topic, (std::string("today: ") + c.word).c_str()));
+    ASSERT_GT(numbers.back(), 0) << c.word;
+    if (c.postFirst) {
+      for (CBkTask* job : frame->jobs()) job->post();
+    }
+    frame->startIndexing(loaded(*c.topic), numbers.back());
+    EXPECT_EQ(frame->jobs().size(), c.jobs) << c.word;
+  }
+  ASSERT_EQ(frame->jobs().size(), 3u);
+  EXPECT_EQ(static_cast<CBkIndexApp*>(frame->jobs()[0])->comments(),
+            (std::vector<std::int32_t>{numbers[0], numbers[1], numbers[3]}));
+  // The timer posts as many jobs at a time as its budget lets it.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    frame->timerTick();
+    return frame->jobs().empty();
+  }, 5000));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::unique_ptr<TString> query =
+        server->manager()->makeQuery(TString(std::string("T=~") + cases[i].word + "~ K=I"));
+    EXPECT_EQ(loaded(*cases[i].topic)->searchFirst(*query), numbers[i]) << cases[i].word;
+  }
+}
+
+// The index job yields at its reports, for as long as the user works; no
+// other workstation may wait for its batch meanwhile. Enough comments for
+// several commits, each report finding the batch gate free.
+TEST_F(JobsOnFrame, AnIndexJobsReportsLeaveTheStoreFreeForOthers) {
+  std::vector<std::int32_t> numbers;
+  for (int i = 0; i < 80; ++i) numbers.push_back(addComment(*lunch, ("comment number " + std::to_string(i)).c_str()));
+  TDbCtree other(VString((dir / "QORVCT.CFG").string()), nullptr);
+  ASSERT_EQ(other.getError(), 0);
+  struct Reports : public VObject {
+    void progress(CBkTask*, std::int32_t percent) {
+      percents.push_back(percent);
+      if (percent == 100) return;
+      // Another workstation's batch begins at once, or fails after waiting.
+      int code = store->beginBatch();
+      if (code == 0) store->endBatch(false);
+      codes.push_back(code);
+    }
+    TDbCtree* store = nullptr;
+    std::vector<int> percents;
+    std::vector<int> codes;
+  } reports;
+  reports.store = &other;
+  auto* job = new CBkIndexApp(*loaded(*lunch), numbers[0], frame.get(), &reports,
+                              CBkTask::progressMethod(&Reports::progress), true, CBkTask::kYieldOnce);
+  for (std::size_t i = 1; i < numbers.size(); ++i) ASSERT_TRUE(job->join(*lunch, numbers[i]));
+  job->post();
+  runPosted();
+  ASSERT_GE(reports.percents.size(), 3u) << "a report between commits, and the last";
+  EXPECT_EQ(reports.percents.back(), 100);
+  EXPECT_EQ(reports.codes, std::vector<int>(reports.codes.size(), 0)) << "the other workstation's batch began";
+  std::unique_ptr<TString> query = server->manager()->makeQuery(TString("T=~number~ K=I"));
+  std::unique_ptr<TSortedIntegerArray> found = lunch->search(*query);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->count(), static_cast<std::int32_t>(numbers.size())) << "every comment indexed";
 }
 
 // The state-refresh job holds its topics by handle: one that a poll inside

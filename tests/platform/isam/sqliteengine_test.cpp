@@ -1,8 +1,8 @@
 // Verifies the SQLite engine within one process: opening and creating a
 // database, keys and their orders, cursors that survive deletion, walks that
 // see every change made between two of their calls, fixed records, serial
-// numbers, batches, files by name, and the error numbers of each failure;
-// two instances stand for two workstations.
+// numbers, batches, files by name, the directory syncs of commits, and the
+// error numbers of each failure; two instances stand for two workstations.
 #include "platform/isam/sqliteengine.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 
 #include "platform/isam/ctifiledef.h"
 #include "platform/isam/sqlitefile.h"
+#include "platform/isam/sqlitevfs.h"
 #include "tests/platform/isam/isamtestdir.h"
 
 namespace {
@@ -638,6 +639,35 @@ TEST_F(SqliteEngineTest, BatchCommitsWholeOrNothing) {
   EXPECT_EQ(engine.commitBatch(), kIsamBadBatch);
   EXPECT_EQ(engine.recordCount(kLog), 1);
   EXPECT_EQ(engine.commitBatch(), kIsamBadBatch);  // no batch open
+}
+
+// A commit's journal must be named durably before a page of its file is
+// overwritten: a lone commit syncs the directory for its journal; a batch
+// syncs it once for its super-journal, made after every file's journal,
+// and once more as it deletes it to commit, however many files it spans.
+TEST_F(SqliteEngineTest, CommitsSyncTheDirectoryForTheJournalsTheyMade) {
+  struct Case {
+    const char* what;
+    std::function<int()> commit;
+    std::uint64_t syncs;
+  } cases[] = {
+      {"a lone commit", [&] { return engine.addRecord(kLog, std::string(10, 'L')); }, 1},
+      {"a batch over three files",
+       [&] {
+         int rc = engine.beginBatch();
+         if (!rc) rc = engine.addVRecord(kTopics, vBigEndian(7) + "S");
+         if (!rc) rc = engine.addRecord(kLog, std::string(10, 'L'));
+         if (!rc) rc = engine.addVRecord(kQueue, vBigEndian(0) + "event");
+         return rc ? rc : engine.commitBatch();
+       },
+       2},
+  };
+  ASSERT_NE(sqlitevfs::name(), nullptr);
+  for (const Case& c : cases) {
+    std::uint64_t before = sqlitevfs::directorySyncs();
+    ASSERT_EQ(c.commit(), 0) << c.what;
+    EXPECT_EQ(sqlitevfs::directorySyncs() - before, c.syncs) << c.what;
+  }
 }
 
 TEST_F(SqliteEngineTest, ErrorNumbersOfTheOrdinaryFailures) {

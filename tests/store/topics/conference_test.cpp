@@ -64,6 +64,12 @@ class ConferenceStore : public ::testing::Test {
     Workstation ws;
     std::unique_ptr<TDbCtree> store;
   };
+  // Another workstation holding topic 42's status.
+  struct StatusHolder : Other {
+    explicit StatusHolder(TestDatabase& db) : Other(db), topic(ws.openTopic(42)), status(topic->readStatus()) {}
+    std::unique_ptr<ConfFuncCtree> topic;
+    std::unique_ptr<CStatus> status;
+  };
   std::size_t logged(std::int16_t type) { return ws_.manager.countStored(type, 42); }
 
   TestClock clock_{1'000'000};
@@ -373,10 +379,8 @@ TEST_F(ConferenceStore, AFailureBetweenTheStepsLeavesNothingOfTheComment) {
 
 TEST_F(ConferenceStore, AUserWhoStopsWaitingForTheStatusLockGetsNoNumber) {
   add("one");
-  Other other(db_);
-  std::unique_ptr<ConfFuncCtree> theirs = other.ws.openTopic(42);
-  std::unique_ptr<CStatus> held = theirs->readStatus();
-  ASSERT_NE(held, nullptr);
+  StatusHolder other(db_);
+  ASSERT_NE(other.status, nullptr);
   std::uint32_t seconds = 0;
   TDbCtree::setLockWait([&seconds] { return seconds += 4; }, [] {});
   db_.boxes().answer(IDNO);
@@ -388,6 +392,31 @@ TEST_F(ConferenceStore, AUserWhoStopsWaitingForTheStatusLockGetsNoNumber) {
   EXPECT_EQ(ws_.manager.storedEvents().size(), 1u);
   other.store->endUpdate();
   EXPECT_EQ(add("after"), 2);
+}
+
+// A comment whose topic's status another workstation holds waits for it
+// with no batch open: meanwhile that workstation can commit a batch of its
+// own; once it lets the status go, the comment gets the next number.
+TEST_F(ConferenceStore, AnAddWaitsForAHeldStatusWithNoBatchOpen) {
+  add("one");
+  StatusHolder other(db_);
+  ASSERT_NE(other.status, nullptr);
+  int pauses = 0, theirBatch = -1;
+  TDbCtree::setLockWait(nullptr, [&] {
+    if (++pauses == 1) {
+      theirBatch = other.store->beginBatch();
+      if (theirBatch == 0) theirBatch = other.store->endBatch(true);
+    }
+    if (pauses == 3) other.store->endUpdate();
+  });
+  EXPECT_EQ(add("waited"), 2);
+  TDbCtree::setLockWait(nullptr, nullptr);
+  EXPECT_EQ(theirBatch, 0) << "the batch gate was free while the add waited";
+  EXPECT_EQ(pauses, 3) << "it waited until the status was let go";
+  EXPECT_EQ(db_.store().lockLevel(), 0);
+  EXPECT_NE(other.topic->readStatus(), nullptr) << "the status is free after the add";
+  other.store->endUpdate();
+  EXPECT_EQ(topic_->getStatus()->highestNumber, 2);
 }
 
 TEST_F(ConferenceStore, DeletingACommentDisposesOfItsObjectsStreams) {
