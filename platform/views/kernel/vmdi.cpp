@@ -8,10 +8,15 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMoveEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOptionTitleBar>
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/views/kernel/vkeys.h"
@@ -20,6 +25,68 @@
 #include "platform/views/kernel/vtext.h"
 
 namespace {
+
+// The property that marks a child's caption as flashed.
+constexpr const char* kFlashed = "vCaptionFlashed";
+
+// The classic caption of a child window: one solid bar, the active one
+// navy with white text, the others white with black text, each the other
+// way round while flashed; the rest of the window keeps the application's
+// style. The gradient of the modern styles is not the classic look.
+class CaptionStyle : public QProxyStyle {
+ public:
+  CaptionStyle() : QProxyStyle(QStyleFactory::create("Fusion")), flat_(QStyleFactory::create("Windows")) {}
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option);
+    if (control != CC_TitleBar || !bar || !flat_) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    bool active = bar->titleBarState & State_Active;
+    if (widget && widget->property(kFlashed).toBool()) active = !active;
+    const QColor caption = active ? QColor(0, 0, 128) : QColor(255, 255, 255);
+    QStyleOptionTitleBar classic(*bar);
+    // The flat style fills from Highlight to Base: the same colour makes
+    // the bar solid.
+    classic.palette.setColor(QPalette::Highlight, caption);
+    classic.palette.setColor(QPalette::Base, caption);
+    classic.palette.setColor(QPalette::HighlightedText, active ? QColor(255, 255, 255) : QColor(0, 0, 0));
+    // A child without an icon of its own shows the control-menu box rather
+    // than the frame's icon or the toolkit's logo.
+    bool box = widget && !widget->testAttribute(Qt::WA_SetWindowIcon);
+    if (box) classic.subControls &= ~SC_TitleBarSysMenu;
+    flat_->drawComplexControl(CC_TitleBar, &classic, painter, widget);
+    if (box && (bar->subControls & SC_TitleBarSysMenu)) drawMenuBox(classic, painter, widget);
+  }
+
+ private:
+  // A raised grey box with a short bar across its middle.
+  void drawMenuBox(const QStyleOptionTitleBar& bar, QPainter* painter, const QWidget* widget) const {
+    QRect r = flat_->subControlRect(CC_TitleBar, &bar, SC_TitleBarSysMenu, widget);
+    if (!r.isValid()) return;
+    painter->fillRect(r, QColor(192, 192, 192));
+    painter->setPen(QColor(255, 255, 255));
+    painter->drawLine(r.topLeft(), r.topRight());
+    painter->drawLine(r.topLeft(), r.bottomLeft());
+    painter->setPen(QColor(128, 128, 128));
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->drawLine(r.topRight(), r.bottomRight());
+    int w = std::max(4, r.width() / 2), h = std::max(2, r.height() / 8);
+    QRect dash(r.center().x() - w / 2, r.center().y() - h / 2, w, h);
+    painter->fillRect(dash.translated(1, 1), QColor(0, 0, 0));
+    painter->fillRect(dash, QColor(255, 255, 255));
+  }
+
+  std::unique_ptr<QStyle> flat_;
+};
+
+// Made once and kept: a style must outlive every widget that uses it.
+QStyle* captionStyle() {
+  static QStyle* style = new CaptionStyle;
+  return style;
+}
 
 class FrameWidget : public QMainWindow {
  public:
@@ -78,7 +145,7 @@ class ChildClient : public QWidget {
 
 class ChildWidget : public QMdiSubWindow {
  public:
-  explicit ChildWidget(VMdiView* owner) : owner_(owner) {}
+  explicit ChildWidget(VMdiView* owner) : owner_(owner) { setStyle(captionStyle()); }
 
  protected:
   void closeEvent(QCloseEvent* event) override {
@@ -335,17 +402,10 @@ void VMdiView::showNormal() {
 
 void VMdiView::flash(bool invert) {
   flashed_ = invert && !flashed_;
-  QWidget* sub = widget();
-  if (!sub) return;
-  // The caption takes the other look's colour while flashed.
-  QPalette palette = sub->parentWidget() ? sub->parentWidget()->palette() : QApplication::palette();
-  if (flashed_) {
-    bool active = client_ && client_->activeChild() == this;
-    QColor other = active ? palette.color(QPalette::Dark) : palette.color(QPalette::Active, QPalette::Highlight);
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, QPalette::Highlight, other);
+  if (QWidget* sub = widget()) {
+    sub->setProperty(kFlashed, flashed_);
+    sub->update();
   }
-  sub->setPalette(palette);
-  sub->update();
 }
 
 void VMdiView::closeBox() {

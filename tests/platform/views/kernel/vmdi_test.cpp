@@ -7,7 +7,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
 #include <QTest>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,40 @@ TEST_F(MdiTest, ArrangeIconsLinesUpTheMinimisedChildrenAlongTheBottom) {
   EXPECT_EQ(third.bottom() + 1, bottom);
   EXPECT_EQ(first.x(), 0);
   EXPECT_EQ(third.x(), first.width());
+}
+
+// The caption's colour across its width, left of the buttons: one colour
+// when the bar is solid.
+std::set<QRgb> captionColours(VMdiView& child) {
+  QWidget* sub = child.widget();
+  QImage image = sub->grab().toImage();
+  int y = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) / 2;
+  std::set<QRgb> colours;
+  // Right of the title's text, left of the buttons.
+  for (int x = image.width() / 2; x < image.width() - 80; ++x) colours.insert(image.pixel(x, y) & 0xFFFFFF);
+  return colours;
+}
+
+TEST_F(MdiTest, CaptionsAreSolidNavyWhenActiveWhiteOtherwiseAndFlashedTheOtherWay) {
+  openThree();
+  for (VMdiView* child : client().children()) child->widget()->resize(400, 200);
+  VMdiView* active = client().children()[1];
+  client().activate(active);
+  QTest::qWait(20);
+  const QRgb navy = 0x000080, white = 0xFFFFFF;
+  struct Case {
+    const char* name;
+    VMdiView* child;
+    bool flashed;
+    QRgb caption;
+  };
+  for (Case c : {Case{"active", active, false, navy}, Case{"inactive", client().children()[0], false, white},
+                 Case{"active flashed", active, true, white},
+                 Case{"inactive flashed", client().children()[2], true, navy}}) {
+    c.child->flash(c.flashed);
+    EXPECT_EQ(captionColours(*c.child), std::set<QRgb>{c.caption}) << c.name;
+    c.child->flash(false);
+  }
 }
 
 TEST_F(MdiTest, ActiveChildStaysWhileAModelessDialogIsActive) {
