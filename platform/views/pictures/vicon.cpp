@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QWidget>
 #include <QIcon>
 #include <QPixmap>
@@ -44,13 +45,28 @@ bool VIcon::loadPicture(const char* name) {
   return true;
 }
 
+namespace {
+
+// The window that shows the icon: an MDI child has its own, which its
+// caption and its minimised form show; any other widget gives its top level.
+QWidget* iconHolder(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w)) return w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void vSetWindowIcon(VWindow& window, const VBitMap& picture) {
-  if (!window.widget() || !picture.image() || picture.image()->isNull()) return;
-  window.widget()->window()->setWindowIcon(QIcon(QPixmap::fromImage(*picture.image())));
+  QWidget* holder = iconHolder(window.widget());
+  if (!holder || !picture.image() || picture.image()->isNull()) return;
+  holder->setWindowIcon(QIcon(QPixmap::fromImage(*picture.image())));
 }
 
 void vSetWindowIcon(VWindow& window, const VIcon& icon) {
-  if (window.widget() && icon.icon()) window.widget()->window()->setWindowIcon(*icon.icon());
+  QWidget* holder = iconHolder(window.widget());
+  if (holder && icon.icon()) holder->setWindowIcon(*icon.icon());
 }
 
 bool VIcon::draw(VPort& port, int x, int y) const {

@@ -17,6 +17,8 @@
 #include "platform/views/kernel/vkeys.h"
 #include "platform/views/kernel/vmdi.h"
 #include "platform/views/kernel/vtext.h"
+#include "platform/views/pictures/vbitmap.h"
+#include "platform/views/pictures/vicon.h"
 #include "platform/win/winstring.h"
 
 namespace {
@@ -237,6 +239,17 @@ TEST_F(MdiTest, CloseBoxAsksTheChildAndDeletesItAfterTheEvent) {
   ASSERT_EQ(client().children().size(), 1u);
   EXPECT_EQ(client().children()[0]->title().str(), "Keeps");
   EXPECT_EQ(log, (std::vector<std::string>{"asked Keeps", "asked Goes", "deleted Goes"}));
+}
+
+TEST_F(MdiTest, AChildsIconIsItsOwnAndLeavesTheFramesAlone) {
+  VBitMap frameIcon(16, 16, false), childIcon(16, 16, false);
+  vSetWindowIcon(*frame_, frameIcon);
+  const qint64 frameKey = frame_->widget()->windowIcon().cacheKey();
+  auto* child = new Child(frame_.get(), "Alpha", log_);
+  vSetWindowIcon(*child, childIcon);
+  EXPECT_TRUE(child->widget()->testAttribute(Qt::WA_SetWindowIcon));
+  EXPECT_FALSE(child->widget()->windowIcon().isNull());
+  EXPECT_EQ(frame_->widget()->windowIcon().cacheKey(), frameKey);
 }
 
 // A frame whose close query answers from a flag.
