@@ -345,20 +345,19 @@ bool VPort::copyBitmap(const VBitMap& source, int x, int y) {
 bool VPort::stretchBitmap(const VBitMap& source, int sx, int sy, int sw, int sh, int x, int y, int width,
                           int height, std::uint32_t rop) {
   if (!source.image()) return false;
-  QImage image = source.image()->convertToFormat(QImage::Format_RGB32);
-  Scope painter(*this);
-  if (!painter) return false;
-  painter->save();
-  painter->setCompositionMode(copyMode(rop));
-  painter->drawImage(QRect(x, y, width, height), image, QRect(sx, sy, sw, sh));
-  painter->restore();
-  return true;
+  return drawScaled(source.image()->convertToFormat(QImage::Format_RGB32), sx, sy, sw, sh, x, y, width, height,
+                    rop);
 }
 
 bool VPort::stretchDIBits(int x, int y, int width, int height, int sx, int sy, int sw, int sh,
                           const std::uint8_t* block, std::size_t size, std::uint32_t rop) {
   QImage image = vDibToImage(block, size);
   if (image.isNull()) return false;
+  return drawScaled(image, sx, sy, sw, sh, x, y, width, height, rop);
+}
+
+bool VPort::drawScaled(const QImage& image, int sx, int sy, int sw, int sh, int x, int y, int width, int height,
+                       std::uint32_t rop) {
   Scope painter(*this);
   if (!painter) return false;
   painter->save();

@@ -133,6 +133,9 @@ class VPort : public VObject {
   };
   class Scope;
   void apply(QPainter& painter) const;
+  // Draws a part of the image scaled into the rectangle with a copy operation.
+  bool drawScaled(const QImage& image, int sx, int sy, int sw, int sh, int x, int y, int width, int height,
+                  std::uint32_t rop);
   // Sets one field of the state, applies it to an open painter and hands
   // back the old value.
   template <typename T>
