@@ -1,6 +1,8 @@
 // The SQL of the SQLite engine, in one place. {s} stands for the schema of
-// the data file ("main", or the name it is attached under in a batch), {k}
-// for a key's column; values are always bound, never pasted.
+// the data file ("main", or the name it is attached under in a batch), {p}
+// for the prefix of its tables (empty in a file of its own, the file's name
+// and a slash in the database's records file), {k} for a key's column;
+// values are always bound, never pasted.
 #pragma once
 
 namespace isamsql {
@@ -8,52 +10,53 @@ namespace isamsql {
 // One data file: a row per record, a column per key, the serial counter and
 // the file's layout in meta.
 inline constexpr char kHasMeta[] =
-    "SELECT count(*) FROM {s}.sqlite_master WHERE type = 'table' AND name = 'meta'";
-inline constexpr char kCreateMeta[] = "CREATE TABLE {s}.meta(name TEXT PRIMARY KEY, value)";
+    "SELECT count(*) FROM {s}.sqlite_master WHERE type = 'table' AND name = '{p}meta'";
+inline constexpr char kCreateMeta[] = "CREATE TABLE {s}.\"{p}meta\"(name TEXT PRIMARY KEY, value)";
 inline constexpr char kCreateRec[] =
-    "CREATE TABLE {s}.{t}(id INTEGER PRIMARY KEY, body BLOB NOT NULL{keydefs})";
-inline constexpr char kCreateIndex[] = "CREATE {unique}INDEX {s}.{t}_{k} ON {t}({k})";
-inline constexpr char kPutMeta[] = "INSERT OR REPLACE INTO {s}.meta(name, value) VALUES(?1, ?2)";
-inline constexpr char kGetMeta[] = "SELECT value FROM {s}.meta WHERE name = ?1";
+    "CREATE TABLE {s}.\"{p}{t}\"(id INTEGER PRIMARY KEY, body BLOB NOT NULL{keydefs})";
+inline constexpr char kCreateIndex[] = "CREATE {unique}INDEX {s}.\"{p}{t}_{k}\" ON \"{p}{t}\"({k})";
+inline constexpr char kPutMeta[] = "INSERT OR REPLACE INTO {s}.\"{p}meta\"(name, value) VALUES(?1, ?2)";
+inline constexpr char kGetMeta[] = "SELECT value FROM {s}.\"{p}meta\" WHERE name = ?1";
 
 // Records.
-inline constexpr char kById[] = "SELECT body FROM {s}.rec WHERE id = ?1";
+inline constexpr char kById[] = "SELECT body FROM {s}.\"{p}rec\" WHERE id = ?1";
 // The records after ?1 in physical order, at most ?2 of them.
 inline constexpr char kPhysicalNext[] =
-    "SELECT id, body FROM {s}.rec WHERE id > ?1 ORDER BY id LIMIT ?2";
-inline constexpr char kInsert[] = "INSERT INTO {s}.{t}(id, body{keycolumns}) VALUES(?1, ?2{keyparams})";
-inline constexpr char kUpdate[] = "UPDATE {s}.rec SET body = ?2{keyassign} WHERE id = ?1";
-inline constexpr char kDelete[] = "DELETE FROM {s}.rec WHERE id = ?1";
-inline constexpr char kMaxId[] = "SELECT max(id) FROM {s}.rec";
-inline constexpr char kCount[] = "SELECT count(*) FROM {s}.rec";
-inline constexpr char kAllRecords[] = "SELECT id, body FROM {s}.rec ORDER BY id";
-inline constexpr char kGetSerial[] = "SELECT value FROM {s}.meta WHERE name = 'serial'";
-inline constexpr char kSetSerial[] = "UPDATE {s}.meta SET value = ?1 WHERE name = 'serial'";
+    "SELECT id, body FROM {s}.\"{p}rec\" WHERE id > ?1 ORDER BY id LIMIT ?2";
+inline constexpr char kInsert[] = "INSERT INTO {s}.\"{p}{t}\"(id, body{keycolumns}) VALUES(?1, ?2{keyparams})";
+inline constexpr char kUpdate[] = "UPDATE {s}.\"{p}rec\" SET body = ?2{keyassign} WHERE id = ?1";
+inline constexpr char kDelete[] = "DELETE FROM {s}.\"{p}rec\" WHERE id = ?1";
+inline constexpr char kMaxId[] = "SELECT max(id) FROM {s}.\"{p}rec\"";
+inline constexpr char kCount[] = "SELECT count(*) FROM {s}.\"{p}rec\"";
+inline constexpr char kAllRecords[] = "SELECT id, body FROM {s}.\"{p}rec\" ORDER BY id";
+inline constexpr char kGetSerial[] = "SELECT value FROM {s}.\"{p}meta\" WHERE name = 'serial'";
+inline constexpr char kSetSerial[] = "UPDATE {s}.\"{p}meta\" SET value = ?1 WHERE name = 'serial'";
 // Changes nothing, but takes the file's write lock.
-inline constexpr char kTouch[] = "UPDATE {s}.meta SET value = value WHERE name = 'lock'";
+inline constexpr char kTouch[] = "UPDATE {s}.\"{p}meta\" SET value = value WHERE name = 'lock'";
 
 // Key orders. A record's place in a key's order is its key value, then its id.
-inline constexpr char kExact[] = "SELECT id, body FROM {s}.rec WHERE {k} = ?1 ORDER BY id LIMIT 1";
+inline constexpr char kExact[] = "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} = ?1 ORDER BY id LIMIT 1";
 inline constexpr char kFrom[] =
-    "SELECT id, body, {k} FROM {s}.rec WHERE {k} >= ?1 ORDER BY {k}, id LIMIT 1";
+    "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} >= ?1 ORDER BY {k}, id LIMIT 1";
 // The records after a place in the order, at most the last parameter of them.
 inline constexpr char kSameAfter[] =
-    "SELECT id, body, {k} FROM {s}.rec WHERE {k} = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
+    "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
 inline constexpr char kAfter[] =
-    "SELECT id, body, {k} FROM {s}.rec WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+    "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
 // The same without the keys, which cost SQLite as much again as the ids.
 inline constexpr char kSameAfterBodies[] =
-    "SELECT id, body FROM {s}.rec WHERE {k} = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
+    "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
 inline constexpr char kAfterBodies[] =
-    "SELECT id, body FROM {s}.rec WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
-inline constexpr char kKeyOf[] = "SELECT {k} FROM {s}.rec WHERE id = ?1";
-inline constexpr char kKeyFrom[] = "SELECT {k} FROM {s}.rec WHERE {k} >= ?1 ORDER BY {k} LIMIT 1";
+    "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+inline constexpr char kKeyOf[] = "SELECT {k} FROM {s}.\"{p}rec\" WHERE id = ?1";
+inline constexpr char kKeyFrom[] = "SELECT {k} FROM {s}.\"{p}rec\" WHERE {k} >= ?1 ORDER BY {k} LIMIT 1";
 inline constexpr char kKeyAtOrBelow[] =
-    "SELECT {k} FROM {s}.rec WHERE {k} <= ?1 ORDER BY {k} DESC LIMIT 1";
+    "SELECT {k} FROM {s}.\"{p}rec\" WHERE {k} <= ?1 ORDER BY {k} DESC LIMIT 1";
 
 // Rebuilding a file's keys.
-inline constexpr char kDropRec[] = "DROP TABLE {s}.rec";
-inline constexpr char kRenameNew[] = "ALTER TABLE {s}.rec_new RENAME TO rec";
+inline constexpr char kDropRec[] = "DROP TABLE {s}.\"{p}rec\"";
+inline constexpr char kDropMeta[] = "DROP TABLE {s}.\"{p}meta\"";
+inline constexpr char kRenameNew[] = "ALTER TABLE {s}.\"{p}rec_new\" RENAME TO \"{p}rec\"";
 
 // Transactions.
 inline constexpr char kBeginImmediate[] = "BEGIN IMMEDIATE";

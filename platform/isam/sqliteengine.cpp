@@ -1,10 +1,12 @@
 // The SQLite record engine.
 //
-// Each instance opens its own connection per data file, so instances behave
-// like separate workstations. A call outside a batch is one transaction on
-// that connection; a batch runs on one more connection whose main database
-// is the database's marker file, with the files it touches attached, so
-// SQLite commits them together. Record locks never touch SQLite: they are
+// Each instance opens its own connections (one to the records file, one per
+// data file that is a file of its own), so instances behave like separate
+// workstations. A call outside a batch is one transaction on its file's
+// connection; a batch runs on one more connection whose main database is
+// the database's marker file, with the files it touches attached, so SQLite
+// commits them together: with every data file in the records file, that is
+// one SQLite file and its journal, and no super-journal. Record locks never touch SQLite: they are
 // byte-range locks in lock files and never wait.
 #include "platform/isam/sqliteengine.h"
 
@@ -234,6 +236,8 @@ int SqliteEngine::openDatabase(std::string_view parameterFile) {
     return in.fail(rc, -1, sysIo, detail);
   in.dir = directoryOf(path);
   in.dirFd = ::open(in.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::string records = in.dir + "/" + kRecordsName;
+  if (::access(records.c_str(), F_OK) == 0) in.records = records;
   in.sizeTables(config.files);
   if (!isamlock::selfTest(in.dir + "/" + kEngineLockName, sysIo)) {
     int rc = in.fail(kIsamLocksUnsupported, 0, sysIo, "byte-range locks don't work here");
@@ -259,10 +263,23 @@ int SqliteEngine::openDatabase(std::string_view parameterFile) {
 
 namespace {
 
+int createdFailure(sqlite3* db, int rc, const std::string& path, int& sysIo, std::string& detail) {
+  sysIo = db ? sqlite3_system_errno(db) : 0;
+  detail = path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  return (rc & 0xFF) == SQLITE_BUSY     ? kIsamBusy
+         : (rc & 0xFF) == SQLITE_NOTADB ? kIsamFileExists
+                                        : kIsamWriteFailed;
+}
+
 // Creates one data file unless it exists; `existed` tells which. A file left
-// empty by a creator that died gets its tables now.
+// empty by a creator that died gets its tables now. Given the records file's
+// connection, the file is made as tables in it under `prefix`.
 int createOne(const std::string& path, const IsamFileLayout& layout, bool& existed,
-              int& sysIo, std::string& detail) {
+              int& sysIo, std::string& detail, sqlite3* records = nullptr, const std::string& prefix = {}) {
+  if (records) {
+    int rc = sqlitefile::ensureSchema(records, layout, existed, prefix);
+    return rc == SQLITE_OK ? 0 : createdFailure(records, rc, path, sysIo, detail);
+  }
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 && errno != EEXIST) {
     sysIo = errno;
@@ -273,17 +290,12 @@ int createOne(const std::string& path, const IsamFileLayout& layout, bool& exist
   sqlite3* db = nullptr;
   int rc = sqlitefile::open(path, db);
   if (rc == SQLITE_OK) rc = sqlitefile::ensureSchema(db, layout, existed);
-  int error = 0;
-  if (rc != SQLITE_OK) {
-    sysIo = db ? sqlite3_system_errno(db) : 0;
-    detail = path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    error = (rc & 0xFF) == SQLITE_BUSY ? kIsamBusy
-            : (rc & 0xFF) == SQLITE_NOTADB ? kIsamFileExists
-                                           : kIsamWriteFailed;
-  }
+  int error = rc == SQLITE_OK ? 0 : createdFailure(db, rc, path, sysIo, detail);
   sqlite3_close_v2(db);
   return error;
 }
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 }  // namespace
 
@@ -304,10 +316,25 @@ int SqliteEngine::createDatabase(std::string_view parameterFile) {
   for (const auto& e : config.entries)
     if (e.layout.kind != IsamFileLayout::kMarker) order.push_back(&e);
   order.push_back(&config.entries.front());
+  // A database begun with a file for each data file is completed so; any
+  // other keeps its data files in the records file, the marker apart.
+  std::string records = dir + "/" + kRecordsName;
+  bool apart = filesApart_ && !exists(records);
+  for (const auto* e : order) apart = apart || (!exists(records) && exists(dir + "/" + diskName(e->name)));
+  Inst scratch;
+  if (!apart) {
+    int fd = ::open(records.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return in.fail(errno == ENOENT || errno == ENOTDIR ? kIsamReadFailed : kIsamWriteFailed, -1, errno, records);
+    ::close(fd);
+    scratch.dir = dir;
+    scratch.records = records;
+    if (int rc = scratch.openRecords()) return in.fail(rc, -1, scratch.report.sysIo, scratch.report.detail);
+  }
   for (const auto* e : order) {
     bool existed = false;
     std::string file = dir + "/" + diskName(e->name);
-    if (int rc = createOne(file, e->layout, existed, sysIo, detail))
+    std::string prefix = e == order.back() || exists(file) ? std::string() : scratch.recordsPrefix(file);
+    if (int rc = createOne(file, e->layout, existed, sysIo, detail, prefix.empty() ? nullptr : scratch.recordsDb, prefix))
       return in.fail(rc, e->number, sysIo, detail);
   }
   return 0;
@@ -324,10 +351,12 @@ int SqliteEngine::closeSession() {
   while (!in.files.empty()) in.closeData(*in.files.back());
   in.parked.clear();
   in.lockFiles.clear();
-  for (auto& [path, a] : in.batch.attached) a.sql.reset();
+  for (auto& [path, a] : in.batch.attached) a.sql.clear();
   in.batch.attached.clear();
   if (in.batch.db) sqlite3_close_v2(in.batch.db);
   in.batch = Inst::Batch{};
+  in.closeRecords();
+  in.records.clear();
   in.entries.assign(in.maxFiles, LockEntry{});
   in.engineLock.reset();
   in.openRefs.clear();
@@ -851,10 +880,15 @@ int SqliteEngine::createFiles(const TCtIFileDef& def, std::string_view dataExten
     return in.fail(kIsamBadArgument, -1, 0, "the definition describes no data file");
   if (in.directoryGone()) return in.fail(kIsamReadFailed, -1, ENOENT);
   std::string path = in.resolve(std::string(def.name) + std::string(dataExtension));
+  std::string prefix = exists(path) ? std::string() : in.recordsPrefix(path);
+  if (!prefix.empty()) {
+    if (int rc = in.recordsBusy(-1)) return rc;
+    if (int rc = in.openRecords()) return rc;
+  }
   bool existed = false;
   int sysIo = 0;
   std::string detail;
-  if (int rc = createOne(path, layout, existed, sysIo, detail))
+  if (int rc = createOne(path, layout, existed, sysIo, detail, prefix.empty() ? nullptr : in.recordsDb, prefix))
     return in.fail(rc, -1, sysIo, detail);
   return existed ? in.fail(kIsamFileExists, -1, EEXIST, path) : 0;
 }
@@ -887,20 +921,28 @@ int SqliteEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExte
   if (in.batch.inTxn && in.batch.attached.count(path))
     return in.fail(kIsamBadBatch, -1, 0, "rebuild inside the batch that touched the file");
   in.detach(path);
-  if (::access(path.c_str(), F_OK) != 0)
-    return in.fail(in.directoryGone() ? kIsamReadFailed : kIsamFileOpenFailed, -1, errno, path);
+  std::string prefix;
+  if (::access(path.c_str(), F_OK) != 0) {
+    int err = errno;
+    prefix = err == ENOENT ? in.recordsPrefix(path) : std::string();
+    bool has = false;
+    if (!prefix.empty() && in.recordsBusy(-1)) return in.report.error;
+    if (!prefix.empty() && in.openRecords()) return in.report.error;
+    if (prefix.empty() || sqlitefile::hasTables(in.recordsDb, prefix, has) != SQLITE_OK || !has)
+      return in.fail(in.directoryGone() ? kIsamReadFailed : kIsamFileOpenFailed, -1, err, path);
+  }
   if (int rc = in.acquireOpen(path, true, -1)) return rc;
-  sqlite3* db = nullptr;
-  int rc = sqlitefile::open(path, db);
+  sqlite3* db = prefix.empty() ? nullptr : in.recordsDb;
+  int rc = prefix.empty() ? sqlitefile::open(path, db) : SQLITE_OK;
   if (rc == SQLITE_OK) rc = sqlitefile::exec(db, isamsql::kBeginImmediate);
-  if (rc == SQLITE_OK) rc = sqlitefile::rekey(db, layout);
+  if (rc == SQLITE_OK) rc = sqlitefile::rekey(db, layout, prefix);
   if (rc == SQLITE_OK) rc = sqlitefile::exec(db, isamsql::kCommit);
   int error = 0;
   if (rc != SQLITE_OK) {
     error = in.sqlFail(db, rc, -1);
     if (db && !sqlite3_get_autocommit(db)) sqlitefile::exec(db, isamsql::kRollback);
   }
-  sqlite3_close_v2(db);
+  if (prefix.empty()) sqlite3_close_v2(db);
   in.releaseOpen(path);
   if (error) in.fail(error, -1, in.report.sysIo, in.report.detail);
   return error;
@@ -922,7 +964,7 @@ int SqliteEngine::deleteDataFile(int dataFile) {
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (f->listed) return in.fail(kIsamBadArgument, dataFile, 0, "a file of the parameter file");
-  auto a = in.batch.attached.find(f->path);
+  auto a = in.batch.attached.find(f->file);
   if (a != in.batch.attached.end() && a->second.touched && in.batch.inTxn)
     return in.fail(kIsamBadBatch, dataFile, 0, "delete inside the batch that touched the file");
   // Exclusive for the moment of deletion: refused while anyone else has it open.
@@ -933,9 +975,24 @@ int SqliteEngine::deleteDataFile(int dataFile) {
       return in.fail(kIsamFileLocked, dataFile, rc == EAGAIN ? 0 : rc, "open elsewhere");
     ref.exclusive = true;
   }
-  in.detach(f->path);
   std::string path = f->path;
   in.releaseLocks(*f);
+  if (f->sharedDb) {
+    if (a != in.batch.attached.end()) a->second.sql.erase(f->prefix);
+    f->own.reset();
+    sqlite3* db = f->db;
+    f->db = nullptr;
+    int rc = sqlitefile::exec(db, isamsql::kBeginImmediate);
+    if (rc == SQLITE_OK) rc = sqlitefile::dropTables(db, "main", f->prefix);
+    if (rc == SQLITE_OK) rc = sqlitefile::exec(db, isamsql::kCommit);
+    int error = rc == SQLITE_OK ? 0 : in.sqlFail(db, rc, dataFile);
+    if (error && !sqlite3_get_autocommit(db)) sqlitefile::exec(db, isamsql::kRollback);
+    IsamReport failed = in.report;
+    in.closeData(*f);
+    if (error) in.report = failed;
+    return error;
+  }
+  in.detach(f->path);
   f->own.reset();
   sqlite3_close_v2(f->db);
   f->db = nullptr;

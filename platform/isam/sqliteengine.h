@@ -1,5 +1,7 @@
-// The record engine over SQLite: one SQLite file per engine data file in the
-// database directory, record locks in lock files, batches over attached files.
+// The record engine over SQLite: the data files of the database directory as
+// tables of one records file (or, in a database made with a file for each,
+// one SQLite file per data file), the marker file apart, record locks in lock
+// files, batches over attached files.
 #pragma once
 
 #include <map>
@@ -75,6 +77,11 @@ class SqliteEngine : public IsamEngine {
   // check's first complaint in the report's detail.
   int checkIntegrity(int dataFile);
 
+  // Databases created from now on get a SQLite file for each data file, as
+  // databases were made before the records file; those already there keep
+  // the form they have.
+  void setFilesApart(bool apart) { filesApart_ = apart; }
+
   struct Inst;
   struct DataFile;
 
@@ -86,4 +93,5 @@ class SqliteEngine : public IsamEngine {
   Inst* selected_ = nullptr;
   Instance next_ = 1;
   IsamReport unselected_;
+  bool filesApart_ = false;
 };

@@ -40,8 +40,8 @@ std::string_view SqlUse::bytes(int column) const {
   return data ? std::string_view(static_cast<const char*>(data), n) : std::string_view();
 }
 
-SqlStatements::SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout)
-    : db_(db), schema_(std::move(schema)), keyCount_(static_cast<int>(layout.keys.size())),
+SqlStatements::SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout, std::string prefix)
+    : db_(db), schema_(std::move(schema)), prefix_(std::move(prefix)), keyCount_(static_cast<int>(layout.keys.size())),
       keyStmts_(layout.keys.size()) {}
 
 SqlStatements::~SqlStatements() {
@@ -67,7 +67,7 @@ sqlite3_stmt* SqlStatements::get(Id id) {
   static_assert(std::size(kText) == kIdCount, "one text per statement");
   IsamFileLayout shape;
   shape.keys.resize(keyCount_);
-  stmts_[id] = prepare(sqlitefile::expand(kText[id], schema_, &shape));
+  stmts_[id] = prepare(sqlitefile::expand(kText[id], schema_, &shape, 0, "rec", prefix_));
   return stmts_[id];
 }
 
@@ -80,7 +80,7 @@ sqlite3_stmt* SqlStatements::key(KeyId id, int key) {
       isamsql::kAfter,  isamsql::kSameAfterBodies, isamsql::kAfterBodies,
       isamsql::kKeyOf,  isamsql::kKeyFrom,      isamsql::kKeyAtOrBelow};
   static_assert(std::size(kText) == kKeyIdCount, "one text per key statement");
-  slot = prepare(sqlitefile::expand(kText[id], schema_, nullptr, key + 1));
+  slot = prepare(sqlitefile::expand(kText[id], schema_, nullptr, key + 1, "rec", prefix_));
   return slot;
 }
 
@@ -91,11 +91,16 @@ namespace {
 // Waits for another writer in short, even steps: SQLite's own timeout backs
 // off to long sleeps, and a waiter that sleeps long can starve behind a
 // writer that commits in a tight loop.
+// The first few milliseconds go in steps much shorter than a commit: with
+// every data file in the records file, a read of any of them holds up a
+// commit for about as long as the read takes, and every reader then waits
+// for a commit.
 int waitForWriter(void*, int tries) {
-  constexpr int kShortTries = 20;  // 250 us each
-  constexpr int kLimit = kShortTries + (kBusyMilliseconds - 5);
+  constexpr int kShortTries = 80;  // 50 us each
+  constexpr int kShortMilliseconds = kShortTries * 50 / 1000;
+  constexpr int kLimit = kShortTries + (kBusyMilliseconds - kShortMilliseconds);
   if (tries >= kLimit) return 0;
-  usleep(tries < kShortTries ? 250 : 1000);
+  usleep(tries < kShortTries ? 50 : 1000);
   return 1;
 }
 
@@ -120,7 +125,7 @@ std::string columnsOf(const IsamFileLayout& layout) {
 }
 
 std::string expand(std::string_view sql, std::string_view schema, const IsamFileLayout* layout,
-                   int key, std::string_view table) {
+                   int key, std::string_view table, std::string_view prefix) {
   std::string text(sql);
   if (layout) {
     std::string defs, params, assign;
@@ -137,6 +142,7 @@ std::string expand(std::string_view sql, std::string_view schema, const IsamFile
   }
   if (key > 0) replaceAll(text, "{k}", keyColumn(key));
   replaceAll(text, "{t}", table);
+  replaceAll(text, "{p}", prefix);
   replaceAll(text, "{s}", schema);
   return text;
 }
@@ -157,12 +163,12 @@ int open(const std::string& path, sqlite3*& db) {
   return rc;
 }
 
-int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed) {
+int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed, std::string_view prefix) {
   existed = false;
   int rc = exec(db, isamsql::kBeginImmediate);
   if (rc != SQLITE_OK) return rc;
   sqlite3_stmt* has = nullptr;
-  rc = sqlite3_prepare_v2(db, expand(isamsql::kHasMeta, "main", nullptr).c_str(), -1, &has,
+  rc = sqlite3_prepare_v2(db, expand(isamsql::kHasMeta, "main", nullptr, 0, "rec", prefix).c_str(), -1, &has,
                           nullptr);
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(has);
@@ -171,16 +177,16 @@ int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed) {
   }
   sqlite3_finalize(has);
   if (rc == SQLITE_OK && !existed) {
-    rc = exec(db, expand(isamsql::kCreateMeta, "main", nullptr));
-    if (rc == SQLITE_OK) rc = exec(db, expand(isamsql::kCreateRec, "main", &layout));
+    rc = exec(db, expand(isamsql::kCreateMeta, "main", nullptr, 0, "rec", prefix));
+    if (rc == SQLITE_OK) rc = exec(db, expand(isamsql::kCreateRec, "main", &layout, 0, "rec", prefix));
     for (std::size_t i = 0; rc == SQLITE_OK && i < layout.keys.size(); ++i) {
-      std::string sql = expand(isamsql::kCreateIndex, "main", nullptr, int(i) + 1);
+      std::string sql = expand(isamsql::kCreateIndex, "main", nullptr, int(i) + 1, "rec", prefix);
       replaceAll(sql, "{unique}", layout.keys[i].duplicates ? "" : "UNIQUE ");
       rc = exec(db, sql);
     }
     sqlite3_stmt* put = nullptr;
     if (rc == SQLITE_OK)
-      rc = sqlite3_prepare_v2(db, expand(isamsql::kPutMeta, "main", nullptr).c_str(), -1, &put,
+      rc = sqlite3_prepare_v2(db, expand(isamsql::kPutMeta, "main", nullptr, 0, "rec", prefix).c_str(), -1, &put,
                               nullptr);
     const std::pair<const char*, std::string> rows[] = {
         {"format", "1"}, {"layout", layout.text()}, {"serial", "0"}};
@@ -197,6 +203,25 @@ int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed) {
   if (rc == SQLITE_OK) rc = exec(db, isamsql::kCommit);
   if (rc != SQLITE_OK) exec(db, isamsql::kRollback);
   return rc;
+}
+
+int hasTables(sqlite3* db, std::string_view prefix, bool& has) {
+  has = false;
+  sqlite3_stmt* query = nullptr;
+  int rc = sqlite3_prepare_v2(db, expand(isamsql::kHasMeta, "main", nullptr, 0, "rec", prefix).c_str(), -1, &query,
+                              nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(query);
+    has = rc == SQLITE_ROW && sqlite3_column_int(query, 0) > 0;
+    rc = rc == SQLITE_ROW ? SQLITE_OK : sqlite3_extended_errcode(db);
+  }
+  sqlite3_finalize(query);
+  return rc;
+}
+
+int dropTables(sqlite3* db, std::string_view schema, std::string_view prefix) {
+  int rc = exec(db, expand(isamsql::kDropRec, schema, nullptr, 0, "rec", prefix));
+  return rc == SQLITE_OK ? exec(db, expand(isamsql::kDropMeta, schema, nullptr, 0, "rec", prefix)) : rc;
 }
 
 bool pagesCoherent(const std::string& path) {
@@ -244,9 +269,9 @@ bool changeCounter(sqlite3_file* pages, std::uint32_t& counter) {
   return true;
 }
 
-int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout) {
+int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout, std::string_view prefix) {
   sqlite3_stmt* get = nullptr;
-  int rc = sqlite3_prepare_v2(db, expand(isamsql::kGetMeta, schema, nullptr).c_str(), -1, &get,
+  int rc = sqlite3_prepare_v2(db, expand(isamsql::kGetMeta, schema, nullptr, 0, "rec", prefix).c_str(), -1, &get,
                               nullptr);
   if (rc != SQLITE_OK) return rc;
   sqlite3_bind_text(get, 1, "layout", -1, SQLITE_STATIC);
@@ -261,15 +286,15 @@ int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout) {
   return rc;
 }
 
-int rekey(sqlite3* db, const IsamFileLayout& layout) {
-  int rc = exec(db, expand(isamsql::kCreateRec, "main", &layout, 0, "rec_new"));
+int rekey(sqlite3* db, const IsamFileLayout& layout, std::string_view prefix) {
+  int rc = exec(db, expand(isamsql::kCreateRec, "main", &layout, 0, "rec_new", prefix));
   sqlite3_stmt* all = nullptr;
   sqlite3_stmt* insert = nullptr;
   if (rc == SQLITE_OK)
-    rc = sqlite3_prepare_v2(db, expand(isamsql::kAllRecords, "main", nullptr).c_str(), -1, &all,
+    rc = sqlite3_prepare_v2(db, expand(isamsql::kAllRecords, "main", nullptr, 0, "rec", prefix).c_str(), -1, &all,
                             nullptr);
   if (rc == SQLITE_OK)
-    rc = sqlite3_prepare_v2(db, expand(isamsql::kInsert, "main", &layout, 0, "rec_new").c_str(),
+    rc = sqlite3_prepare_v2(db, expand(isamsql::kInsert, "main", &layout, 0, "rec_new", prefix).c_str(),
                             -1, &insert, nullptr);
   while (rc == SQLITE_OK) {
     int step = sqlite3_step(all);
@@ -291,16 +316,16 @@ int rekey(sqlite3* db, const IsamFileLayout& layout) {
   }
   sqlite3_finalize(all);
   sqlite3_finalize(insert);
-  if (rc == SQLITE_OK) rc = exec(db, expand(isamsql::kDropRec, "main", nullptr));
-  if (rc == SQLITE_OK) rc = exec(db, expand(isamsql::kRenameNew, "main", nullptr));
+  if (rc == SQLITE_OK) rc = exec(db, expand(isamsql::kDropRec, "main", nullptr, 0, "rec", prefix));
+  if (rc == SQLITE_OK) rc = exec(db, expand(isamsql::kRenameNew, "main", nullptr, 0, "rec", prefix));
   for (std::size_t i = 0; rc == SQLITE_OK && i < layout.keys.size(); ++i) {
-    std::string sql = expand(isamsql::kCreateIndex, "main", nullptr, int(i) + 1);
+    std::string sql = expand(isamsql::kCreateIndex, "main", nullptr, int(i) + 1, "rec", prefix);
     replaceAll(sql, "{unique}", layout.keys[i].duplicates ? "" : "UNIQUE ");
     rc = exec(db, sql);
   }
   if (rc == SQLITE_OK) {
     sqlite3_stmt* put = nullptr;
-    rc = sqlite3_prepare_v2(db, expand(isamsql::kPutMeta, "main", nullptr).c_str(), -1, &put,
+    rc = sqlite3_prepare_v2(db, expand(isamsql::kPutMeta, "main", nullptr, 0, "rec", prefix).c_str(), -1, &put,
                             nullptr);
     if (rc == SQLITE_OK) {
       std::string text = layout.text();

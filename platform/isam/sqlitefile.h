@@ -45,7 +45,7 @@ class SqlStatements {
     kKeyIdCount
   };
 
-  SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout);
+  SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout, std::string prefix = {});
   ~SqlStatements();
   SqlStatements(const SqlStatements&) = delete;
   SqlStatements& operator=(const SqlStatements&) = delete;
@@ -60,6 +60,7 @@ class SqlStatements {
   sqlite3_stmt* prepare(const std::string& sql);
   sqlite3* db_;
   std::string schema_;
+  std::string prefix_;
   int keyCount_;
   int error_ = SQLITE_OK;
   std::array<sqlite3_stmt*, kIdCount> stmts_{};
@@ -71,15 +72,21 @@ namespace sqlitefile {
 // How long a call waits for another workstation's write to end.
 inline constexpr int kBusyMilliseconds = 10000;
 
-// The SQL text with {s} (schema), {t} (table), {k} and the key lists filled in.
+// The SQL text with {s} (schema), {p} (the tables' prefix), {t} (table), {k}
+// and the key lists filled in.
 std::string expand(std::string_view sql, std::string_view schema, const IsamFileLayout* layout,
-                   int key = 0, std::string_view table = "rec");
+                   int key = 0, std::string_view table = "rec", std::string_view prefix = {});
 int exec(sqlite3* db, const std::string& sql);
 // Opens an existing file (no creation); the result code, the connection in `db`.
 int open(const std::string& path, sqlite3*& db);
-// Makes the tables of an empty file under the write lock; `existed` tells
-// whether they were there already. The connection must be in no transaction.
-int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed);
+// Makes the tables of an empty file (or of one file in the records file,
+// under its prefix) under the write lock; `existed` tells whether they were
+// there already. The connection must be in no transaction.
+int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed, std::string_view prefix = {});
+// Whether the connection's main file holds the tables of that prefix.
+int hasTables(sqlite3* db, std::string_view prefix, bool& has);
+// Drops the tables of that prefix, in the open transaction.
+int dropTables(sqlite3* db, std::string_view schema, std::string_view prefix);
 // Whether every process on this machine sees the file's pages as they are
 // written, with no lock taken: true on local file systems, false on those
 // shared over a network, whose caches are made good only by locks.
@@ -90,9 +97,9 @@ sqlite3_file* mappedPages(sqlite3* db, const std::string& path);
 // The change counter at the front of the mapped file; false when unreadable.
 bool changeCounter(sqlite3_file* pages, std::uint32_t& counter);
 // Reads the layout kept in the file; SQLITE_NOTFOUND when it has none.
-int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout);
+int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout, std::string_view prefix = {});
 // Rewrites every record's keys for `layout`, in the open transaction.
-int rekey(sqlite3* db, const IsamFileLayout& layout);
+int rekey(sqlite3* db, const IsamFileLayout& layout, std::string_view prefix = {});
 std::string columnsOf(const IsamFileLayout& layout);
 
 }  // namespace sqlitefile

@@ -48,7 +48,7 @@ SqliteEngine::DataFile::DataFile() = default;
 
 SqliteEngine::DataFile::~DataFile() {
   own.reset();
-  if (db) sqlite3_close_v2(db);
+  if (db && !sharedDb) sqlite3_close_v2(db);
 }
 
 bool SqliteEngine::DataFile::fixed() const { return layout.kind == IsamFileLayout::kFixed; }
@@ -100,8 +100,10 @@ SqliteEngine::Inst::Inst() = default;
 
 SqliteEngine::Inst::~Inst() {
   files.clear();
-  for (auto& [path, a] : batch.attached) a.sql.reset();
+  parked.clear();
+  for (auto& [path, a] : batch.attached) a.sql.clear();
   if (batch.db) sqlite3_close_v2(batch.db);
+  closeRecords();
   if (dirFd >= 0) ::close(dirFd);
 }
 
@@ -151,6 +153,44 @@ bool SqliteEngine::Inst::directoryGone() const {
 std::string SqliteEngine::Inst::resolve(std::string_view name) const {
   std::string n = diskName(name);
   return !n.empty() && n.front() == '/' ? n : dir + "/" + n;
+}
+
+std::string SqliteEngine::Inst::recordsPrefix(const std::string& path) const {
+  // Only files of the database's own directory, by names that need no
+  // quoting as part of a table's name.
+  if (records.empty() || path.size() <= dir.size() + 1 || path.compare(0, dir.size(), dir) != 0 ||
+      path[dir.size()] != '/')
+    return {};
+  std::string name = path.substr(dir.size() + 1);
+  if (name.find_first_of("/\"'") != std::string::npos) return {};
+  return name + "/";
+}
+
+int SqliteEngine::Inst::openRecords(int file) {
+  if (recordsDb) return 0;
+  int rc = sqlitefile::open(records, recordsDb);
+  if (rc != SQLITE_OK) {
+    int error = fail((rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : kIsamFileOpenFailed, file,
+                     recordsDb ? sqlite3_system_errno(recordsDb) : 0,
+                     records + ": " + (recordsDb ? sqlite3_errmsg(recordsDb) : sqlite3_errstr(rc)));
+    closeRecords();
+    return error;
+  }
+  recordsPages = sqlitefile::mappedPages(recordsDb, records);
+  return 0;
+}
+
+int SqliteEngine::Inst::recordsBusy(int file) {
+  auto a = batch.attached.find(records);
+  if (batch.inTxn && a != batch.attached.end() && a->second.touched)
+    return fail(kIsamBadBatch, file, 0, "inside a batch that writes the records file");
+  return 0;
+}
+
+void SqliteEngine::Inst::closeRecords() {
+  if (recordsDb) sqlite3_close_v2(recordsDb);
+  recordsDb = nullptr;
+  recordsPages = nullptr;
 }
 
 SqliteEngine::DataFile* SqliteEngine::Inst::lookup(int number, Wanted wanted, int& key, bool serialCall) {
@@ -316,14 +356,27 @@ std::unique_ptr<SqliteEngine::DataFile> SqliteEngine::Inst::unpark(const std::st
 int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& name, int number, bool exclusive,
               bool listed, const IsamFileLayout* expected) {
   struct stat st {};
+  std::string prefix;
   if (::stat(path.c_str(), &st) != 0) {
     int err = errno;
-    return fail(directoryGone() || err == ENOTDIR ? kIsamReadFailed : kIsamFileOpenFailed,
-                number, err, path);
+    prefix = err == ENOENT ? recordsPrefix(path) : std::string();
+    if (prefix.empty() || ::stat(records.c_str(), &st) != 0)
+      return fail(directoryGone() || err == ENOTDIR ? kIsamReadFailed : kIsamFileOpenFailed,
+                  number, err, path);
+    if (int rc = openRecords(number)) return rc;
   }
   std::unique_ptr<DataFile> f = unpark(path, st.st_dev, st.st_ino);
   bool reused = f != nullptr;
-  if (!f) f = std::make_unique<DataFile>();
+  if (!f) {
+    f = std::make_unique<DataFile>();
+    f->file = prefix.empty() ? path : records;
+    f->prefix = prefix;
+    f->sharedDb = !prefix.empty();
+    if (f->sharedDb) {
+      f->db = recordsDb;
+      f->pages = recordsPages;
+    }
+  }
   f->path = path;
   f->name = name;
   f->listed = listed;
@@ -334,12 +387,19 @@ int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& na
   std::uint32_t counter = 0;
   bool unchanged = reused && f->parkedStamped && f->changeCounter(counter) && counter == f->parkedStamp;
   IsamFileLayout layout = unchanged ? f->layout : IsamFileLayout{};
-  int rc = reused ? SQLITE_OK : sqlitefile::open(path, f->db);
-  if (rc == SQLITE_OK && !unchanged) rc = sqlitefile::readLayout(f->db, "main", layout);
+  int rc = reused || f->sharedDb ? SQLITE_OK : sqlitefile::open(path, f->db);
+  if (rc == SQLITE_OK && !unchanged) rc = sqlitefile::readLayout(f->db, "main", layout, f->prefix);
+  if (rc != SQLITE_OK && f->sharedDb) {
+    // Tables that are not there are a file that is not there.
+    bool has = true;
+    if (sqlitefile::hasTables(f->db, f->prefix, has) == SQLITE_OK && !has)
+      return fail(directoryGone() ? kIsamReadFailed : kIsamFileOpenFailed, number, ENOENT, path);
+  }
   if (rc != SQLITE_OK)
     return fail((rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : kIsamFileOpenFailed, number,
                 f->db ? sqlite3_system_errno(f->db) : 0,
-                path + ": not a data file (" + (f->db ? sqlite3_errmsg(f->db) : sqlite3_errstr(rc)) + ")");
+                (f->file == path ? path : path + " in " + f->file) + ": not a data file (" +
+                    (f->db ? sqlite3_errmsg(f->db) : sqlite3_errstr(rc)) + ")");
   if (expected && !(layout == *expected))
     return fail(kIsamFileOpenFailed, number, 0, path + ": layout differs from the parameter file");
   bool sameLayout = reused && layout == f->layout;
@@ -351,10 +411,10 @@ int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& na
       return fail(kIsamBadFileNumber, number, 0, "file number in use");
   if (int e = acquireOpen(path, exclusive, number)) return e;
   if (!sameLayout) {
-    f->own = std::make_unique<SqlStatements>(f->db, "main", f->layout);
+    f->own = std::make_unique<SqlStatements>(f->db, "main", f->layout, f->prefix);
     f->memo = Memo{};
   }
-  if (!reused) f->pages = sqlitefile::mappedPages(f->db, path);
+  if (!reused && !f->sharedDb) f->pages = sqlitefile::mappedPages(f->db, path);
   place(f.get(), number);
   files.push_back(std::move(f));
   return 0;
@@ -362,18 +422,22 @@ int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& na
 
 void SqliteEngine::Inst::closeData(DataFile& f) {
   releaseLocks(f);
-  auto a = batch.attached.find(f.path);
-  if (a != batch.attached.end()) {
+  auto a = batch.attached.find(f.file);
+  auto statements = a != batch.attached.end() ? a->second.sql.find(f.prefix) : decltype(a->second.sql.end()){};
+  if (a != batch.attached.end() && statements != a->second.sql.end()) {
     if (batch.inTxn && a->second.touched) {
       // The counter kept for the batch goes into the file before the file
       // goes from this instance's view; a failure undoes the batch.
       if (f.batchSerialChanged && !batch.failed) {
-        if (int rc = writeSerial(*a->second.sql, f, f.batchSerial)) doom(rc);
+        if (int rc = writeSerial(*statements->second, f, f.batchSerial)) doom(rc);
       }
-      a->second.detachAfter = true;
       batch.heldOpens.push_back(f.path);  // nobody may delete it before the commit
+      // The records file stays attached for the other files in it.
+      if (f.prefix.empty()) a->second.detachAfter = true;
+      else a->second.sql.erase(statements);
     } else {
-      detach(a->first);
+      if (f.prefix.empty()) detach(a->first);
+      else a->second.sql.erase(statements);
       releaseOpen(f.path);
     }
   } else {
@@ -399,7 +463,7 @@ void SqliteEngine::Inst::closeData(DataFile& f) {
 void SqliteEngine::Inst::detach(const std::string& path) {
   auto it = batch.attached.find(path);
   if (it == batch.attached.end()) return;
-  it->second.sql.reset();
+  it->second.sql.clear();
   sqlitefile::exec(batch.db, sqlitefile::expand(isamsql::kDetach, it->second.schema, nullptr));
   batch.attached.erase(it);
 }
@@ -422,7 +486,7 @@ SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
     fail(batch.failed, f.number, 0, "the batch has failed");
     return nullptr;
   }
-  auto it = batch.attached.find(f.path);
+  auto it = batch.attached.find(f.file);
   if (it == batch.attached.end()) {
     if (batch.attached.size() >= kMaxAttached) {
       doom(fail(kIsamBadBatch, f.number, 0, "too many files in one batch"));
@@ -436,7 +500,7 @@ SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
                                 sqlitefile::expand(isamsql::kAttach, a.schema, nullptr).c_str(),
                                 -1, &attach, nullptr);
     if (rc == SQLITE_OK) {
-      sqlite3_bind_text(attach, 1, f.path.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(attach, 1, f.file.c_str(), -1, SQLITE_TRANSIENT);
       rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(batch.db);
     }
     sqlite3_finalize(attach);
@@ -448,11 +512,11 @@ SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
       doom(sqlFail(batch.db, rc, f.number));
       return nullptr;
     }
-    a.sql = std::make_unique<SqlStatements>(batch.db, a.schema, f.layout);
-    it = batch.attached.emplace(f.path, std::move(a)).first;
+    it = batch.attached.emplace(f.file, std::move(a)).first;
   }
   Attached& a = it->second;
   a.used = ++batch.clock;
+  SqlStatements* s = attachedStatements(a, f);
   if (!a.touched) {
     int rc = SQLITE_OK;
     if (!batch.inTxn) {
@@ -460,8 +524,8 @@ SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
       batch.inTxn = rc == SQLITE_OK;
     }
     if (rc == SQLITE_OK) {
-      SqlUse touch(a.sql->get(SqlStatements::kTouch));
-      rc = touch.get() ? touch.step() : a.sql->lastError();
+      SqlUse touch(s->get(SqlStatements::kTouch));
+      rc = touch.get() ? touch.step() : s->lastError();
       rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
     if (rc != SQLITE_OK) {
@@ -470,7 +534,13 @@ SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
     }
     a.touched = true;
   }
-  return a.sql.get();
+  return s;
+}
+
+SqlStatements* SqliteEngine::Inst::attachedStatements(Attached& a, DataFile& f) {
+  std::unique_ptr<SqlStatements>& s = a.sql[f.prefix];
+  if (!s) s = std::make_unique<SqlStatements>(batch.db, a.schema, f.layout, f.prefix);
+  return s.get();
 }
 
 SqlStatements* SqliteEngine::Inst::beginWrite(DataFile& f) {

@@ -24,6 +24,10 @@ namespace sqliteinstance {
 // The lock file beside the database that holds opens, gates and the locks
 // of records without a lock file of their own.
 inline constexpr char kEngineLockName[] = "ENGINE.LOK";
+// The records file beside the database: a database made with it keeps every
+// data file of its directory as tables in it, so that a batch over several
+// data files commits one file. A database without it keeps a file each.
+inline constexpr char kRecordsName[] = "RECORDS.DB";
 // SQLite attaches at most 10 files to one connection; a batch starts with
 // room for this many new ones.
 inline constexpr std::size_t kMaxAttached = 10;
@@ -127,10 +131,11 @@ struct LockEntry {
   std::shared_ptr<IsamLockFile> file;
 };
 
-// A data file attached to the batch connection.
+// A file attached to the batch connection, with the statements of each data
+// file in it by the prefix of its tables.
 struct Attached {
   std::string schema;
-  std::unique_ptr<SqlStatements> sql;
+  std::map<std::string, std::unique_ptr<SqlStatements>> sql;
   std::uint64_t used = 0;
   bool touched = false;
   bool detachAfter = false;  // its file was closed or deleted during the batch
@@ -147,7 +152,10 @@ struct OpenRef {
 struct SqliteEngine::DataFile {
   int number = -1;
   std::string name;  // as on disk
-  std::string path;
+  std::string path;  // what the database calls it, also where it is in the records file
+  std::string file;  // the SQLite file that holds it
+  std::string prefix;  // of its tables there: empty in a file of its own
+  bool sharedDb = false;  // `db` is the instance's connection to the records file
   std::uint64_t device = 0;  // the file's identity when it was opened
   std::uint64_t inode = 0;
   // The change counter when it was closed: unchanged, so is its layout.
@@ -211,6 +219,9 @@ struct SqliteEngine::Inst {
   std::string dir;
   int dirFd = -1;
   std::string markerPath;  // the marker file of an open database, else empty
+  std::string records;     // the records file, when the database has one
+  sqlite3* recordsDb = nullptr;
+  sqlite3_file* recordsPages = nullptr;
   std::vector<DataFile*> byNumber;
   std::vector<int> keyOf;  // -1: the number is a data file's own
   std::vector<std::unique_ptr<DataFile>> files;
@@ -251,6 +262,17 @@ struct SqliteEngine::Inst {
   bool directoryGone() const;
   // A name of the database as a path in its directory.
   std::string resolve(std::string_view name) const;
+  // The prefix of the tables of a data file that is not a file of its own,
+  // or empty when it is one (or the database keeps its files apart).
+  std::string recordsPrefix(const std::string& path) const;
+  // The connection to the records file; 0 or the error, reported for `file`.
+  int openRecords(int file = -1);
+  void closeRecords();
+  // Refuses (kIsamBadBatch) while this instance's batch writes the records
+  // file: making or dropping tables beside it would wait for that batch.
+  int recordsBusy(int file);
+  // The attachment of that file and the statements of `f` in it.
+  SqlStatements* attachedStatements(sqliteinstance::Attached& a, DataFile& f);
 
   enum class Wanted { kDataFile, kKey, kEither };
 

@@ -13,7 +13,9 @@
 #include "foundation/thandle.h"
 #include "foundation/tinteger.h"
 #include "platform/isam/ctifiledef.h"
+#include "platform/isam/sqliteengine.h"
 #include "platform/win/winmsgbox.h"
+#include "tests/platform/isam/storedfiles.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -327,14 +329,7 @@ TEST_F(RealStore, ALiveGraphicStandsForAStreamAndRemovesItsData) {
   ASSERT_TRUE(graphic.loadObject());
   const TSHandle handle = *graphic.streamHandle();
   EXPECT_FALSE(handle.isEmpty()) << "the new stream's handle is kept";
-  auto exists = [&] {
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      std::string name = entry.path().filename().string();
-      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (name.rfind("S" + std::to_string(handle.value), 0) == 0) return true;
-    }
-    return false;
-  };
+  auto exists = [&] { return storedfiles::exists(dir_.path(), "S" + std::to_string(handle.value) + ".CTD"); };
   EXPECT_TRUE(exists());
   EXPECT_TRUE(graphic.loadAndRun());
   EXPECT_FALSE(exists()) << "the stream's storage is gone";
@@ -357,15 +352,23 @@ TEST_F(RealStore, AFixedFileThatIsThereButDamagedIsNamedInTheBoxAndTheLog) {
   struct Case {
     const char* file;
     int number;
-  } cases[] = {{"KFDIR.DB", 14}, {"KFQUEUE.DB", 17}};
+    bool apart;  // the database has a file for each data file
+  } cases[] = {{"KFDIR.DB", 14, false}, {"KFQUEUE.DB", 17, false}, {"KFDIR.DB", 14, true}, {"KFQUEUE.DB", 17, true}};
   store_.reset();
   for (const auto& c : cases) {
-    std::filesystem::path path = dir_ / c.file;
-    std::string kept = fileText(path);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+    DatabaseDir dir{"tdbstore-damaged"};
+    {
+      SqliteEngine engine;
+      engine.setFilesApart(c.apart);
+      boxes_.answer(IDYES);
+      TDbCtree made(engine, VString(dir.config()), &owner_);
+      ASSERT_EQ(made.getError(), 0);
+    }
+    std::filesystem::path path = dir / c.file;
+    storedfiles::damage(dir.path(), c.file);
     boxes_.boxes.clear();
-    std::filesystem::remove(dir_ / "TDBERROR.LOG");
-    TDbCtree damaged(VString((dir_ / "QORVCT.CFG").string()), &owner_);
+    std::filesystem::remove(dir / "TDBERROR.LOG");
+    TDbCtree damaged(VString((dir / "QORVCT.CFG").string()), &owner_);
     EXPECT_EQ(damaged.getError(), dbErrEngine + 12) << c.file;
     EXPECT_TRUE(damaged.isUnusable());
     std::string named = std::string(c.file) + "/" + std::to_string(c.number);
@@ -373,18 +376,18 @@ TEST_F(RealStore, AFixedFileThatIsThereButDamagedIsNamedInTheBoxAndTheLog) {
     EXPECT_EQ(boxes_.boxes[0].text.rfind("File: " + named + "\nAction: init/open.\nError code: 12\n", 0), 0u)
         << boxes_.boxes[0].text;
     EXPECT_NE(boxes_.boxes[0].text.find("not a data file"), std::string::npos) << "the engine's own words";
-    std::string log = fileText(dir_ / "TDBERROR.LOG");
+    std::string log = fileText(dir / "TDBERROR.LOG");
     EXPECT_NE(log.find("File=`" + std::string(c.file) + "`/" + std::to_string(c.number) + ", Action=`init/open`, Error=12"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find(path.string() + ": not a data file"), std::string::npos) << log;
+    EXPECT_NE(log.find(path.string() + (c.apart ? ": " : " in ")), std::string::npos) << log;
+    EXPECT_NE(log.find("not a data file"), std::string::npos) << log;
 
-    std::filesystem::remove(path);
+    storedfiles::remove(dir.path(), c.file);
     boxes_.boxes.clear();
-    TDbCtree older(VString((dir_ / "QORVCT.CFG").string()), &owner_);
+    TDbCtree older(VString((dir / "QORVCT.CFG").string()), &owner_);
     EXPECT_EQ(older.getError(), dbErrOlderVersion) << "a missing " << c.file << " still marks an older database";
     EXPECT_TRUE(boxes_.boxes.empty());
-    std::ofstream(path, std::ios::binary) << kept;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "frame/startup/startup.h"
 #include "platform/win/winstring.h"
 #include "tests/frame/framedoubles.h"
+#include "tests/platform/isam/storedfiles.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(StartupTest, EveryServerStatusFromARealDirectoryShowsItsMessage) {
       {"a database to convert",
        [](const fs::path& d) {
          installServer(d, "TESTER").reset();
-         fs::remove(d / "KFDIR.DB");
+         storedfiles::remove(d, "KFDIR.DB");
        },
        {}, text(2524)},
       {"no rights in the directory",

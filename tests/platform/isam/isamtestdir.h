@@ -8,12 +8,16 @@
 
 #include "platform/isam/isamlayout.h"
 #include "platform/views/core/vbyteorder.h"
+#include "tests/platform/isam/storedfiles.h"
 #include "tests/support/tempdir.h"
 
 class IsamTestDir : public DatabaseDir {
  public:
   IsamTestDir() : DatabaseDir("isam", isamDefaultParameterFile()) {}
 };
+
+// Takes a data file away as if it were lost.
+inline void removeDataFile(const IsamTestDir& db, const std::string& name) { storedfiles::remove(db.path(), name); }
 
 // Fixed engine files of the default parameter file.
 enum : int {

@@ -41,19 +41,30 @@ struct Workstation {
   std::array<char, 200> buffer{};
 };
 
-class SqliteEngineProcesses : public ::testing::Test {
+// Each case on both stored forms: the data files in the records file, and
+// a file for each as databases were made before it.
+class SqliteEngineProcesses : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     engine.selectInstance(engine.newInstance());
+    engine.setFilesApart(apart());
     ASSERT_EQ(engine.createDatabase(db.config()), 0);
     ASSERT_EQ(engine.openDatabase(db.config()), 0);
   }
+  virtual bool apart() const { return GetParam(); }
   IsamTestDir db;
   SqliteEngine engine;
   std::array<char, 200> buffer{};
 };
 
-TEST_F(SqliteEngineProcesses, LocksAndOpensDieWithTheirHolder) {
+// Only a database with a file for each data file commits a batch over
+// several SQLite files, through a super-journal.
+class SqliteEngineApartProcesses : public SqliteEngineProcesses {
+ protected:
+  bool apart() const override { return true; }
+};
+
+TEST_P(SqliteEngineProcesses, LocksAndOpensDieWithTheirHolder) {
   std::string status = vBigEndian(3) + "S";
   ASSERT_EQ(engine.addVRecord(kTopics, status + "body"), 0);
   TCtIFileDef def(std::make_unique<VString>("B3"), 4, 4096, 5, 1024, 1);
@@ -82,7 +93,7 @@ TEST_F(SqliteEngineProcesses, LocksAndOpensDieWithTheirHolder) {
   EXPECT_GE(engine.openFile(-1, "B3.ctd", kModeExclusive), 0);
 }
 
-TEST_F(SqliteEngineProcesses, AWalkSeesWhatAnotherProcessCommittedBetweenItsCalls) {
+TEST_P(SqliteEngineProcesses, AWalkSeesWhatAnotherProcessCommittedBetweenItsCalls) {
   auto topic = [](std::uint32_t n, std::string_view body = "") { return vBigEndian(n) + "S" + std::string(body); };
   struct Case {
     const char* name;
@@ -129,7 +140,7 @@ TEST_F(SqliteEngineProcesses, AWalkSeesWhatAnotherProcessCommittedBetweenItsCall
 
 // A batch that waited at the gate passes before one that did not: the
 // holder, beginning again the moment it commits, comes after the waiter.
-TEST_F(SqliteEngineProcesses, TheBatchGateGoesToWhoWaitedAtIt) {
+TEST_P(SqliteEngineProcesses, TheBatchGateGoesToWhoWaitedAtIt) {
   ASSERT_EQ(engine.beginBatch(), 0);
   Child waiter([&](int ready) {
     Workstation w(db);
@@ -148,7 +159,7 @@ TEST_F(SqliteEngineProcesses, TheBatchGateGoesToWhoWaitedAtIt) {
   EXPECT_EQ(waiter.wait(), 0);
 }
 
-TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
+TEST_P(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
   constexpr int kAdds = 1000;
   constexpr int kBatched = 2;  // this writer adds ten at a time in one batch
   auto adder = [&](int id) {
@@ -194,7 +205,7 @@ TEST_F(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
   EXPECT_EQ(all.size(), 3u * kAdds);
 }
 
-TEST_F(SqliteEngineProcesses, ConcurrentFixedAppendsLoseNothing) {
+TEST_P(SqliteEngineProcesses, ConcurrentFixedAppendsLoseNothing) {
   constexpr int kAppends = 300;
   auto appender = [&](char writer) {
     return [&, writer](int ready) {
@@ -254,7 +265,7 @@ int writeBatches(const IsamTestDir& db, std::uint8_t writer, int ready) {
   }
 }
 
-TEST_F(SqliteEngineProcesses, WritersKilledAtRandomLeaveWholeRecordsAndBatches) {
+TEST_P(SqliteEngineProcesses, WritersKilledAtRandomLeaveWholeRecordsAndBatches) {
   TCtIFileDef def(std::make_unique<VString>("B1"), 4, 4096, 5, 1024, 1);
   def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
   ASSERT_EQ(engine.createFiles(def, ".ctd", ".cti", 0), 0);
@@ -362,7 +373,7 @@ std::vector<std::string> superJournals(const IsamTestDir& db) {
   return found;
 }
 
-TEST_F(SqliteEngineProcesses, ABatchKilledInItsCommitLeavesNoSuperJournalOnceNothingNeedsIt) {
+TEST_F(SqliteEngineApartProcesses, ABatchKilledInItsCommitLeavesNoSuperJournalOnceNothingNeedsIt) {
   TCtIFileDef def(std::make_unique<VString>("B1"), 4, 4096, 5, 1024, 1);
   def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
   ASSERT_EQ(engine.createFiles(def, ".ctd", ".cti", 0), 0);
@@ -415,5 +426,8 @@ TEST_F(SqliteEngineProcesses, ABatchKilledInItsCommitLeavesNoSuperJournalOnceNot
     ASSERT_EQ(engine.openDatabase(db.config()), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredForms, SqliteEngineProcesses, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Apart" : "Records"; });
 
 }  // namespace

@@ -24,11 +24,14 @@
 
 namespace {
 
-class SqliteEngineTest : public ::testing::Test {
+// Each case on both stored forms: the data files in the records file, and
+// a file for each as databases were made before it.
+class SqliteEngineTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     first = engine.newInstance();
     ASSERT_EQ(engine.selectInstance(first), 0);
+    engine.setFilesApart(apart());
     ASSERT_EQ(engine.createDatabase(db.config()), 0) << engine.report().detail;
     ASSERT_EQ(engine.openDatabase(db.config()), 0) << engine.report().detail;
   }
@@ -40,6 +43,11 @@ class SqliteEngineTest : public ::testing::Test {
     EXPECT_EQ(engine.openDatabase(db.config()), 0) << engine.report().detail;
     return other;
   }
+
+  bool apart() const { return GetParam(); }
+  // The SQLite file that holds a data file, and its record table there.
+  std::string sqliteFile(const std::string& name) const { return db.file(apart() ? name : "RECORDS.DB"); }
+  std::string recordTable(const std::string& name) const { return apart() ? "rec" : "\"" + name + "/rec\""; }
 
   std::string current(int file) {
     std::string out(engine.varLength(file), '\0');
@@ -56,6 +64,7 @@ class SqliteEngineTest : public ::testing::Test {
 TEST(SqliteEngineOpen, AnswersWhatIsMissing) {
   struct Case {
     const char* name;
+    bool apart;          // a database with a file for each data file
     const char* remove;  // file removed after creation, or none
     const char* damage;  // file overwritten after creation, or none
     bool create;
@@ -64,22 +73,27 @@ TEST(SqliteEngineOpen, AnswersWhatIsMissing) {
     const char* named;  // the file the report names, or none
   };
   const Case cases[] = {
-      {"no parameter file", "QORVCT.CFG", nullptr, false, kIsamNoParameterFile, -1, nullptr},
-      {"no database", nullptr, nullptr, false, kIsamFileOpenFailed, 0, "KFENGINE.DB"},
-      {"no directory file", "KFDIR.DB", nullptr, true, kIsamFileOpenFailed, 14, "KFDIR.DB"},
-      {"no update queue", "KFQUEUE.DB", nullptr, true, kIsamFileOpenFailed, 17, "KFQUEUE.DB"},
-      {"damaged directory file", nullptr, "KFDIR.DB", true, kIsamFileOpenFailed, 14, "KFDIR.DB"},
-      {"damaged update queue", nullptr, "KFQUEUE.DB", true, kIsamFileOpenFailed, 17, "KFQUEUE.DB"},
-      {"complete", nullptr, nullptr, true, 0, -1, nullptr},
+      {"no parameter file", false, "QORVCT.CFG", nullptr, false, kIsamNoParameterFile, -1, nullptr},
+      {"no database", false, nullptr, nullptr, false, kIsamFileOpenFailed, 0, "KFENGINE.DB"},
+      {"no directory file", false, "KFDIR.DB", nullptr, true, kIsamFileOpenFailed, 14, "KFDIR.DB"},
+      {"damaged records file", false, nullptr, "RECORDS.DB", true, kIsamFileOpenFailed, 1, "KFCONTRL.DB"},
+      {"complete", false, nullptr, nullptr, true, 0, -1, nullptr},
+      {"no directory file of its own", true, "KFDIR.DB", nullptr, true, kIsamFileOpenFailed, 14, "KFDIR.DB"},
+      {"no update queue of its own", true, "KFQUEUE.DB", nullptr, true, kIsamFileOpenFailed, 17, "KFQUEUE.DB"},
+      {"damaged directory file of its own", true, nullptr, "KFDIR.DB", true, kIsamFileOpenFailed, 14, "KFDIR.DB"},
+      {"damaged update queue of its own", true, nullptr, "KFQUEUE.DB", true, kIsamFileOpenFailed, 17, "KFQUEUE.DB"},
+      {"complete with a file for each", true, nullptr, nullptr, true, 0, -1, nullptr},
   };
   for (const auto& c : cases) {
     IsamTestDir db;
     SqliteEngine engine;
     engine.selectInstance(engine.newInstance());
+    engine.setFilesApart(c.apart);
     if (c.create) {
       ASSERT_EQ(engine.createDatabase(db.config()), 0) << c.name;
+      ASSERT_EQ(std::filesystem::exists(db.file("RECORDS.DB")), !c.apart) << c.name;
     }
-    if (c.remove) std::filesystem::remove(db.file(c.remove));
+    if (c.remove) removeDataFile(db, c.remove);
     if (c.damage) std::ofstream(db.file(c.damage), std::ios::trunc) << std::string(2048, 'x');
     EXPECT_EQ(engine.openDatabase(db.config()), c.error) << c.name;
     EXPECT_EQ(engine.report().error, c.error) << c.name;
@@ -98,6 +112,37 @@ TEST(SqliteEngineOpen, AnswersWhatIsMissing) {
   }
 }
 
+// A creation cut short is completed in the form it began with; one that
+// never began gets the records file.
+TEST(SqliteEngineOpen, CreationKeepsTheFormItBegan) {
+  struct Case {
+    const char* what;
+    const char* before;  // a file made before the creation, or none
+    bool records;        // whether the database then has the records file
+  } cases[] = {
+      {"a new database", nullptr, true},
+      {"begun with a file of its own", "KFDIR.DB", false},
+      {"begun with the records file", "RECORDS.DB", true},
+  };
+  for (const Case& c : cases) {
+    IsamTestDir db;
+    if (c.before) {
+      SqliteEngine early;
+      early.selectInstance(early.newInstance());
+      early.setFilesApart(!c.records);
+      ASSERT_EQ(early.createDatabase(db.config()), 0) << c.what;
+      for (const char* name : {"KFENGINE.DB", "KFCONTRL.DB", "KFDIR.DB", "RECORDS.DB"})
+        if (std::string(name) != c.before) std::filesystem::remove(db.file(name));
+    }
+    SqliteEngine engine;
+    engine.selectInstance(engine.newInstance());
+    ASSERT_EQ(engine.createDatabase(db.config()), 0) << c.what;
+    ASSERT_EQ(engine.openDatabase(db.config()), 0) << c.what << ": " << engine.report().detail;
+    EXPECT_EQ(std::filesystem::exists(db.file("RECORDS.DB")), c.records) << c.what;
+    EXPECT_EQ(std::filesystem::exists(db.file("KFCONTRL.DB")), !c.records) << c.what;
+  }
+}
+
 TEST(SqliteEngineOpen, MalformedParameterFileNamesItsLine) {
   IsamTestDir db;
   std::ofstream(db.config()) << "files 50\nfile 0 M.DB marker\nfile 1 A.DB variable\nkey 3 4 unique 0 4 bytes\n";
@@ -107,13 +152,13 @@ TEST(SqliteEngineOpen, MalformedParameterFileNamesItsLine) {
   EXPECT_NE(engine.report().detail.find("line 4"), std::string::npos) << engine.report().detail;
 }
 
-TEST_F(SqliteEngineTest, CreatingAgainReplacesNothing) {
+TEST_P(SqliteEngineTest, CreatingAgainReplacesNothing) {
   std::string record = "TDATABASE.VERSION";
   record.resize(40, ' ');
   record += "body";
   ASSERT_EQ(engine.addVRecord(kControl, record), 0);
   struct stat before {};
-  ASSERT_EQ(stat(db.file("KFCONTRL.DB").c_str(), &before), 0);
+  ASSERT_EQ(stat(sqliteFile("KFCONTRL.DB").c_str(), &before), 0);
 
   SqliteEngine other;
   other.selectInstance(other.newInstance());
@@ -122,13 +167,14 @@ TEST_F(SqliteEngineTest, CreatingAgainReplacesNothing) {
   std::array<char, 200> buf{};
   EXPECT_EQ(other.getRecord(kControlKey, record.substr(0, 40), buf), 0);
   struct stat after {};
-  ASSERT_EQ(stat(db.file("KFCONTRL.DB").c_str(), &after), 0);
+  ASSERT_EQ(stat(sqliteFile("KFCONTRL.DB").c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
 
   // A file by name is not created over an existing one either.
   TCtIFileDef def(std::make_unique<VString>("B5"), 4, 4096, 5, 1024, 1);
   def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
   ASSERT_EQ(engine.createFiles(def, ".ctd", ".cti", 0x7BDE), 0);
+  EXPECT_EQ(std::filesystem::exists(db.file("B5.CTD")), apart()) << "a new file takes the database's form";
   int b5 = engine.openFile(-1, "B5.ctd", kModeShared);
   ASSERT_GE(b5, 0);
   ASSERT_EQ(engine.addVRecord(b5, vBigEndian(1) + "first comment"), 0);
@@ -136,7 +182,7 @@ TEST_F(SqliteEngineTest, CreatingAgainReplacesNothing) {
   EXPECT_EQ(engine.recordCount(b5), 1);
 }
 
-TEST_F(SqliteEngineTest, NameKeyStartsAtTheLetterAndComparesBlankPadded) {
+TEST_P(SqliteEngineTest, NameKeyStartsAtTheLetterAndComparesBlankPadded) {
   ASSERT_EQ(engine.addVRecord(kDirectory, directoryRecord(7, 'U', "ALICE")), 0);
   ASSERT_EQ(engine.addVRecord(kDirectory, directoryRecord(8, 'G', "STAFF")), 0);
   ASSERT_EQ(engine.addVRecord(kDirectory, directoryRecord(9, 'U', "BOB")), 0);
@@ -161,7 +207,7 @@ TEST_F(SqliteEngineTest, NameKeyStartsAtTheLetterAndComparesBlankPadded) {
   EXPECT_EQ(engine.report().error, kIsamNotFound);
 }
 
-TEST_F(SqliteEngineTest, KeysOrderAsUnsignedBytes) {
+TEST_P(SqliteEngineTest, KeysOrderAsUnsignedBytes) {
   for (std::uint32_t topic : {0x80u, 0x7Fu, 0xFF000000u, 1u})
     ASSERT_EQ(engine.addVRecord(kTopics, vBigEndian(topic) + "S"), 0);
   std::vector<std::string> order;
@@ -180,7 +226,7 @@ TEST_F(SqliteEngineTest, KeysOrderAsUnsignedBytes) {
   EXPECT_EQ(engine.report().countError, kIsamNotFound);
 }
 
-TEST_F(SqliteEngineTest, DeletingInASetLoopRemovesExactlyTheSet) {
+TEST_P(SqliteEngineTest, DeletingInASetLoopRemovesExactlyTheSet) {
   // Members of topics 4, 5 and 6; the loop deletes topic 5's.
   for (std::uint32_t topic : {4u, 5u, 6u})
     for (std::uint32_t member = 1; member <= 4; ++member)
@@ -210,7 +256,7 @@ TEST_F(SqliteEngineTest, DeletingInASetLoopRemovesExactlyTheSet) {
 
 // A walk reads ahead; whatever changes the file between two of its calls,
 // here or at another workstation, committed or undone, the next call sees.
-TEST_F(SqliteEngineTest, AWalkSeesEveryChangeMadeBetweenItsCalls) {
+TEST_P(SqliteEngineTest, AWalkSeesEveryChangeMadeBetweenItsCalls) {
   enum Walk { kOrder, kSet, kPhysical };
   struct Case {
     const char* name;
@@ -322,7 +368,7 @@ TEST_F(SqliteEngineTest, AWalkSeesEveryChangeMadeBetweenItsCalls) {
   }
 }
 
-TEST_F(SqliteEngineTest, FixedRecordsByPosition) {
+TEST_P(SqliteEngineTest, FixedRecordsByPosition) {
   for (char c : std::string("abc")) ASSERT_EQ(engine.addRecord(kLog, std::string(10, c)), 0);
   ASSERT_EQ(engine.firstRecord(kLog, buffer), 0);
   std::int32_t base = engine.currentPosition(kLog);
@@ -346,12 +392,11 @@ TEST_F(SqliteEngineTest, FixedRecordsByPosition) {
 
 // A damaged fixed-length file may hold an id that no 32-bit position can
 // name: its position is refused as damage, and nothing is added after it.
-TEST_F(SqliteEngineTest, AFixedRecordBeyondEveryPositionIsDamage) {
+TEST_P(SqliteEngineTest, AFixedRecordBeyondEveryPositionIsDamage) {
   sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db.file("KFLOG.DB").c_str(), &raw), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(raw, "INSERT INTO rec(id, body) VALUES(4611686018427387904, zeroblob(10))", nullptr, nullptr,
-                         nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(sqliteFile("KFLOG.DB").c_str(), &raw), SQLITE_OK);
+  std::string insert = "INSERT INTO " + recordTable("KFLOG.DB") + "(id, body) VALUES(4611686018427387904, zeroblob(10))";
+  EXPECT_EQ(sqlite3_exec(raw, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(raw);
   ASSERT_EQ(engine.firstRecord(kLog, buffer), 0);
   EXPECT_EQ(engine.currentPosition(kLog), 0);
@@ -361,7 +406,7 @@ TEST_F(SqliteEngineTest, AFixedRecordBeyondEveryPositionIsDamage) {
   EXPECT_EQ(engine.recordCount(kLog), 1);
 }
 
-TEST_F(SqliteEngineTest, SerialNumbers) {
+TEST_P(SqliteEngineTest, SerialNumbers) {
   // After an add: that record's. Before one: a fresh number the next add uses.
   ASSERT_EQ(engine.addVRecord(kQueue, std::string(4, '\0') + "first"), 0);
   EXPECT_EQ(engine.serialNumber(kQueue), 1);
@@ -392,7 +437,7 @@ TEST_F(SqliteEngineTest, SerialNumbers) {
                                              vBigEndian(3) + "third"}));
 }
 
-TEST_F(SqliteEngineTest, LockedReadsBetweenInstances) {
+TEST_P(SqliteEngineTest, LockedReadsBetweenInstances) {
   std::string status = vBigEndian(12) + "S";
   ASSERT_EQ(engine.addVRecord(kTopics, status + "v1"), 0);
   ASSERT_EQ(engine.lockMode(kLockReads), 0);
@@ -429,7 +474,7 @@ TEST_F(SqliteEngineTest, LockedReadsBetweenInstances) {
 // letting go and asking again at once, is told it is held until the
 // waiter had it. The waiter's claim ends when it takes the lock or stops
 // locking.
-TEST_F(SqliteEngineTest, ARecordLockGoesToWhoWaitedForIt) {
+TEST_P(SqliteEngineTest, ARecordLockGoesToWhoWaitedForIt) {
   std::string status = vBigEndian(12) + "S";
   ASSERT_EQ(engine.addVRecord(kTopics, status + "v1"), 0);
   ASSERT_EQ(engine.lockMode(kLockReads), 0);
@@ -487,7 +532,7 @@ class LogicalFileTest : public SqliteEngineTest {
   std::vector<int> fds;
 };
 
-TEST_F(LogicalFileTest, LockFilesExcludeOtherInstances) {
+TEST_P(LogicalFileTest, LockFilesExcludeOtherInstances) {
   int lock1 = -1, lock2 = -1;
   int b5 = openComments(kModeShared, lock1);
   ASSERT_GE(b5, 0) << engine.report().detail;
@@ -510,7 +555,7 @@ TEST_F(LogicalFileTest, LockFilesExcludeOtherInstances) {
   EXPECT_EQ(engine.getRecord(other + 1, vBigEndian(1), buffer), 0);
 }
 
-TEST_F(LogicalFileTest, ExclusiveOpensAndDeletion) {
+TEST_P(LogicalFileTest, ExclusiveOpensAndDeletion) {
   int lock1 = -1;
   int b5 = openComments(kModeShared, lock1);
   ASSERT_GE(b5, 0);
@@ -537,7 +582,7 @@ TEST_F(LogicalFileTest, ExclusiveOpensAndDeletion) {
 // A batch keeps the serial counter and writes it back when it commits,
 // also for a file closed before the commit; an undone batch gives its
 // numbers back.
-TEST_F(LogicalFileTest, ABatchKeepsItsSerialNumbersUntilItEnds) {
+TEST_P(LogicalFileTest, ABatchKeepsItsSerialNumbersUntilItEnds) {
   int lock1 = -1;
   int b5 = openComments(kModeShared, lock1);
   ASSERT_GE(b5, 0);
@@ -564,7 +609,7 @@ TEST_F(LogicalFileTest, ABatchKeepsItsSerialNumbersUntilItEnds) {
 
 // Two opens of one file in one instance: what one writes, the other reads,
 // also inside a batch, where no commit tells of it.
-TEST_F(LogicalFileTest, AWriteThroughOneOpenIsReadThroughAnother) {
+TEST_P(LogicalFileTest, AWriteThroughOneOpenIsReadThroughAnother) {
   int lock1 = -1;
   int b5 = openComments(kModeShared, lock1);
   ASSERT_GE(b5, 0);
@@ -583,7 +628,7 @@ TEST_F(LogicalFileTest, AWriteThroughOneOpenIsReadThroughAnother) {
   EXPECT_EQ(current(again), vBigEndian(1) + "one");
 }
 
-TEST_F(LogicalFileTest, RebuildRecomputesKeysFromTheDefinition) {
+TEST_P(LogicalFileTest, RebuildRecomputesKeysFromTheDefinition) {
   int lock1 = -1;
   int b5 = openComments(kModeShared, lock1);
   ASSERT_GE(b5, 0);
@@ -605,7 +650,7 @@ TEST_F(LogicalFileTest, RebuildRecomputesKeysFromTheDefinition) {
   EXPECT_EQ(engine.checkIntegrity(b5), 0);
 }
 
-TEST_F(SqliteEngineTest, BatchCommitsWholeOrNothing) {
+TEST_P(SqliteEngineTest, BatchCommitsWholeOrNothing) {
   ASSERT_EQ(engine.beginBatch(), 0);
   ASSERT_EQ(engine.addVRecord(kTopics, vBigEndian(1) + "S"), 0);
   ASSERT_EQ(engine.addRecord(kLog, std::string(10, 'L')), 0);
@@ -645,32 +690,70 @@ TEST_F(SqliteEngineTest, BatchCommitsWholeOrNothing) {
 // overwritten: a lone commit syncs the directory for its journal; a batch
 // syncs it once for its super-journal, made after every file's journal,
 // and once more as it deletes it to commit, however many files it spans.
-TEST_F(SqliteEngineTest, CommitsSyncTheDirectoryForTheJournalsTheyMade) {
+TEST(SqliteEngineSyncs, CommitsSyncTheDirectoryForTheJournalsTheyMade) {
+  auto lone = [](SqliteEngine& engine) { return engine.addRecord(kLog, std::string(10, 'L')); };
+  auto batch = [](SqliteEngine& engine) {
+    int rc = engine.beginBatch();
+    if (!rc) rc = engine.addVRecord(kTopics, vBigEndian(7) + "S");
+    if (!rc) rc = engine.addRecord(kLog, std::string(10, 'L'));
+    if (!rc) rc = engine.addVRecord(kQueue, vBigEndian(0) + "event");
+    return rc ? rc : engine.commitBatch();
+  };
   struct Case {
     const char* what;
-    std::function<int()> commit;
+    bool apart;
+    std::function<int(SqliteEngine&)> commit;
     std::uint64_t syncs;
   } cases[] = {
-      {"a lone commit", [&] { return engine.addRecord(kLog, std::string(10, 'L')); }, 1},
-      {"a batch over three files",
-       [&] {
-         int rc = engine.beginBatch();
-         if (!rc) rc = engine.addVRecord(kTopics, vBigEndian(7) + "S");
-         if (!rc) rc = engine.addRecord(kLog, std::string(10, 'L'));
-         if (!rc) rc = engine.addVRecord(kQueue, vBigEndian(0) + "event");
-         return rc ? rc : engine.commitBatch();
-       },
-       2},
+      {"a lone commit", false, lone, 1},
+      // Three data files in the records file are one SQLite file.
+      {"a batch over three files", false, batch, 1},
+      {"a lone commit, a file for each", true, lone, 1},
+      // Its own journal's sync is covered by the super-journal's.
+      {"a batch over three files of their own", true, batch, 2},
   };
   ASSERT_NE(sqlitevfs::name(), nullptr);
   for (const Case& c : cases) {
+    IsamTestDir db;
+    SqliteEngine engine;
+    engine.selectInstance(engine.newInstance());
+    engine.setFilesApart(c.apart);
+    ASSERT_EQ(engine.createDatabase(db.config()), 0) << c.what;
+    ASSERT_EQ(engine.openDatabase(db.config()), 0) << c.what;
     std::uint64_t before = sqlitevfs::directorySyncs();
-    ASSERT_EQ(c.commit(), 0) << c.what;
+    ASSERT_EQ(c.commit(engine), 0) << c.what;
     EXPECT_EQ(sqlitevfs::directorySyncs() - before, c.syncs) << c.what;
   }
 }
 
-TEST_F(SqliteEngineTest, ErrorNumbersOfTheOrdinaryFailures) {
+// Making, rebuilding or deleting a file beside the records file would wait
+// for the batch that holds its write lock, so they are refused there; a file
+// of its own that the batch never touched is free.
+TEST_P(LogicalFileTest, FilesByNameInsideABatchThatWrote) {
+  int lock1 = -1;
+  int b5 = openComments(kModeShared, lock1);
+  ASSERT_GE(b5, 0);
+  fds.push_back(lock1);
+  TCtIFileDef def(std::make_unique<VString>("B7"), 4, 4096, 5, 1024, 1);
+  def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
+  int expected = apart() ? 0 : kIsamBadBatch;
+  ASSERT_EQ(engine.beginBatch(), 0);
+  ASSERT_EQ(engine.addRecord(kLog, std::string(10, 'L')), 0);
+  EXPECT_EQ(engine.createFiles(def, ".ctd", ".cti", 0), expected);
+  EXPECT_EQ(engine.deleteDataFile(b5), expected);
+  ASSERT_EQ(engine.commitBatch(), 0);
+  EXPECT_EQ(engine.recordCount(kLog), 1);
+  if (!apart()) {
+    // Outside the batch both go ahead, and the deleted file is gone.
+    EXPECT_EQ(engine.createFiles(def, ".ctd", ".cti", 0), 0);
+    EXPECT_EQ(engine.deleteDataFile(b5), 0);
+  }
+  EXPECT_LT(engine.openFile(-1, "B5.ctd", kModeShared), 0);
+  EXPECT_EQ(engine.report().error, kIsamFileOpenFailed);
+  EXPECT_GE(engine.openFile(-1, "B7.ctd", kModeShared), 0);
+}
+
+TEST_P(SqliteEngineTest, ErrorNumbersOfTheOrdinaryFailures) {
   struct Case {
     const char* name;
     std::function<int()> call;
@@ -695,7 +778,7 @@ TEST_F(SqliteEngineTest, ErrorNumbersOfTheOrdinaryFailures) {
   }
 }
 
-TEST_F(SqliteEngineTest, LostDirectoryAnswers36) {
+TEST_P(SqliteEngineTest, LostDirectoryAnswers36) {
   ASSERT_EQ(engine.addVRecord(kTopics, vBigEndian(1) + "S"), 0);
   std::filesystem::remove_all(db.path());
   EXPECT_EQ(engine.getRecord(kTopicKey, vBigEndian(1) + "S", buffer), kIsamReadFailed);
@@ -704,5 +787,9 @@ TEST_F(SqliteEngineTest, LostDirectoryAnswers36) {
   EXPECT_EQ(engine.openFile(-1, "B1.ctd", 1), -1);
   EXPECT_EQ(engine.report().error, kIsamReadFailed);
 }
+
+std::string formName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Apart" : "Records"; }
+INSTANTIATE_TEST_SUITE_P(StoredForms, SqliteEngineTest, ::testing::Values(false, true), formName);
+INSTANTIATE_TEST_SUITE_P(StoredForms, LogicalFileTest, ::testing::Values(false, true), formName);
 
 }  // namespace

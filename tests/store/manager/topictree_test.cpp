@@ -231,6 +231,7 @@ TEST_F(TopicTree, UsersRecordsOfATopicGoWithTheTopic) {
 #include "foundation/database/tdatabase.h"
 #include "foundation/tinteger.h"
 #include "platform/views/core/vbyteorder.h"
+#include "tests/platform/isam/storedfiles.h"
 
 namespace {
 
@@ -291,7 +292,7 @@ class TopicTreeBetweenWorkstations : public TopicTree {
     bool records = false;
     for (char letter : {'I', 'S'}) records = records || server.database()->getRec(4, 3, topicKey(topic, letter)) != nullptr;
     for (const char* file : {"B", "D"}) {
-      records = records || std::filesystem::exists(dir_ / (file + std::to_string(topic) + ".CTD"));
+      records = records || storedfiles::exists(dir_, file + std::to_string(topic) + ".CTD");
     }
     return records;
   }

@@ -21,6 +21,7 @@
 #include "store/topics/cinfo.h"
 #include "store/topics/cstatus.h"
 #include "tests/store/support/recordimages.h"
+#include "tests/platform/isam/storedfiles.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ TEST_F(ConferenceStore, ANewTopicHasItsRecordsAndBothFiles) {
   EXPECT_EQ(status->lastInfoChangeTime, TestClock::now);
   EXPECT_EQ(status->highestNumber, 0);
   EXPECT_EQ(status->lastAppendTime, 0);
-  EXPECT_TRUE(std::filesystem::exists(db_.dir() / "B42.CTD"));
-  EXPECT_TRUE(std::filesystem::exists(db_.dir() / "D42.CTD"));
+  EXPECT_TRUE(storedfiles::exists(db_.dir(), "B42.CTD"));
+  EXPECT_TRUE(storedfiles::exists(db_.dir(), "D42.CTD"));
   EXPECT_EQ(topic_->lastAppendNumber(), 0);
   EXPECT_EQ(topic_->firstAppendNumber(), 0);
   EXPECT_EQ(topic_->priority(), CInfo::kPublic);
@@ -467,7 +468,7 @@ TEST_F(ConferenceStore, RemovingATopicDeletesEverythingItStored) {
   db_.store().setShowErrors(false);
   other.store->setShowErrors(false);
   EXPECT_EQ(theirs->getAppend(1), nullptr) << "emptied when it could not be deleted";
-  EXPECT_FALSE(std::filesystem::exists(db_.dir() / "D42.CTD"));
+  EXPECT_FALSE(storedfiles::exists(db_.dir(), "D42.CTD"));
   EXPECT_EQ(topic_->getInfo(), nullptr);
   EXPECT_EQ(topic_->getStatus(), nullptr);
   EXPECT_EQ(topic_->getPicture(), nullptr);
@@ -476,7 +477,7 @@ TEST_F(ConferenceStore, RemovingATopicDeletesEverythingItStored) {
 
   std::unique_ptr<ConfFuncCtree> plain = ws_.createTopic(43);
   EXPECT_EQ(plain->removeStore(), 0) << "a topic that never had a picture";
-  EXPECT_FALSE(std::filesystem::exists(db_.dir() / "B43.CTD"));
+  EXPECT_FALSE(storedfiles::exists(db_.dir(), "B43.CTD"));
 }
 
 TEST_F(ConferenceStore, ClonesAreIndependentObjectsOfTheSameTopic) {

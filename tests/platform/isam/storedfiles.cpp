@@ -1,0 +1,55 @@
+#include "tests/platform/isam/storedfiles.h"
+
+#include <sqlite3.h>
+
+#include <fstream>
+
+namespace storedfiles {
+
+namespace {
+
+constexpr char kRecords[] = "RECORDS.DB";
+
+// Runs `sql` on the records file with the file's name for ?1; the first
+// column of its first row as an integer, or -1.
+long long onRecords(const std::filesystem::path& dir, const std::string& sql, const std::string& name) {
+  sqlite3* db = nullptr;
+  long long answer = -1;
+  if (sqlite3_open_v2((dir / kRecords).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(stmt) == SQLITE_ROW) answer = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return answer;
+}
+
+std::string quoted(const std::string& name, const char* table) { return "\"" + name + "/" + table + "\""; }
+
+}  // namespace
+
+bool exists(const std::filesystem::path& dir, const std::string& name) {
+  if (std::filesystem::exists(dir / name)) return true;
+  if (!std::filesystem::exists(dir / kRecords)) return false;
+  return onRecords(dir, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 || '/meta'", name) > 0;
+}
+
+void remove(const std::filesystem::path& dir, const std::string& name) {
+  if (std::filesystem::remove(dir / name) || !std::filesystem::exists(dir / kRecords)) return;
+  onRecords(dir, "DROP TABLE " + quoted(name, "rec"), name);
+  onRecords(dir, "DROP TABLE " + quoted(name, "meta"), name);
+}
+
+void damage(const std::filesystem::path& dir, const std::string& name) {
+  if (std::filesystem::exists(dir / name)) {
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+    return;
+  }
+  onRecords(dir, "UPDATE " + quoted(name, "meta") + " SET value = 'spoilt' WHERE name = 'layout'", name);
+}
+
+}  // namespace storedfiles
