@@ -1,9 +1,11 @@
 // Times the record engine against plain SQLite doing the same work on the
 // same kind of file: variable-record adds with 8-byte keys (a commit each,
 // and in batches of 1,000), random exact-key reads, a full key-order scan
-// and fixed-record appends. Prints one line per operation and mode.
+// (the fastest of five passes) and fixed-record appends. Prints one line
+// per operation and mode.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,7 @@ namespace {
 constexpr int kRecords = 20000;
 constexpr int kCommitted = 2000;
 constexpr int kBatch = 1000;
+constexpr int kScanPasses = 5;
 constexpr int kKeyFile = 3;  // variable records, fixed key of 5 bytes
 constexpr int kLogFile = 11;
 
@@ -125,16 +128,24 @@ int main() {
   });
   line("read", e, s);
 
+  // A whole scan takes a few milliseconds, too short for one pass to be a
+  // steady figure: each side scans several times and counts its fastest.
   long scanned = 0;
-  e = timed(kRecords, [&] {
-    for (int rc = engine.firstRecord(file + 1, buffer); rc == 0;
-         rc = engine.nextRecord(file + 1, buffer)) {
-      record.resize(engine.varLength(file));
-      engine.reReadVRecord(file, record, static_cast<std::int32_t>(record.size()));
-      ++scanned;
-    }
-  });
-  s = timed(kRecords, [&] { scanned += base.scan(); });
+  e = s = 0;
+  for (int pass = 0; pass < kScanPasses; ++pass) {
+    long walked = 0;
+    e = std::max(e, timed(kRecords, [&] {
+      for (int rc = engine.firstRecord(file + 1, buffer); rc == 0;
+           rc = engine.nextRecord(file + 1, buffer)) {
+        record.resize(engine.varLength(file));
+        engine.reReadVRecord(file, record, static_cast<std::int32_t>(record.size()));
+        ++walked;
+      }
+    }));
+    long based = 0;
+    s = std::max(s, timed(kRecords, [&] { based = base.scan(); }));
+    if (pass == 0) scanned = walked + based;
+  }
   line("scan", e, s);
 
   std::string fixed(10, 'L');

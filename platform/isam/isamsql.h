@@ -69,6 +69,9 @@ inline constexpr char kPragmas[] = "PRAGMA {s}.journal_mode = DELETE; PRAGMA {s}
 // SQLite maps the file's first pages, so the change counter can be read
 // from memory between calls; every read still takes SQLite's locks.
 inline constexpr char kMapFirstPages[] = "PRAGMA {s}.mmap_size = 65536";
+inline constexpr char kMapRecords[] = "PRAGMA main.mmap_size = 268435456";
+// 16 MB, against SQLite's 2 MB for a connection of one data file.
+inline constexpr char kRecordsCache[] = "PRAGMA main.cache_size = -16384";
 inline constexpr char kIntegrity[] = "PRAGMA {s}.integrity_check";
 
 }  // namespace isamsql

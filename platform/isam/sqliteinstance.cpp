@@ -177,6 +177,12 @@ int SqliteEngine::Inst::openRecords(int file) {
     return error;
   }
   recordsPages = sqlitefile::mappedPages(recordsDb, records);
+  // This one connection stands for what were a connection (and a page
+  // cache) per data file, so its cache is as large as several of theirs.
+  sqlitefile::exec(recordsDb, isamsql::kRecordsCache);
+  // Where its first pages can be mapped (a disk of this machine), reads
+  // of the records file come from the mapping too, not through copies.
+  if (recordsPages) sqlitefile::exec(recordsDb, isamsql::kMapRecords);
   return 0;
 }
 
