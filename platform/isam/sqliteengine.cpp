@@ -6,8 +6,8 @@
 // connection; a batch runs on one more connection whose main database is
 // the database's marker file, with the files it touches attached, so SQLite
 // commits them together: with every data file in the records file, that is
-// one SQLite file and its journal, and no super-journal. Record locks never touch SQLite: they are
-// byte-range locks in lock files and never wait.
+// one SQLite file and its journal, and no super-journal. Record locks never
+// touch SQLite: they are byte-range locks in lock files and never wait.
 #include "platform/isam/sqliteengine.h"
 
 #include <fcntl.h>
