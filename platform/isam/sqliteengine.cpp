@@ -3,11 +3,13 @@
 // Each instance opens its own connections (one to the records file, one per
 // data file that is a file of its own), so instances behave like separate
 // workstations. A call outside a batch is one transaction on its file's
-// connection; a batch runs on one more connection whose main database is
-// the database's marker file, with the files it touches attached, so SQLite
-// commits them together: with every data file in the records file, that is
-// one SQLite file and its journal, and no super-journal. Record locks never
-// touch SQLite: they are byte-range locks in lock files and never wait.
+// connection. A batch runs on the records file's connection, or, in a
+// database with a file for each data file, on one more connection whose
+// main database is the marker file; the other files it touches are attached,
+// so SQLite commits them together. With every data file in the records file
+// that is one SQLite file and its journal, and no super-journal. Record
+// locks never touch SQLite: they are byte-range locks in lock files and
+// never wait.
 #include "platform/isam/sqliteengine.h"
 
 #include <fcntl.h>
@@ -148,7 +150,7 @@ int readParameterFile(const std::string& path, IsamParameterFile& out, int& sysI
 }
 
 // A batch's commit over several files goes through a super-journal beside
-// the marker file, named in each file's journal; deleting it commits the
+// the main file of the batch's connection, named in each file's journal; deleting it commits the
 // batch. SQLite removes one when it rolls back the last file that names it,
 // but a batch killed before any file named it leaves one that nothing ever
 // looks at again.
@@ -211,12 +213,15 @@ void removeAbandonedSuperJournals(SqliteEngine::Inst& in) {
   if (!in.engineLock || in.markerPath.empty()) return;
   if (in.engineLock->lock(isamlock::kGate, true) != 0) return;
   if (!in.engineLock->heldElsewhere(isamlock::openRegion(in.markerPath))) {
-    std::string prefix = fileNameOf(in.markerPath) + "-mj";
+    // A batch's super-journal lies beside its connection's main file: the
+    // marker, or the records file.
+    std::vector<std::string> prefixes{fileNameOf(in.markerPath) + "-mj", std::string(kRecordsName) + "-mj"};
     std::string dir = in.markerPath.substr(0, in.markerPath.size() - fileNameOf(in.markerPath).size());
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ignored)) {
       std::string name = entry.path().filename().string();
-      if (name.compare(0, prefix.size(), prefix) == 0 && abandoned(entry.path().string())) ::unlink(entry.path().c_str());
+      for (const std::string& prefix : prefixes)
+        if (name.compare(0, prefix.size(), prefix) == 0 && abandoned(entry.path().string())) ::unlink(entry.path().c_str());
     }
   }
   in.engineLock->unlock(isamlock::kGate);
@@ -353,7 +358,7 @@ int SqliteEngine::closeSession() {
   in.lockFiles.clear();
   for (auto& [path, a] : in.batch.attached) a.sql.clear();
   in.batch.attached.clear();
-  if (in.batch.db) sqlite3_close_v2(in.batch.db);
+  if (in.batch.db && !in.batch.sharedDb) sqlite3_close_v2(in.batch.db);
   in.batch = Inst::Batch{};
   in.closeRecords();
   in.records.clear();
@@ -1061,6 +1066,15 @@ int SqliteEngine::beginBatch() {
   }
   stopWaiting();
   b.gate = true;
+  if (!b.db && !in.records.empty()) {
+    if (int error = in.openRecords()) {
+      in.engineLock->unlock(isamlock::kGate);
+      b.gate = false;
+      return error;
+    }
+    b.db = in.recordsDb;
+    b.sharedDb = true;
+  }
   if (!b.db) {
     int rc = sqlitefile::open(in.markerPath, b.db);
     if (rc != SQLITE_OK) {

@@ -102,7 +102,7 @@ SqliteEngine::Inst::~Inst() {
   files.clear();
   parked.clear();
   for (auto& [path, a] : batch.attached) a.sql.clear();
-  if (batch.db) sqlite3_close_v2(batch.db);
+  if (batch.db && !batch.sharedDb) sqlite3_close_v2(batch.db);
   closeRecords();
   if (dirFd >= 0) ::close(dirFd);
 }
@@ -188,7 +188,7 @@ int SqliteEngine::Inst::openRecords(int file) {
 
 int SqliteEngine::Inst::recordsBusy(int file) {
   auto a = batch.attached.find(records);
-  if (batch.inTxn && a != batch.attached.end() && a->second.touched)
+  if (batch.inTxn && (batch.sharedDb || (a != batch.attached.end() && a->second.touched)))
     return fail(kIsamBadBatch, file, 0, "inside a batch that writes the records file");
   return 0;
 }
@@ -470,7 +470,8 @@ void SqliteEngine::Inst::detach(const std::string& path) {
   auto it = batch.attached.find(path);
   if (it == batch.attached.end()) return;
   it->second.sql.clear();
-  sqlitefile::exec(batch.db, sqlitefile::expand(isamsql::kDetach, it->second.schema, nullptr));
+  if (it->second.schema != "main")
+    sqlitefile::exec(batch.db, sqlitefile::expand(isamsql::kDetach, it->second.schema, nullptr));
   batch.attached.erase(it);
 }
 
@@ -499,21 +500,24 @@ SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
       return nullptr;
     }
     Attached a;
-    a.schema = "f";
-    a.schema += std::to_string(++batch.nextSchema);
-    sqlite3_stmt* attach = nullptr;
-    int rc = sqlite3_prepare_v2(batch.db,
-                                sqlitefile::expand(isamsql::kAttach, a.schema, nullptr).c_str(),
-                                -1, &attach, nullptr);
-    if (rc == SQLITE_OK) {
-      sqlite3_bind_text(attach, 1, f.file.c_str(), -1, SQLITE_TRANSIENT);
-      rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(batch.db);
+    // The batch's own connection holds the records file as its main file.
+    bool main = batch.sharedDb && f.file == records;
+    a.schema = main ? std::string("main") : "f" + std::to_string(++batch.nextSchema);
+    int rc = SQLITE_OK;
+    if (!main) {
+      sqlite3_stmt* attach = nullptr;
+      rc = sqlite3_prepare_v2(batch.db, sqlitefile::expand(isamsql::kAttach, a.schema, nullptr).c_str(), -1,
+                              &attach, nullptr);
+      if (rc == SQLITE_OK) {
+        sqlite3_bind_text(attach, 1, f.file.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(batch.db);
+      }
+      sqlite3_finalize(attach);
+      // Inside a transaction the file keeps SQLite's defaults, which are the
+      // same: rollback journal, synchronous FULL.
+      if (rc == SQLITE_OK && !batch.inTxn)
+        rc = sqlitefile::exec(batch.db, sqlitefile::expand(isamsql::kPragmas, a.schema, nullptr));
     }
-    sqlite3_finalize(attach);
-    // Inside a transaction the file keeps SQLite's defaults, which are the
-    // same: rollback journal, synchronous FULL.
-    if (rc == SQLITE_OK && !batch.inTxn)
-      rc = sqlitefile::exec(batch.db, sqlitefile::expand(isamsql::kPragmas, a.schema, nullptr));
     if (rc != SQLITE_OK) {
       doom(sqlFail(batch.db, rc, f.number));
       return nullptr;

@@ -237,7 +237,11 @@ struct SqliteEngine::Inst {
   bool locking = false;
 
   struct Batch {
+    // The marker file's own connection; or, in a database with the records
+    // file, the instance's connection to it, whose page cache its commits
+    // then keep.
     sqlite3* db = nullptr;
+    bool sharedDb = false;
     int depth = 0;
     int failed = 0;
     bool inTxn = false;

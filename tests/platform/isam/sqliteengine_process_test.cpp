@@ -51,17 +51,10 @@ class SqliteEngineProcesses : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(engine.createDatabase(db.config()), 0);
     ASSERT_EQ(engine.openDatabase(db.config()), 0);
   }
-  virtual bool apart() const { return GetParam(); }
+  bool apart() const { return GetParam(); }
   IsamTestDir db;
   SqliteEngine engine;
   std::array<char, 200> buffer{};
-};
-
-// Only a database with a file for each data file commits a batch over
-// several SQLite files, through a super-journal.
-class SqliteEngineApartProcesses : public SqliteEngineProcesses {
- protected:
-  bool apart() const override { return true; }
 };
 
 TEST_P(SqliteEngineProcesses, LocksAndOpensDieWithTheirHolder) {
@@ -368,13 +361,17 @@ std::vector<std::string> superJournals(const IsamTestDir& db) {
   std::vector<std::string> found;
   for (const auto& entry : std::filesystem::directory_iterator(db.path())) {
     std::string name = entry.path().filename().string();
-    if (name.rfind("KFENGINE.DB-mj", 0) == 0) found.push_back(name);
+    if (name.find(".DB-mj") != std::string::npos) found.push_back(name);
   }
   return found;
 }
 
-TEST_F(SqliteEngineApartProcesses, ABatchKilledInItsCommitLeavesNoSuperJournalOnceNothingNeedsIt) {
-  TCtIFileDef def(std::make_unique<VString>("B1"), 4, 4096, 5, 1024, 1);
+// With the records file, only a batch that also writes a file of its own (one
+// outside the database directory) spans two SQLite files.
+TEST_P(SqliteEngineProcesses, ABatchKilledInItsCommitLeavesNoSuperJournalOnceNothingNeedsIt) {
+  TempDir outside("isam-outside");
+  const std::string b1Name = apart() ? "B1" : (outside.path() / "B1").string();
+  TCtIFileDef def(std::make_unique<VString>(b1Name), 4, 4096, 5, 1024, 1);
   def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
   ASSERT_EQ(engine.createFiles(def, ".ctd", ".cti", 0), 0);
   struct Case {
@@ -387,14 +384,16 @@ TEST_F(SqliteEngineApartProcesses, ABatchKilledInItsCommitLeavesNoSuperJournalOn
   };
   std::uint32_t tag = 0;
   for (const Case& c : cases) {
+    // Over the records file alone a batch needs no super-journal.
+    const bool overB1 = c.overB1 || !apart();
     std::string key = vBigEndian(++tag);
     Child writer([&](int) {
       killing::at(c.step);
       Workstation w(db);
-      int b1 = w.engine.openFile(-1, "B1.ctd", kModeShared);
+      int b1 = w.engine.openFile(-1, b1Name + ".ctd", kModeShared);
       if (w.opened || b1 < 0 || w.engine.beginBatch()) return 1;
       bool ok = w.engine.addVRecord(kTopics, key + "S") == 0 &&
-                (c.overB1 ? w.engine.addVRecord(b1, key + "c") : w.engine.addRecord(kLog, key + "log")) == 0;
+                (overB1 ? w.engine.addVRecord(b1, key + "c") : w.engine.addRecord(kLog, key + "log")) == 0;
       return ok && w.engine.commitBatch() == 0 ? 2 : 3;
     });
     ASSERT_EQ(writer.wait(), -SIGKILL) << c.what;
@@ -414,9 +413,11 @@ TEST_F(SqliteEngineApartProcesses, ABatchKilledInItsCommitLeavesNoSuperJournalOn
     alone.selectInstance(alone.newInstance());
     ASSERT_EQ(alone.openDatabase(db.config()), 0);
     EXPECT_EQ(alone.getRecord(kTopicKey, key + "S", buffer), kIsamNotFound) << c.what << ": the batch is absent";
-    if (c.overB1) {
-      EXPECT_EQ(superJournals(db).size(), 1u) << c.what << ": B1's journal still names it";
-      int b1 = alone.openFile(-1, "B1.ctd", kModeShared);
+    if (overB1) {
+      if (c.step == killing::Step::kCommitting) {
+        EXPECT_EQ(superJournals(db).size(), 1u) << c.what << ": B1's journal still names it";
+      }
+      int b1 = alone.openFile(-1, b1Name + ".ctd", kModeShared);
       ASSERT_GE(b1, 0);
       EXPECT_EQ(alone.getRecord(b1 + 1, key, buffer), kIsamNotFound) << c.what << ": the batch is absent";
     }
