@@ -167,15 +167,7 @@ int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed, std::
   existed = false;
   int rc = exec(db, isamsql::kBeginImmediate);
   if (rc != SQLITE_OK) return rc;
-  sqlite3_stmt* has = nullptr;
-  rc = sqlite3_prepare_v2(db, expand(isamsql::kHasMeta, "main", nullptr, 0, "rec", prefix).c_str(), -1, &has,
-                          nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(has);
-    existed = rc == SQLITE_ROW && sqlite3_column_int(has, 0) > 0;
-    rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
-  }
-  sqlite3_finalize(has);
+  rc = hasTables(db, prefix, existed);
   if (rc == SQLITE_OK && !existed) {
     rc = exec(db, expand(isamsql::kCreateMeta, "main", nullptr, 0, "rec", prefix));
     if (rc == SQLITE_OK) rc = exec(db, expand(isamsql::kCreateRec, "main", &layout, 0, "rec", prefix));
