@@ -130,7 +130,9 @@ void CInfoDlg::build() {
   if (editable_) {
     days_ = addEdit("days", days, vPercent(78.80), vPercent(58.19), vPercent(8.80), vPercent(7.34));
   } else {
-    addLabel("days", days, vPercent(78.80), vPercent(58.19), vPercent(8.80), vPercent(7.34), kNoPrefix);
+    // A static text draws from its top where an edit centres its line:
+    // on the line of "after" and "days" its digits stand where the edit's do.
+    addLabel("days", days, vPercent(78.80), vPercent(59.89), vPercent(8.80), vPercent(5.65), kNoPrefix);
   }
   addLabel("daysLabel", VString(resString(207)), vPercent(88.00), vPercent(59.89), vPercent(9.20), vPercent(5.65));
   addLabel("descriptionLabel", VString(resString(208)), vPercent(2.40), vPercent(63.28), vPercent(15.60),
