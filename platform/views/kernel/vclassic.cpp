@@ -78,6 +78,6 @@ QPalette vClassicPalette(QPalette palette) {
 QFont vDialogFont(const VFont* font) {
   static const VFont standard("Helv", 11);
   QFont f = vQtFont(font ? font : &standard);
-  f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
+  f.setStyleStrategy(QFont::NoAntialias);
   return f;
 }
