@@ -149,8 +149,8 @@ class TopicWindow : public TTopicWindow {
   int saveUpdate() override {
     ++saves;
     if (saveCounter) ++*saveCounter;
-    modified = false;
-    return 0;
+    if (saveResult == 0) modified = false;
+    return saveResult;
   }
   bool isUpdateModified() override { return modified; }
   int freeMemory() override { return frees; }
@@ -199,6 +199,7 @@ class TopicWindow : public TTopicWindow {
   bool modified = false;
   int saves = 0;
   int* saveCounter = nullptr;  // outlives the window
+  int saveResult = 0;  // non-zero: the store refused the save
   int frees = 0;
   bool refuseClose = false;
   int closeQuestions = 0;
