@@ -194,8 +194,11 @@ class TopicWindow : public TTopicWindow {
     return deleteResult;
   }
   std::int32_t lastSeen() const override { return seen; }
+  void addUse() override { ++uses; }
+  void release() override { --uses; }
 
   bool moderator = false;
+  int uses = 0;  // taken by dialogs over the window and not yet released
   bool modified = false;
   int saves = 0;
   int* saveCounter = nullptr;  // outlives the window
