@@ -19,5 +19,10 @@ int CTopView::info() {
   TTopicWindow* window = activeTopicWindow();
   Conference* topic = window ? window->getConference() : nullptr;
   if (!neighbours_.topicInfo || !topic) return notBuiltYet();
-  return neighbours_.topicInfo->showTopicInfo(*this, *topic, window) ? 1 : 0;
+  pauseTimer();
+  window->addUse();
+  int result = neighbours_.topicInfo->showTopicInfo(*this, *topic, window) ? 1 : 0;
+  window->release();
+  resumeTimer();
+  return result;
 }

@@ -75,7 +75,12 @@ int CTopView::rename() {
   Conference* topic = window ? window->getConference() : nullptr;
   // The Moderator menu's rule holds for a key or a script too.
   if (!neighbours_.users || !topic || !mayModerate(&CTopView::rename)) return notBuiltYet();
-  return neighbours_.users->renameTopic(*this, *topic, window) ? 1 : 0;
+  pauseTimer();
+  window->addUse();
+  int result = neighbours_.users->renameTopic(*this, *topic, window) ? 1 : 0;
+  window->release();
+  resumeTimer();
+  return result;
 }
 
 bool CTopView::deleteUser(const TUser& entry) {

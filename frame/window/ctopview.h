@@ -194,7 +194,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Ends the user's work; `final` also deletes the user, the record and
   // the toolbar.
   virtual void endSession(bool final) = 0;
-  // The allocator's out-of-memory handler; 1 to try again.
+  // The allocator's out-of-memory handler; 1 to try again, 0 to let the
+  // allocation fail (the program is ending).
   int lowMemory();
   void postedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 

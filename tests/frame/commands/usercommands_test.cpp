@@ -1,5 +1,6 @@
 // Verifies the frame's commands about users: the user list, the active
-// topic's members and name, deleting a user who moderates topics only
+// topic's members and name (renamed with the timer paused and a use of its
+// window held), deleting a user who moderates topics only
 // after a new moderator took them over; and Preferences, User Information
 // and Font, which run their dialogs on the user's own record with the timer paused,
 // store the record when confirmed (another workstation then reads the
@@ -57,8 +58,10 @@ class UsersDouble : public TFrameUsers {
     rights.push_back(mayModerate);
     return true;
   }
-  bool renameTopic(CTopView&, Conference& topic, VWindow*) override {
+  bool renameTopic(CTopView& frame, Conference& topic, VWindow* owner) override {
     renamed.push_back(topic.name().str());
+    paused = frame.pauseCount() > 0;
+    if (auto* window = dynamic_cast<TopicWindow*>(owner)) usesMeanwhile = window->uses;
     return true;
   }
   std::vector<std::string> names;
@@ -70,6 +73,7 @@ class UsersDouble : public TFrameUsers {
   bool moderatorAnswer = true;
   bool answer = true;
   bool paused = false;
+  int usesMeanwhile = 0;
 };
 
 class UserCommands : public FrameOnDatabase {
@@ -138,7 +142,13 @@ TEST_F(UserCommands, TheUserListAndTheActiveTopicsMembersAndName) {
   auto* window = new TopicWindow(*frame, home);
   frame->client()->activate(window);
   EXPECT_EQ(frame->members(), 1);
+  users.paused = false;
   EXPECT_EQ(frame->rename(), 1);
+  // A poll while the name is asked for could take the topic and its window.
+  EXPECT_TRUE(users.paused);
+  EXPECT_EQ(frame->pauseCount(), 0);
+  EXPECT_EQ(users.usesMeanwhile, 1);
+  EXPECT_EQ(window->uses, 0);
   EXPECT_EQ(users.membersOf, std::vector<std::string>{home->name().str()});
   EXPECT_EQ(users.rights, std::vector<bool>{true}) << "the supervisor may edit the members";
   EXPECT_EQ(users.renamed, std::vector<std::string>{home->name().str()});
