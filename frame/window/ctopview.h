@@ -235,7 +235,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // The frame came back from its icon: with the user's option the next
   // updated topic opens when a window without conversation is active.
   void restoredFromMinimised();
-  void openNextUpdated();
+  // Opens the next updated topic after the active topic window's; with
+  // `restore` a minimised frame is restored.
+  void openNextUpdated(bool restore = false);
   // The topic's children in the user's tree (not owned by the collection);
   // with Joined Only a child not joined gives its own visible children.
   // Null when there are none.
