@@ -96,6 +96,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   const Neighbours& neighbours() const { return neighbours_; }
 
   // --- commands of the menus and accelerators (1 done, 0 refused) ----------
+  // A dialog cancelled is done; Info and Members answer 1 after their beep
+  // without a topic window too.
   int newTopic();
   // The active topic window starts a new comment (a script's command).
   int newAppend();

@@ -59,14 +59,14 @@ TEST_F(InfoCommands, TheActivityLogRunsOnTheHomeManagerWithTheTimerPaused) {
 
 TEST_F(InfoCommands, InformationShowsTheActiveTopicsDialogOverItsWindow) {
   boxes.beeps.clear();
-  EXPECT_EQ(frame->info(), 0) << "no topic window";
+  EXPECT_EQ(frame->info(), 1) << "no topic window: a beep, and done";
   EXPECT_EQ(boxes.beeps, std::vector<unsigned>{MB_ICONHAND});
   Conference* home = frame->loadedConfs()[0];
   auto* window = new TopicWindow(*frame, home);
   frame->client()->activate(window);
   for (bool confirmed : {true, false}) {
     info.answer = confirmed;
-    EXPECT_EQ(frame->info(), confirmed ? 1 : 0);
+    EXPECT_EQ(frame->info(), 1) << "done, confirmed or not";
   }
   EXPECT_EQ(info.shown, (std::vector<std::string>{home->name().str(), home->name().str()}));
   EXPECT_EQ(info.owners[0], window);
