@@ -64,7 +64,7 @@ TEST_F(InfoCommands, TheActivityLogRunsOnTheHomeManagerWithTheTimerPaused) {
 
 TEST_F(InfoCommands, InformationShowsTheActiveTopicsDialogOverItsWindow) {
   boxes.beeps.clear();
-  EXPECT_EQ(frame->info(), 0) << "no topic window";
+  EXPECT_EQ(frame->info(), 1) << "no topic window: a beep, and done";
   EXPECT_EQ(boxes.beeps, std::vector<unsigned>{MB_ICONHAND});
   Conference* home = frame->loadedConfs()[0];
   auto* window = new TopicWindow(*frame, home);
@@ -73,7 +73,7 @@ TEST_F(InfoCommands, InformationShowsTheActiveTopicsDialogOverItsWindow) {
     info.answer = confirmed;
     info.pausedMeanwhile = false;
     info.usesMeanwhile = 0;
-    EXPECT_EQ(frame->info(), confirmed ? 1 : 0);
+    EXPECT_EQ(frame->info(), 1) << "done, confirmed or not";
     // No poll may take the topic or its window while the dialog is open.
     EXPECT_TRUE(info.pausedMeanwhile);
     EXPECT_EQ(frame->pauseCount(), 0);
