@@ -6,6 +6,7 @@
 #include <QChar>
 #include <QString>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <vector>
 
 #include "platform/views/core/vstring.h"
@@ -46,7 +47,11 @@ Window window(std::string_view text, std::size_t from, std::size_t to) {
   for (std::size_t at = from; at < to;) {
     std::size_t length = 0;
     char32_t cp = decode(text, at, length);
-    if (at + length > to) length = to - at, cp = 0xFFFD;
+    if (at + length > to) {
+      // A sequence the window cuts: its bytes count one each.
+      length = 1;
+      cp = 0xFFFD;
+    }
     if (QChar::requiresSurrogates(cp)) {
       w.text.append(QChar(QChar::highSurrogate(cp)));
       w.text.append(QChar(QChar::lowSurrogate(cp)));
