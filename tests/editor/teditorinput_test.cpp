@@ -1,11 +1,14 @@
 // Verifies the editor's keyboard and mouse handling with a measurer of
 // fixed widths: key sequences over runs, formats, pictures and blocks with
-// the items, caret and selection they leave; read-only editors; clicks,
-// double clicks and drags with word selection; objects selected by a
-// click; automatic scrolling by the distance outside the window; the
-// deletion that meets positions the block does not hold; and text from
-// input methods, committed or still being composed, through the real
-// window.
+// Verifies the editor's keyboard and mouse handling with a measurer of
+// fixed widths: key sequences over runs, formats, pictures and blocks with
+// the items, caret and selection they leave, stepping and deleting by whole
+// characters (accents, emoji sequences, jamo); read-only editors; clicks,
+// double clicks and drags with word selection, never inside a character;
+// objects selected by a click; automatic scrolling by the distance outside
+// the window; the deletion that meets positions the block does not hold;
+// and text from input methods, committed or still being composed, through
+// the real window.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -83,6 +86,16 @@ TEST(EditorKeys, SequencesChangeItemsCaretAndSelection) {
     TEditPosition selectionEnd;  // none: collapsed at the caret
   };
   const TEditPosition none;
+  // Characters that show as one but are several code points.
+  const std::string accented = "e\xCC\x81", thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", jamo = "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB";
+  const std::string accentedX = accented + "x", aAccented = "a" + accented, thumbBang = thumb + "!";
+  const std::string aFamily = "a" + family, xJamo = "x" + jamo, flagZ = flag + "z";
+  // Three code points a character, so a break between code points would
+  // mostly fall inside one.
+  std::string longWord;
+  for (int i = 0; i < 40; ++i) longWord += "a\xCC\x81\xCC\xA3";
   const Case cases[] = {
       {"typing inside a word", "helo", {0, 0, 3}, none, typing("l"), "hello", {0, 0, 4}, none},
       {"typing in front of a picture grows the run before", "ab/#", {0, 1, 0}, none, typing("x"), "abx/#", {0, 0, 3},
@@ -140,6 +153,27 @@ TEST(EditorKeys, SequencesChangeItemsCaretAndSelection) {
       {"Up", "abc\r\ndef", {0, 0, 6}, none, press(VK_UP), "abc\r\ndef", {0, 0, 1}, none},
       {"Ctrl+Z does nothing", "abc", {0, 0, 1}, none, press(K_Ctrl | 'Z'), "abc", {0, 0, 1}, none},
       {"Tab types a tab", "ab", {0, 0, 1}, none, std::vector<Key>{{VK_TAB, "\t"}}, "a\tb", {0, 0, 2}, none},
+      {"Right over a letter and its accent", accentedX.c_str(), {0, 0, 0}, none, press(VK_RIGHT), accentedX.c_str(),
+       {0, 0, 3}, none},
+      {"Left over a letter and its accent", accentedX.c_str(), {0, 0, 3}, none, press(VK_LEFT), accentedX.c_str(),
+       {0, 0, 0}, none},
+      {"Shift+Right selects the letter with its accent", accentedX.c_str(), {0, 0, 0}, none, press(K_Shift | VK_RIGHT),
+       accentedX.c_str(), {0, 0, 3}, {0, 0, 0}},
+      {"Shift+Left selects the letter with its accent", aAccented.c_str(), {0, 0, 4}, none, press(K_Shift | VK_LEFT),
+       aAccented.c_str(), {0, 0, 1}, {0, 0, 4}},
+      {"Backspace takes the accent with its letter", aAccented.c_str(), {0, 0, 4}, none, press(VK_BACK), "a",
+       {0, 0, 1}, none},
+      {"Delete takes the letter with its accent", accentedX.c_str(), {0, 0, 0}, none, press(VK_DELETE), "x",
+       {0, 0, 0}, none},
+      {"Right over an emoji with its skin tone", thumbBang.c_str(), {0, 0, 0}, none, press(VK_RIGHT),
+       thumbBang.c_str(), {0, 0, 8}, none},
+      {"Backspace takes a whole family joined by ZWJ", aFamily.c_str(), {0, 0, 19}, none, press(VK_BACK), "a",
+       {0, 0, 1}, none},
+      {"Left over a syllable of Hangul jamo", xJamo.c_str(), {0, 0, 10}, none, press(VK_LEFT), xJamo.c_str(),
+       {0, 0, 1}, none},
+      {"Delete takes a flag", flagZ.c_str(), {0, 0, 0}, none, press(VK_DELETE), "z", {0, 0, 0}, none},
+      {"a long word broken at the line's end keeps its accents", longWord.c_str(), {0, 0, 0}, none, press(VK_END),
+       longWord.c_str(), {0, 0, 80}, none},
       {"Ctrl with a letter types nothing", "ab", {0, 0, 1}, none, std::vector<Key>{{K_Ctrl | 'Q', "\x11"}}, "ab",
        {0, 0, 1}, none},
   };
@@ -323,6 +357,31 @@ TEST(EditorMouse, ClicksDoubleClicksAndDrags) {
   // Moves without the button held change nothing.
   f.editor.mouseMove(3, 5, 0);
   EXPECT_EQ(describe(*f.editor.selectionEnd()), describe({0, 0, 9}));
+}
+
+// The measurer gives every code point 8 pixels, so a letter with its
+// accent is 16 wide: a click anywhere on it lands on one of its sides.
+TEST(EditorMouse, AClickNeverLandsInsideACharacter) {
+  struct Case {
+    int x;
+    std::int32_t offset;
+  };
+  // a, e + accent, thumb + skin tone, z
+  const std::string text = "ae\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDz";
+  const Case cases[] = {{3 + 15, 1}, {3 + 17, 4}, {3 + 31, 4}, {3 + 33, 12}};
+  for (const Case& c : cases) {
+    Fixture f;
+    f.show(text);
+    f.editor.mouseDown(c.x, 5, 0);
+    f.editor.mouseUp();
+    EXPECT_EQ(describe(f.editor.caretPosition()), describe({0, 0, c.offset})) << "x " << c.x;
+    // Dragging there from the start selects whole characters too.
+    f.editor.setCaret({0, 0, 0});
+    f.editor.mouseDown(3, 5, 0);
+    f.editor.mouseMove(c.x, 5, 0);
+    f.editor.mouseUp();
+    EXPECT_EQ(describe(*f.editor.selectionEnd()), describe({0, 0, c.offset})) << "x " << c.x;
+  }
 }
 
 TEST(EditorMouse, AClickBesideAnObjectSelectsItAPictureOnlyPlacesTheCaret) {
