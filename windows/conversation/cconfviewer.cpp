@@ -213,8 +213,39 @@ void CConfViewer::setQuery(std::unique_ptr<CQuery> query) {
 }
 
 void CConfViewer::reload(bool clear) {
+  // A reader at the end sees what arrives there.
+  bool follow = !clear && editor_ && editor_->isEndVisible();
   loadEnd(clear);
+  // The blocks placed at the end are laid out at the editor's next paint,
+  // which gives the scroll range and the top-block notice too; repainting
+  // the parent does not reach the editor's own window.
+  if (!clear && editor_) {
+    if (follow) showEnd();
+    else editor_->updateClient();
+  }
   if (parent_) parent_->update();
+}
+
+void CConfViewer::showEnd() {
+  if (!editor_ || count() == 0) return;
+  const std::int32_t top = editor_->topPosition().block;
+  editor_->updateBottom();
+  if (!editor_->isEndVisible()) {
+    // The last comment at the top, then back up a line at a time while the
+    // end stays in view: as much of what came before as fits.
+    editor_->showBlock(count() - 1, false);
+    editor_->updateBottom();
+    while (editor_->isEndVisible() && editor_->scrollLineUp(false)) {
+      editor_->updateBottom();
+      if (!editor_->isEndVisible()) {
+        editor_->scrollLineDown(false);
+        editor_->updateBottom();
+        break;
+      }
+    }
+  }
+  editor_->updateClient();
+  if (editor_->topPosition().block != top) topChanged(editor_->topPosition().block);
 }
 
 void CConfViewer::setCommentFormat(const TEditTextFormat& format) {

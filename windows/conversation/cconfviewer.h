@@ -49,7 +49,12 @@ class CConfViewer : public VView, public TFocusKeeper {
   TEditBlock* currentBlock();
   // The new query takes the old one's position first.
   void setQuery(std::unique_ptr<CQuery> query);
+  // Loads the end again; without clearing, a view that showed the end
+  // follows it to what was added there.
   void reload(bool clear);
+  // Brings the end of the document into view, keeping as much above it as
+  // fits; a view that shows the end already stays as it is.
+  void showEnd();
   void setCommentFormat(const TEditTextFormat& format);
   bool freeHiddenBlocks(bool relayout);
   int deactivateObject();

@@ -57,6 +57,7 @@ CMDIView::CMDIView(CTopView& frame, Conference& topic, std::unique_ptr<CInfo> in
   updateState(topic);
   recomputeModerator();
   if (root_) setNormalGeometry(0, 0, 600, 400);
+  else takeFirstSize();
   int h = clientHeight();
   picture_ = makePicture(panels, h);
   if (root_) {
@@ -110,6 +111,21 @@ CMDIView::~CMDIView() {
   conversation_.reset();
   splitter_.reset();
   picture_.reset();
+}
+
+// Three quarters of the frame's client, as the window system sizes a new
+// child, and never less than the conversation's tool bar and a few
+// comments need; moved up and left as far as that keeps it inside.
+void CMDIView::takeFirstSize() {
+  VMdiClient* client = frame_ ? frame_->client() : nullptr;
+  int areaWidth = client ? client->width() : 0, areaHeight = client ? client->height() : 0;
+  int width = std::max<int>(kFirstWidth, areaWidth * 3 / 4);
+  int height = std::max<int>(kFirstHeight, areaHeight * 3 / 4);
+  int x = 0, y = 0, w = 0, h = 0;
+  getGeometry(x, y, w, h);
+  x = std::max(0, std::min(x, areaWidth - width));
+  y = std::max(0, std::min(y, areaHeight - height));
+  setNormalGeometry(x, y, width, height);
 }
 
 std::unique_ptr<CGraphicView> CMDIView::makePicture(bool panels, int height) {
@@ -198,6 +214,9 @@ void CMDIView::refresh(bool reload) {
   if (conversation_) {
     conversation_->setTopicInfo(topic, info_.get());
     if (reload) conversation_->reload(true);
+    // Text Only leaves no picture to click: a window showing its picture
+    // alone gives the conversation its place back.
+    if (pictureMaximized_ && picture_ && picture_->picturesOff()) setLayout(kBoth);
   }
 }
 
@@ -325,6 +344,12 @@ void CMDIView::setLayout(int kind) {
       conversation_->takeFocus();
       break;
     case kPictureOnly:
+      // Without pictures the picture part is an empty pane with nothing to
+      // bring the conversation back: the conversation stays.
+      if (picture_->picturesOff()) {
+        conversation_->takeFocus();
+        return;
+      }
       if (!conversation_->isVisible()) {
         picture_->setFocus();
         return;

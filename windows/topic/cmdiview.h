@@ -31,6 +31,9 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
 
   enum : unsigned { kReleaseMessage = 0x0400 + 7 };
   enum : int { kSplitterHeight = 20 };
+  // The least size a topic window opens at: the conversation's tool bar
+  // whole and a few comments below it.
+  enum : int { kFirstWidth = 560, kFirstHeight = 420 };
 
   // The window, or null (after error 2510) when the topic has no
   // information; the MDI client owns it.
@@ -112,6 +115,8 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   CMDIView(CTopView& frame, Conference& topic, std::unique_ptr<CInfo> info, const VString& serverId, bool maximised,
            bool panels, std::int32_t start);
   void updateState(Conference& topic);
+  // The size of a window opened without one.
+  void takeFirstSize();
   // Stores the topic state; false (after error 2515) when the store refused.
   bool storeState();
   // A record read back may still hold the saved comment that was sent.

@@ -16,6 +16,7 @@
 #include "store/topics/cappend.h"
 #include "store/topics/confdata.h"
 #include "store/topics/conference.h"
+#include "windows/conversation/cconfviewer.h"
 #include "windows/conversation/cdvconview.h"
 #include "windows/topic/cmdiview.h"
 
@@ -104,6 +105,8 @@ int CMDIView::sendUpdate() {
   // should it not have come round, this window takes it in itself.
   frame_->checkUpdates();
   updateConversation(false);
+  // The writer sees the comment sent, wherever the view stood.
+  conversation_->viewer()->showEnd();
   frame_->startIndexing(topic, number);
   if (lastSeen_ == lastSeen + 1) {
     seenEnd_ = seenEnd;

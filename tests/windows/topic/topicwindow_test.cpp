@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <set>
@@ -19,6 +20,7 @@
 #include "frame/jobs/cbktask.h"
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
+#include "frame/tstatusbar.h"
 #include "foundation/tstring.h"
 #include "platform/views/drag/vmouseview.h"
 #include "platform/views/kernel/vkeys.h"
@@ -37,6 +39,7 @@
 #include "tests/support/modal.h"
 #include "tests/windows/windowshots.h"
 #include "windows/controls/resizeview.h"
+#include "windows/controls/tviewbutton.h"
 #include "windows/conversation/cconfviewer.h"
 #include "windows/conversation/cdvconview.h"
 #include "windows/topic/cgvgalleryview.h"
@@ -754,6 +757,187 @@ TEST_F(TopicWindowTest, ScreenshotsOfTheThreeEnvironments) {
     QTest::qWait(80);
     EXPECT_TRUE(windows_test::save(windows_test::shot(*lunch), s.file)) << s.file;
   }
+}
+
+
+// What the screen shows of the widget now, as painted last (a grab of
+// the widget would paint it anew).
+QImage onScreen(QWidget* widget) {
+  QWidget* top = widget->window();
+  QPoint at = widget->mapTo(top, QPoint(0, 0));
+  QPixmap shown = top->screen()->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height());
+  return shown.toImage().convertToFormat(QImage::Format_RGB32);
+}
+QImage onScreen(VWindow& window) { return onScreen(window.widget()); }
+
+// Rows of the picture that hold dark (text) pixels, left of the scroll bar.
+int inkRows(const QImage& image) {
+  int rows = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width() - 24; ++x) {
+      if (qGray(image.pixel(x, y)) < 100) {
+        ++rows;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// A comment sent in the window, or added by another workstation and read
+// by the poll, is laid out and painted at once where the view showed the
+// end, in a restored and in a maximised window, and the tape leads to it;
+// a view up in the conversation stays where the reader is.
+TEST_F(TopicWindowTest, ANewCommentShowsAtOnceAndTheTapeLeadsToIt) {
+  struct Case {
+    const char* topic;
+    int comments, read;
+    bool maximised, sent, follows;
+    const char* shot;
+  };
+  frame->resize(800, 600);
+  windows_test::showExposed(frame->widget());
+  for (Case c : {Case{"News", 3, 3, false, true, true, "topic-sent-restored.png"},
+                 Case{"Sports", 3, 3, true, true, true, "topic-sent-maximised.png"},
+                 Case{"Travel", 3, 3, false, false, true, "topic-polled-restored.png"},
+                 Case{"Books", 1, 1, true, false, true, "topic-polled-maximised.png"},
+                 Case{"Music", 12, 12, false, true, true, "topic-sent-after-many.png"},
+                 Case{"Garden", 12, 0, false, false, false, "topic-polled-reading-above.png"}}) {
+    Conference* topic = loaded(c.topic);
+    addComments(*topic, c.comments);
+    std::unique_ptr<ConfData> record = frame->getConfUserRec(topic->handle(), true);
+    record->lastRead = c.read;
+    ASSERT_EQ(frame->putConfUserRec(*record), 0);
+    frame->updateConfState(topic, false);
+    CMDIView* w = open(c.topic);
+    ASSERT_TRUE(w) << c.topic;
+    if (c.maximised) {
+      w->widget()->showMaximized();
+    } else {
+      w->showNormal();
+      w->resize(620, 460);
+    }
+    QTest::qWait(50);
+    CConfViewer* viewer = w->conversation()->viewer();
+    TWinEditor* shown = viewer->editor();
+    ASSERT_EQ(shown->isEndVisible(), c.follows) << c.topic;
+    const std::int32_t top = shown->topPosition().block;
+    const int ink = inkRows(onScreen(*shown));
+    if (c.sent) {
+      type(w, "Sent from here");
+      // The user looks at what was typed before choosing Send.
+      QTest::qWait(50);
+      ASSERT_EQ(frame->send(), 1) << c.topic;
+    } else {
+      auto comment = std::make_unique<CAppend>();
+      comment->insertPart(CAppend::kAuthor, std::make_unique<VString>("BOB"));
+      auto items = std::make_unique<VOrdCollect>();
+      items->add(new VString("From elsewhere"));
+      comment->insertPart(CAppend::kContent, std::move(items));
+      auto other = std::find_if(made.begin(), made.end(), [&](auto& t) { return t->name().str() == c.topic; });
+      ASSERT_GT((*other)->addAppend(std::move(comment)), 0) << c.topic;
+      frame->checkUpdates();
+    }
+    QTest::qWait(50);
+    const std::int32_t added = c.comments;
+    ASSERT_EQ(viewer->count(), added + 1) << c.topic;
+    EXPECT_TRUE(windows_test::save(onScreen(*w), c.shot)) << c.shot;
+    if (c.follows) {
+      EXPECT_TRUE(shown->isEndVisible()) << c.topic;
+      EXPECT_EQ(shown->bottomPosition().block, added) << c.topic;
+      EXPECT_GT(inkRows(onScreen(*shown)), ink) << c.topic << ": the new comment is painted";
+    } else {
+      EXPECT_EQ(shown->topPosition().block, top) << c.topic;
+      EXPECT_FALSE(shown->isEndVisible()) << c.topic;
+    }
+    EXPECT_LT(shown->topPosition().block, added) << c.topic << ": comments above it still show";
+    EXPECT_TRUE(w->conversation()->tapeButton(CDVConView::kEnd)->isEnabled()) << c.topic;
+    EXPECT_TRUE(w->conversation()->tapeButton(CDVConView::kForward)->isEnabled()) << c.topic;
+    for (CBkTask* job : std::vector<CBkTask*>(frame->jobs())) {
+      frame->taskProgress(job, 100);
+      delete job;
+    }
+    delete w;
+  }
+}
+
+// A topic window opened without a size takes three quarters of the
+// frame's client, and never less than its tool bar and a few comments
+// need, inside the client where there is room.
+TEST_F(TopicWindowTest, ANewWindowOpensBigEnoughForItsToolBarAndSomeComments) {
+  addComments(*loaded("Lunch"), 4);
+  struct Case {
+    int frameWidth, frameHeight;
+  };
+  for (Case c : {Case{800, 600}, Case{640, 480}, Case{1280, 960}}) {
+    // Nothing read (closing the window before marked all read): the view
+    // opens on the first comment.
+    std::unique_ptr<ConfData> record = frame->getConfUserRec(loaded("Lunch")->handle(), true);
+    record->lastRead = 0;
+    ASSERT_EQ(frame->putConfUserRec(*record), 0);
+    frame->updateConfState(loaded("Lunch"), false);
+    frame->resize(c.frameWidth, c.frameHeight);
+    windows_test::showExposed(frame->widget());
+    QTest::qWait(20);
+    CMDIView* w = open("Lunch");
+    ASSERT_TRUE(w) << c.frameWidth;
+    // The root window opens maximised, and so would this one beside it.
+    w->showNormal();
+    QTest::qWait(50);
+    const int areaWidth = frame->client()->width(), areaHeight = frame->client()->height();
+    int x, y, width, height;
+    w->getGeometry(x, y, width, height);
+    // The least: the tool bar whole and a few comments below it.
+    EXPECT_EQ(width, std::max(560, areaWidth * 3 / 4)) << c.frameWidth;
+    EXPECT_EQ(height, std::max(420, areaHeight * 3 / 4)) << c.frameWidth;
+    if (width <= areaWidth) {
+      EXPECT_LE(x + width, areaWidth) << c.frameWidth;
+    }
+    if (height <= areaHeight) {
+      EXPECT_LE(y + height, areaHeight) << c.frameWidth;
+    }
+    CDVConView* conversation = w->conversation();
+    VWindow* box = conversation->statusBox();
+    EXPECT_LE(box->x() + box->width(), conversation->width()) << c.frameWidth << ": the tool bar shows whole";
+    // The first comments show, three at least.
+    TWinEditor* shown = conversation->viewer()->editor();
+    EXPECT_EQ(shown->topPosition().block, 0) << c.frameWidth;
+    EXPECT_GE(shown->bottomPosition().block, 3) << c.frameWidth;
+    if (c.frameWidth == 800) {
+      EXPECT_TRUE(windows_test::save(onScreen(*w), "topic-first-size.png"));
+    }
+    delete w;
+  }
+}
+
+// Minimize gives the window to the picture, whose conversation picture
+// brings the conversation back; with Text Only there is no picture, so
+// the conversation stays, and a window minimised before Text Only gets it
+// back.
+TEST_F(TopicWindowTest, TextOnlyNeverLeavesTheWindowWithoutItsConversation) {
+  addComments(*loaded("Lunch"), 2);
+  frame->resize(800, 600);
+  frame->show();
+  CMDIView* w = open("Lunch");
+  ASSERT_TRUE(w);
+  w->conversation()->minimizeView();
+  ASSERT_TRUE(w->isPictureMaximized());
+  ASSERT_EQ(frame->viewTextOnly(), 1);
+  EXPECT_FALSE(w->isPictureMaximized());
+  EXPECT_TRUE(w->conversation()->isVisible());
+  EXPECT_GT(w->conversation()->height(), CDVConView::kToolHeight);
+
+  w->conversation()->minimizeView();
+  EXPECT_FALSE(w->isPictureMaximized());
+  EXPECT_TRUE(w->conversation()->isVisible());
+  QTest::qWait(50);
+  EXPECT_TRUE(windows_test::save(onScreen(*w), "topic-textonly-minimize.png"));
+
+  // With the pictures back, Minimize works as before.
+  ASSERT_EQ(frame->viewPanels(), 1);
+  w = window("Lunch");
+  w->conversation()->minimizeView();
+  EXPECT_TRUE(w->isPictureMaximized());
 }
 
 }  // namespace
