@@ -70,7 +70,7 @@ TEST_F(GoneTopicTest, InformationOnATopicDeletedWhileItsDialogIsOpen) {
     clickButton(dialog, "ok");
   });
   boxes.boxes.clear();
-  EXPECT_EQ(frame->info(), 0) << "nothing was changed";
+  EXPECT_EQ(frame->info(), 1) << "the command is done, whether or not anything was changed";
   EXPECT_EQ(frame->findLoadedConf(handle), nullptr) << "the poll took the topic";
   EXPECT_TRUE(stillOpen) << "the dialog holds its window";
   EXPECT_EQ(boxTexts(), std::vector<std::string>{"The `Lunch` conference is not available; it may have been deleted."});
