@@ -8,7 +8,7 @@ packages=(
   libsodium-dev
   libasound2-dev
   qt6-base-dev qt6-svg-dev fonts-dejavu-core file
-  qt6-qpa-plugins xvfb xauth
+  qt6-qpa-plugins xvfb xauth xdotool libx11-dev
   poppler-utils
 )
 missing=()
