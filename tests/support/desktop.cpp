@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -114,6 +116,47 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// A long-lived child: the server or a workstation. It dies with this
+// process, however this one ends, so that nothing is left running.
+struct Launch {
+  std::vector<std::string> argv, env;  // env: put over this process's
+  int output = -1;                     // standard output and error, when given
+  int ninth = -1;                      // handed over as descriptor 9, when given
+  std::optional<Account> as;
+  std::string dir;
+  mode_t umask = 022;
+
+  pid_t start() const {
+    std::vector<std::string> args = argv, envs = environment(env);
+    std::vector<char*> argp = pointers(args), envp = pointers(envs);
+    int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+      // Only system calls between fork and exec.
+      if (output >= 0) {
+        ::dup2(output, 1);
+        ::dup2(output, 2);
+      }
+      if (nullFd >= 0) ::dup2(nullFd, 0);
+      if (ninth >= 0) ::dup2(ninth, 9);
+      if (as) {
+        gid_t groups[] = {as->gid};
+        if (::setgroups(1, groups) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0) _exit(126);
+      }
+      // After the change of user, which would clear it.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(125);
+      ::umask(umask);
+      if (!dir.empty() && ::chdir(dir.c_str()) != 0) _exit(126);
+      ::execve(argp[0], argp.data(), envp.data());
+      _exit(127);
+    }
+    if (nullFd >= 0) ::close(nullFd);
+    return pid;
+  }
+};
+
 }  // namespace
 
 Ran run(const std::vector<std::string>& argv, const std::vector<std::string>& env, int timeoutMs) {
@@ -158,23 +201,17 @@ XServer::XServer(const fs::path& logFile) {
     return;
   }
   // The server writes the number it chose on descriptor 9, then serves.
-  std::vector<std::string> args = {"Xvfb",    "-displayfd", "9",       "-nolisten", "tcp", "-screen",
-                                   "0",       "1024x768x24", "-noreset", "-nolock"};
-  std::vector<std::string> envs = environment({});
-  std::vector<char*> argp = pointers(args), envp = pointers(envs);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 9);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  Launch launch;
+  launch.argv = {"/usr/bin/Xvfb", "-displayfd", "9",        "-nolisten", "tcp",
+                 "-screen",       "0",          "1024x768x24", "-noreset", "-nolock"};
+  launch.output = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  launch.ninth = fds[1];
+  pid_ = launch.start();
   ::close(fds[1]);
-  if (spawned != 0) {
-    pid_ = -1;
+  if (launch.output >= 0) ::close(launch.output);
+  if (pid_ < 0) {
     ::close(fds[0]);
-    ADD_FAILURE() << "Xvfb did not start: " << std::strerror(spawned);
+    ADD_FAILURE() << "Xvfb did not start";
     return;
   }
   std::string number = readUntil(fds[0], Clock::now() + std::chrono::seconds(20),
@@ -286,7 +323,6 @@ Workstation::~Workstation() { stop(); }
 
 bool Workstation::start(const std::vector<std::string>& argv) {
   if (pid_ > 0 || argv.empty() || !x_.ok()) return false;
-  const std::string login = as_ ? as_->login : "";
   std::vector<std::string> over = {
       "HOME=" + home_.string(),
       "XDG_CONFIG_HOME=" + (home_ / "config").string(),
@@ -301,33 +337,17 @@ bool Workstation::start(const std::vector<std::string>& argv) {
     over.push_back("USER=" + as_->login);
     over.push_back("LOGNAME=" + as_->login);
   }
-  std::vector<std::string> args = argv, envs = environment(over);
-  std::vector<char*> argp = pointers(args), envp = pointers(envs);
-  int logFd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const std::string homeDir = home_.string();
-  std::optional<Account> as = as_;
-  pid_ = fork();
-  if (pid_ == 0) {
-    // Only system calls between fork and exec.
-    if (logFd >= 0) {
-      ::dup2(logFd, 1);
-      ::dup2(logFd, 2);
-    }
-    if (nullFd >= 0) ::dup2(nullFd, 0);
-    if (as) {
-      gid_t groups[] = {as->gid};
-      if (::setgroups(1, groups) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0) _exit(126);
-    }
-    // Files the program makes in the shared directory stay writable by the
-    // other workstations' users.
-    ::umask(002);
-    if (::chdir(homeDir.c_str()) != 0) _exit(126);
-    ::execve(argp[0], argp.data(), envp.data());
-    _exit(127);
-  }
-  if (logFd >= 0) ::close(logFd);
-  if (nullFd >= 0) ::close(nullFd);
+  Launch launch;
+  launch.argv = argv;
+  launch.env = over;
+  launch.output = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  launch.as = as_;
+  launch.dir = home_.string();
+  // Files the program makes in the shared directory stay writable by the
+  // other workstations' users.
+  launch.umask = 002;
+  pid_ = launch.start();
+  if (launch.output >= 0) ::close(launch.output);
   status_.reset();
   if (pid_ < 0) {
     ADD_FAILURE() << tag_ << ": no process";
@@ -457,6 +477,14 @@ bool Workstation::click(const std::string& window, int x, int y, int clicks) {
   return x_.xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "--repeat",
                      std::to_string(clicks), "--delay", "80", "1"})
              .status == 0;
+}
+
+std::string Workstation::said(std::size_t maxLines) const {
+  std::ifstream in(log_);
+  std::string out;
+  std::size_t n = 0;
+  for (std::string line; n < maxLines && std::getline(in, line); ++n) out += line + "\n";
+  return out;
 }
 
 fs::path Workstation::shot(const std::string& name) {

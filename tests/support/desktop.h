@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -127,7 +128,10 @@ class Workstation {
   // folder, numbered in order of the steps; the file's path.
   fs::path shot(const std::string& name);
 
+  // Where its standard output and error go, and their first lines (a
+  // sanitizer's report of a crash, say).
   const fs::path& log() const { return log_; }
+  std::string said(std::size_t maxLines = 25) const;
   pid_t pid() const { return pid_; }
 
  private:

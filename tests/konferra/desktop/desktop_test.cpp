@@ -85,8 +85,7 @@ class DesktopTest : public ::testing::Test {
               const std::string& typed = "") {
     SCOPED_TRACE(title);
     std::string box = w.window(title);
-    ASSERT_FALSE(box.empty()) << "no window " << title << "; there are " << w.shown() << "; log "
-                              << w.log();
+    ASSERT_FALSE(box.empty()) << "no window " << title << "; there are " << w.shown() << "\n" << w.said();
     w.shot(shotName(title));
     if (!typed.empty()) {
       ASSERT_TRUE(w.type(box, typed));
@@ -121,7 +120,7 @@ class DesktopTest : public ::testing::Test {
   // and the main window with the root topic's and the Stickers window.
   void loggedIn(Workstation& w, const std::string& login, const std::string& pen) {
     ASSERT_NO_FATAL_FAILURE(answer(w, "^" + userOf(login) + "$", {"Return"}, pen));
-    ASSERT_TRUE(w.showsOnly({kHome, "Stickers"})) << w.shown() << "; log " << w.log();
+    ASSERT_TRUE(w.showsOnly({kHome, "Stickers"})) << w.shown() << "\n" << w.said();
     w.shot("frame");
   }
   // Topic, Exit: the program ends by itself, sound.
@@ -131,18 +130,25 @@ class DesktopTest : public ::testing::Test {
     ASSERT_TRUE(w.keys(frame, {"alt+t", "x"}));
     std::optional<int> status = w.waitExit(20000);
     ASSERT_TRUE(status.has_value()) << "still running: " << w.shown();
-    EXPECT_EQ(*status, 0) << "log " << w.log();
+    EXPECT_EQ(*status, 0) << w.said();
   }
 
   // A database the test made through the store, its supervisor the
-  // account `login`, with these topics under the root.
+  // account `login`, with these topics under the root, the supervisor a
+  // member of each.
   void installed(const std::string& login, const std::vector<std::string>& topics) {
     {
       std::unique_ptr<ServerFunc> server = frame_test::installServer(db(), userOf(login), "Acme Widgets");
       ASSERT_EQ(server->status(), 0);
       ConfManager& m = *server->manager();
       std::unique_ptr<Conference> root = m.getRootConf();
-      for (const std::string& name : topics) ASSERT_TRUE(m.createConf(VString(name), root.get(), VString(userOf(login))));
+      std::unique_ptr<TUser> supervisor = server->directory()->findEntry(VString(userOf(login)));
+      ASSERT_TRUE(supervisor);
+      for (const std::string& name : topics) {
+        std::unique_ptr<Conference> topic = m.createConf(VString(name), root.get(), VString(userOf(login)));
+        ASSERT_TRUE(topic) << name;
+        ASSERT_EQ(topic->addMember(*supervisor), 0) << name;
+      }
     }
     if (desktop::runningAsRoot()) {
       ASSERT_TRUE(desktop::share(db()));
@@ -185,6 +191,11 @@ TEST_F(DesktopTest, TheFirstStartCreatesTheDatabaseAndLogsTheSupervisorIn) {
   std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
   ASSERT_TRUE(alice);
   ASSERT_NO_FATAL_FAILURE(firstStart(*alice, "kfalice", "Alice"));
+  // The Stickers window's Close button, at its top left corner.
+  std::string stickers = alice->window("^Stickers$");
+  ASSERT_TRUE(alice->click(stickers, 18, 7));
+  EXPECT_TRUE(alice->showsOnly({kHome})) << alice->shown();
+  alice->shot("no-stickers");
   ASSERT_NO_FATAL_FAILURE(exit(*alice));
 
   Stored now = stored({userOf("kfalice")});
