@@ -117,15 +117,22 @@ class DesktopTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(loggedIn(w, login, pen));
   }
   // The pen name asked (the user's name proposed, selected) and answered,
-  // and the main window with the root topic's and the Stickers window.
+  // or the proposal taken when `pen` is empty; and the main window with the
+  // root topic's and the Stickers window.
   void loggedIn(Workstation& w, const std::string& login, const std::string& pen) {
     ASSERT_NO_FATAL_FAILURE(answer(w, "^" + userOf(login) + "$", {"Return"}, pen));
-    ASSERT_TRUE(w.showsOnly({kHome, "Stickers"})) << w.shown() << "\n" << w.said();
+    ASSERT_NO_FATAL_FAILURE(settles(w, {kHome, "Stickers"}));
     w.shot("frame");
+  }
+  // Waits until the workstation shows just these windows; pictures the
+  // screen when it does not.
+  void settles(Workstation& w, const std::vector<std::string>& titles) {
+    if (w.showsOnly(titles)) return;
+    FAIL() << "the windows are " << w.shown() << "\n" << w.said() << "picture " << w.shot("unsettled");
   }
   // Topic, Exit: the program ends by itself, sound.
   void exit(Workstation& w) {
-    std::string frame = w.window(kHomeTitle);
+    std::string frame = w.window(kFrameTitle);
     ASSERT_FALSE(frame.empty()) << w.shown();
     ASSERT_TRUE(w.keys(frame, {"alt+t", "x"}));
     std::optional<int> status = w.waitExit(20000);
@@ -181,6 +188,8 @@ class DesktopTest : public ::testing::Test {
 
   static constexpr const char* kHome = "Konferra - [HOME]";
   static constexpr const char* kHomeTitle = "^Konferra - \\[HOME\\]$";
+  // The main window, whatever topic window it shows.
+  static constexpr const char* kFrameTitle = "^Konferra( |$)";
   static desktop::XServer* x_;
   TempDir top_{"desktop"};
 };
@@ -194,7 +203,7 @@ TEST_F(DesktopTest, TheFirstStartCreatesTheDatabaseAndLogsTheSupervisorIn) {
   // The Stickers window's Close button, at its top left corner.
   std::string stickers = alice->window("^Stickers$");
   ASSERT_TRUE(alice->click(stickers, 18, 7));
-  EXPECT_TRUE(alice->showsOnly({kHome})) << alice->shown();
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {kHome}));
   alice->shot("no-stickers");
   ASSERT_NO_FATAL_FAILURE(exit(*alice));
 
