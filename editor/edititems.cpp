@@ -1,7 +1,7 @@
 // Edit items: their kinds, deep copies, and UTF-8 stepping.
 #include "editor/edititems.h"
 
-#include <algorithm>
+#include "platform/views/text/vgraphemes.h"
 
 void DeleteItems::operator()(VOrdCollect* items) const {
   if (!items) return;
@@ -38,22 +38,8 @@ bool isLineBreakAt(std::string_view text, std::size_t at) {
   return at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n';
 }
 
-std::size_t nextCharOffset(std::string_view text, std::size_t at) {
-  if (at >= text.size()) return text.size();
-  if (isLineBreakAt(text, at)) return at + 2;
-  auto c = static_cast<unsigned char>(text[at]);
-  std::size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
-  std::size_t q = at + 1;
-  for (std::size_t i = 1; i < n && q < text.size() && (static_cast<unsigned char>(text[q]) & 0xC0) == 0x80; ++i) ++q;
-  return q;
-}
+// A character is what the text layout shows as one (a letter with its
+// accents, an emoji sequence, CR LF), so the caret never stands inside one.
+std::size_t nextCharOffset(std::string_view text, std::size_t at) { return vNextGrapheme(text, at); }
 
-std::size_t prevCharOffset(std::string_view text, std::size_t at) {
-  if (at == 0) return 0;
-  at = std::min(at, text.size());
-  if (at >= 2 && isLineBreakAt(text, at - 2)) return at - 2;
-  std::size_t q = at - 1;
-  for (int i = 0; i < 3 && q > 0 && (static_cast<unsigned char>(text[q]) & 0xC0) == 0x80; ++i) --q;
-  // A lead byte that does not reach `at` was no sequence: one byte back.
-  return nextCharOffset(text, q) == at ? q : at - 1;
-}
+std::size_t prevCharOffset(std::string_view text, std::size_t at) { return vPrevGrapheme(text, at); }

@@ -36,8 +36,9 @@ std::string headerText(const VObject* header);
 // copy itself.
 std::unique_ptr<VObject> cloneItem(const VObject* item);
 
-// Characters of UTF-8 text: the offset after the character at `at`, and the
-// offset of the character before `at`; a CR LF counts as one step.
+// Characters of UTF-8 text as the layout shows them (grapheme clusters):
+// the offset after the character at `at`, and the offset of the character
+// before `at`; a CR LF counts as one step.
 std::size_t nextCharOffset(std::string_view text, std::size_t at);
 std::size_t prevCharOffset(std::string_view text, std::size_t at);
 bool isLineBreakAt(std::string_view text, std::size_t at);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -260,6 +261,15 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   // types if any; true when taken.
   virtual bool key(int keyCode, std::string_view character);
   bool keyDown(int keyCode, std::string_view character) override { return key(keyCode, character); }
+  // Input methods: committed text is typed as its keys would type it; a
+  // composition still open shows underlined at the caret, outside the
+  // document, until it is committed or cancelled. Nothing in a read-only
+  // editor.
+  void composed(const Composition& composition) override;
+  bool takesComposedText() override { return !readOnly_; }
+  // The text run at the caret.
+  bool surroundingText(std::string& text, int& caret, int& anchor) override;
+  const std::string& openComposition() const { return preedit_; }
   void mouseDown(int x, int y, int keys) override;
   void mouseDoubleClick(int x, int y, int keys) override;
   void mouseMove(int x, int y, int keys) override;
@@ -458,6 +468,17 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   struct LinePass;
   int runLine(LinePass& pass);
 
+  // The text run that holds the caret (or ends at it), its item and the
+  // caret's offset in it; false when the caret stands in none.
+  bool caretRun(std::int32_t& item, VString*& run, std::int32_t& offset);
+  // Types a committed text: blanks, tabs and line breaks as their keys,
+  // the stretches between them as typed characters.
+  void typeComposed(std::string_view text);
+  // The open composition's box at the caret and the caret's distance into
+  // it, in client pixels; false when the caret is out of view.
+  bool compositionBox(int& x, int& y, int& width, int& height, int& ascent, int& caretDx);
+  void drawComposition();
+
   bool isVisibleLine(int y, int height) const { return y < clientHeight_ && y + height > 0; }
 
   Callbacks callbacks_;
@@ -496,6 +517,12 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   bool endVisible_ = false;
   std::int32_t lastTopBlock_ = -1;
   int caretX_ = 0, caretY_ = 0, caretWidth_ = kCaretWidth, caretHeight_ = 0;
+  // An input method's open composition (UTF-8) and its cursor in bytes;
+  // the caret stands that far into it.
+  std::string preedit_;
+  int preeditCursor_ = 0;
+  int preeditCaretDx_ = 0;
+  VRectangle composedBox_;  // where it was drawn last
   bool caretShown_ = false;
   bool verticalGuard_ = false;
   bool horizontalGuard_ = false;

@@ -1,29 +1,15 @@
 // The clipboard: copying the selection into the shared archive behind the
 // private format, cutting, pasting the archive's items or another
 // program's text, and the clipboard's requests.
+#include <optional>
 #include <string>
 
 #include "editor/tclipboardarchive.h"
 #include "editor/teditor.h"
 #include "foundation/pictures/vclipboard.h"
 #include "foundation/terrormgr.h"
+#include "platform/views/core/voutsidetext.h"
 #include "platform/views/kernel/vnotifier.h"
-
-namespace {
-
-// Text comes in with LF or CR LF line ends; in a run every line end is
-// CR LF.
-void withBreaks(std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  text = std::move(out);
-}
-
-}  // namespace
 
 bool TEditor::copy() {
   if (!hasSelection()) return true;
@@ -101,7 +87,13 @@ int TEditor::paste() {
     // library's clipboard object reads, its text or an object of its own
     // format; pictures are not taken.
     items = VClipBoard().get(0);
-    if (VString* run = textRun(items.get())) withBreaks(run->str());
+    if (VString* run = textRun(items.get())) {
+      // Another program's text is made into comment text first; text that
+      // is no UTF-8, or nothing once cleaned, is not pasted.
+      std::optional<std::string> text = vOutsideText(run->view());
+      if (text && !text->empty()) run->str() = std::move(*text);
+      else items.reset();
+    }
   }
   if (items) {
     deleteSel(false);

@@ -1,29 +1,26 @@
 // Layout: fitting text into lines, one line of items, a block's lines, and
 // the two queries between positions and pixels. Offsets count bytes of
-// UTF-8; breaks and hit tests fall only between whole characters.
+// UTF-8; breaks and hit tests fall only between whole characters (grapheme
+// clusters).
 #include <algorithm>
 #include <string>
 
 #include "editor/teditor.h"
 #include "foundation/terrormgr.h"
+#include "platform/views/text/vgraphemes.h"
 
 namespace {
 
-// The character after the one at p (a byte that starts no valid sequence
-// counts as a character of its own).
+// The character after the one at p, as the layout shows characters (a
+// letter with its accents is one), not past end.
 const char* nextChar(const char* p, const char* end) {
-  auto c = static_cast<unsigned char>(*p);
-  int n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
-  const char* q = p + 1;
-  for (int i = 1; i < n && q < end && (static_cast<unsigned char>(*q) & 0xC0) == 0x80; ++i) ++q;
-  return q;
+  return p + vNextGrapheme(std::string_view(p, static_cast<std::size_t>(end - p)), 0);
 }
 
 // The start of the character before p, not before begin.
 const char* prevChar(const char* p, const char* begin) {
-  const char* q = p - 1;
-  for (int i = 0; i < 3 && q > begin && (static_cast<unsigned char>(*q) & 0xC0) == 0x80; ++i) --q;
-  return nextChar(q, p) == p ? q : p - 1;
+  std::string_view text(begin, static_cast<std::size_t>(p - begin));
+  return begin + vPrevGrapheme(text, text.size());
 }
 
 const char* advanceChars(const char* p, const char* end, long n) {

@@ -66,6 +66,7 @@ void TEditor::paintClient(int x, int y, int width, int height) {
     // A part of the window in the middle: the bottom stays as it was.
     bottom_ = oldBottom;
   }
+  drawComposition();
   if (dropBarShown_) port_->invertRect(dropBarX_, dropBarY_, kCaretWidth, dropBarHeight_);
   port_->close();
 
@@ -234,7 +235,7 @@ void TEditor::drawEndMarker(int x, int y) {
 void TEditor::showCaret() {
   if (!hasInputFocus() || selectedObject_) return;
   if (caret_ < top_ || caret_ > bottom_) return;
-  VScrollView::showCaret(caretX_, caretY_, caretWidth_, caretHeight_);
+  VScrollView::showCaret(caretX_ + preeditCaretDx_, caretY_, caretWidth_, caretHeight_);
 }
 
 void TEditor::hideCaret() { VScrollView::hideCaret(); }

@@ -8,22 +8,12 @@
 
 bool ProgramTopicInfo::topicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool editable, bool newTopic) {
   int ok = 0;
-  // The dialog's Members button runs the topic's member list.
-  auto members = [&frame, &topic, owner, editable]() -> Conference* {
-    editTopicMembers(frame, topic, editable, owner);
-    return &topic;
-  };
-  CInfoDlg dialog(frame, &topic, owner, editable, &ok, newTopic, members);
+  CInfoDlg dialog(frame, &topic, owner, editable, &ok, newTopic, topicMembersAction(frame, topic, editable, owner));
   return ok != 0;
 }
 
 bool ProgramTopicInfo::showTopicInfo(CTopView& frame, Conference& topic, VWindow* owner) {
-  bool right = mayModerateTopic(frame, topic);
-  auto members = [&frame, &topic, owner, right]() -> Conference* {
-    editTopicMembers(frame, topic, right, owner);
-    return &topic;
-  };
-  return ::showTopicInfo(frame, topic, owner, false, members);
+  return ::showTopicInfo(frame, topic, owner, false);
 }
 
 void ProgramTopicInfo::activityLog(CTopView& frame, ConfManager& manager) { CLogDlg dialog(&frame, &manager); }

@@ -6,7 +6,9 @@ a plain place for one line of text at 160, 108), the login picture faces.png
 (64 x 64), the program's icon in four steps of its shimmer logo1icon.png to
 logo4icon.png (32 x 32, transparent), the splitter's cursor resizecur.png
 (32 x 32, transparent, hot spot in a "hotspot" text) and the stickers
-bbm500.png to bbm553.png (20 x 20, on white). Uses the canvas of
+bbm500.png to bbm553.png (20 x 20, on white), and the message boxes' icons
+boxstop.png, boxquestion.png, boxexclamation.png and boxinformation.png
+(32 x 32, transparent). Uses the canvas of
 draw-toolbar-pictures.py; standard library only; run it again after a
 change."""
 import importlib.util
@@ -666,6 +668,40 @@ def draw_stickers():
     return s
 
 
+def big_glyph(cv, x0, y0, rows, c):
+    """Rows of a glyph drawn at twice their size."""
+    for j, row in enumerate(rows):
+        for i, ch in enumerate(row):
+            if ch == "X":
+                cv.fill(x0 + 2 * i, y0 + 2 * j, x0 + 2 * i + 1, y0 + 2 * j + 1, c)
+
+
+def draw_box_icons():
+    """The four message box icons: a red stop disc with a white cross, a
+    speech bubble with a question mark, a yellow warning triangle with an
+    exclamation mark and a bubble with an i."""
+    stop = Canvas(32, CLEAR)
+    stop.disc(15.5, 15.5, 14.5, K)
+    stop.disc(15.5, 15.5, 13.2, R)
+    stop.line(9, 9, 21, 21, W, 3)
+    stop.line(21, 9, 9, 21, W, 3)
+
+    question = Canvas(32, CLEAR)
+    speech(question, 1, 1, 29, 23, W, lines=False)
+    big_glyph(question, 10, 3, [".XXXX.", "XX..XX", "....XX", "...XX.", "..XX..", "......", "..XX.."], B)
+
+    warning = Canvas(32, CLEAR)
+    warning.polygon([(15.5, 1), (31, 29), (0, 29)], K)
+    warning.polygon([(15.5, 4), (28.5, 27.5), (2.5, 27.5)], Y)
+    big_glyph(warning, 14, 9, ["XX", "XX", "XX", "XX", "XX", "..", "XX"], K)
+
+    information = Canvas(32, CLEAR)
+    speech(information, 1, 1, 29, 23, W, lines=False)
+    big_glyph(information, 12, 3, [".XX.", "....", "XXX.", ".XX.", ".XX.", ".XX.", "XXXX"], B)
+    return {"boxstop.png": stop, "boxquestion.png": question, "boxexclamation.png": warning,
+            "boxinformation.png": information}
+
+
 def main():
     top = os.path.join(HERE, "..", "resources", "pictures")
     if len(sys.argv) > 1:
@@ -678,6 +714,8 @@ def main():
     png(os.path.join(top, "resizecur.png"), draw_cursor(), (15, 15))
     for n, cv in draw_stickers().items():
         png(os.path.join(top, "bbm%d.png" % n), cv)
+    for name, cv in draw_box_icons().items():
+        png(os.path.join(top, name), cv)
 
 
 if __name__ == "__main__":

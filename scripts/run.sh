@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
 build="$top/build/release"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKONFERRA_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target konferra
+cmake --build "$build" -j "$(nproc)" --target konferra konferra-dde
 dir=$(realpath -m "${1:-$top/database}")
 mkdir -p "$dir"
 [ -e "$dir/QORVCT.CFG" ] || cp "$top/resources/QORVCT.CFG" "$dir/QORVCT.CFG"

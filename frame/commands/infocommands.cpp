@@ -18,6 +18,16 @@ int CTopView::activityLog() {
 int CTopView::info() {
   TTopicWindow* window = activeTopicWindow();
   Conference* topic = window ? window->getConference() : nullptr;
-  if (!neighbours_.topicInfo || !topic) return notBuiltYet();
-  return neighbours_.topicInfo->showTopicInfo(*this, *topic, window) ? 1 : 0;
+  if (!neighbours_.topicInfo) return notBuiltYet();
+  if (!topic) {
+    beep();
+    return 1;
+  }
+  pauseTimer();
+  window->addUse();
+  // Done whether the dialog was confirmed or cancelled.
+  neighbours_.topicInfo->showTopicInfo(*this, *topic, window);
+  window->release();
+  resumeTimer();
+  return 1;
 }

@@ -81,7 +81,10 @@ int CTopView::createTopic(const VString& name, Conference* parent, ConfManager* 
   TTopicWindow* window = activeTopicWindow();
   Conference* shown = window ? window->getConference() : nullptr;
   if (!shown || !shown->handle().isEqual(&handle) || !neighbours_.topicInfo) return kTopicCreated;
-  if (neighbours_.topicInfo->topicInfo(*this, *shown, window, true, true)) return kTopicCreated;
+  window->addUse();
+  bool confirmed = neighbours_.topicInfo->topicInfo(*this, *shown, window, true, true);
+  window->release();
+  if (confirmed) return kTopicCreated;
   if (manager->deleteConf(*made) != 0) {
     gErrorMgr->error(2513, made->name());
   } else {

@@ -118,9 +118,9 @@ void CTopView::restoredFromMinimised() {
   else VNotifier::instance().post(this, kNextUpdateMessage);
 }
 
-void CTopView::openNextUpdated() {
+void CTopView::openNextUpdated(bool restore) {
   TTopicWindow* active = activeTopicWindow();
-  if (Conference* next = nextUpdated(active ? active->getConference() : nullptr)) openTopic(next, -1, false);
+  if (Conference* next = nextUpdated(active ? active->getConference() : nullptr)) openTopic(next, -1, restore);
 }
 
 int CTopView::send() {

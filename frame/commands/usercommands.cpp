@@ -25,7 +25,7 @@ int CTopView::preferences() {
   bool ok = neighbours_.users->preferences(*this, user_->name(), *userRecord_);
   if (ok) putUserWithTree(0);
   resumeTimer();
-  return ok ? 1 : 0;
+  return 1;
 }
 
 int CTopView::font() {
@@ -38,7 +38,7 @@ int CTopView::font() {
     refreshTopicViews(true);
   }
   resumeTimer();
-  return ok ? 1 : 0;
+  return 1;
 }
 
 int CTopView::userInfo() {
@@ -51,7 +51,7 @@ int CTopView::userInfo() {
   bool ok = neighbours_.users->userInfo(*this, user_->name(), *userRecord_, false);
   if (ok) putUserWithTree(kPartBig | kPartPict | kPartQuick);
   resumeTimer();
-  return ok ? 1 : 0;
+  return 1;
 }
 
 int CTopView::userList() {
@@ -65,9 +65,14 @@ int CTopView::userList() {
 int CTopView::members() {
   TTopicWindow* window = activeTopicWindow();
   Conference* topic = window ? window->getConference() : nullptr;
-  if (!neighbours_.users || !topic) return notBuiltYet();
+  if (!neighbours_.users) return notBuiltYet();
+  if (!topic) {
+    beep();
+    return 1;
+  }
   bool right = window->moderates() || isSupervisor();
-  return neighbours_.users->topicMembers(*this, *topic, right, window) ? 1 : 0;
+  neighbours_.users->topicMembers(*this, *topic, right, window);
+  return 1;
 }
 
 int CTopView::rename() {
@@ -75,7 +80,12 @@ int CTopView::rename() {
   Conference* topic = window ? window->getConference() : nullptr;
   // The Moderator menu's rule holds for a key or a script too.
   if (!neighbours_.users || !topic || !mayModerate(&CTopView::rename)) return notBuiltYet();
-  return neighbours_.users->renameTopic(*this, *topic, window) ? 1 : 0;
+  pauseTimer();
+  window->addUse();
+  int result = neighbours_.users->renameTopic(*this, *topic, window) ? 1 : 0;
+  window->release();
+  resumeTimer();
+  return result;
 }
 
 bool CTopView::deleteUser(const TUser& entry) {

@@ -14,6 +14,7 @@
 #include "frame/window/ctopview.h"
 #include "platform/dde/vdde.h"
 #include "platform/views/core/vcollect.h"
+#include "platform/views/core/voutsidetext.h"
 #include "platform/views/core/vowned.h"
 #include "platform/win/winstring.h"
 #include "store/directory/tuser.h"
@@ -178,8 +179,14 @@ int CTopView::ddeRequest(VDde& conversation) {
 
 int CTopView::ddePoke(VDde& conversation, const std::string& topicName, const std::string& item) {
   if (topicName.empty() || same(topicName, kSystem) || !same(item, kNewAppend) || !user_) return 0;
-  // Text and pictures only; a poke that carries neither adds nothing.
-  const VString* text = conversation.pokedText();
+  // Text and pictures only; a poke that carries neither adds nothing, nor
+  // does one whose text is no UTF-8 or nothing but blank lines once made
+  // into comment text.
+  std::optional<std::string> text;
+  if (const VString* poked = conversation.pokedText()) {
+    text = vOutsideText(poked->view());
+    if (!text || vIsBlankText(*text)) return 0;
+  }
   std::span<const std::uint8_t> picture = conversation.pokedPicture();
   if (!text && picture.empty()) return 0;
   CTopView::FoundConference found = findConferenceByName(VString(topicName));
@@ -193,7 +200,7 @@ int CTopView::ddePoke(VDde& conversation, const std::string& topicName, const st
 
   auto items = std::make_unique<VOrdCollect>();
   if (text) {
-    items->add(new VString(*text));
+    items->add(new VString(std::move(*text)));
   } else {
     auto bitmap = std::make_unique<TBitMap>(picture);
     if (!bitmap->hasBitmap()) return 0;

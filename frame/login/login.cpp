@@ -212,6 +212,7 @@ int CTopView::login(int networkName, int startMode) {
   // The login's poll announces new comments once, at its end.
   if (!checkUpdates()) showUpdateState();
   if (neighbours_.mail && neighbours_.mail->initPostMaster(*this)) neighbours_.mail->processMail(1, 0);
+  if (data.getShowNextUpdate()) openNextUpdated(true);
   inLogin_ = false;
   updateCaption();
   startTimer();

@@ -61,4 +61,8 @@ class TTopicWindow : public VMdiView {
   virtual std::unique_ptr<CAppend> takeUpdate(bool clear);
   // The number of the topic's last comment that the window has taken in.
   virtual std::int32_t lastSeen() const { return 0; }
+  // A dialog over the window takes a use while it runs: a window whose
+  // topic went meanwhile goes only after the last use is released.
+  virtual void addUse() {}
+  virtual void release() {}
 };

@@ -169,8 +169,10 @@ int CTopViewSub::databaseMessage(const ConfLog& record, Server& server) {
       if (member == ((loaded->status & kConfJoined) != 0)) return 0;
       loaded->status = member ? (loaded->status | kConfJoined) : (loaded->status & ~kConfJoined);
       if (joinedOnly) result = kRefresh;
-      if (!member && (loaded->status & kConfUnread)) {
-        loaded->status &= ~kConfUnread;
+      // A hold goes with the membership (the store drops the member's
+      // record), as the new comments do.
+      if (!member && (loaded->status & (kConfUnread | kConfHeld))) {
+        loaded->status &= ~(kConfUnread | kConfHeld);
         loaded->unreadCount = 0;
         showUpdateState();
         conferenceChanged(loaded);

@@ -55,7 +55,10 @@ void CTopView::updateConfState(Conference* topic, bool notify) {
       }
     }
   } else {
-    topic->status &= ~kConfJoined;
+    // A hold is a member's: the store drops it with the membership, and a
+    // topic not joined offers no Release to lift it.
+    if (topic->status & kConfHeld) changed = true;
+    topic->status &= ~(kConfJoined | kConfHeld);
   }
   std::int16_t count = storedCount(unread);
   bool marked = (topic->status & kConfUnread) != 0;

@@ -105,14 +105,20 @@ int CTopView::lowMemory() {
     for (TTopicWindow* window : windows) {
       if (window == active || !window->hasConversation()) continue;
       // An unsent comment is kept as the topic's unsent comment before its
-      // window goes.
-      if (window->isUpdateModified()) window->saveUpdate();
+      // window goes; a window whose comment the store refused stays.
+      if (window->isUpdateModified() && window->saveUpdate() != 0) continue;
       delete window;
       deleted = true;
     }
     if (deleted) return 1;
   }
+  // Once the program is ending nothing more can be given back: the
+  // allocation fails to its caller instead of asking again and again.
+  if (shuttingDown_) return 0;
   int answer = MessageBox(owner, lowMemoryText(2), resString(322), MB_ICONHAND | MB_YESNO | MB_TASKMODAL);
-  if (answer == IDYES || answer == 0) closeRequest();
-  return 1;
+  if (answer != IDYES && answer != 0) return 1;
+  // A window that kept its comment keeps the program running: No or Yes
+  // can be chosen again on the next try.
+  closeRequest();
+  return shuttingDown_ ? 0 : 1;
 }

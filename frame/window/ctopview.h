@@ -96,6 +96,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   const Neighbours& neighbours() const { return neighbours_; }
 
   // --- commands of the menus and accelerators (1 done, 0 refused) ----------
+  // A dialog cancelled is done; Info and Members answer 1 after their beep
+  // without a topic window too.
   int newTopic();
   // The active topic window starts a new comment (a script's command).
   int newAppend();
@@ -194,7 +196,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Ends the user's work; `final` also deletes the user, the record and
   // the toolbar.
   virtual void endSession(bool final) = 0;
-  // The allocator's out-of-memory handler; 1 to try again.
+  // The allocator's out-of-memory handler; 1 to try again, 0 to let the
+  // allocation fail (the program is ending).
   int lowMemory();
   void postedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
@@ -235,7 +238,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // The frame came back from its icon: with the user's option the next
   // updated topic opens when a window without conversation is active.
   void restoredFromMinimised();
-  void openNextUpdated();
+  // Opens the next updated topic after the active topic window's; with
+  // `restore` a minimised frame is restored.
+  void openNextUpdated(bool restore = false);
   // The topic's children in the user's tree (not owned by the collection);
   // with Joined Only a child not joined gives its own visible children.
   // Null when there are none.

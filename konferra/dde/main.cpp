@@ -13,6 +13,7 @@
 
 #include "platform/dde/vddeclient.h"
 #include "platform/dde/vddewire.h"
+#include "platform/views/core/voutsidetext.h"
 #include "platform/win/winstring.h"
 
 namespace {
@@ -53,17 +54,6 @@ std::optional<std::string> readAll(const std::string& name) {
   return all.str();
 }
 
-// Comments keep CR LF between lines, as the program's editor writes them.
-std::string withProgramLineEnds(const std::string& in) {
-  std::string out;
-  out.reserve(in.size() + in.size() / 32);
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) out += '\r';
-    out += in[i];
-  }
-  return out;
-}
-
 bool isPng(const std::string& bytes) { return bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
 
 }  // namespace
@@ -92,6 +82,12 @@ int main(int argc, char** argv) {
   if (verb == "poke") {
     poked = readAll(args[2]);
     if (!poked) return fail(wsprintf(1024, text(8111), args[2]));
+    if (!isPng(*poked)) {
+      // Comments hold UTF-8 text; other bytes are not guessed at.
+      std::optional<std::string> comment = vOutsideText(*poked);
+      if (!comment) return fail(wsprintf(1024, text(8112), args[2]));
+      poked = std::move(comment);
+    }
   }
 
   if (!pid) {
@@ -116,7 +112,7 @@ int main(int argc, char** argv) {
     reply = client.request(args[2]);
   } else if (verb == "poke") {
     reply = isPng(*poked) ? client.pokePicture("NewAppend", {reinterpret_cast<const std::uint8_t*>(poked->data()), poked->size()})
-                          : client.pokeText("NewAppend", withProgramLineEnds(*poked));
+                          : client.pokeText("NewAppend", *poked);
   } else {
     reply = client.execute(args[1]);
   }

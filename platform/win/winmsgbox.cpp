@@ -10,7 +10,7 @@ namespace {
 // Without a GUI the box goes to standard error and takes its default.
 class ConsoleMessageBoxes : public MessageBoxService {
  public:
-  int show(void*, const std::string& text, const std::string& caption, unsigned style) override {
+  int show(VWindow*, const std::string& text, const std::string& caption, unsigned style) override {
     int answer = messageBoxDefault(style);
     std::fprintf(stderr, "[%s] %s (answered %d)\n", caption.c_str(), text.c_str(), answer);
     return answer;
@@ -54,7 +54,7 @@ MessageBoxService* setMessageBoxService(MessageBoxService* service) {
   return old;
 }
 
-int MessageBox(void* owner, const std::string& text, const std::string& caption, unsigned style) {
+int MessageBox(VWindow* owner, const std::string& text, const std::string& caption, unsigned style) {
   return service().show(owner, text, caption, style);
 }
 
@@ -64,12 +64,12 @@ ScriptedMessageBoxes::ScriptedMessageBoxes() : previous_(setMessageBoxService(th
 
 ScriptedMessageBoxes::~ScriptedMessageBoxes() { setMessageBoxService(previous_); }
 
-int ScriptedMessageBoxes::show(void*, const std::string& text, const std::string& caption, unsigned style) {
+int ScriptedMessageBoxes::show(VWindow* owner, const std::string& text, const std::string& caption, unsigned style) {
   int answer = messageBoxDefault(style);
   if (!answers_.empty()) {
     answer = answers_.front();
     answers_.pop_front();
   }
-  boxes.push_back({caption, text, style, answer});
+  boxes.push_back({caption, text, style, answer, owner});
   return answer;
 }

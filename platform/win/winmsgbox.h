@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class VWindow;
+
 enum : unsigned {
   MB_OK = 0x0000,
   MB_OKCANCEL = 0x0001,
@@ -41,15 +43,18 @@ int messageBoxDefault(unsigned style);
 class MessageBoxService {
  public:
   virtual ~MessageBoxService();
-  // Shows a modal box; the button pressed.
-  virtual int show(void* owner, const std::string& text, const std::string& caption, unsigned style) = 0;
+  // Shows a modal box over the owner's window (null: over nothing); the
+  // button pressed.
+  virtual int show(VWindow* owner, const std::string& text, const std::string& caption, unsigned style) = 0;
   virtual void beep(unsigned sound) = 0;
 };
 
 // Installs a service (null: back to the built-in choice); returns the old.
 MessageBoxService* setMessageBoxService(MessageBoxService* service);
 
-int MessageBox(void* owner, const std::string& text, const std::string& caption, unsigned style);
+// The owner is a window of the class library, so that nothing else can be
+// handed to the toolkit as one.
+int MessageBox(VWindow* owner, const std::string& text, const std::string& caption, unsigned style);
 void MessageBeep(unsigned sound);
 
 // Records every box and beep and answers from a script; with the script
@@ -60,6 +65,7 @@ class ScriptedMessageBoxes : public MessageBoxService {
     std::string caption, text;
     unsigned style;
     int answer;
+    VWindow* owner;
   };
   ScriptedMessageBoxes();
   ~ScriptedMessageBoxes() override;
@@ -67,7 +73,7 @@ class ScriptedMessageBoxes : public MessageBoxService {
   ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
 
   void answer(int button) { answers_.push_back(button); }
-  int show(void* owner, const std::string& text, const std::string& caption, unsigned style) override;
+  int show(VWindow* owner, const std::string& text, const std::string& caption, unsigned style) override;
   void beep(unsigned sound) override { beeps.push_back(sound); }
 
   std::vector<Box> boxes;

@@ -12,7 +12,7 @@
 TWindowScriptHost::TWindowScriptHost(VMdiAppView* frame) : frame_(frame) {}
 
 int TWindowScriptHost::messageBox(const std::string& text, const std::string& caption, unsigned style) {
-  return MessageBox(frame_ ? frame_->widget() : nullptr, text, caption, style);
+  return MessageBox(frame_, text, caption, style);
 }
 
 std::string TWindowScriptHost::errorLogPath() { return userStateDir() + "/valdrop.err"; }

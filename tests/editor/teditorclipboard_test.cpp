@@ -1,9 +1,10 @@
 // Verifies the editors' clipboard: copies as plain text and as items (spans
 // across blocks, headers becoming text), cut and paste in one editor and
-// between two, text from another program, a copy of another instance,
-// pictures that are no text, the length check of the text, the archive
-// file that grew too large, a disk that fills up during a copy (with an
-// archive whose writes fail), and the file only this user can open.
+// between two, text from another program (made into comment text), a copy
+// of another instance, pictures that are no text, the length check of the
+// text, the archive file that grew too large, a disk that fills up during a
+// copy (with an archive whose writes fail), and the file only this user can
+// open.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -180,6 +181,30 @@ TEST_F(Clipboard, AnotherProgramsTextOrCopyIsPastedAsText) {
   second.paste();
   EXPECT_EQ(describeDocument(second), "their text");
   EXPECT_EQ(readFormattedClipboard(&second, FormattedDataFormat()), nullptr);
+}
+
+// Another program's text goes in as comment text: CR LF for every line end,
+// no control characters but the tab; nothing left is nothing pasted.
+TEST_F(Clipboard, AnotherProgramsTextIsMadeIntoCommentText) {
+  struct Case {
+    const char* name;
+    QString clip;
+    const char* after;  // pasted between x and y
+  };
+  const Case cases[] = {
+      {"line ends of every kind", QString("a\rb\nc") + QChar(0x2028) + "d" + QChar(0x2029) + "e\r\nf",
+       "x/a\r\nb\r\nc\r\nd\r\ne\r\nf/y"},
+      {"NUL and other controls go, the tab stays", QString::fromUtf8("a\0b\x07\x1B\tc\x7F", 8), "x/ab\tc/y"},
+      {"accents and emoji stay", QString::fromUtf8("e\xCC\x81\xF0\x9F\x91\x8D"), "x/e\xCC\x81\xF0\x9F\x91\x8D/y"},
+      {"only controls: nothing", QString::fromUtf8("\x01\x02"), "xy"},
+  };
+  for (const Case& c : cases) {
+    QApplication::clipboard()->setText(c.clip);
+    setDocument(second, "xy");
+    second.setCaret({0, 0, 1});
+    second.paste();
+    EXPECT_EQ(describeDocument(second), c.after) << c.name;
+  }
 }
 
 TEST_F(Clipboard, APictureAloneIsNothingToPaste) {

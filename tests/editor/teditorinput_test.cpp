@@ -1,13 +1,21 @@
 // Verifies the editor's keyboard and mouse handling with a measurer of
 // fixed widths: key sequences over runs, formats, pictures and blocks with
-// the items, caret and selection they leave; read-only editors; clicks,
-// double clicks and drags with word selection; objects selected by a
-// click; automatic scrolling by the distance outside the window; and the
-// deletion that meets positions the block does not hold.
+// Verifies the editor's keyboard and mouse handling with a measurer of
+// fixed widths: key sequences over runs, formats, pictures and blocks with
+// the items, caret and selection they leave, stepping and deleting by whole
+// characters (accents, emoji sequences, jamo); read-only editors; clicks,
+// double clicks and drags with word selection, never inside a character;
+// objects selected by a click; automatic scrolling by the distance outside
+// the window; the deletion that meets positions the block does not hold;
+// and text from input methods, committed or still being composed, through
+// the real window.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -78,6 +86,16 @@ TEST(EditorKeys, SequencesChangeItemsCaretAndSelection) {
     TEditPosition selectionEnd;  // none: collapsed at the caret
   };
   const TEditPosition none;
+  // Characters that show as one but are several code points.
+  const std::string accented = "e\xCC\x81", thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", jamo = "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB";
+  const std::string accentedX = accented + "x", aAccented = "a" + accented, thumbBang = thumb + "!";
+  const std::string aFamily = "a" + family, xJamo = "x" + jamo, flagZ = flag + "z";
+  // Three code points a character, so a break between code points would
+  // mostly fall inside one.
+  std::string longWord;
+  for (int i = 0; i < 40; ++i) longWord += "a\xCC\x81\xCC\xA3";
   const Case cases[] = {
       {"typing inside a word", "helo", {0, 0, 3}, none, typing("l"), "hello", {0, 0, 4}, none},
       {"typing in front of a picture grows the run before", "ab/#", {0, 1, 0}, none, typing("x"), "abx/#", {0, 0, 3},
@@ -135,6 +153,27 @@ TEST(EditorKeys, SequencesChangeItemsCaretAndSelection) {
       {"Up", "abc\r\ndef", {0, 0, 6}, none, press(VK_UP), "abc\r\ndef", {0, 0, 1}, none},
       {"Ctrl+Z does nothing", "abc", {0, 0, 1}, none, press(K_Ctrl | 'Z'), "abc", {0, 0, 1}, none},
       {"Tab types a tab", "ab", {0, 0, 1}, none, std::vector<Key>{{VK_TAB, "\t"}}, "a\tb", {0, 0, 2}, none},
+      {"Right over a letter and its accent", accentedX.c_str(), {0, 0, 0}, none, press(VK_RIGHT), accentedX.c_str(),
+       {0, 0, 3}, none},
+      {"Left over a letter and its accent", accentedX.c_str(), {0, 0, 3}, none, press(VK_LEFT), accentedX.c_str(),
+       {0, 0, 0}, none},
+      {"Shift+Right selects the letter with its accent", accentedX.c_str(), {0, 0, 0}, none, press(K_Shift | VK_RIGHT),
+       accentedX.c_str(), {0, 0, 3}, {0, 0, 0}},
+      {"Shift+Left selects the letter with its accent", aAccented.c_str(), {0, 0, 4}, none, press(K_Shift | VK_LEFT),
+       aAccented.c_str(), {0, 0, 1}, {0, 0, 4}},
+      {"Backspace takes the accent with its letter", aAccented.c_str(), {0, 0, 4}, none, press(VK_BACK), "a",
+       {0, 0, 1}, none},
+      {"Delete takes the letter with its accent", accentedX.c_str(), {0, 0, 0}, none, press(VK_DELETE), "x",
+       {0, 0, 0}, none},
+      {"Right over an emoji with its skin tone", thumbBang.c_str(), {0, 0, 0}, none, press(VK_RIGHT),
+       thumbBang.c_str(), {0, 0, 8}, none},
+      {"Backspace takes a whole family joined by ZWJ", aFamily.c_str(), {0, 0, 19}, none, press(VK_BACK), "a",
+       {0, 0, 1}, none},
+      {"Left over a syllable of Hangul jamo", xJamo.c_str(), {0, 0, 10}, none, press(VK_LEFT), xJamo.c_str(),
+       {0, 0, 1}, none},
+      {"Delete takes a flag", flagZ.c_str(), {0, 0, 0}, none, press(VK_DELETE), "z", {0, 0, 0}, none},
+      {"a long word broken at the line's end keeps its accents", longWord.c_str(), {0, 0, 0}, none, press(VK_END),
+       longWord.c_str(), {0, 0, 80}, none},
       {"Ctrl with a letter types nothing", "ab", {0, 0, 1}, none, std::vector<Key>{{K_Ctrl | 'Q', "\x11"}}, "ab",
        {0, 0, 1}, none},
   };
@@ -320,6 +359,31 @@ TEST(EditorMouse, ClicksDoubleClicksAndDrags) {
   EXPECT_EQ(describe(*f.editor.selectionEnd()), describe({0, 0, 9}));
 }
 
+// The measurer gives every code point 8 pixels, so a letter with its
+// accent is 16 wide: a click anywhere on it lands on one of its sides.
+TEST(EditorMouse, AClickNeverLandsInsideACharacter) {
+  struct Case {
+    int x;
+    std::int32_t offset;
+  };
+  // a, e + accent, thumb + skin tone, z
+  const std::string text = "ae\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDz";
+  const Case cases[] = {{3 + 15, 1}, {3 + 17, 4}, {3 + 31, 4}, {3 + 33, 12}};
+  for (const Case& c : cases) {
+    Fixture f;
+    f.show(text);
+    f.editor.mouseDown(c.x, 5, 0);
+    f.editor.mouseUp();
+    EXPECT_EQ(describe(f.editor.caretPosition()), describe({0, 0, c.offset})) << "x " << c.x;
+    // Dragging there from the start selects whole characters too.
+    f.editor.setCaret({0, 0, 0});
+    f.editor.mouseDown(3, 5, 0);
+    f.editor.mouseMove(c.x, 5, 0);
+    f.editor.mouseUp();
+    EXPECT_EQ(describe(*f.editor.selectionEnd()), describe({0, 0, c.offset})) << "x " << c.x;
+  }
+}
+
 TEST(EditorMouse, AClickBesideAnObjectSelectsItAPictureOnlyPlacesTheCaret) {
   Fixture f;
   f.show("ab/@/cd/#/ef");
@@ -482,6 +546,159 @@ TEST(EditorEditing, ADeletionThatMissesItsStartKeepsEveryPositionInTheBlocks) {
   // Typing there works on what the block holds.
   f.run(typing("x"));
   EXPECT_EQ(describeDocument(f.editor), "ab/cd/xgh|");
+}
+
+// A real editor window with the focus, as input methods meet it.
+struct ImWindow {
+  explicit ImWindow(bool readOnly = false) : editor(&owner, 0, 0, 320, 120, readOnly, TEditor::kVerticalScrollBar) {
+    editor.setCallbacks(owner.callbacks());
+    editor.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.widget()));
+    QApplication::setActiveWindow(editor.widget());
+    editor.widget()->setFocus();
+  }
+  // What the platform's input context does: the event goes to the focus
+  // object, which said it takes input-method text.
+  void send(const QString& preedit, const QString& commit, int cursor = -1, int replaceFrom = 0,
+            int replaceLength = 0) {
+    QList<QInputMethodEvent::Attribute> attributes;
+    if (!preedit.isEmpty())
+      attributes.append({QInputMethodEvent::Cursor, cursor < 0 ? int(preedit.size()) : cursor, 1});
+    QInputMethodEvent event(preedit, attributes);
+    event.setCommitString(commit, replaceFrom, replaceLength);
+    QObject* focus = QGuiApplication::focusObject();
+    ASSERT_EQ(focus, editor.widget());
+    ASSERT_TRUE(query(Qt::ImEnabled).toBool());
+    QApplication::sendEvent(focus, &event);
+  }
+  QVariant query(Qt::InputMethodQuery what) {
+    QInputMethodQueryEvent event(what);
+    QApplication::sendEvent(editor.widget(), &event);
+    return event.value(what);
+  }
+  QWidget* viewport() const { return static_cast<QAbstractScrollArea*>(editor.widget())->viewport(); }
+  Owner owner;
+  TestEditor editor;
+};
+
+TEST(EditorInputMethod, CommittedTextIsTypedAndACompositionStaysOutOfTheDocument) {
+  struct Step {
+    const char* preedit;
+    const char* commit;
+    const char* after;  // the document after the step
+    int replaceFrom = 0, replaceLength = 0;
+  };
+  struct Case {
+    const char* name;
+    const char* document;
+    TEditPosition from, to;  // the selection; the caret at its end
+    std::vector<Step> steps;
+    std::int32_t caretOffset;  // in item 0 of block 0, unless `caretItem`
+    std::int32_t caretItem = 0;
+  } cases[] = {
+      {"a commit", "", {0, 0, 0}, {0, 0, 0}, {{"", "日本語", "日本語"}}, 9},
+      {"a composition, then its commit",
+       "ab",
+       {0, 0, 2},
+       {0, 0, 2},
+       {{"にほ", "", "ab"}, {"にほんご", "", "ab"}, {"", "日本語", "ab日本語"}},
+       11},
+      {"a composition cancelled", "ab", {0, 0, 1}, {0, 0, 1}, {{"にほ", "", "ab"}, {"", "", "ab"}}, 1},
+      {"a commit over a selection", "Hello world", {0, 0, 6}, {0, 0, 11}, {{"", "世界", "Hello 世界"}}, 12},
+      {"a dead key's commit", "caf", {0, 0, 3}, {0, 0, 3}, {{"", "é", "café"}}, 5},
+      {"a commit that replaces the character before", "mu", {0, 0, 2}, {0, 0, 2}, {{"", "ü", "mü", -1, 1}}, 3},
+      {"blanks and line breaks as their keys", "", {0, 0, 0}, {0, 0, 0}, {{"", "a b\nc", "a b\r\nc"}}, 6},
+      {"after a format change, in its run", "ab/%/cd", {0, 2, 1}, {0, 2, 1}, {{"", "日", "ab/%/c日d"}}, 4, 2},
+  };
+  for (const Case& c : cases) {
+    ImWindow w;
+    setDocument(w.editor, c.document);
+    w.editor.setCaret(c.to);
+    w.editor.select(c.from, c.to);
+    for (const Step& step : c.steps) {
+      w.send(QString::fromUtf8(step.preedit), QString::fromUtf8(step.commit), -1, step.replaceFrom, step.replaceLength);
+      EXPECT_EQ(describeDocument(w.editor), step.after) << c.name << ", after " << step.preedit << step.commit;
+      EXPECT_EQ(w.editor.openComposition(), step.preedit) << c.name;
+    }
+    const bool changed = std::string(c.document) != c.steps.back().after;
+    EXPECT_EQ(w.editor.isModified(), changed) << c.name;
+    EXPECT_EQ(describe(w.editor.caretPosition()), describe({0, c.caretItem, c.caretOffset})) << c.name;
+    EXPECT_FALSE(w.editor.hasSelection()) << c.name;
+  }
+}
+
+TEST(EditorInputMethod, TheEditorAnswersWhatInputMethodsAsk) {
+  ImWindow w;
+  setDocument(w.editor, "Hello wörld");
+  w.editor.setCaret({0, 0, 9});
+  w.editor.select({0, 0, 6}, {0, 0, 9});
+  w.editor.updateClient();
+  QTest::qWait(20);
+  EXPECT_TRUE(w.editor.widget()->testAttribute(Qt::WA_InputMethodEnabled));
+  EXPECT_TRUE(w.query(Qt::ImEnabled).toBool());
+  EXPECT_EQ(w.query(Qt::ImSurroundingText).toString(), QString::fromUtf8("Hello wörld"));
+  EXPECT_EQ(w.query(Qt::ImCursorPosition).toInt(), 8) << "in characters, not bytes";
+  EXPECT_EQ(w.query(Qt::ImAnchorPosition).toInt(), 6);
+  int x, y, h, a;
+  ASSERT_TRUE(w.editor.caretCoordinates({0, 0, 9}, x, y, h, a, false));
+  const QRect rect = w.query(Qt::ImCursorRectangle).toRect();
+  EXPECT_EQ(rect.topLeft(), w.viewport()->mapTo(w.editor.widget(), QPoint(x, y))) << "candidates go by the caret";
+  EXPECT_EQ(rect.height(), h);
+
+  ImWindow readOnly(true);
+  setDocument(readOnly.editor, "Read only");
+  EXPECT_FALSE(readOnly.query(Qt::ImEnabled).toBool()) << "keys come raw to a read-only editor";
+  QInputMethodEvent commit;
+  commit.setCommitString("x");
+  QApplication::sendEvent(readOnly.editor.widget(), &commit);
+  EXPECT_EQ(describeDocument(readOnly.editor), "Read only");
+}
+
+TEST(EditorInputMethod, ACompositionShowsUnderlinedAtTheCaretUntilItEnds) {
+  ImWindow w;
+  setDocument(w.editor, "ab");
+  w.editor.setCaret({0, 0, 2});
+  w.editor.updateClient();
+  QTest::qWait(20);
+  int x, y, h, a;
+  ASSERT_TRUE(w.editor.caretCoordinates({0, 0, 2}, x, y, h, a, false));
+  // Two characters composed, the input method's cursor after the first.
+  w.send(QString::fromUtf8("日本"), "", 1);
+  QTest::qWait(20);
+  const QRect caret = w.query(Qt::ImCursorRectangle).toRect();
+  EXPECT_GT(caret.x(), x + h / 2) << "the caret stands after the first composed character";
+  QImage shown = w.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString path = QStringLiteral(EDITOR_SHOT_DIR "/editor-composition.png");
+  ASSERT_TRUE(shown.save(path, "PNG")) << path.toStdString();
+  EXPECT_EQ(describeDocument(w.editor), "ab");
+  auto inked = [&](const QImage& image, int from, int to) {
+    int n = 0;
+    for (int px = from; px < to; ++px)
+      for (int py = y; py < y + h; ++py) n += (image.pixel(px, py) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  EXPECT_GT(inked(shown, x, caret.x()), h) << "the composed character is drawn";
+  bool underline = false;
+  for (int py = y; py < y + h && !underline; ++py) {
+    bool row = true;
+    for (int px = x; px < caret.x() && row; ++px) row = (shown.pixel(px, py) & 0xFFFFFF) == 0;
+    underline = row;
+  }
+  EXPECT_TRUE(underline) << "a black line runs under it";
+
+  w.send("", "");
+  QTest::qWait(20);
+  QImage after = w.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(inked(after, x + 4, caret.x() + 20), 0) << "gone when cancelled";
+  EXPECT_EQ(w.query(Qt::ImCursorRectangle).toRect().x(), x);
+  EXPECT_FALSE(w.editor.isModified());
+
+  // A click elsewhere ends a composition that no input method commits.
+  w.send(QString::fromUtf8("日本"), "");
+  EXPECT_EQ(w.editor.openComposition(), "日本");
+  QTest::mouseClick(w.viewport(), Qt::LeftButton, {}, QPoint(x - 2, y + h / 2));
+  EXPECT_EQ(w.editor.openComposition(), "");
+  EXPECT_EQ(describeDocument(w.editor), "ab");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Verifies what the editor paints on a real window, headless: text in two
 // formats with a tab, a picture, a selection across two blocks, the end
-// marker and the caret, probed pixel by pixel; and the owner's
-// notifications after a paint. Saves the window as editor-paint.png for a
+// marker and the caret, probed pixel by pixel; Chinese, Japanese and
+// Korean characters in the cells the layout measured for them; and the
+// owner's notifications after a paint. Saves the window as editor-paint.png for a
 // person to look at.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QTest>
 #include <string>
+#include <vector>
 
 #include "tests/editor/editorfixture.h"
 
@@ -124,6 +126,58 @@ TEST(EditorPainting, TextFormatsATabAPictureAndASelection) {
   for (int x = first.x(); x < markedAt.x(); ++x)
     for (int y = first.y(); y < first.y() + 16; ++y) ink = ink || rgb(image.pixel(x, y)) == 0;
   EXPECT_TRUE(ink);
+}
+
+TEST(EditorPainting, ChineseJapaneseAndKoreanShowInTheCellsMeasuredForThem) {
+  Window w(400, 120);
+  for (const char* face : {"Arial", "Courier"}) {
+    TEditTextFormat* f = format([face](TEditTextFormat& t) {
+      t.face = face;
+      t.size = 12;
+    });
+    const std::string text = "日本語かな한국어 ok";
+    w.editor.setBlock(0, makeBlock({f, text}));
+    w.editor.setCaret(TEditPosition(0, 1, 0));
+    w.editor.updateClient();
+    QImage image = w.shot();
+    image = w.shot();
+    if (std::string(face) == "Arial") {
+      const QString path = QStringLiteral(EDITOR_SHOT_DIR "/editor-cjk.png");
+      ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
+    }
+    // Each character's cell, from its caret point to the next one's.
+    std::vector<QImage> cells;
+    std::vector<int> starts;
+    int height = 0;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      if (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+      starts.push_back(w.at(TEditPosition(0, 1, static_cast<std::int32_t>(at)), &height).x());
+    }
+    const int y = w.at(TEditPosition(0, 1, 0)).y();
+    auto inked = [&](int from, int to) {
+      int n = 0;
+      for (int x = from; x < to; ++x)
+        for (int dy = 0; dy < height; ++dy) n += rgb(image.pixel(x, y + dy)) != 0xFFFFFFu;
+      return n;
+    };
+    const std::size_t wide = 8;  // 日本語かな한국어 before the blank
+    for (std::size_t i = 0; i < wide; ++i) {
+      EXPECT_GT(starts[i + 1] - starts[i], 12 / 2) << face << " character " << i << " takes room";
+      EXPECT_GT(inked(starts[i], starts[i + 1]), height / 2) << face << " character " << i << " shows";
+      cells.push_back(image.copy(starts[i] + 1, y, starts[i + 1] - starts[i] - 2, height));
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      for (std::size_t j = i + 1; j < cells.size(); ++j)
+        EXPECT_NE(cells[i], cells[j]) << face << ": characters " << i << " and " << j << " look alike";
+    // Drawn no wider than measured: the blank stays blank and "ok" starts
+    // where the layout put it.
+    EXPECT_EQ(inked(starts[wide] + 1, starts[wide + 1]), 0) << face << " the blank";
+    int firstInk = -1;
+    for (int x = starts[wide + 1]; x < starts[wide + 2] && firstInk < 0; ++x)
+      if (inked(x, x + 1) > 0) firstInk = x;
+    EXPECT_GE(firstInk, starts[wide + 1]) << face;
+    EXPECT_LE(firstInk, starts[wide + 1] + 2) << face << " \"o\" where it was measured";
+  }
 }
 
 TEST(EditorPainting, TabStopsStayPutWhenTheViewIsScrolledSideways) {

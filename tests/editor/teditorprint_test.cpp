@@ -1,8 +1,9 @@
 // Verifies printing a range page by page onto a page image at 300 dots per
 // inch: pictures at their printed size, every line whole on one page and
 // none lost or repeated between pages, a short document done in one call,
-// a range that stops at its end, and the window showing only its
-// background while printing runs. Saves the first page as
+// a range that stops at its end, the window showing only its
+// background while printing runs, and Chinese, Japanese and Korean text
+// that a PDF printer keeps as text. Saves the first page as
 // editor-print-page1.png.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "tests/editor/editorfixture.h"
+#include "tests/platform/print/printfixture.h"
+#include "platform/print/vprinter.h"
 #include "platform/views/pictures/vdisplay.h"
 #include "platform/views/pictures/vport.h"
 
@@ -167,6 +170,28 @@ TEST(EditorPrinting, TheWindowShowsOnlyItsBackgroundMeanwhile) {
     for (int y = 0; y < 15 && !ink; ++y) ink = rgb(after.pixel(x, y)) == 0;
   EXPECT_TRUE(ink);
   EXPECT_EQ(p.editor.defaultFormat()->background, 0x00E0E0E0);
+}
+
+TEST(EditorPrinting, ChineseJapaneseAndKoreanReadBackFromThePdf) {
+  print_test::PdfPrinterSetting setting("editorprint");
+  Printing p;
+  p.editor.setBlock(0, makeBlock({"Roses: 日本語の薔薇, 한국어 장미, 中文玫瑰.\r\nThe end."}));
+  VPrinter printer("Comment", false);
+  ASSERT_TRUE(printer.hasDC());
+  int width, height;
+  printer.getSize(width, height);
+  VPort port(&printer);
+  ASSERT_TRUE(port.open());
+  std::unique_ptr<TEditPosition> start;
+  p.editor.printRange(port, width, height, start, nullptr);
+  port.close();
+  EXPECT_FALSE(start);
+  const std::vector<std::string> pages = pdfread::pages(setting.pdf());
+  ASSERT_EQ(pages.size(), 1u);
+  for (const char* words : {"Roses:", "日本語", "薔薇", "한국어", "장미", "中文玫瑰", "The end."})
+    EXPECT_NE(pages[0].find(words), std::string::npos) << words << " in\n" << pages[0];
+  const std::string stem = std::string(EDITOR_SHOT_DIR) + "/editor-print-cjk";
+  ASSERT_TRUE(pdfread::pageImage(setting.pdf(), 1, 150, stem));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(ErrorManager, AnEmptyMessageShowsThePreloadedLostConnectionText) {
 
 class BoxWatcher : public MessageBoxService {
  public:
-  int show(void*, const std::string&, const std::string&, unsigned) override {
+  int show(VWindow*, const std::string&, const std::string&, unsigned) override {
     showingDuringBox = gErrorMgr->isShowing();
     return IDOK;
   }

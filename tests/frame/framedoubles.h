@@ -149,8 +149,8 @@ class TopicWindow : public TTopicWindow {
   int saveUpdate() override {
     ++saves;
     if (saveCounter) ++*saveCounter;
-    modified = false;
-    return 0;
+    if (saveResult == 0) modified = false;
+    return saveResult;
   }
   bool isUpdateModified() override { return modified; }
   int freeMemory() override { return frees; }
@@ -194,11 +194,15 @@ class TopicWindow : public TTopicWindow {
     return deleteResult;
   }
   std::int32_t lastSeen() const override { return seen; }
+  void addUse() override { ++uses; }
+  void release() override { --uses; }
 
   bool moderator = false;
+  int uses = 0;  // taken by dialogs over the window and not yet released
   bool modified = false;
   int saves = 0;
   int* saveCounter = nullptr;  // outlives the window
+  int saveResult = 0;  // non-zero: the store refused the save
   int frees = 0;
   bool refuseClose = false;
   int closeQuestions = 0;

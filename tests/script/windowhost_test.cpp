@@ -128,7 +128,7 @@ TEST_F(WindowHost, ScriptFilesComeFromTheUsersDirectoryThenTheProgram) {
 class ClosingBoxes : public ScriptedMessageBoxes {
  public:
   explicit ClosingBoxes(VMdiAppView& frame) : frame_(frame) {}
-  int show(void* owner, const std::string& text, const std::string& caption, unsigned style) override {
+  int show(VWindow* owner, const std::string& text, const std::string& caption, unsigned style) override {
     // The newest trace window is this run's.
     const auto& children = frame_.client()->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {

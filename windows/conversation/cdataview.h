@@ -23,7 +23,9 @@ class CTopicHost : public TFocusKeeper {
   virtual void setLayout(int kind) = 0;
   // True: new comments came; false: the user has seen the end.
   virtual void setUpdated(bool updated) = 0;
+  // 0 when the store refused the comment, else 1.
   virtual int sendUpdate() = 0;
+  // 0 when saved, else non-zero.
   virtual int saveUpdate() = 0;
   // Restores a minimised frame and makes the window the active one.
   virtual void bringToFront() = 0;

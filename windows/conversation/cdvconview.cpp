@@ -428,21 +428,21 @@ int CDVConView::quitRequest() {
     int answer = MessageBox(static_cast<VWindow*>(this), resString(509), resString(322),
                             MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3);
     if (answer == IDCANCEL) return 1;
-    if (answer == IDYES && host_) host_->saveUpdate();
+    if (answer == IDYES && host_ && host_->saveUpdate() != 0) return 1;
     return 0;
   }
   if (host_) host_->bringToFront();
   std::int16_t answer = CClosDlg::kKeepOpen;
   CClosDlg ask(host_ ? host_->hostWindow() : this, CClosDlg::message(topicName_), answer);
+  // A send or save the store refused keeps the window open: closing would
+  // lose the comment the user asked to keep.
   switch (answer) {
     case CClosDlg::kClose:
       return 0;
     case CClosDlg::kSend:
-      if (host_) host_->sendUpdate();
-      return 0;
+      return host_ && host_->sendUpdate() == 0 ? 1 : 0;
     case CClosDlg::kSave:
-      if (host_) host_->saveUpdate();
-      return 0;
+      return host_ && host_->saveUpdate() != 0 ? 1 : 0;
     default:
       return 1;
   }

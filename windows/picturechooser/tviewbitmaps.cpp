@@ -22,6 +22,22 @@ constexpr VColorRef kBlack = vRgb(0, 0, 0);
 constexpr int kCaptionGap = 6;
 constexpr int kCaptionHeight = 18;
 
+// The name as it fits in the width: whole, else cut with "..." so that it
+// never runs into the next cell's caption.
+std::string fitted(const VPort& port, const std::string& name, int width) {
+  int tw = 0, th = 0;
+  port.textExtent(name, tw, th);
+  if (tw <= width) return name;
+  for (std::size_t keep = name.size() - 1; keep > 0; --keep) {
+    // Never cut inside a character of a UTF-8 name.
+    if ((static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) continue;
+    std::string cut = name.substr(0, keep) + "...";
+    port.textExtent(cut, tw, th);
+    if (tw <= width) return cut;
+  }
+  return {};
+}
+
 }  // namespace
 
 V_REGISTER(TViewBitMaps, "TViewBitMaps", nullptr, &VScrollView::classRecord());
@@ -134,9 +150,10 @@ void TViewBitMaps::paintClient(int, int, int, int) {
     TBitMap* picture = file ? pictures_[static_cast<std::size_t>(index)].get() : nullptr;
     if (!picture || !picture->stretchDraw(&port, x, y, width_, height_)) vFillBox(port, x, y, width_, height_, kFace);
     if (captions_ && file) {
-      const std::string& name = names_[static_cast<std::size_t>(index)];
       int stripX = x - hGap_ / 2, stripY = y + height_ + kCaptionGap;
       vFillBox(port, stripX, stripY, width_ + hGap_, kCaptionHeight, kFace);
+      // A pixel of the strip's own face on each side parts two names.
+      std::string name = fitted(port, names_[static_cast<std::size_t>(index)], width_ + hGap_ - 2);
       int tw = 0, th = 0;
       port.textExtent(name, tw, th);
       port.opaque(false);

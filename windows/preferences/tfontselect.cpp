@@ -160,6 +160,7 @@ void TFontSelect::showSample() {
   VFont sample(font.face, std::abs(font.height), font.weight == kBold, font.italic, font.underline);
   sample.strikeOut = font.strikeOut;
   setControlFont("sample", sample);
+  setTextColour("sample", static_cast<VColorRef>(chosenColour()) & 0xFFFFFF);
 }
 
 void TFontSelect::ok() {

@@ -96,6 +96,7 @@ bool TDateBox::validate(bool force) {
     pending_[which] = false;
     long number = std::atol(text.c_str());
     bool valid = true;
+    const int before[3] = {value_.day(), value_.month(), value_.year()};
     switch (which) {
       case kDay:
         valid = !text.empty() && number >= 1 && number <= 31;
@@ -105,15 +106,21 @@ bool TDateBox::validate(bool force) {
       case kMonth:
         valid = !text.empty() && number >= 1 && number <= 12;
         if (valid) value_.setMonth(static_cast<int>(number));
-        show(kMonth);
         break;
       case kYear: {
         int year = typedYear(text);
         valid = year != 0;
         if (valid) value_.setYear(year);
-        show(kYear);
         break;
       }
+    }
+    // A month or a year can roll the day over (02/30 is 03/02), so every
+    // part the commit moved is shown again; a part it left alone keeps
+    // what is being typed there.
+    const int after[3] = {value_.day(), value_.month(), value_.year()};
+    show(which);
+    for (Field f : {kDay, kMonth, kYear}) {
+      if (f != which && before[f] != after[f]) show(f);
     }
     return valid;
   }

@@ -45,7 +45,7 @@ CDelXDlg::CDelXDlg(VWindow* owner, ConfManager* manager, BuildOnly)
 CDelXDlg::~CDelXDlg() = default;
 
 bool CDelXDlg::confirm() {
-  return MessageBox(widget(), tableText(150), tableText(169), kQuestion) == IDYES;
+  return MessageBox(this, tableText(150), tableText(169), kQuestion) == IDYES;
 }
 
 void CDelXDlg::deleteExpired() {
@@ -100,5 +100,5 @@ void CDelXDlg::cancel() {
     end(kOk);
     return;
   }
-  if (MessageBox(widget(), tableText(kStopQuestion), tableText(169), kQuestion) == IDYES) stop_ = 1;
+  if (MessageBox(this, tableText(kStopQuestion), tableText(169), kQuestion) == IDYES) stop_ = 1;
 }

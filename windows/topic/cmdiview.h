@@ -68,8 +68,8 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   void showNormal();
   // A topic dialog takes a use while it runs; the last release deletes the
   // window once the frame is done with it.
-  void addUse() { ++useCount_; }
-  void release();
+  void addUse() override { ++useCount_; }
+  void release() override;
   void splitterMoved(int screenY);
   void switchPart();
   // The live-object provider of comments being sent or saved.

@@ -58,7 +58,7 @@ CInfoDlg::CInfoDlg(CTopView& frame, Conference* topic, VWindow* owner, bool edit
                    MembersAction members, BuildOnly)
     : VDialog(owner, VString(), Units{12, 25, 250, 177}),
       frame_(frame),
-      topic_(topic),
+      topic_(frame, topic),
       editable_(editable),
       okFlag_(ok),
       newTopic_(newTopic),
@@ -70,9 +70,11 @@ CInfoDlg::CInfoDlg(CTopView& frame, Conference* topic, VWindow* owner, bool edit
 CInfoDlg::~CInfoDlg() = default;
 
 void CInfoDlg::build() {
-  info_ = topic_ ? topic_->getInfo() : nullptr;
+  Conference* topic = topic_.get();
+  info_ = topic ? topic->getInfo() : nullptr;
   if (!info_) info_ = std::make_unique<CInfo>();
-  setTitle(filledText(157, topic_ ? topic_->name() : VString()));
+  if (topic) name_ = topic->name();
+  setTitle(filledText(157, name_));
   int w = clientWidth(), h = clientHeight();
   auto px = [w](double percent) { return vDialogUnits(vPercent(percent), w); };
   auto py = [h](double percent) { return vDialogUnits(vPercent(percent), h); };
@@ -130,7 +132,9 @@ void CInfoDlg::build() {
   if (editable_) {
     days_ = addEdit("days", days, vPercent(78.80), vPercent(58.19), vPercent(8.80), vPercent(7.34));
   } else {
-    addLabel("days", days, vPercent(78.80), vPercent(58.19), vPercent(8.80), vPercent(7.34), kNoPrefix);
+    // A static text draws from its top where an edit centres its line:
+    // on the line of "after" and "days" its digits stand where the edit's do.
+    addLabel("days", days, vPercent(78.80), vPercent(59.89), vPercent(8.80), vPercent(5.65), kNoPrefix);
   }
   addLabel("daysLabel", VString(resString(207)), vPercent(88.00), vPercent(59.89), vPercent(9.20), vPercent(5.65));
   addLabel("descriptionLabel", VString(resString(208)), vPercent(2.40), vPercent(63.28), vPercent(15.60),
@@ -152,7 +156,7 @@ void CInfoDlg::build() {
   expire_->setChecked(expires);
   enableControl("days", editable_ && expires);
   // Anonymous policy.
-  ConfManager* manager = topic_ ? topic_->manager() : nullptr;
+  ConfManager* manager = topic ? topic->manager() : nullptr;
   if (manager && manager->allowAnonymous()) {
     for (std::uint16_t text : kPolicyTexts) anonymous_->insertString(VString(resString(text)), -1);
     anonymous_->select(info_->type());
@@ -173,7 +177,7 @@ void CInfoDlg::build() {
   }
   // The user's own colour and picture.
   std::uint32_t colour = info_->colour;
-  std::unique_ptr<ConfData> record = topic_ ? frame_.getConfUserRec(topic_->handle(), true) : nullptr;
+  std::unique_ptr<ConfData> record = topic ? frame_.getConfUserRec(topic->handle(), true) : nullptr;
   if (!record || record->colour == ConfData::kNoColour) {
     useDefaults_ = true;
   } else {
@@ -181,7 +185,7 @@ void CInfoDlg::build() {
   }
   realPicture_ = true;
   if (record && record->picture()) current_ = copyOf(record->picture());
-  if (!current_ && topic_) current_ = topic_->getPicture();
+  if (!current_ && topic) current_ = topic->getPicture();
   if (!current_) {
     current_ = std::make_unique<TBitMap>("topic");
     realPicture_ = false;
@@ -238,11 +242,12 @@ void CInfoDlg::takeNewPicture(std::unique_ptr<TBitMap> picture) {
 }
 
 void CInfoDlg::useDefaults() {
-  std::unique_ptr<CInfo> fresh = topic_ ? topic_->getInfo() : nullptr;
+  Conference* topic = topic_.get();
+  std::unique_ptr<CInfo> fresh = topic ? topic->getInfo() : nullptr;
   setColour(fresh ? fresh->colour : info_->colour);
   useDefaults_ = true;
   new_.reset();
-  current_ = topic_ ? topic_->getPicture() : nullptr;
+  current_ = topic ? topic->getPicture() : nullptr;
   realPicture_ = current_ != nullptr;
   if (!current_) current_ = std::make_unique<TBitMap>("topic");
   pictureChanged_ = true;
@@ -264,7 +269,7 @@ void CInfoDlg::setDefaults() {
 
 void CInfoDlg::members() {
   if (!membersAction_) return;
-  if (Conference* fresh = membersAction_()) topic_ = fresh;
+  if (Conference* fresh = membersAction_()) topic_.reset(fresh);
 }
 
 void CInfoDlg::help() {
@@ -273,7 +278,13 @@ void CInfoDlg::help() {
 }
 
 void CInfoDlg::ok() {
-  if (!topic_) return;
+  // Whatever ran while the dialog was open may have taken the topic away.
+  Conference* topic = topic_.get();
+  if (!topic) {
+    if (gErrorMgr) gErrorMgr->error(2546, name_);
+    end(kCancel);
+    return;
+  }
   if (editable_) {
     std::int16_t days = -1;
     if (expire_->isChecked()) {
@@ -297,21 +308,21 @@ void CInfoDlg::ok() {
         moderator_->setFocus();
         return;
       }
-      topic_->addMember(*entry);
+      topic->addMember(*entry);
     }
     info_->expireDays = days;
     VString description = descriptionEdit_->text();
     if (description.view() != description_.view()) info_->description = description;
     if (moderatorChanged) info_->name = moderator;
-    ConfManager* manager = topic_->manager();
+    ConfManager* manager = topic->manager();
     if (manager && manager->allowAnonymous()) info_->setType(static_cast<std::int16_t>(anonymous_->selectedIndex()));
     if (!root_) {
       if (public_->isChecked()) info_->kind = CInfo::kPublic;
       else if (private_->isChecked()) info_->kind = CInfo::kPrivate;
     }
     if (newTopic_) setDefaults();
-    if (pendingDefault_) topic_->putPicture(copyOf(pendingDefault_.get()));
-    topic_->putInfo(std::move(info_));
+    if (pendingDefault_) topic->putPicture(copyOf(pendingDefault_.get()));
+    topic->putInfo(std::move(info_));
     info_ = std::make_unique<CInfo>();
   }
   storeUserLook();
@@ -320,14 +331,14 @@ void CInfoDlg::ok() {
 }
 
 void CInfoDlg::storeUserLook() {
-  std::unique_ptr<ConfData> record = frame_.getConfUserRec(topic_->handle(), true);
+  std::unique_ptr<ConfData> record = frame_.getConfUserRec(topic_.handle(), true);
   if (!record) {
     Server* home = frame_.server();
     if (home && home->databaseStatus() != 0) {
       if (gErrorMgr) gErrorMgr->error(2548, VString());
       return;
     }
-    record = std::make_unique<ConfData>(topic_->handle());
+    record = std::make_unique<ConfData>(topic_.handle());
   }
   record->colour = useDefaults_ ? ConfData::kNoColour : chosenColour();
   if (pictureChanged_) record->setPicture(std::move(new_));

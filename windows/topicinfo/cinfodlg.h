@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "frame/services/ttopicref.h"
 #include "platform/views/kernel/vdialog.h"
 
 class CInfo;
@@ -28,12 +29,14 @@ class CInfoDlg : public VDialog {
   static constexpr int kNeverDays = 9999;
 
   // Runs the member list of the topic's window and gives the topic object
-  // anew (the list may replace it); none greys the Members button.
+  // anew (the list may replace it; null when it is gone); none greys the
+  // Members button.
   using MembersAction = std::function<Conference*()>;
 
   // Runs modally over the owner (the topic window); `ok` is 1 after OK,
   // else 0. A new topic takes the chosen colour and picture as its
-  // defaults on OK.
+  // defaults on OK. A topic gone meanwhile ends the dialog on OK with
+  // error 2546, storing nothing.
   CInfoDlg(CTopView& frame, Conference* topic, VWindow* owner, bool editable, int* ok, bool newTopic,
            MembersAction members = {});
   CInfoDlg(CTopView& frame, Conference* topic, VWindow* owner, bool editable, int* ok, bool newTopic,
@@ -67,7 +70,8 @@ class CInfoDlg : public VDialog {
   void storeUserLook();
 
   CTopView& frame_;
-  Conference* topic_;
+  TTopicRef topic_;
+  VString name_;
   bool editable_;
   int* okFlag_;
   bool newTopic_;

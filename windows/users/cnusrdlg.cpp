@@ -7,6 +7,7 @@
 #include "foundation/tstring.h"
 #include "frame/window/ctopview.h"
 #include "platform/views/kernel/vradiobutton.h"
+#include "platform/win/winstring.h"
 #include "store/directory/tdirectory.h"
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
@@ -72,6 +73,12 @@ void CNUsrDlg::refuse(const VString& name) {
   focusControl("name");
 }
 
+void CNUsrDlg::refuseLength() {
+  std::string message = wsprintf(256, resString(kNameTooLong), std::to_string(TDirFuncCtree::kMaxName));
+  if (gErrorMgr) gErrorMgr->error(7501, VString(message));
+  focusControl("name");
+}
+
 void CNUsrDlg::ok() {
   Server* home = frame_.server();
   TDirectory* directory = home ? home->directory() : nullptr;
@@ -79,6 +86,9 @@ void CNUsrDlg::ok() {
   // Blanks alone are no name; a name is stored as it is looked up.
   VString name = upperText(trimmedText(name_->text()));
   if (name.length() == 0) return;
+  // The directory refuses a longer name just as it refuses a taken one;
+  // the user has to hear which it was.
+  if (name.length() > TDirFuncCtree::kMaxName) return refuseLength();
   if (isChecked("group")) {
     std::unique_ptr<TUserGroup> group = directory->getGroup(name);
     if (!group) return refuse(name);

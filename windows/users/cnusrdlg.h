@@ -3,6 +3,7 @@
 // goes back to the opener, which lets the supervisor fill it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/views/kernel/vdialog.h"
@@ -12,6 +13,9 @@ class VRadioButton;
 
 class CNUsrDlg : public VDialog {
   V_CLASS(CNUsrDlg);
+
+  // Told when a typed name is longer than a directory name can be.
+  static constexpr std::uint16_t kNameTooLong = 8121;
 
   // Runs modally. On OK with a group made, `madeGroup` is 1 and `groupName`
   // holds its name in upper case.
@@ -27,6 +31,8 @@ class CNUsrDlg : public VDialog {
  private:
   // No entry came back: the lost database or the name taken.
   void refuse(const VString& name);
+  // The name is longer than the directory keeps.
+  void refuseLength();
 
   CTopView& frame_;
   int* okFlag_;

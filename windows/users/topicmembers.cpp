@@ -7,6 +7,7 @@
 #include "foundation/terrormgr.h"
 #include "foundation/thandle.h"
 #include "foundation/tstring.h"
+#include "frame/services/ttopicref.h"
 #include "frame/window/ctopview.h"
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vowned.h"
@@ -113,13 +114,21 @@ int editTopicMembers(CTopView& frame, Conference& topic, bool mayModerate, VWind
   return 1;
 }
 
-bool showTopicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool newTopic,
-                   std::function<Conference*()> members) {
+std::function<Conference*()> topicMembersAction(CTopView& frame, Conference& topic, bool mayModerate,
+                                                VWindow* owner) {
+  return [&frame, ref = TTopicRef(frame, &topic), mayModerate, owner]() -> Conference* {
+    if (Conference* now = ref.get()) editTopicMembers(frame, *now, mayModerate, owner);
+    // The list polls after OK: the topic may have gone with it.
+    return ref.get();
+  };
+}
+
+bool showTopicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool newTopic) {
   Server* home = frame.server();
   if (home && home->databaseStatus() != 0) return false;
   bool right = mayModerateTopic(frame, topic);
   int ok = 0;
-  CInfoDlg dialog(frame, &topic, owner, right, &ok, newTopic, std::move(members));
+  CInfoDlg dialog(frame, &topic, owner, right, &ok, newTopic, topicMembersAction(frame, topic, right, owner));
   if (!ok) return false;
   Updating updating(frame);
   if (right) frame.checkUpdates();
@@ -127,16 +136,26 @@ bool showTopicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool newT
   return true;
 }
 
-int renameTopic(CTopView& frame, Conference& topic, VWindow* owner) {
-  ConfManager* manager = topic.manager() ? topic.manager() : (frame.server() ? frame.server()->manager() : nullptr);
-  if (!manager) return 0;
+int renameTopic(CTopView& frame, Conference& held, VWindow* owner) {
+  TTopicRef ref(frame, &held);
+  const VString oldName = held.name();
   std::uint16_t prompt = 136;
-  VString name = topic.name();
+  VString name = oldName;
+  Conference* topic = nullptr;
+  ConfManager* manager = nullptr;
   for (;;) {
     std::unique_ptr<VString> answer = CInput::ask(&name, resString(154), owner, "%s", resString(prompt));
     if (!answer) return 0;
     name = *answer;
     if (answer->length() == 0) continue;
+    // Whatever ran while the question was open may have taken the topic.
+    topic = ref.get();
+    if (!topic) {
+      if (gErrorMgr) gErrorMgr->error(2546, oldName);
+      return 0;
+    }
+    manager = topic->manager() ? topic->manager() : (frame.server() ? frame.server()->manager() : nullptr);
+    if (!manager) return 0;
     if (std::unique_ptr<Conference> taken = manager->openConfByName(*answer)) {
       prompt = 137;
       continue;
@@ -146,7 +165,7 @@ int renameTopic(CTopView& frame, Conference& topic, VWindow* owner) {
   int code = 0;
   {
     Updating updating(frame);
-    code = manager->renameConf(topic, name);
+    code = manager->renameConf(*topic, name);
     if (code == 0) frame.checkUpdates();
   }
   // The store may refuse where no name is taken (a name it cannot hold, a

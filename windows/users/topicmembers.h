@@ -18,10 +18,14 @@ bool mayModerateTopic(CTopView& frame, Conference& topic);
 // Shows and edits the topic's member list: 1 when the list ran, 0 without
 // the topic's information.
 int editTopicMembers(CTopView& frame, Conference& topic, bool mayModerate, VWindow* owner);
+// The information dialog's Members button: the member list of the topic
+// as it is by then, and the topic object afterwards (null once it is gone).
+std::function<Conference*()> topicMembersAction(CTopView& frame, Conference& topic, bool mayModerate,
+                                                VWindow* owner);
 // The information dialog with the right to change the topic worked out
-// here; `members` runs the member list from the dialog. Whether OK.
-bool showTopicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool newTopic,
-                   std::function<Conference*()> members);
+// here and the member list behind its Members button. Whether OK.
+bool showTopicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool newTopic);
 // Asks for a new name until it is neither empty nor taken, then renames
-// the topic; a rename the store refuses is reported. 1 when renamed.
+// the topic; a rename the store refuses, or a topic gone while the
+// question was open, is reported. 1 when renamed.
 int renameTopic(CTopView& frame, Conference& topic, VWindow* owner);

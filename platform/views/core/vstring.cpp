@@ -26,17 +26,7 @@ bool VString::copyFrom(const VObject* other) {
 void VString::getFrom(VArchiver& archive) { text_ = archive.getString(); }
 void VString::putTo(VArchiver& archive) const { archive.putString(text_); }
 
-namespace {
-
-// One UTF-8 sequence at `at`: its code point and length, or the byte
-// itself with length 1 when the bytes are no valid sequence.
-struct CodePoint {
-  char32_t value;
-  std::size_t length;
-  bool valid;
-};
-
-CodePoint decode(std::string_view s, std::size_t at) {
+VCodePoint vDecodeUtf8(std::string_view s, std::size_t at) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   unsigned char b0 = byte(at);
   if (b0 < 0x80) return {b0, 1, true};
@@ -51,6 +41,8 @@ CodePoint decode(std::string_view s, std::size_t at) {
   if (value < least[n] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {b0, 1, false};
   return {value, n, true};
 }
+
+namespace {
 
 std::size_t encodedLength(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
@@ -92,7 +84,7 @@ char32_t lower(char32_t c) {
 // Maps every valid character through the case function in place.
 void mapInPlace(std::string& text, char32_t (*map)(char32_t)) {
   for (std::size_t i = 0; i < text.size();) {
-    CodePoint c = decode(text, i);
+    VCodePoint c = vDecodeUtf8(text, i);
     if (c.valid) {
       char32_t mapped = map(c.value);
       if (mapped != c.value) encode(mapped, &text[i]);
@@ -106,7 +98,7 @@ void mapInPlace(std::string& text, char32_t (*map)(char32_t)) {
 int vCompareNoCase(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    CodePoint x = decode(a, i), y = decode(b, j);
+    VCodePoint x = vDecodeUtf8(a, i), y = vDecodeUtf8(b, j);
     // Invalid bytes order by their byte value among themselves and after
     // every real character.
     char32_t ux = x.valid ? upper(x.value) : 0x110000 + x.value;

@@ -44,6 +44,16 @@ class VString : public VObject {
   std::string text_;
 };
 
+// One UTF-8 sequence at `at` (before the text's end): its code point and
+// length, or the byte itself with length 1 when the bytes there are no
+// valid sequence (overlong forms and surrogates included).
+struct VCodePoint {
+  char32_t value;
+  std::size_t length;
+  bool valid;
+};
+VCodePoint vDecodeUtf8(std::string_view text, std::size_t at);
+
 // Case-insensitive comparison of two UTF-8 texts: -1, 0 or 1. ASCII folds
 // exactly; other letters by their Unicode upper case.
 int vCompareNoCase(std::string_view a, std::string_view b);

@@ -1,6 +1,6 @@
 // Filled boxes through the port; boxed text over QPainter, with the font
-// pinned to its face (no look-alike fallback, no hinting) so that pixels
-// come out the same everywhere.
+// pinned to its face (no hinting) so that pixels come out the same
+// everywhere; only characters the face lacks come from another font.
 #include "platform/views/drag/vbox.h"
 
 #include <QFont>
@@ -24,7 +24,6 @@ QFont boxFont(const VFont* font) {
     f.setUnderline(font->underline);
   }
   f.setHintingPreference(QFont::PreferNoHinting);
-  f.setStyleStrategy(QFont::NoFontMerging);
   return f;
 }
 

@@ -17,10 +17,10 @@ QFont qFont(const VTypeface* face) {
   QFont font(vQString(face->family));
   font.setPixelSize(face->pixelSize);
   font.setBold(face->bold);
-  // Pixel tests need the same glyphs everywhere: no hinting, no fallback
-  // to a look-alike family.
+  // Pixel tests need the same glyphs everywhere: no hinting. Characters
+  // the family lacks (Chinese, Japanese, Korean, emoji) come from the
+  // fonts that have them rather than showing as boxes.
   font.setHintingPreference(QFont::PreferNoHinting);
-  font.setStyleStrategy(QFont::NoFontMerging);
   return font;
 }
 

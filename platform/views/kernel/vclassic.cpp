@@ -1,6 +1,7 @@
 // The classic look: one style object for the whole run.
 #include "platform/views/kernel/vclassic_qt.h"
 
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -10,9 +11,24 @@
 
 namespace {
 
+// The classic controls; password boxes show an asterisk for each letter,
+// as every password box of the program's time did.
+class ClassicStyle : public QProxyStyle {
+ public:
+  explicit ClassicStyle(QStyle* base) : QProxyStyle(base) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return '*';
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
 // Made once and kept: styles must outlive every widget that uses them.
 QStyle* classicStyle() {
-  static QStyle* style = QStyleFactory::create("Windows");
+  static QStyle* style = [] () -> QStyle* {
+    QStyle* windows = QStyleFactory::create("Windows");
+    return windows ? new ClassicStyle(windows) : nullptr;
+  }();
   return style;
 }
 
@@ -23,6 +39,13 @@ void vClassicStyle(QWidget* widget) {
     widget->setStyle(style);
     for (QWidget* child : widget->findChildren<QWidget*>()) child->setStyle(style);
   }
+}
+
+void vClassicDialog(QWidget* dialog) {
+  dialog->setAutoFillBackground(true);
+  dialog->setPalette(vClassicPalette(dialog->palette()));
+  dialog->setFont(vDialogFont(nullptr));
+  vClassicStyle(dialog);
 }
 
 QPalette vClassicPalette(QPalette palette) {
@@ -55,6 +78,6 @@ QPalette vClassicPalette(QPalette palette) {
 QFont vDialogFont(const VFont* font) {
   static const VFont standard("Helv", 11);
   QFont f = vQtFont(font ? font : &standard);
-  f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
+  f.setStyleStrategy(QFont::NoAntialias);
   return f;
 }

@@ -100,10 +100,7 @@ void VDialog::build(VWindow* owner, const VString& title, int x, int y, int widt
   dialog_ = new Widget(this, parent, flags);
   attach(dialog_);
   dialog_->setWindowTitle(vQString(title));
-  dialog_->setAutoFillBackground(true);
-  dialog_->setPalette(vClassicPalette(dialog_->palette()));
-  dialog_->setFont(vDialogFont(nullptr));
-  vClassicStyle(dialog_);
+  vClassicDialog(dialog_);
   int refWidth = owner ? owner->clientWidth() : 640;
   int refHeight = owner ? owner->clientHeight() : 480;
   int w = vDialogUnits(width, refWidth), h = vDialogUnits(height, refHeight);

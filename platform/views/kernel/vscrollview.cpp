@@ -1,19 +1,23 @@
 // Scroll views over QAbstractScrollArea: the viewport's paint and resize
 // events go to the view, the bars' moves to its scrolled handler, keys,
-// the left button and the focus to its input handlers, and
-// scrollContentsBy does nothing, so only the view's own painting moves
+// input-method text, the left button and the focus to its input handlers,
+// and scrollContentsBy does nothing, so only the view's own painting moves
 // what the client area shows.
 #include "platform/views/kernel/vscrollview.h"
 
 #include <QAbstractScrollArea>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <algorithm>
 #include <string>
 
 #include "platform/views/kernel/vkeys.h"
@@ -24,6 +28,15 @@ namespace {
 
 int heldKeys(Qt::KeyboardModifiers modifiers) {
   return (modifiers & Qt::ShiftModifier ? K_Shift : 0) | (modifiers & Qt::ControlModifier ? K_Ctrl : 0);
+}
+
+// Input methods count in UTF-16 units, the views in bytes of UTF-8.
+int utf8Length(const QString& text, qsizetype units) {
+  return static_cast<int>(vUtf8(text.left(std::clamp<qsizetype>(units, 0, text.size()))).size());
+}
+
+int utf16Length(const std::string& text, int bytes) {
+  return static_cast<int>(vQString(std::string_view(text).substr(0, static_cast<std::size_t>(std::max(0, bytes)))).size());
 }
 
 }  // namespace
@@ -45,6 +58,8 @@ class VScrollView::Area : public QAbstractScrollArea {
   Area(VScrollView* view, QWidget* parent) : QAbstractScrollArea(parent), view_(view) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    // Whether the view takes the text is its own answer to ImEnabled.
+    setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
   }
@@ -59,6 +74,40 @@ class VScrollView::Area : public QAbstractScrollArea {
   QRect caret;
   bool caretShown = false;
   bool painting = false;
+  bool composing = false;  // a composition shows at the caret
+
+  // Ends a composition still open. While the view keeps the focus the
+  // input method is asked to commit it; what stays open (no input method
+  // running, or the focus gone) the view drops.
+  void endComposition(bool commit) {
+    if (!composing) return;
+    if (commit) QGuiApplication::inputMethod()->commit();
+    if (composing && view_) view_->composed({});
+    composing = false;
+  }
+
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    if (!view_) return QAbstractScrollArea::inputMethodQuery(query);
+    switch (query) {
+      case Qt::ImEnabled:
+        return view_->takesComposedText();
+      case Qt::ImCursorRectangle:
+        return caret.translated(viewport()->pos());
+      case Qt::ImHints:
+        return static_cast<int>(Qt::ImhMultiLine);
+      case Qt::ImSurroundingText:
+      case Qt::ImCursorPosition:
+      case Qt::ImAnchorPosition: {
+        std::string text;
+        int at = 0, anchor = 0;
+        if (!view_->surroundingText(text, at, anchor)) return {};
+        if (query == Qt::ImSurroundingText) return vQString(text);
+        return utf16Length(text, query == Qt::ImCursorPosition ? at : anchor);
+      }
+      default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+  }
 
  protected:
   void scrollContentsBy(int, int) override {}
@@ -90,7 +139,38 @@ class VScrollView::Area : public QAbstractScrollArea {
     event->ignore();
   }
 
-  void mousePressEvent(QMouseEvent* event) override { mouse(event, &VScrollView::mouseDown); }
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    if (!view_ || !view_->takesComposedText()) return event->ignore();
+    VScrollView::Composition c;
+    c.commit = vUtf8(event->commitString());
+    if (event->replacementLength() > 0) {
+      std::string text;
+      int at = 0, anchor = 0;
+      if (view_->surroundingText(text, at, anchor)) {
+        const QString around = vQString(text);
+        const qsizetype caretUnits = utf16Length(text, at);
+        const qsizetype from = std::clamp<qsizetype>(caretUnits + event->replacementStart(), 0, around.size());
+        const qsizetype to = std::clamp<qsizetype>(from + event->replacementLength(), from, around.size());
+        c.replaceFrom = utf8Length(around, from) - at;
+        c.replaceLength = utf8Length(around, to) - utf8Length(around, from);
+      }
+    }
+    const QString preedit = event->preeditString();
+    c.preedit = vUtf8(preedit);
+    c.preeditCursor = static_cast<int>(c.preedit.size());
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+      if (a.type == QInputMethodEvent::Cursor && a.length > 0) c.preeditCursor = utf8Length(preedit, a.start);
+    }
+    composing = !c.preedit.empty();
+    view_->composed(c);
+    event->accept();
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    // A click ends a composition first, where the caret was.
+    endComposition(true);
+    mouse(event, &VScrollView::mouseDown);
+  }
   void mouseDoubleClickEvent(QMouseEvent* event) override { mouse(event, &VScrollView::mouseDoubleClick); }
   void mouseReleaseEvent(QMouseEvent* event) override { mouse(event, &VScrollView::mouseUp); }
   void mouseMoveEvent(QMouseEvent* event) override {
@@ -103,6 +183,7 @@ class VScrollView::Area : public QAbstractScrollArea {
     if (view_) view_->focusGained();
   }
   void focusOutEvent(QFocusEvent* event) override {
+    endComposition(false);
     QAbstractScrollArea::focusOutEvent(event);
     if (view_) view_->focusLost();
   }
@@ -242,6 +323,8 @@ void VScrollView::showCaret(int x, int y, int width, int height) {
   QRect old = a->caretShown ? a->caret : QRect();
   a->caret = r;
   a->caretShown = true;
+  // An input method places its candidates by the caret.
+  if (a->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
   // Inside a paint the caret is drawn when the paint ends.
   if (a->painting) return;
   a->viewport()->update(old);

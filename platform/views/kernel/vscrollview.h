@@ -2,11 +2,12 @@
 // with scroll bars that the view drives itself: a bar only reports where
 // the user moved it, and the contents move only when the view paints them
 // anew. It also draws a caret, the solid bar that marks the insertion
-// point, over what the view painted, and hands on keys, the left mouse
-// button and the focus.
+// point, over what the view painted, and hands on keys, text from input
+// methods, the left mouse button and the focus.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/views/kernel/vwindow.h"
@@ -40,6 +41,27 @@ class VScrollView : public VView {
   // not taken goes on to the parent, where Tab and Enter move between
   // controls.
   virtual bool keyDown(int, std::string_view) { return false; }
+
+  // What an input method (a compose sequence, a dead key, a Chinese,
+  // Japanese or Korean input method) hands the view at once: text it
+  // commits, which goes in as typed text, after replacing `replaceLength`
+  // bytes from `replaceFrom` bytes after the caret (negative: before) of
+  // the surrounding text; then the composition still open, shown at the
+  // caret and not yet text, with its own cursor (bytes into it). An empty
+  // composition ends one.
+  struct Composition {
+    std::string commit;
+    int replaceFrom = 0, replaceLength = 0;
+    std::string preedit;
+    int preeditCursor = 0;
+  };
+  virtual void composed(const Composition&) {}
+  // Whether input methods may give the view text (no: keys come raw).
+  virtual bool takesComposedText() { return false; }
+  // The text around the caret, with the caret's and the selection
+  // anchor's byte offsets in it, for input methods that look at it; false
+  // when there is none.
+  virtual bool surroundingText(std::string&, int&, int&) { return false; }
   // The left button, in client coordinates; `keys` holds K_Shift and
   // K_Ctrl as they are held. Moves come while the button is down, also
   // outside the client area.

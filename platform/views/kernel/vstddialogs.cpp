@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/views/kernel/vclassic_qt.h"
 #include "platform/views/kernel/vqstring.h"
 
 namespace {
@@ -37,6 +38,7 @@ bool vInputBox(const std::string& title, const std::string& prompt, std::string&
   layout->addWidget(label);
   layout->addWidget(edit);
   layout->addWidget(okCancel(dialog));
+  vClassicDialog(&dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   answer = vUtf8(edit->text());
   return true;
@@ -74,6 +76,7 @@ bool vSelectLists(const std::string& title, const std::string& sourceLabel, cons
   grid->addWidget(remove, 2, 1);
   grid->addWidget(into, 1, 2, 2, 1);
   grid->addWidget(okCancel(dialog), 3, 0, 1, 3);
+  vClassicDialog(&dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   result.clear();
   for (int i = 0; i < into->count(); ++i) result.push_back(vUtf8(into->item(i)->text()));

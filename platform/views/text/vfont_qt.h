@@ -7,7 +7,9 @@
 class VFont;
 
 // The face through the substitution table, kerning off and full hinting so
-// that integer advances of pieces add up to the advance of the whole, and
-// no fallback to other fonts: a character the font lacks shows as the
-// font's own replacement glyph. Null gives the application's font.
+// that integer advances of pieces add up to the advance of the whole (the
+// fonts that stand in for characters the face lacks, Chinese, Japanese,
+// Korean or emoji, round theirs too). Latin text keeps the table's family;
+// only a character it has no glyph for comes from another font, measured
+// and drawn from that same font. Null gives the application's font.
 QFont vQtFont(const VFont* font);

@@ -75,6 +75,5 @@ QFont vQtFont(const VFont* font) {
   f.setStrikeOut(font->strikeOut);
   f.setKerning(false);
   f.setHintingPreference(QFont::PreferFullHinting);
-  f.setStyleStrategy(QFont::NoFontMerging);
   return f;
 }

@@ -1,6 +1,8 @@
 // Verifies the frame's commands that open the information dialogs: the
-// active topic's information over its window; the activity log viewer runs on the home server's manager with the timer
-// paused, and without the dialogs the command refuses with a beep.
+// active topic's information over its window, with the timer paused and a
+// use of the window held; the activity log viewer runs on the home
+// server's manager with the timer paused, and without the dialogs the
+// command refuses with a beep.
 #include <gtest/gtest.h>
 
 #include "tests/frame/framedoubles.h"
@@ -15,9 +17,11 @@ class TopicInfoDouble : public TFrameTopicInfo {
     infos.push_back({topic.name().str(), editable, newTopic});
     return answer;
   }
-  bool showTopicInfo(CTopView&, Conference& topic, VWindow* owner) override {
+  bool showTopicInfo(CTopView& frame, Conference& topic, VWindow* owner) override {
     shown.push_back(topic.name().str());
     owners.push_back(owner);
+    pausedMeanwhile = frame.pauseCount() > 0;
+    if (auto* window = dynamic_cast<TopicWindow*>(owner)) usesMeanwhile = window->uses;
     return answer;
   }
   void activityLog(CTopView& frame, ConfManager& manager) override {
@@ -36,6 +40,7 @@ class TopicInfoDouble : public TFrameTopicInfo {
   int logs = 0;
   std::vector<ConfManager*> managers;
   bool pausedMeanwhile = false;
+  int usesMeanwhile = 0;
 };
 
 class InfoCommands : public FrameOnDatabase {
@@ -59,14 +64,21 @@ TEST_F(InfoCommands, TheActivityLogRunsOnTheHomeManagerWithTheTimerPaused) {
 
 TEST_F(InfoCommands, InformationShowsTheActiveTopicsDialogOverItsWindow) {
   boxes.beeps.clear();
-  EXPECT_EQ(frame->info(), 0) << "no topic window";
+  EXPECT_EQ(frame->info(), 1) << "no topic window: a beep, and done";
   EXPECT_EQ(boxes.beeps, std::vector<unsigned>{MB_ICONHAND});
   Conference* home = frame->loadedConfs()[0];
   auto* window = new TopicWindow(*frame, home);
   frame->client()->activate(window);
   for (bool confirmed : {true, false}) {
     info.answer = confirmed;
-    EXPECT_EQ(frame->info(), confirmed ? 1 : 0);
+    info.pausedMeanwhile = false;
+    info.usesMeanwhile = 0;
+    EXPECT_EQ(frame->info(), 1) << "done, confirmed or not";
+    // No poll may take the topic or its window while the dialog is open.
+    EXPECT_TRUE(info.pausedMeanwhile);
+    EXPECT_EQ(frame->pauseCount(), 0);
+    EXPECT_EQ(info.usesMeanwhile, 1);
+    EXPECT_EQ(window->uses, 0);
   }
   EXPECT_EQ(info.shown, (std::vector<std::string>{home->name().str(), home->name().str()}));
   EXPECT_EQ(info.owners[0], window);

@@ -1,5 +1,6 @@
 // Verifies the frame's commands about users: the user list, the active
-// topic's members and name, deleting a user who moderates topics only
+// topic's members and name (renamed with the timer paused and a use of its
+// window held), deleting a user who moderates topics only
 // after a new moderator took them over; and Preferences, User Information
 // and Font, which run their dialogs on the user's own record with the timer paused,
 // store the record when confirmed (another workstation then reads the
@@ -32,8 +33,10 @@ class UsersDouble : public TFrameUsers {
   }
   bool chooseFont(CTopView& frame, TEditTextFormat& format) override {
     paused = frame.pauseCount() > 0;
-    format.size = 14;
-    format.face = VString("Courier");
+    if (answer) {
+      format.size = 14;
+      format.face = VString("Courier");
+    }
     return answer;
   }
   bool userInfo(CTopView& frame, const VString& userName, CUserData& record, bool readOnly) override {
@@ -55,10 +58,12 @@ class UsersDouble : public TFrameUsers {
   bool topicMembers(CTopView&, Conference& topic, bool mayModerate, VWindow*) override {
     membersOf.push_back(topic.name().str());
     rights.push_back(mayModerate);
-    return true;
+    return answer;
   }
-  bool renameTopic(CTopView&, Conference& topic, VWindow*) override {
+  bool renameTopic(CTopView& frame, Conference& topic, VWindow* owner) override {
     renamed.push_back(topic.name().str());
+    paused = frame.pauseCount() > 0;
+    if (auto* window = dynamic_cast<TopicWindow*>(owner)) usesMeanwhile = window->uses;
     return true;
   }
   std::vector<std::string> names;
@@ -70,6 +75,7 @@ class UsersDouble : public TFrameUsers {
   bool moderatorAnswer = true;
   bool answer = true;
   bool paused = false;
+  int usesMeanwhile = 0;
 };
 
 class UserCommands : public FrameOnDatabase {
@@ -91,7 +97,7 @@ TEST_F(UserCommands, PreferencesAreStoredWhenConfirmed) {
   users.change = [](CUserData& record) { record.setPollSeconds(42); };
   for (bool confirmed : {false, true}) {
     users.answer = confirmed;
-    EXPECT_EQ(frame->preferences(), confirmed ? 1 : 0);
+    EXPECT_EQ(frame->preferences(), 1) << "done, confirmed or not";
     EXPECT_TRUE(users.paused);
     EXPECT_EQ(frame->pauseCount(), 0);
     EXPECT_EQ(frame->userRecord()->pollSeconds(), 42) << "the dialog changed the frame's record";
@@ -104,7 +110,7 @@ TEST_F(UserCommands, TheUsersOwnInformationIsEditableAndStoredWhenConfirmed) {
   users.change = [](CUserData& record) { record.quickPart()->setPenName(VString("Tessa")); };
   for (bool confirmed : {false, true}) {
     users.answer = confirmed;
-    EXPECT_EQ(frame->userInfo(), confirmed ? 1 : 0);
+    EXPECT_EQ(frame->userInfo(), 1) << "done, confirmed or not";
     EXPECT_FALSE(users.readOnlyAsked);
     EXPECT_TRUE(users.paused);
     auto other = std::make_unique<ServerFunc>((dir / "QORVCT.CFG").string());
@@ -117,8 +123,14 @@ TEST_F(UserCommands, TheUsersOwnInformationIsEditableAndStoredWhenConfirmed) {
 TEST_F(UserCommands, AChosenFontIsTheUsersAndTheTopicWindowsLayOutAnew) {
   // The frame's child: the frame deletes it.
   auto* window = new TopicWindow(*frame, nullptr);
-  EXPECT_EQ(frame->font(), 1);
+  users.answer = false;
+  EXPECT_EQ(frame->font(), 1) << "done, also when cancelled";
   EXPECT_TRUE(users.paused);
+  EXPECT_NE(storedRecord()->commentFont().size, 14);
+  EXPECT_TRUE(window->refreshes.empty());
+
+  users.answer = true;
+  EXPECT_EQ(frame->font(), 1);
   EXPECT_EQ(frame->commentFont()->size, 14);
   std::unique_ptr<CUserData> stored = storedRecord();
   EXPECT_EQ(stored->commentFont().size, 14);
@@ -131,16 +143,24 @@ TEST_F(UserCommands, TheUserListAndTheActiveTopicsMembersAndName) {
   EXPECT_EQ(users.lists, 1);
   EXPECT_TRUE(users.paused);
   boxes.beeps.clear();
-  EXPECT_EQ(frame->members(), 0) << "no topic window";
+  EXPECT_EQ(frame->members(), 1) << "no topic window: a beep, and done";
   EXPECT_EQ(frame->rename(), 0);
   EXPECT_EQ(boxes.beeps.size(), 2u);
   Conference* home = frame->loadedConfs()[0];
   auto* window = new TopicWindow(*frame, home);
   frame->client()->activate(window);
   EXPECT_EQ(frame->members(), 1);
+  users.answer = false;
+  EXPECT_EQ(frame->members(), 1) << "done, also when cancelled";
+  users.paused = false;
   EXPECT_EQ(frame->rename(), 1);
-  EXPECT_EQ(users.membersOf, std::vector<std::string>{home->name().str()});
-  EXPECT_EQ(users.rights, std::vector<bool>{true}) << "the supervisor may edit the members";
+  // A poll while the name is asked for could take the topic and its window.
+  EXPECT_TRUE(users.paused);
+  EXPECT_EQ(frame->pauseCount(), 0);
+  EXPECT_EQ(users.usesMeanwhile, 1);
+  EXPECT_EQ(window->uses, 0);
+  EXPECT_EQ(users.membersOf, (std::vector<std::string>{home->name().str(), home->name().str()}));
+  EXPECT_EQ(users.rights, (std::vector<bool>{true, true})) << "the supervisor may edit the members";
   EXPECT_EQ(users.renamed, std::vector<std::string>{home->name().str()});
 
   // An ordinary user who does not moderate the topic may not rename it,

@@ -2,8 +2,9 @@
 // on a real database, through a real client over the program's socket:
 // the guard of the timer, the initiates, every item of the system topic
 // and of a conference topic, pokes that add comments by the topic's rules
-// (text and pictures only), executes that run scripts when their first
-// word is known, and the frame's title while an event is handled.
+// (text and pictures only, the text made into comment text), executes that
+// run scripts when their first word is known, and the frame's title while
+// an event is handled.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -309,6 +310,43 @@ TEST_F(DdeServiceTest, APokeAddsACommentOfTheUser) {
   static_cast<TBitMap*>(items->at(0))->getSize(width, height);
   EXPECT_EQ(width, 30);
   EXPECT_EQ(height, 20);
+}
+
+// Poked text is stored as comment text: CR LF for every line end, no
+// control characters but the tab; a text that is nothing but blank lines
+// then is refused and adds nothing.
+TEST_F(DdeServiceTest, APokedTextIsMadeIntoCommentText) {
+  using namespace std::string_literals;
+  struct Row {
+    const char* name;
+    std::string poked;
+    const char* stored;  // null: refused
+  };
+  const Row rows[] = {
+      {"line ends of every kind", "one\ntwo\rthree\xE2\x80\xA8" "four\xE2\x80\xA9" "five\r\nsix",
+       "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix"},
+      {"NUL and other controls go, the tab stays", "a\0b\x07\tc\x1B"s, "ab\tc"},
+      {"an accent stays with its letter", "caf" "e\xCC\x81", "caf" "e\xCC\x81"},
+      {"empty", "", nullptr},
+      {"blank lines", "\r\n\n  \t\r", nullptr},
+      {"only control characters", "\x01\x02\x7F", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::int32_t before = lastNumber("General");
+    Reply reply = talk("General", [&](VDdeClient& c) { return c.pokeText("NewAppend", row.poked); });
+    EXPECT_EQ(reply.ok, row.stored != nullptr);
+    if (!row.stored) {
+      EXPECT_EQ(lastNumber("General"), before);
+      continue;
+    }
+    std::unique_ptr<CAppend> comment = lastComment("General");
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->number(), before + 1);
+    auto* items = static_cast<VOrdCollect*>(comment->part(CAppend::kContent));
+    ASSERT_TRUE(items && items->count() == 1 && items->at(0)->isKindOf(VString::classRecord()));
+    EXPECT_EQ(static_cast<VString*>(items->at(0))->str(), row.stored);
+  }
 }
 
 // Pokes that add nothing; the comment count stays.

@@ -15,6 +15,7 @@
 #include "platform/win/winstring.h"
 #include "store/directory/tdirectory.h"
 #include "store/directory/tuser.h"
+#include "store/topics/cappend.h"
 #include "store/manager/confmgrfuncctree.h"
 #include "store/records/cuserbig.h"
 #include "store/records/cuserconfs.h"
@@ -47,6 +48,27 @@ class LoginTest : public FrameOnDatabase {
     }
     ASSERT_EQ(manager().putUser(record.get(), 0), 0);
   }
+};
+
+// Makes the doubles' topic windows and notes the topics in opening order.
+class WindowMaker : public TTopicWindowMaker {
+ public:
+  TTopicWindow* makeTopicWindow(CTopView& frame, Conference& topic, const VString&, bool, bool,
+                                std::int32_t) override {
+    opened.push_back(topic.name().str());
+    return new TopicWindow(frame, &topic, false);
+  }
+  std::vector<std::string> opened;
+};
+
+class LoginWithWindowsTest : public LoginTest {
+ protected:
+  CTopView::Neighbours neighbours() override {
+    CTopView::Neighbours n = LoginTest::neighbours();
+    n.topicWindows = &maker;
+    return n;
+  }
+  WindowMaker maker;
 };
 
 TEST_F(LoginTest, TheNetworkNameWithoutAPasswordLogsInAndTheFirstLoginBuildsTheStatus) {
@@ -277,6 +299,47 @@ TEST_F(LoginTest, TheToolbarStyleFollowsTheTextAndPictureOptions) {
     manager().putUser(record.get(), 0);
     ASSERT_EQ(frame->login(1, 0), 1);
     EXPECT_EQ(frame->toolbarView()->style(), c.style) << c.text << c.pictures;
+  }
+}
+
+// With the user's option the login opens the next topic with new comments
+// after the root topic's window, and a minimised frame comes back for it.
+TEST_F(LoginWithWindowsTest, TheNextUpdatedTopicOpensWithTheUsersOption) {
+  struct Case {
+    const char* what;
+    bool option;
+    int startMode;
+    std::vector<std::string> opened;
+    bool minimised;
+  } cases[] = {
+      {"without the option", false, 0, {"HOME"}, false},
+      {"with the option", true, 0, {"HOME", "News"}, false},
+      {"without the option, started minimised", false, CTopView::kStartMinimised, {"HOME"}, true},
+      {"with the option, started minimised", true, CTopView::kStartMinimised, {"HOME", "News"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    maker.opened.clear();
+    std::unique_ptr<TUser> tester = directory().findEntry(VString("TESTER"));
+    std::unique_ptr<Conference> root = manager().getRootConf();
+    for (const char* name : {"Lunch", "News"}) {
+      std::unique_ptr<Conference> topic = manager().createConf(VString(name), root.get(), VString("TESTER"));
+      ASSERT_TRUE(topic);
+      ASSERT_EQ(topic->addMember(*tester), 0);
+      if (std::string(name) == "News") {
+        auto comment = std::make_unique<CAppend>();
+        comment->insertPart(CAppend::kAuthor, std::make_unique<VString>("ANNA"));
+        ASSERT_GT(topic->addAppend(std::move(comment)), 0);
+      }
+    }
+    std::unique_ptr<CUserData> record = manager().getUser(tester->id(), 0, nullptr);
+    record->setShowNextUpdate(c.option);
+    record->setAskPenName(false);
+    ASSERT_EQ(manager().putUser(record.get(), 0), 0);
+    ASSERT_EQ(frame->login(1, c.startMode), 1);
+    EXPECT_EQ(maker.opened, c.opened);
+    EXPECT_EQ(frame->isIconic(), c.minimised);
   }
 }
 

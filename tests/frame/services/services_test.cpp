@@ -1,11 +1,14 @@
 // Verifies the frame's services against a real database: the accessors of
-// the user, servers and loaded topics, the topics' new-items state and the
-// update counts, the per-topic records, the jobs' bookkeeping, saving and
-// validating the status, the progress box, the lost connection and the
-// timer's pause.
+// the user, servers and loaded topics, the topics' new-items state (a hold
+// going with the membership) and the update counts, the per-topic records,
+// the jobs' bookkeeping, saving and validating the status, the progress
+// box, the lost connection and the timer's pause.
 #include <gtest/gtest.h>
 
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include "foundation/terrormgr.h"
 #include "foundation/tree.h"
@@ -180,6 +183,48 @@ TEST_F(ServicesTest, TheNewItemsStateOfATopic) {
   EXPECT_EQ(topic->unreadCount, 0);
   EXPECT_FALSE(topic->status & kConfUnread);
   EXPECT_FALSE(frame->isUpdated()) << "nothing left to read";
+}
+
+// The hold is the member's: once the membership goes, by whichever road,
+// the topic is no longer held, and joining again brings no old hold back.
+TEST_F(ServicesTest, AHoldGoesWithTheMembership) {
+  struct Case {
+    const char* how;
+    const char* topic;
+    std::function<void(Conference&, const THandle&)> remove;
+  } cases[] = {
+      {"removed from the topic", "Lunch", [](Conference& topic, const THandle& user) { topic.removeMember(user); }},
+      // As the status is built again, from the store, without the log.
+      {"state read again", "Soup",
+       [&](Conference& topic, const THandle& user) {
+         topic.removeMember(user);
+         frame->updateConfState(&topic, true);
+       }},
+      {"removed from every topic", "News",
+       [&](Conference&, const THandle& user) { manager().removeMemberEverywhere(user); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    addComments(*loaded(c.topic), 2);
+    auto record = std::make_unique<ConfData>(loaded(c.topic)->handle());
+    record->holdFlags = ConfData::kHeld;
+    ASSERT_EQ(frame->putConfUserRec(*record), 0);
+    frame->updateConfState(loaded(c.topic), false);
+    ASSERT_TRUE(loaded(c.topic)->status & kConfHeld);
+    auto* window = new TopicWindow(*frame, loaded(c.topic));
+
+    c.remove(*loaded(c.topic), frame->user()->id());
+    frame->checkUpdates();
+    EXPECT_FALSE(loaded(c.topic)->status & (kConfJoined | kConfHeld));
+    EXPECT_NE(std::find(window->changes.begin(), window->changes.end(), c.topic), window->changes.end())
+        << "the windows are told";
+
+    ASSERT_EQ(loaded(c.topic)->addMember(*frame->user()), 0);
+    frame->checkUpdates();
+    EXPECT_TRUE(loaded(c.topic)->status & kConfJoined);
+    EXPECT_FALSE(loaded(c.topic)->status & kConfHeld) << "joining again";
+    delete window;
+  }
 }
 
 // A count beyond 16 bits is kept as 32767, and the same count at the next

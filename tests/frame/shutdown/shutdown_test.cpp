@@ -2,11 +2,13 @@
 // a background job that cannot stop with its progress box, the final steps
 // (status and directory entry saved, filter and hooks off, help quit, the
 // clipboard file released), a lost connection writing nothing, and the
-// out-of-memory handler's three answers.
+// out-of-memory handler's three answers, keeping a window whose comment
+// could not be saved and asking no more once Yes has ended the program.
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QTimer>
+#include <new>
 
 #include "foundation/tstring.h"
 #include "frame/jobs/cbktask.h"
@@ -149,37 +151,76 @@ TEST_F(LowMemoryTest, AWindowThatFreesSomethingOnlyWarns) {
   EXPECT_EQ(frame->topicWindows().size(), 2u);
 }
 
-// Closing inactive windows keeps their unsent comments first.
+// Closing inactive windows keeps their unsent comments first; a window
+// whose comment the store refused stays open with it.
 TEST_F(LowMemoryTest, InactiveWindowsCloseAndTheirUnsentCommentsAreSaved) {
-  open(false);  // the root topic's window stays
-  TopicWindow* writing = open();
-  writing->modified = true;
-  int saved = 0;
-  writing->saveCounter = &saved;
-  open();
-  TopicWindow* active = open();
-  EXPECT_EQ(frame->lowMemory(), 1);
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, text(2558));
-  std::vector<TTopicWindow*> left = frame->topicWindows();
-  ASSERT_EQ(left.size(), 2u);
-  EXPECT_FALSE(left[0]->hasConversation());
-  EXPECT_EQ(left[1], active);
-  EXPECT_EQ(saved, 1) << "the unsent comment was kept before its window went";
+  for (bool refused : {false, true}) {
+    if (refused) restart(true);
+    open(false);  // the root topic's window stays
+    TopicWindow* writing = open();
+    writing->modified = true;
+    writing->saveResult = refused ? -1 : 0;
+    int saved = 0;
+    writing->saveCounter = &saved;
+    open();
+    TopicWindow* active = open();
+    EXPECT_EQ(frame->lowMemory(), 1) << refused;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << refused;
+    EXPECT_EQ(boxes.boxes[0].text, text(2558)) << refused;
+    std::vector<TTopicWindow*> left = frame->topicWindows();
+    ASSERT_EQ(left.size(), refused ? 3u : 2u) << refused;
+    EXPECT_FALSE(left[0]->hasConversation()) << refused;
+    if (refused) {
+      EXPECT_EQ(left[1], writing) << "its comment would be lost";
+    }
+    EXPECT_EQ(left.back(), active) << refused;
+    EXPECT_EQ(saved, 1) << refused << ": the unsent comment was saved before its window went";
+  }
 }
 
-TEST_F(LowMemoryTest, WithTwoWindowsAndNothingFreedItAsksToClose) {
+// What operator new does with an allocation that can never succeed: it
+// asks the handler again until the handler gives up. How often it asked
+// (the limit: it never gave up).
+int askedUntilTheAllocationFails(int limit) {
+  for (int asked = 1; asked <= limit; ++asked) {
+    std::new_handler handler = std::get_new_handler();
+    if (!handler) return asked;
+    try {
+      handler();
+    } catch (const std::bad_alloc&) {
+      return asked;
+    }
+  }
+  return limit;
+}
+
+TEST_F(LowMemoryTest, WithTwoWindowsAndNothingFreedItAsksToCloseOnce) {
   open();
-  open();
+  TopicWindow* writing = open();
   boxes.answer(IDNO);
-  EXPECT_EQ(frame->lowMemory(), 1);
+  EXPECT_EQ(frame->lowMemory(), 1) << "No tries again";
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, text(2559));
   EXPECT_EQ(boxes.boxes[0].style & MB_TYPEMASK, unsigned(MB_YESNO));
   EXPECT_FALSE(frame->isShuttingDown());
+  // Yes while a window keeps its comment: the program goes on, and the
+  // next try may be answered again.
+  writing->refuseClose = true;
   boxes.answer(IDYES);
   EXPECT_EQ(frame->lowMemory(), 1);
+  EXPECT_FALSE(frame->isShuttingDown());
+  EXPECT_EQ(frame->topicWindows().size(), 2u);
+  // Yes with every window agreeing closes them all; what still fails then
+  // fails to its caller, without the box again.
+  writing->refuseClose = false;
+  boxes.boxes.clear();
+  for (int i = 0; i < 4; ++i) boxes.answer(IDYES);
+  EXPECT_EQ(askedUntilTheAllocationFails(4), 1);
   EXPECT_TRUE(frame->isShuttingDown()) << "Yes runs the close request";
+  EXPECT_TRUE(frame->topicWindows().empty());
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{text(2559)});
+  EXPECT_EQ(frame->lowMemory(), 0);
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{text(2559)});
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(TimerTest, NothingHappensWhileTheErrorBoxShows) {
   class TickingBoxes : public ScriptedMessageBoxes {
    public:
     explicit TickingBoxes(std::function<void()> inside) : inside_(std::move(inside)) {}
-    int show(void* owner, const std::string& text, const std::string& caption, unsigned style) override {
+    int show(VWindow* owner, const std::string& text, const std::string& caption, unsigned style) override {
       inside_();
       return ScriptedMessageBoxes::show(owner, text, caption, style);
     }

@@ -1,8 +1,8 @@
 // Verifies the command-line client against a running frame with the real
 // interpreter on a real database: requests, pokes from standard input and
-// from a picture file, executes, the refusals and their messages, the
-// choice of program when none, one or several run, and what an execute
-// may do for an ordinary user.
+// from a picture file, executes, the refusals and their messages (text that
+// is no UTF-8 or blank among them), the choice of program when none, one or
+// several run, and what an execute may do for an ordinary user.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -217,6 +217,30 @@ TEST_F(ProgramDdeTest, PokesFromStandardInputAndFromAPictureFile) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, text(8108) + "\n");
   EXPECT_EQ(r.out, "");
+}
+
+// A poked file that is no UTF-8 text is refused before the program is
+// asked; one that is nothing but blank lines the program refuses. Neither
+// adds a comment.
+TEST_F(ProgramDdeTest, PokesOfTextThatIsNoUtf8OrBlankAreRefused) {
+  struct Row {
+    const char* name;
+    std::string input;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"Latin-1 bytes", "caf\xE9\n", wsprintf(256, text(8112), "-") + "\n"},
+      {"a cut sequence", "ok \xE2\x82", wsprintf(256, text(8112), "-") + "\n"},
+      {"empty", "", text(8106) + "\n"},
+      {"blank lines", "\n  \n\t\r\n", text(8106) + "\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ClientRun r = run({"poke", "General", "-"}, row.input);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(lastComment(manager()), nullptr) << "no comment added";
+  }
 }
 
 TEST_F(ProgramDdeTest, TheProgramToTalkTo) {

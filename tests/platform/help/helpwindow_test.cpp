@@ -23,11 +23,13 @@ TEST(HelpWindow, ShowsThePageOfEachRequest) {
     const char* page;
   };
   const Case cases[] = {
-      {"contents", HELP_CONTEXT, 0, "", "0.html"},
+      {"contents", HELP_CONTEXT, 1, "", "1.html"},
+      {"a context without a page of its own", HELP_CONTEXT, 0, "", "missing.html"},
       {"the frame's context", HELP_CONTEXT, 2, "", "2.html"},
       {"a number without a page", HELP_CONTEXT, 4711, "", "missing.html"},
       {"a keyword, without case", HELP_KEY, 0, "Status Bar", "2.html"},
       {"an unknown keyword", HELP_KEY, 0, "zebra", "index.html"},
+      {"a part of the topic window", HELP_KEY, 0, "water cooler", "1.html"},
       {"the search", HELP_PARTIALKEY, 0, "", "index.html"},
       {"help on help", HELP_HELPONHELP, 0, "", "usinghelp.html"},
   };
@@ -37,6 +39,10 @@ TEST(HelpWindow, ShowsThePageOfEachRequest) {
     ASSERT_NE(helpWindow(), nullptr) << c.name;
     EXPECT_TRUE(helpWindow()->isVisible()) << c.name;
   }
+  // Help's Contents asks for the context that the split bar, the fixed
+  // pictures and the decorations share: that page is the contents.
+  EXPECT_TRUE(WinHelp(nullptr, "kfhelp.hlp", HELP_CONTEXT, 1));
+  EXPECT_EQ(helpWindow()->windowTitle(), "Konferra Help Contents");
   // Whatever help file the quit names, the one window closes.
   EXPECT_TRUE(WinHelp(nullptr, "confhelp.hlp", HELP_QUIT, 0));
   EXPECT_TRUE(!helpWindow() || !helpWindow()->isVisible());
@@ -45,7 +51,7 @@ TEST(HelpWindow, ShowsThePageOfEachRequest) {
 
 TEST(HelpWindow, ContentsNameEveryMenuAndTheSearchListsEveryKeyword) {
   installHelpWindow();
-  WinHelp(nullptr, "kfhelp.hlp", HELP_CONTEXT, 0);
+  WinHelp(nullptr, "kfhelp.hlp", HELP_CONTEXT, 1);
   QString contents = static_cast<QTextBrowser*>(helpWindow())->toPlainText();
   for (const char* menu : {"Topic", "Edit", "Search", "View", "Options", "Moderator", "Supervisor", "Window", "Help",
                            "Cascade", "Tile", "Arrange Icons"})

@@ -238,8 +238,10 @@ int writeBatches(const IsamTestDir& db, std::uint8_t writer, int ready) {
   if (w.opened) return 1;
   int b1 = w.engine.openFile(-1, "B1.ctd", kModeShared);
   if (b1 < 0) return 2;
-  Child::tellReady(ready);
   std::mt19937 random(writer);
+  // Ready once a large record is committed, so that every run of the test
+  // has one to check however slowly the writers start.
+  bool told = false;
   for (std::uint32_t seq = 0;; ++seq) {
     std::string tag = vBigEndian(std::uint32_t{writer} << 24 | seq);
     // Now and then a large record alone, outside any batch.
@@ -247,6 +249,7 @@ int writeBatches(const IsamTestDir& db, std::uint8_t writer, int ready) {
       std::string big = tag + std::string(40000 + random() % 30000, static_cast<char>(writer));
       if (w.engine.addVRecord(7, big.substr(0, 4) + std::string(9, '\0') + big.substr(4)))
         return 3;
+      if (!told) told = Child::tellReady(ready);
       continue;
     }
     if (w.engine.beginBatch()) return 4;

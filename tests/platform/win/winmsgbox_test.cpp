@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QMessageBox>
+#include <QApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "platform/views/kernel/vwindow.h"
 
 #include "tests/support/modal.h"
 
@@ -42,23 +46,83 @@ TEST(ScriptedMessageBoxes, RecordsBoxesAndBeepsAndAnswersFromTheScript) {
   EXPECT_EQ(boxes.beeps, std::vector<unsigned>{MB_ICONHAND});
 }
 
-TEST(QtMessageBoxes, ShowsTheTextAndReturnsTheButtonClicked) {
-  QString seenText, seenTitle;
+// A window of the class library, as the frame and the dialogs are.
+class OwnerWindow : public VWindow {
+ public:
+  OwnerWindow() {
+    auto* widget = new QWidget;
+    widget->resize(400, 300);
+    attach(widget);
+  }
+};
+
+TEST(QtMessageBoxes, ShowOverTheOwnersWindowAndReturnTheButtonPressed) {
+  OwnerWindow owner;
+  owner.show();
+  QWidget* seenParent = nullptr;
+  QString seenTitle, seenText;
+  bool seenIcon = false;
+  std::vector<QString> seenButtons;
   whenModal([&](QWidget* dialog) {
-    auto* box = qobject_cast<QMessageBox*>(dialog);
-    ASSERT_NE(box, nullptr);
-    seenText = box->text();
-    seenTitle = box->windowTitle();
-    box->button(QMessageBox::No)->click();
+    seenParent = dialog->parentWidget();
+    seenTitle = dialog->windowTitle();
+    seenIcon = dialog->findChild<QWidget*>("icon") != nullptr;
+    if (QWidget* text = dialog->findChild<QWidget*>("text")) seenText = text->accessibleName();
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) seenButtons.push_back(button->text());
+    dialog->grab().save(KONFERRA_SHOTS_DIR "/messagebox-question.png");
+    clickButton(dialog, "No");
   });
-  EXPECT_EQ(MessageBox(nullptr, "Do you want to create a new database?", "Database not found",
+  EXPECT_EQ(MessageBox(&owner, "Do you want to create a new database?", "Database not found",
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2),
             IDNO);
-  EXPECT_EQ(seenText, "Do you want to create a new database?");
+  EXPECT_EQ(seenParent, owner.widget()) << "the box belongs to its owner's window";
   EXPECT_EQ(seenTitle, "Database not found");
+  EXPECT_EQ(seenText, "Do you want to create a new database?");
+  EXPECT_TRUE(seenIcon) << "the question's picture";
+  EXPECT_EQ(seenButtons, (std::vector<QString>{"&Yes", "&No"}));
+}
 
-  whenModal([](QWidget* dialog) { qobject_cast<QMessageBox*>(dialog)->defaultButton()->click(); });
-  EXPECT_EQ(MessageBox(nullptr, "Keep trying?", "Database Lock Error", MB_YESNO | MB_ICONEXCLAMATION), IDYES);
+TEST(QtMessageBoxes, AnswerKeysAsTheClassicBoxesDid) {
+  struct Case {
+    unsigned style;
+    Qt::Key key;
+    int expected;
+  } cases[] = {
+      {MB_YESNO | MB_DEFBUTTON2, Qt::Key_Return, IDNO},  // the default button
+      {MB_YESNO, Qt::Key_Y, IDYES},                      // a button's letter alone
+      {MB_YESNOCANCEL, Qt::Key_N, IDNO},
+      {MB_YESNOCANCEL, Qt::Key_Escape, IDCANCEL},
+      {MB_YESNO, Qt::Key_Escape, IDNO},
+      {MB_OK, Qt::Key_Escape, IDOK},
+      {MB_RETRYCANCEL, Qt::Key_R, IDRETRY},
+  };
+  for (const Case& c : cases) {
+    whenModal([&](QWidget* dialog) { QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, c.key); });
+    EXPECT_EQ(MessageBox(nullptr, "Go on?", "Konferra", c.style), c.expected) << c.style << " key " << c.key;
+  }
+  // Escape cannot answer a box with neither Cancel nor No.
+  whenModal([](QWidget* dialog) {
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(dialog, Qt::Key_I);
+  });
+  EXPECT_EQ(MessageBox(nullptr, "Disk full.", "Konferra", MB_ABORTRETRYIGNORE), IDIGNORE);
+}
+
+TEST(QtMessageBoxes, WrapLongTextInsideTheScreen) {
+  // A name of 300 letters without a blank, then a sentence after a line end.
+  std::string text = std::string(300, 'W') + " is too long.\r\nPlease choose another.";
+  int width = 0, height = 0, screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+  whenModal([&](QWidget* dialog) {
+    width = dialog->width();
+    height = dialog->height();
+    dialog->grab().save(KONFERRA_SHOTS_DIR "/messagebox-long.png");
+    QTest::keyClick(dialog, Qt::Key_Return);
+  });
+  EXPECT_EQ(MessageBox(nullptr, text, "Konferra", MB_OK | MB_ICONEXCLAMATION), IDOK);
+  EXPECT_LE(width, screenWidth) << "the box fits on the screen";
+  QFontMetrics metrics(QApplication::font());
+  EXPECT_GE(height, 4 * metrics.height()) << "the long word is broken over several lines";
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // Verifies the picture chooser: the grid of a directory's pictures, sorted,
-// with an empty directory giving an empty grid and no answer; the scroll
-// range and the keys of a 4 by 4 grid over 17 pictures; a file that is no
-// picture leaving the grid; Browse taking a pattern, a picture file or
+// with an empty directory giving an empty grid and no answer; long names
+// cut to their own captions; the scroll range and the keys of a 4 by 4
+// grid over 17 pictures; a file that is no picture leaving the grid; Browse taking a pattern, a picture file or
 // refusing a file that is none; answers named in the shown directory while
 // the current directory stays as it was; and the size limit of a picture,
 // with pictures of exactly 64,000 bytes and of the next size a picture can
 // have.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QDialog>
 #include <QLineEdit>
 #include <filesystem>
@@ -92,6 +93,36 @@ TEST_F(PictureChooser, TheGridShowsThePicturesSortedAndAnswersWithTheFullName) {
   ASSERT_TRUE(dialog->press("ok"));
   ASSERT_TRUE(result_);
   EXPECT_EQ(result_->str(), dir_.file("gull.bmp"));
+}
+
+TEST_F(PictureChooser, EachNameStaysInsideItsOwnCaption) {
+  // Three long names side by side and a short one, in the first row of
+  // 38 by 38 cells, whose captions are 74 pixels wide and abut.
+  const char* names[] = {"aaaaaaaaaaaaaaaaaaaaaaaa.bmp", "bbbbbbbbbbbbbbbbbbbbbbbb.bmp", "c.bmp",
+                         "dddddddddddddddddddddddd.bmp"};
+  for (const char* name : names) writePicture(dir_ / name, 16, 16, vRgb(0, 128, 128));
+  auto dialog = chooser(dir_.path());
+  ASSERT_EQ(dialog->grid().count(), 4);
+  save(framed(*dialog), "tbitmapselect-long-names.png");
+  QImage grid = static_cast<QAbstractScrollArea*>(dialog->grid().widget())->viewport()->grab().toImage().convertToFormat(
+      QImage::Format_RGB32);
+  const int strip = 38 + 36, top = 36 / 2 + 38 + 6;
+  auto ink = [&](int x) {
+    for (int y = top; y < top + 18; ++y) {
+      if (pixel(grid, x, y) != QColor(192, 192, 192)) return true;
+    }
+    return false;
+  };
+  for (int cell = 0; cell < 4; ++cell) {
+    int left = cell * strip;
+    bool any = false;
+    for (int x = left + 1; x < std::min(left + strip, grid.width()) - 1; ++x) any = any || ink(x);
+    EXPECT_TRUE(any) << names[cell] << " shows at least a part of its name";
+    EXPECT_FALSE(ink(left)) << names[cell] << " leaves the left edge of its caption bare";
+    // The scroll bar covers the last pixel of the last column.
+    EXPECT_FALSE(ink(std::min(left + strip, grid.width()) - 1))
+        << names[cell] << " leaves the right edge of its caption bare";
+  }
 }
 
 TEST_F(PictureChooser, SeventeenPicturesInAFourByFourGrid) {

@@ -2,8 +2,9 @@
 // value and back, the interval refused unless it is 1 to 32767 (never
 // wrapped into 16 bits), the show-next-update box, a password set through
 // its dialog staying set after Cancel; and the font dialog: points and
-// device heights converted both ways, bold only at weight 700, and the
-// dialog's choice going into the format or, after Cancel, nothing.
+// device heights converted both ways, bold only at weight 700, the
+// dialog's choice going into the format or, after Cancel, nothing, and its
+// sample drawn in the chosen colour.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -195,6 +196,35 @@ TEST(FontChoice, TheDialogEditsTheFormatOnOkOnly) {
     EXPECT_TRUE(edited.style & TEditTextFormat::kItalic);
     EXPECT_EQ((edited.style & TEditTextFormat::kUnderline) != 0, confirm);
     EXPECT_EQ(edited.textColour, 0x000080);
+  }
+}
+
+TEST(FontChoice, TheSampleShowsTheChosenColour) {
+  TEditTextFormat format;
+  format.face = VString("Arial");
+  format.size = 14;
+  format.textColour = 0x000080;
+  int ok = -1;
+  TFontSelect dialog(false, format, nullptr, &ok, VDialog::kBuildOnly);
+  showExposed(dialog.widget());
+  struct Case {
+    const char* colour;
+    QColor shown;
+  } cases[] = {{"Maroon", QColor(128, 0, 0)}, {"Navy", QColor(0, 0, 128)}, {"Black", QColor(0, 0, 0)}};
+  for (const Case& c : cases) {
+    pick(combo(dialog, "colour"), combo(dialog, "colour")->findText(c.colour));
+    QImage sample = shot(dialog.widget()->findChild<QWidget*>("sample"));
+    if (c.shown == QColor(128, 0, 0)) save(framed(dialog), "tfontselect-maroon.png");
+    int ink = 0, other = 0;
+    for (int y = 0; y < sample.height(); ++y) {
+      for (int x = 0; x < sample.width(); ++x) {
+        QColor p = pixel(sample, x, y);
+        if (p == QColor(192, 192, 192)) continue;
+        ++(p == c.shown ? ink : other);
+      }
+    }
+    EXPECT_GT(ink, 20) << c.colour << " draws the sample";
+    EXPECT_EQ(other, 0) << c.colour << " is the sample's only colour";
   }
 }
 

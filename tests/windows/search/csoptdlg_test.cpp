@@ -126,6 +126,36 @@ TEST_F(DateBoxTest, TheSpinArrowsStepTheFieldWithTheFocus) {
   EXPECT_EQ(box.value(), at(1994, 2, 1));
 }
 
+TEST_F(DateBoxTest, ACommitThatRollsTheDateOverShowsEveryFieldItMoved) {
+  struct Case {
+    const char* name;
+    std::uint32_t start;
+    TDateBox::Field field;
+    const char* typed;
+    std::uint32_t value;
+    const char* shown;  // month/day/year
+  } cases[] = {
+      {"February has no 30th", at(1995, 1, 30), TDateBox::kMonth, "02", at(1995, 3, 2), "03/02/1995"},
+      {"1995 has no 29th of February", at(1996, 2, 29), TDateBox::kYear, "1995", at(1995, 3, 1), "03/01/1995"},
+      {"nothing rolls over", at(1995, 1, 10), TDateBox::kMonth, "04", at(1995, 4, 10), "04/10/1995"},
+  };
+  for (const Case& c : cases) {
+    VDialog dialog(nullptr, "Date", 10, 10, 200, 60);
+    TDateBox box({10, 10, 120, 24}, &dialog, VString("Start date"), 35);
+    box.setDate(c.start);
+    typeInto(box.field(c.field), c.typed);
+    EXPECT_EQ(box.value(), c.value) << c.name;
+    EXPECT_EQ(shown(box), c.shown) << c.name;
+  }
+  // A part the commit left alone keeps the digits being typed there.
+  VDialog dialog(nullptr, "Date", 10, 10, 200, 60);
+  TDateBox box({10, 10, 120, 24}, &dialog, VString("Start date"), 35);
+  box.setDate(at(1995, 1, 30));
+  typeInto(box.field(TDateBox::kYear), "19");
+  typeInto(box.field(TDateBox::kMonth), "02");
+  EXPECT_EQ(shown(box), "03/02/19");
+}
+
 class OptionsTest : public DateBoxTest {
  protected:
   void SetUp() override {

@@ -5,9 +5,11 @@
 // behind; a user record refused after the add keeps no sent comment for a
 // second send; a refused Save keeps the text and the stored saved comment;
 // the streams of a saved comment go when it is replaced or erased, except
-// those the comment taking its place still names.
+// those the comment taking its place still names; a Send or Save refused
+// at the question on closing keeps the window and its comment.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <algorithm>
 #include <functional>
@@ -336,6 +338,81 @@ TEST_F(SendingTest, ASavedCommentsStreamsGoUnlessItsSuccessorNamesThem) {
   ASSERT_EQ(w->saveUpdate(), 0);
   EXPECT_EQ(storedRecord()->savedAppend(), nullptr);
   EXPECT_FALSE(streamExists(replaced));
+}
+
+// The question on closing a window with an unsent comment: a Send or a
+// Save that the store refuses keeps the window open with its comment,
+// whichever way it was being closed; once the disk takes writes again the
+// same answer sends or saves the comment and the window goes.
+TEST_F(SendingTest, ARefusedSendOrSaveOnClosingKeepsTheWindowAndItsComment) {
+  struct Answer {
+    const char* button;
+    std::function<void()> refuse;
+    std::string report;
+  };
+  const Answer answers[] = {
+      {"send", [this] { disk.refuse("addVRecord"); }, "Could not append to `Lunch`."},
+      {"save",
+       [this] {
+         disk.refuse("addVRecord", kTopicUserFile);
+         disk.refuse("reWriteVRecord", kTopicUserFile);
+       },
+       "Could not save user data for `Lunch`."},
+  };
+  struct Way {
+    const char* name;
+    std::function<void(CMDIView*)> close;
+  };
+  const Way ways[] = {
+      {"its close box",
+       [](CMDIView* w) {
+         w->closeBox();
+         QCoreApplication::processEvents();
+       }},
+      {"Close", [this](CMDIView*) { frame->closeTopic(); }},
+      {"Close All", [this](CMDIView*) { frame->closeAll(); }},
+      // Last: once it goes through, the program has ended.
+      {"Exit", [this](CMDIView*) { frame->exit(); }},
+  };
+  for (const Answer& a : answers) {
+    for (const Way& way : ways) {
+      const std::string name = std::string(a.button) + " on " + way.name;
+      CMDIView* w = open("Lunch");
+      ASSERT_TRUE(w) << name;
+      write(w, "Closing words", 0);
+      std::int32_t last = loaded("Lunch")->lastAppendNumber();
+      a.refuse();
+      boxes.boxes.clear();
+      const char* button = a.button;
+      whenModal([button](QWidget* dialog) { clickButton(dialog, button); });
+      way.close(w);
+      disk.lift();
+      std::vector<std::string> texts = boxTexts();
+      EXPECT_NE(std::find(texts.begin(), texts.end(), a.report), texts.end()) << name;
+      ASSERT_EQ(window("Lunch"), w) << name << ": the window closed and took the comment along";
+      EXPECT_TRUE(w->conversation()->hasUpdate()) << name;
+      EXPECT_TRUE(w->isUpdateModified()) << name;
+      EXPECT_FALSE(frame->isShuttingDown()) << name;
+      EXPECT_EQ(loaded("Lunch")->lastAppendNumber(), last) << name;
+      if (std::string(way.name) == "Exit") {
+        delete w;
+        continue;
+      }
+      whenModal([button](QWidget* dialog) { clickButton(dialog, button); });
+      way.close(w);
+      EXPECT_EQ(window("Lunch"), nullptr) << name;
+      if (std::string(a.button) == "send") {
+        EXPECT_EQ(loaded("Lunch")->lastAppendNumber(), last + 1) << name;
+        finishJobs();
+      } else {
+        std::unique_ptr<ConfData> record = storedRecord();
+        ASSERT_TRUE(record && record->savedAppend()) << name;
+        // Saved once; the next case starts from an empty editor.
+        record->clearAppend();
+        ASSERT_EQ(frame->putConfUserRec(*record), 0);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // using it (the user's own colour, Use and Set Defaults, a new topic's
 // defaults without Set Defaults, the moderator in upper case, the type,
 // the policy, the expiry), the refusals 2508 and 2543 keeping it open, the
-// root topic's type, and Cancel storing nothing.
+// root topic's type, Cancel storing nothing, and the read-only days
+// standing on the line of the editable ones.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -127,6 +128,47 @@ TEST_F(TopicInformation, OpensWithTheRecordAndTheUsersLook) {
     ASSERT_TRUE(dialog.press("cancel"));
     EXPECT_EQ(ok, 0);
   }
+}
+
+TEST_F(TopicInformation, TheReadOnlyDaysSitOnTheirLineAsTheEditsDo) {
+  // The rows that hold ink inside the days edit's place: in the editable
+  // dialog the dark digits on the edit's white, in the read-only one
+  // whatever differs from the face.
+  auto inkRows = [](CInfoDlg& dialog, int x, int y, int w, int h, bool dark) {
+    showExposed(dialog.widget());
+    QImage image = shot(dialog);
+    int top = -1, bottom = -1;
+    for (int row = y + 2; row < y + h - 2; ++row) {
+      for (int col = x + 2; col < x + w - 2; ++col) {
+        QColor c = pixel(image, col, row);
+        if (dark ? c.red() < 100 : c != QColor(192, 192, 192)) {
+          if (top < 0) top = row;
+          bottom = row;
+          break;
+        }
+      }
+    }
+    return std::pair{top, bottom};
+  };
+  std::unique_ptr<CInfo> info = stored();
+  info->expireDays = 9999;
+  ASSERT_EQ(topic->putInfo(std::move(info)), 0);
+  int ok = 0, x = 0, y = 0, w = 0, h = 0;
+  CInfoDlg editable(*frame, topic.get(), nullptr, true, &ok, false, {}, VDialog::kBuildOnly);
+  ASSERT_TRUE(editable.isControlEnabled("days"));
+  ASSERT_TRUE(editable.controlRect("days", x, y, w, h));
+  auto [editTop, editBottom] = inkRows(editable, x, y, w, h, true);
+  ASSERT_GE(editTop, 0) << "the edit shows its digits";
+
+  info = stored();
+  info->expireDays = 0;
+  ASSERT_EQ(topic->putInfo(std::move(info)), 0);
+  CInfoDlg readOnly(*frame, topic.get(), nullptr, false, &ok, false, {}, VDialog::kBuildOnly);
+  ASSERT_EQ(readOnly.text("days").str(), "9999");
+  auto [top, bottom] = inkRows(readOnly, x, y, w, h, false);
+  save(framed(readOnly), "cinfodlg-readonly-days.png");
+  EXPECT_NEAR(top, editTop, 1) << "the digits start where the edit's do";
+  EXPECT_NEAR(bottom, editBottom, 1) << "and stand on the same line";
 }
 
 TEST_F(TopicInformation, WhatOkStores) {

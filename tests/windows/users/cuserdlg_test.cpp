@@ -1,7 +1,8 @@
 // Verifies the new user or group dialog and the user information dialog
 // over a real database with the supervisor logged in: new names trimmed
 // before the empty check and stored in upper case, names of blanks
-// refused, taken names refused with 2545, a new user's record made and
+// refused, taken names refused with 2545 and names longer than the
+// directory keeps as too long, a new user's record made and
 // its information dialog shown (the new user stays after Cancel there);
 // and the information dialog read-only or editable, its pen name,
 // description and picture going into the record and the directory, the
@@ -55,7 +56,9 @@ TEST_F(UserDialogs, NewNamesAreTrimmedAndInUpperCase) {
     bool ends;
     int message;
     std::string made;  // the entry that now exists, or ""
+    std::string says = {};  // the message's text, when it matters
   };
+  const std::string tooLong = "The name is too long: a user or group name may hold at most 100 bytes.";
   const Case cases[] = {
       {"a user typed in lower case with blanks", "  carol ", false, true, 0, "CAROL"},
       {"upper case with leading blanks", "  DAVE", false, true, 0, "DAVE"},
@@ -64,6 +67,9 @@ TEST_F(UserDialogs, NewNamesAreTrimmedAndInUpperCase) {
       {"an empty name", "", true, false, 0, ""},
       {"a taken name in another case", " bob", false, false, 2545, ""},
       {"a group of a user's name", "tester", true, false, 2545, ""},
+      {"a name as long as the directory keeps", std::string(100, 'k'), false, true, 0, std::string(100, 'K')},
+      {"a name of 300 bytes is too long", std::string(300, 'x'), false, false, 7501, "", tooLong},
+      {"and so is a group's of 101", std::string(101, 'y'), true, false, 7501, "", tooLong},
   };
   for (const Case& c : cases) {
     ScriptedMessageBoxes boxes;
@@ -82,6 +88,10 @@ TEST_F(UserDialogs, NewNamesAreTrimmedAndInUpperCase) {
     EXPECT_EQ(boxes.boxes.size(), c.message ? 1u : 0u) << c.name;
     if (c.message) {
       EXPECT_EQ(gErrorMgr->lastCode(), c.message) << c.name;
+      if (!c.says.empty()) {
+        EXPECT_EQ(boxes.boxes[0].text, c.says) << c.name;
+      }
+      EXPECT_EQ(dialog.focusedControl(), "name") << c.name;
     }
     if (c.made.empty()) continue;
     std::unique_ptr<TUser> entry = directory().findEntry(VString(c.made));

@@ -1,6 +1,7 @@
 // Verifies the topic window's operations over a real database: renaming
 // asks again for an empty name with the same prompt and for a taken one
-// with "Name already used", and a rename the store refuses is reported;
+// with "Name already used", and a rename the store refuses is reported,
+// as is a topic that a poll took away while the name was asked for;
 // the member list counts a member through a group and applies what the
 // list changed; the moderator right ignores the letter case of the stored
 // name; and a topic without its information shows no member list.
@@ -83,6 +84,25 @@ TEST_F(TopicOperations, CancelRenamesNothingAndARefusalIsReported) {
   EXPECT_EQ(renameTopic(*frame, *quay, nullptr), 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "The topic could not be renamed to `Jetty`.");
+}
+
+// The frame's own topic object goes with the poll that finds it deleted
+// while the new name is asked for.
+TEST_F(TopicOperations, ATopicDeletedWhileTheNameIsAskedForIsReportedGone) {
+  frame->checkUpdates();
+  Conference* held = frame->findLoadedConf(harbour->handle());
+  ASSERT_TRUE(held);
+  whenModal([this](QWidget* box) {
+    EXPECT_EQ(server->manager()->deleteConf(*harbour), 0);
+    frame->checkUpdates();
+    box->findChild<QLineEdit*>("edit")->setText("Pier");
+    clickButton(box, "ok");
+  });
+  boxes.boxes.clear();
+  EXPECT_EQ(renameTopic(*frame, *held, nullptr), 0);
+  EXPECT_EQ(frame->findLoadedConf(harbour->handle()), nullptr) << "the poll took the topic";
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{"The `Harbour` conference is not available; it may have been deleted."});
+  EXPECT_FALSE(server->manager()->openConfByName(VString("Pier")));
 }
 
 TEST_F(TopicOperations, TheModeratorRightIgnoresCase) {

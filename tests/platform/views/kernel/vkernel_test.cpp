@@ -210,7 +210,7 @@ TEST_F(AcceleratorTest, FiresInTheFrameButNotWhileAMessageBoxIsOpen) {
     QTest::keyClick(box, Qt::Key_E, Qt::ControlModifier);
     clickButton(box, "OK");
   });
-  EXPECT_EQ(MessageBox(frame_.widget(), "text", "caption", MB_OK), IDOK);
+  EXPECT_EQ(MessageBox(&frame_, "text", "caption", MB_OK), IDOK);
   EXPECT_EQ(fired_, 1);
   QTest::keyClick(frame_.widget(), Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(fired_, 2);
@@ -494,6 +494,22 @@ TEST(VDialog, KeysWorkAsInEveryDialogAndTestsCanActInside) {
     EXPECT_EQ(dialog.answer, c.answer) << c.name;
     EXPECT_EQ(dialog.name, c.text) << c.name;
   }
+}
+
+TEST(VDialog, APasswordBoxShowsAnAsteriskForEachLetter) {
+  whenModal([](QWidget* d) {
+    auto* secret = d->findChild<QLineEdit*>("secret");
+    QTest::keyClicks(secret, "password");
+    EXPECT_EQ(secret->displayText(), "********");
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  struct SecretDialog : VDialog {
+    SecretDialog() : VDialog(nullptr, "Password", 20, 20, 200, 80) {
+      addEdit("secret", "", 10, 10, 150, 20, VEditLine::kBorder | VEditLine::kPassword);
+      focusControl("secret");
+      runModal();
+    }
+  } dialog;
 }
 
 TEST(VDialog, FractionsAreOfTheClientArea) {

@@ -1,12 +1,19 @@
 // Verifies the text services the editors use: which family stands for a
 // face name, that measured pieces of a text add up to the whole, the
-// resolution a screen and a printer report, and that a character the font
-// lacks still takes room.
+// resolution a screen and a printer report, that a character the font
+// lacks still takes room, and that Chinese, Japanese, Korean and emoji
+// characters are drawn from fonts that have them, inside the width
+// measured for them, on ports, in boxed text and on canvases alike.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/views/drag/vbox.h"
+#include "platform/views/kernel/vcanvas.h"
 #include "platform/views/pictures/vdisplay.h"
 #include "platform/views/pictures/vdrawtools.h"
 #include "platform/views/text/vfontfaces.h"
@@ -24,6 +31,7 @@ class ImageDisplay : public VDisplay {
   QPaintDevice* beginPaint() override { return &image_; }
   const QPaintDevice* device() const override { return &image_; }
   bool isPrinter() const override { return printer_; }
+  QImage& image() { return image_; }
 
  private:
   QImage image_;
@@ -95,6 +103,120 @@ TEST(PortMeasure, ACharacterTheFontLacksStillTakesRoom) {
   int w, h;
   measure.wrappedBounds("one two three four", measure.extent("one two "), w, h);
   EXPECT_GE(h, 2 * measure.textHeight());
+}
+
+// The columns of the image that hold anything but white.
+struct Ink {
+  int left = -1, right = -1;  // right: one past the last inked column
+  bool coloured = false;      // a pixel that is not a shade of grey
+};
+
+Ink inkOf(const QImage& image) {
+  Ink ink;
+  for (int x = 0; x < image.width(); ++x) {
+    for (int y = 0; y < image.height(); ++y) {
+      QRgb p = image.pixel(x, y);
+      if ((p & 0xFFFFFF) == 0xFFFFFF) continue;
+      if (ink.left < 0) ink.left = x;
+      ink.right = x + 1;
+      ink.coloured = ink.coloured || qRed(p) != qGreen(p) || qGreen(p) != qBlue(p);
+    }
+  }
+  return ink;
+}
+
+TEST(PortMeasure, CharactersTheFaceLacksComeFromFontsThatHaveThemAtTheirMeasuredWidth) {
+  struct Case {
+    const char* face;
+    int pixels;
+    bool bold;
+  } cases[] = {{"Arial", 13, false}, {"System", 16, false}, {"Courier", 13, false}, {"Arial", 21, true}};
+  // Han, kana, hangul and emoji that DejaVu lacks, each drawn alone.
+  const std::string characters[] = {"日", "本", "あ", "ア", "한", "국", "👍", "🌹"};
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.face) + " " + std::to_string(c.pixels) + (c.bold ? " bold" : "");
+    VFont font(c.face, c.pixels, c.bold, false);
+    std::vector<QImage> drawn;
+    std::string all;
+    int sum = 0;
+    for (const std::string& character : characters) {
+      ImageDisplay display(96, false);
+      display.image().fill(Qt::white);
+      VPort port(&display);
+      port.font(&font);
+      VPortMeasure measure(port);
+      measure.setFont(&font);
+      const int width = measure.extent(character);
+      ASSERT_TRUE(port.drawText(10, 10, character));
+      const Ink ink = inkOf(display.image());
+      EXPECT_GT(width, c.pixels / 2) << name << " " << character;
+      ASSERT_GE(ink.left, 0) << name << " " << character << " draws something";
+      EXPECT_GE(ink.left, 10) << name << " " << character;
+      EXPECT_LE(ink.right, 10 + width) << name << " " << character << " inside the width measured";
+      EXPECT_GT(ink.right - ink.left, width / 2) << name << " " << character << " fills its width";
+      const bool emoji = character.size() == 4;
+      EXPECT_EQ(ink.coloured, emoji) << name << " " << character << ": emoji in colour, the rest in black";
+      drawn.push_back(display.image());
+      all += character;
+      sum += width;
+    }
+    // The face's own replacement glyph would look the same for any two.
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+      for (std::size_t j = i + 1; j < drawn.size(); ++j)
+        EXPECT_NE(drawn[i], drawn[j]) << name << ": " << characters[i] << " looks like " << characters[j];
+    ImageDisplay display(96, false);
+    VPort port(&display);
+    VPortMeasure measure(port);
+    measure.setFont(&font);
+    EXPECT_EQ(measure.extent(all), sum) << name << ": pieces add up to the whole";
+    EXPECT_EQ(measure.extent("Ab" + all + "yz"), measure.extent("Ab") + sum + measure.extent("yz")) << name;
+  }
+}
+
+TEST(BoxedText, CaptionsAndPanelsDrawCharactersTheirFamilyLacks) {
+  // The captions' boxed text and the panels' canvas, each drawing one
+  // character into a fresh image.
+  struct Drawer {
+    const char* name;
+    std::function<void(ImageDisplay&, const std::string&)> draw;
+    std::function<int(const std::string&)> width;
+  } drawers[] = {
+      {"boxed text",
+       [](ImageDisplay& d, const std::string& text) {
+         VFont font("DejaVu Sans", 13);
+         vDrawTextBox(&d, 10, 10, 100, 40, text, &font, 0, kTextNoPrefix);
+       },
+       nullptr},
+      {"canvas",
+       [](ImageDisplay& d, const std::string& text) {
+         QPainter painter(&d.image());
+         VCanvas canvas(painter);
+         VTypeface face;
+         canvas.drawText(10, 10, 100, 40, VString(text), 0, &face, VCanvas::kNoPrefix);
+       },
+       [](const std::string& text) {
+         VTypeface face;
+         return VCanvas::textWidth(&face, VString(text));
+       }},
+  };
+  const std::string characters[] = {"日", "本", "한", "국", "🌹"};
+  for (const Drawer& d : drawers) {
+    std::vector<QImage> drawn;
+    for (const std::string& character : characters) {
+      ImageDisplay display(96, false);
+      display.image().fill(Qt::white);
+      d.draw(display, character);
+      const Ink ink = inkOf(display.image());
+      ASSERT_GE(ink.left, 0) << d.name << " " << character;
+      if (d.width) {
+        EXPECT_LE(ink.right, 10 + d.width(character)) << d.name << " " << character;
+      }
+      drawn.push_back(display.image());
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+      for (std::size_t j = i + 1; j < drawn.size(); ++j)
+        EXPECT_NE(drawn[i], drawn[j]) << d.name << ": " << characters[i] << " looks like " << characters[j];
+  }
 }
 
 }  // namespace
