@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-svg-dev fonts-dejavu-core file
   # what DejaVu lacks: Chinese and Japanese, Korean, colour emoji
   fonts-droid-fallback fonts-wqy-microhei fonts-noto-color-emoji
-  qt6-qpa-plugins xvfb xauth
+  qt6-qpa-plugins xvfb xauth xdotool libx11-dev
   poppler-utils
 )
 missing=()

@@ -76,7 +76,9 @@ bool VFile::open(const std::string& path, Mode mode) {
               : mode == ReadWrite ? O_RDWR
               : mode == Create    ? (O_RDWR | O_CREAT | O_TRUNC)
                                   : (O_RDWR | O_CREAT | O_EXCL);
-  fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  // The umask decides who else may write a new file: in a database
+  // directory shared by a group, the other workstations' users must.
+  fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   return fd_ >= 0;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/views/core/vpathstring.h"
@@ -51,6 +53,24 @@ TEST(VFile, WritesAndReadsANamedFile) {
   EXPECT_EQ(f.getByte(), -1);
   f.close();
   EXPECT_FALSE(f.open(path.join("absent"), VFile::ReadOnly));
+}
+
+// A file made in a database directory shared by a group, such as a lock
+// file, must be writable by the other users of the group when the umask
+// lets it be: the mode is the umask's to narrow, not the program's.
+TEST(VFile, MakesFilesWithThePermissionsTheUmaskLeaves) {
+  TempDir dir("vfile");
+  VPathString path(dir.path().string());
+  mode_t before = ::umask(002);
+  for (VFile::Mode mode : {VFile::Create, VFile::CreateNew}) {
+    std::string name = path.join(mode == VFile::Create ? "made" : "new");
+    VFile f;
+    ASSERT_TRUE(f.open(name, mode));
+    struct stat s {};
+    ASSERT_EQ(::stat(name.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0664u) << name;
+  }
+  ::umask(before);
 }
 
 TEST(VPathString, SplitsAndResolvesPaths) {

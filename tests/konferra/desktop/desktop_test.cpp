@@ -1,0 +1,102 @@
+// Verifies the roads users take in the real program on an X server, its
+// own message boxes and dialogs answered by key events: the first start on
+// a new database directory, with the installation questions and the pen
+// name; a second workstation, as another system user without an account
+// yet; Validate Status; deleting a topic. Each step's screen lands beside
+// the test as a picture, and the store is read afterwards.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "tests/konferra/desktop/desktoptest.h"
+
+namespace {
+
+using desktop_test::DesktopTest;
+using desktop::Workstation;
+
+TEST_F(DesktopTest, TheFirstStartCreatesTheDatabaseAndLogsTheSupervisorIn) {
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  ASSERT_TRUE(alice);
+  ASSERT_NO_FATAL_FAILURE(firstStart(*alice, "kfalice", "Alice"));
+  // The Stickers window's Close button, at its top left corner.
+  std::string stickers = alice->window("^Stickers$");
+  ASSERT_TRUE(alice->click(stickers, 18, 7));
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {kHome}));
+  alice->shot("no-stickers");
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
+
+  Stored now = stored({userOf("kfalice")});
+  EXPECT_EQ(now.supervisor, userOf("kfalice"));
+  EXPECT_EQ(now.company, "Acme Widgets");
+  EXPECT_EQ(now.pens, (std::map<std::string, std::string>{{userOf("kfalice"), "Alice"}}));
+}
+
+// Bruno's workstation, as another system user, starts on the database
+// Alice made at her first start while she still runs: he has no account
+// yet, is asked whether to make one, answers Yes and takes the pen name
+// proposed, his user name.
+TEST_F(DesktopTest, ASecondWorkstationMakesAnAccountForItsUser) {
+  if (!desktop::runningAsRoot()) GTEST_SKIP() << "the program takes its user from the system: another user needs root";
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  std::unique_ptr<Workstation> bruno = workstation("kfbruno", "bruno");
+  ASSERT_TRUE(alice && bruno);
+  ASSERT_NO_FATAL_FAILURE(firstStart(*alice, "kfalice", "Alice"));
+
+  ASSERT_TRUE(start(*bruno));
+  ASSERT_NO_FATAL_FAILURE(answer(*bruno, "^Login to Konferra$", {"alt+y"}));
+  ASSERT_NO_FATAL_FAILURE(loggedIn(*bruno, "kfbruno", ""));
+  EXPECT_TRUE(alice->running()) << alice->said();
+  ASSERT_NO_FATAL_FAILURE(exit(*bruno));
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
+
+  Stored now = stored({"KFALICE", "KFBRUNO"});
+  EXPECT_EQ(now.supervisor, "KFALICE");
+  EXPECT_EQ(now.pens, (std::map<std::string, std::string>{{"KFALICE", "Alice"}, {"KFBRUNO", "KFBRUNO"}}));
+}
+
+// Options, Validate Status asks first; Yes rebuilds the topic list with
+// its progress box, writes the user's record back and leaves the frame as
+// it was.
+TEST_F(DesktopTest, ValidateStatusAnsweredYesRebuildsAndCarriesOn) {
+  ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  ASSERT_TRUE(alice);
+  ASSERT_TRUE(start(*alice));
+  ASSERT_NO_FATAL_FAILURE(loggedIn(*alice, "kfalice", "Alice"));
+  ASSERT_TRUE(alice->keys(alice->window(kHomeTitle), {"alt+o", "v"}));
+  ASSERT_NO_FATAL_FAILURE(answer(*alice, "^Validate Status$", {"alt+y"}));
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {kHome, "Stickers"}));
+  alice->shot("validated");
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
+  // The record it wrote back reads whole.
+  EXPECT_EQ(stored({userOf("kfalice")}).pens, (std::map<std::string, std::string>{{userOf("kfalice"), "Alice"}}));
+}
+
+// Alice, the supervisor, opens Lunch from the topic list, deletes it from
+// the Moderator menu and answers the question Yes: its window closes, the
+// topic is gone from the store, General is left.
+TEST_F(DesktopTest, DeletingATopicAnsweredYesRemovesItFromTheStore) {
+  ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General", "Lunch"}));
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  ASSERT_TRUE(alice);
+  ASSERT_TRUE(start(*alice));
+  ASSERT_NO_FATAL_FAILURE(loggedIn(*alice, "kfalice", "Alice"));
+  std::string frame = alice->window(kHomeTitle);
+  ASSERT_TRUE(alice->keys(frame, {"ctrl+o"}));
+  // The list is alphabetical, Lunch last.
+  ASSERT_NO_FATAL_FAILURE(answer(*alice, "^Directory$", {"End", "Return"}));
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {"Konferra - [Lunch]", "Stickers"}));
+  alice->shot("lunch");
+  ASSERT_TRUE(alice->keys(alice->window("^Konferra - \\[Lunch\\]$"), {"alt+m", "d"}));
+  ASSERT_NO_FATAL_FAILURE(answer(*alice, "^Konferra$", {"alt+y"}));
+  // Its window closes; the root topic's is left.
+  EXPECT_TRUE(alice->windowGone("Lunch")) << alice->shown();
+  EXPECT_FALSE(alice->window(kFrameTitle).empty()) << alice->shown() << "\n" << alice->said();
+  alice->shot("deleted");
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
+  EXPECT_FALSE(stored({}, "Lunch").topic);
+  EXPECT_TRUE(stored({}, "General").topic);
+}
+
+}  // namespace

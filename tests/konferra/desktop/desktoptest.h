@@ -1,0 +1,202 @@
+// The fixture of the desktop roads: the suite's X server, a fresh shared
+// database directory for each test, workstations of test accounts, and
+// the steps every road takes (the first start, the login, answering a box
+// by its title, waiting for the windows a step leaves, Topic, Exit) with
+// what the store holds afterwards. A new road is a TEST_F of DesktopTest
+// in a file of its own, added to the tests' sources.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win/winmsgbox.h"
+#include "store/directory/tdirectory.h"
+#include "store/directory/tuser.h"
+#include "store/manager/confmanager.h"
+#include "store/records/cuserdata.h"
+#include "store/server/server.h"
+#include "store/topics/conference.h"
+#include "tests/frame/framedoubles.h"
+#include "tests/support/desktop.h"
+#include "tests/support/tempdir.h"
+
+namespace desktop_test {
+
+namespace fs = std::filesystem;
+using desktop::Workstation;
+
+inline std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+// The suite's X server, and a fresh database directory, shared as on a
+// file server, for each test. The workstations run as test accounts when
+// the tests run as root; as this process's user otherwise.
+class DesktopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { x_ = new desktop::XServer(fs::path(KONFERRA_SHOTS_DIR) / "xvfb.log"); }
+  static void TearDownTestSuite() {
+    delete x_;
+    x_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(x_ && x_->ok()) << "no X server";
+    fs::create_directories(db());
+    fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", db() / "QORVCT.CFG");
+    if (desktop::runningAsRoot()) {
+      ASSERT_TRUE(desktop::share(db())) << "the database directory is not shared";
+    }
+  }
+
+  fs::path db() const { return top_ / "db"; }
+  std::string config() const { return (db() / "QORVCT.CFG").string(); }
+  // The name of the test, for the pictures and logs of its workstations.
+  static std::string testName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+  // A workstation of that test account (this process's user when not
+  // root), its pictures named by the test and `tag`.
+  std::unique_ptr<Workstation> workstation(const std::string& login, const std::string& tag) {
+    std::optional<desktop::Account> as;
+    if (desktop::runningAsRoot()) {
+      as = desktop::testAccount(login);
+      if (!as) return nullptr;
+    }
+    return std::make_unique<Workstation>(*x_, testName() + "-" + tag, top_ / "homes" / tag,
+                                         fs::path(KONFERRA_SHOTS_DIR), as);
+  }
+  // The login name the program finds for a workstation of that account.
+  static std::string userOf(const std::string& login) {
+    if (desktop::runningAsRoot()) return upper(login);
+    passwd* me = getpwuid(geteuid());
+    return me ? upper(me->pw_name) : "";
+  }
+  bool start(Workstation& w) { return w.start({KONFERRA_PROGRAM, "-d" + db().string()}); }
+
+  // Answers a dialog found by its title: waits for it, pictures it, sends
+  // the keys and waits until it is gone.
+  void answer(Workstation& w, const std::string& title, const std::vector<std::string>& keys,
+              const std::string& typed = "") {
+    SCOPED_TRACE(title);
+    std::string box = w.window(title);
+    ASSERT_FALSE(box.empty()) << "no window " << title << "; there are " << w.shown() << "\n" << w.said();
+    w.shot(shotName(title));
+    if (!typed.empty()) {
+      ASSERT_TRUE(w.type(box, typed));
+    }
+    ASSERT_TRUE(w.keys(box, keys));
+    ASSERT_TRUE(w.windowClosed(box)) << title << " is still there";
+  }
+  static std::string shotName(const std::string& title) {
+    std::string name;
+    for (char c : title) {
+      if (std::isalnum(static_cast<unsigned char>(c))) name += static_cast<char>(std::tolower(c));
+      else if (!name.empty() && name.back() != '-') name += '-';
+    }
+    while (!name.empty() && name.back() == '-') name.pop_back();
+    return name;
+  }
+
+  // The first start, as the supervisor of account `login`: the database is
+  // created, the installation questions and the pen name answered, and the
+  // main window shows with the root topic's window.
+  void firstStart(Workstation& w, const std::string& login, const std::string& pen) {
+    ASSERT_TRUE(start(w));
+    // No is the default: Yes by its mnemonic.
+    ASSERT_NO_FATAL_FAILURE(answer(w, "^Database not found$", {"alt+y"}));
+    // The supervisor's ID is proposed, selected; the user's own name
+    // replaces it.
+    ASSERT_NO_FATAL_FAILURE(answer(w, "^Installation$", {"Return"}, login));
+    ASSERT_NO_FATAL_FAILURE(answer(w, "^Installation$", {"Return"}, "Acme Widgets"));
+    ASSERT_NO_FATAL_FAILURE(loggedIn(w, login, pen));
+  }
+  // The pen name asked (the user's name proposed, selected) and answered,
+  // or the proposal taken when `pen` is empty; and the main window with the
+  // root topic's and the Stickers window.
+  void loggedIn(Workstation& w, const std::string& login, const std::string& pen) {
+    ASSERT_NO_FATAL_FAILURE(answer(w, "^" + userOf(login) + "$", {"Return"}, pen));
+    ASSERT_NO_FATAL_FAILURE(settles(w, {kHome, "Stickers"}));
+    w.shot("frame");
+  }
+  // Waits until the workstation shows just these windows; pictures the
+  // screen when it does not.
+  void settles(Workstation& w, const std::vector<std::string>& titles) {
+    if (w.showsOnly(titles)) return;
+    FAIL() << "the windows are " << w.shown() << "\n" << w.said() << "picture " << w.shot("unsettled");
+  }
+  // Topic, Exit: the program ends by itself, sound.
+  void exit(Workstation& w) {
+    std::string frame = w.window(kFrameTitle);
+    ASSERT_FALSE(frame.empty()) << w.shown();
+    ASSERT_TRUE(w.keys(frame, {"alt+t", "x"}));
+    std::optional<int> status = w.waitExit(20000);
+    ASSERT_TRUE(status.has_value()) << "still running: " << w.shown();
+    EXPECT_EQ(*status, 0) << w.said();
+  }
+
+  // A database the test made through the store, its supervisor the
+  // account `login`, with these topics under the root, the supervisor a
+  // member of each.
+  void installed(const std::string& login, const std::vector<std::string>& topics) {
+    {
+      std::unique_ptr<ServerFunc> server = frame_test::installServer(db(), userOf(login), "Acme Widgets");
+      ASSERT_EQ(server->status(), 0);
+      ConfManager& m = *server->manager();
+      std::unique_ptr<Conference> root = m.getRootConf();
+      std::unique_ptr<TUser> supervisor = server->directory()->findEntry(VString(userOf(login)));
+      ASSERT_TRUE(supervisor);
+      for (const std::string& name : topics) {
+        std::unique_ptr<Conference> topic = m.createConf(VString(name), root.get(), VString(userOf(login)));
+        ASSERT_TRUE(topic) << name;
+        ASSERT_EQ(topic->addMember(*supervisor), 0) << name;
+      }
+    }
+    if (desktop::runningAsRoot()) {
+      ASSERT_TRUE(desktop::share(db()));
+    }
+  }
+
+  // What the store holds once the workstations ended.
+  struct Stored {
+    std::string supervisor, company;
+    std::map<std::string, std::string> pens;  // user: pen name, of those asked for
+    bool topic = false;                       // whether the topic asked for is there
+  };
+  Stored stored(const std::vector<std::string>& users, const std::string& topic = "") {
+    Stored out;
+    ScriptedMessageBoxes quiet;
+    ServerFunc server(config());
+    EXPECT_EQ(server.status(), 0);
+    if (server.status() != 0) return out;
+    out.supervisor = server.supervisorId().str();
+    out.company = server.companyName().str();
+    for (const std::string& name : users) {
+      std::unique_ptr<TUser> entry = server.directory()->findEntry(VString(name));
+      if (!entry) continue;
+      std::unique_ptr<CUserData> record = server.manager()->getUser(entry->id(), kPartQuick, nullptr);
+      out.pens[name] = record ? record->getPenName().str() : "(no record)";
+    }
+    if (!topic.empty()) out.topic = server.manager()->openConfByName(VString(topic)) != nullptr;
+    return out;
+  }
+
+  static constexpr const char* kHome = "Konferra - [HOME]";
+  static constexpr const char* kHomeTitle = "^Konferra - \\[HOME\\]$";
+  // The main window, whatever topic window it shows.
+  static constexpr const char* kFrameTitle = "^Konferra( |$)";
+  static inline desktop::XServer* x_ = nullptr;
+  TempDir top_{"desktop"};
+};
+
+}  // namespace desktop_test
