@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 
 #include "tests/support/modal.h"
@@ -14,6 +16,10 @@ TEST(VInputBox, ReturnsTheTypedLineOnOkAndNothingOnCancel) {
   whenModal([](QWidget* dialog) {
     auto* edit = dialog->findChild<QLineEdit*>("answer");
     EXPECT_EQ(edit->text(), "50");
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      EXPECT_TRUE(button->icon().isNull()) << "words only on " << button->text().toStdString();
+      EXPECT_NE(button->style(), QApplication::style()) << "the classic buttons, not the desktop's";
+    }
     edit->setText("75");
     clickButton(dialog, "ok");
   });
