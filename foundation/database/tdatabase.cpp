@@ -69,10 +69,12 @@ std::int32_t TDatabase::create(std::unique_ptr<TCtIFileDef>, std::int32_t, int, 
 int TDatabase::rebuild(std::unique_ptr<TCtIFileDef>) { return -1; }
 int TDatabase::close(std::int32_t) { return -1; }
 int TDatabase::deleteFile(std::int32_t) { return -1; }
+bool TDatabase::isFileOpen(std::int32_t) { return false; }
 int TDatabase::beginBatch() { return -1; }
 int TDatabase::endBatch(bool) { return -1; }
 void TDatabase::pinFile(std::int32_t, bool) {}
 void TDatabase::logFault(const char*, std::int32_t) {}
+void TDatabase::showError(int, const VString&) {}
 
 std::unique_ptr<TDBStream> TDatabase::createStream() {
   if (!owner_) return nullptr;

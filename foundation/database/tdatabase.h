@@ -160,6 +160,9 @@ class TDatabase : public VObject {
   virtual int rebuild(std::unique_ptr<TCtIFileDef> definition);
   virtual int close(std::int32_t file);
   virtual int deleteFile(std::int32_t file);
+  // Whether a logical file is open now; a closed one opens again on its
+  // next use.
+  virtual bool isFileOpen(std::int32_t file);
 
   virtual int setVersion(int version) = 0;
   virtual bool setShowErrors(bool show) = 0;
@@ -176,6 +179,9 @@ class TDatabase : public VObject {
   // Writes a fault the layers above found in a record (a record that holds
   // no entry of theirs) to the error log.
   virtual void logFault(const char* action, std::int32_t file);
+  // Shows a fault that the layers above found as the store shows its own:
+  // only while error boxes are on, and not before the batch under way ends.
+  virtual void showError(int code, const VString& text);
 
   // Streams: a new one (handle from the owner) or the existing one of a
   // handle; null when it cannot be opened, and null without a stream when

@@ -251,6 +251,10 @@ void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char*
   log.write(lines.data(), lines.size());
 }
 
+void TDbCtree::showError(int code, const VString& text) {
+  if (showErrors_) showBox(text.str(), code);
+}
+
 void TDbCtree::logFault(const char* action, std::int32_t file) {
   if (isUnusable()) return;
   TDbCtreeFile* logical = entry(file);
@@ -654,6 +658,11 @@ int TDbCtree::deleteFile(std::int32_t file) {
     e->engineFile = -1;
   }
   return code;
+}
+
+bool TDbCtree::isFileOpen(std::int32_t file) {
+  TDbCtreeFile* e = entry(file);
+  return e && e->isOpenNow();
 }
 
 // --- objects by key ---------------------------------------------------------------

@@ -113,6 +113,7 @@ class TDbCtree : public TDatabase {
   int rebuild(std::unique_ptr<TCtIFileDef> definition) override;
   int close(std::int32_t file) override;
   int deleteFile(std::int32_t file) override;
+  bool isFileOpen(std::int32_t file) override;
 
   int setVersion(int version) override;
   bool setShowErrors(bool show) override;
@@ -126,6 +127,7 @@ class TDbCtree : public TDatabase {
   void pinFile(std::int32_t handle, bool pin) override;
   // Logged with error -1; no box.
   void logFault(const char* action, std::int32_t file) override;
+  void showError(int code, const VString& text) override;
   int lockLevel() const { return lockLevel_; }
   const VPathString& parameterFile() const { return parameterFile_; }
   // The path of a file beside the parameter file.

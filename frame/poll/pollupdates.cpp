@@ -4,6 +4,7 @@
 // the topic structure.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/tree.h"
 #include "foundation/tstring.h"
@@ -79,6 +80,18 @@ int CTopViewSub::pollUpdates() {
     std::unique_ptr<VOrdCollect> records = manager->readLog(sequence);
     if (!records) continue;
     const std::size_t count = records->count();
+    // A topic deleted further on in these records is only taken away: what
+    // happened to it before would be read from files that went with it.
+    std::unordered_map<std::int32_t, std::size_t> deletedAt;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto& record = *static_cast<ConfLog*>(records->at(i));
+      if (record.type == kLogDelete) deletedAt[record.id] = i;
+    }
+    auto goesLater = [&](const ConfLog& record, std::size_t i) {
+      if (record.type < kLogAdd || record.type > kLogAppendChange || record.type == kLogDelete) return false;
+      auto it = deletedAt.find(record.id);
+      return it != deletedAt.end() && it->second > i;
+    };
     bool box = false;
     int flags = 0;
     std::int64_t sum = 0;
@@ -87,7 +100,8 @@ int CTopViewSub::pollUpdates() {
         openProgress(textOfId(522), nullptr, true);
         box = progress_ != nullptr;
       }
-      flags |= databaseMessage(*static_cast<ConfLog*>(records->at(i)), server);
+      const auto& record = *static_cast<ConfLog*>(records->at(i));
+      if (!goesLater(record, i)) flags |= databaseMessage(record, server);
       // The share of all the records, so that a box opened late still
       // ends at 100.
       sum += 100;

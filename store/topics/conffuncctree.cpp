@@ -71,6 +71,8 @@ bool ConfFuncCtree::copyFrom(const VObject* other) {
     const auto& c = *static_cast<const ConfFuncCtree*>(other);
     indexFile_ = c.indexFile_;
     appendFile_ = c.appendFile_;
+    gone_ = c.gone_;
+    told_ = c.told_;
   }
   return true;
 }
@@ -92,11 +94,38 @@ int ConfFuncCtree::createAppendFile() {
 }
 
 std::int32_t ConfFuncCtree::openAppendFile(bool shared) {
-  if (appendFile_ != 0 && shared) return appendFile_;
+  return openTopicFile(appendFile_, 'B', shared, 0, number(), true);
+}
+
+std::int32_t ConfFuncCtree::openTopicFile(std::int32_t& handle, char letter, bool shared, int firstLockSlot,
+                                          std::int32_t changerKey, bool tell) {
   TDatabase* db = store();
   if (!db) return 0;
-  appendFile_ = db->open("B" + std::to_string(number()), shared ? kModeShared : kModeExclusive, number(), 0, number(), 2);
-  return appendFile_;
+  if (handle != 0 && shared && db->isFileOpen(handle)) return handle;
+  // Only the deleting workstation opens a topic's files exclusively, once
+  // the topic is out of its tree.
+  if (shared && vanished(tell)) return 0;
+  handle = db->open(letter + std::to_string(number()), shared ? kModeShared : kModeExclusive, number(), firstLockSlot,
+                    changerKey, 2);
+  return handle;
+}
+
+bool ConfFuncCtree::vanished(bool tell) {
+  // A deletion takes the topic out of the tree first and its information
+  // record last: a topic that has either still exists, and a file of it
+  // that does not open is damage, which the store reports.
+  if (!gone_ && (getInfo() || !manager_ || manager_->getConfByNumber(number()))) return false;
+  gone_ = true;
+  if (tell && !told_) {
+    told_ = true;
+    if (TDatabase* db = store()) db->showError(2546, name());
+  }
+  return true;
+}
+
+std::int32_t ConfFuncCtree::appendFileToWrite() {
+  // A change that fails is reported by its caller, naming the topic.
+  return openTopicFile(appendFile_, 'B', true, 0, number(), false);
 }
 
 int ConfFuncCtree::createIndexFile() {
@@ -106,13 +135,7 @@ int ConfFuncCtree::createIndexFile() {
   return indexFile_ != 0 ? 0 : -1;
 }
 
-std::int32_t ConfFuncCtree::openIndexFile(bool shared) {
-  if (indexFile_ != 0 && shared) return indexFile_;
-  TDatabase* db = store();
-  if (!db) return 0;
-  indexFile_ = db->open("D" + std::to_string(number()), shared ? kModeShared : kModeExclusive, number(), 2, 0, 2);
-  return indexFile_;
-}
+std::int32_t ConfFuncCtree::openIndexFile(bool shared) { return openTopicFile(indexFile_, 'D', shared, 2, 0, true); }
 
 int ConfFuncCtree::clearIndex() {
   TDatabase* db = store();
@@ -362,7 +385,7 @@ int ConfFuncCtree::changeUnderStatus(std::int16_t logType, Change change) {
 
 std::int32_t ConfFuncCtree::addAppend(std::unique_ptr<CAppend> comment) {
   if (!comment) return -1;
-  std::int32_t file = openAppendFile(true);
+  std::int32_t file = appendFileToWrite();
   if (file == 0) return -1;
   std::int32_t given = -1;
   int code = changeUnderStatus(kLogAppend, [&](TDatabase& db, CStatus& status) {
@@ -390,7 +413,7 @@ std::int32_t ConfFuncCtree::addAppend(std::unique_ptr<CAppend> comment) {
 
 int ConfFuncCtree::replaceAppend(std::unique_ptr<CAppend> comment) {
   if (!comment) return -1;
-  std::int32_t file = openAppendFile(true);
+  std::int32_t file = appendFileToWrite();
   if (file == 0) return -1;
   return changeUnderStatus(kLogAppendChange, [&](TDatabase& db, CStatus& status) {
     int code = db.replace(file, bigEndian(comment->number()), kNumberLength, *comment);
@@ -418,7 +441,7 @@ void ConfFuncCtree::releaseStoredObjects(CAppend& comment) {
 
 int ConfFuncCtree::deleteAppend(std::int32_t number) {
   TDatabase* db = store();
-  std::int32_t file = openAppendFile(true);
+  std::int32_t file = appendFileToWrite();
   if (!db || file == 0) return -1;
   std::unique_ptr<CAppend> comment = getAppend(number);
   int code = db->del(file, bigEndian(number));

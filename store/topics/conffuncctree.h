@@ -97,8 +97,21 @@ class ConfFuncCtree : public ConfFunc {
   template <typename Change>
   int changeUnderStatus(std::int16_t logType, Change change);
   void create(const VString& moderator);
+  // The comment file or the word index ('B' or 'D') into `handle`, opened
+  // again when the store had closed it; 0 when it cannot be opened.
+  std::int32_t openTopicFile(std::int32_t& handle, char letter, bool shared, int firstLockSlot,
+                             std::int32_t changerKey, bool tell);
+  // Whether the topic was deleted on another workstation, whose deletion
+  // took its files with it; with `tell` that is said once, as the topic
+  // gone (2546).
+  bool vanished(bool tell);
+  // The comment file for a change of comments.
+  std::int32_t appendFileToWrite();
 
   std::int32_t indexFile_ = 0;
   std::int32_t appendFile_ = 0;
+  // Found deleted: its files are not looked for again.
+  bool gone_ = false;
+  bool told_ = false;
   int creationError_ = 0;
 };
