@@ -152,6 +152,16 @@ class ChildWidget : public QMdiSubWindow {
     event->ignore();
     owner_->closeBox();
   }
+  // The toolkit gives the focus to the child's first control when the
+  // child is maximised or restored (by Tile, Cascade or its buttons): the
+  // control the user was in keeps it, and with it the keys it binds.
+  void changeEvent(QEvent* event) override {
+    QPointer<QWidget> had;
+    if (event->type() == QEvent::WindowStateChange && isAncestorOf(QApplication::focusWidget()))
+      had = QApplication::focusWidget();
+    QMdiSubWindow::changeEvent(event);
+    if (had && QApplication::focusWidget() != had && had->isVisible() && had->isEnabled()) had->setFocus();
+  }
 
  private:
   VMdiView* owner_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -136,6 +137,36 @@ TEST_F(MdiTest, ShiftF4TilesSideBySideAndShiftF5Cascades) {
   EXPECT_LT(cascaded[0].y(), cascaded[1].y());
   EXPECT_LT(cascaded[0].x(), cascaded[1].x());
   EXPECT_LT(cascaded[1].y(), cascaded[2].y());
+}
+
+// Tiling and cascading move the windows, not the keyboard: the control
+// that had the focus in the active child keeps it, maximised before or
+// not.
+TEST_F(MdiTest, ArrangingKeepsTheFocusInTheActiveChild) {
+  for (bool maximised : {true, false}) {
+    for (Qt::Key key : {Qt::Key_F4, Qt::Key_F5}) {
+      SCOPED_TRACE(std::string(maximised ? "maximised " : "restored ") + (key == Qt::Key_F4 ? "tile" : "cascade"));
+      openThree();
+      VMdiView* active = client().children()[1];
+      // A control before it in the tab order, which the toolkit gives the
+      // focus to when it sees none to restore.
+      auto* before = new QLineEdit(active->childParent());
+      auto* field = new QLineEdit(active->childParent());
+      before->show();
+      field->move(0, 40);
+      field->show();
+      client().activate(active);
+      if (maximised) active->widget()->showMaximized();
+      field->setFocus();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+      QTest::keyClick(frame_->widget(), key, Qt::ShiftModifier);
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(active->widget()->isMaximized());
+      EXPECT_EQ(client().activeChild(), active);
+      EXPECT_EQ(QApplication::focusWidget(), field);
+      client().deleteChildren();
+    }
+  }
 }
 
 TEST_F(MdiTest, ArrangeIconsLinesUpTheMinimisedChildrenAlongTheBottom) {
