@@ -271,6 +271,7 @@ void VMdiClient::makeWindowMenu() {
   VNotifier& notifier = VNotifier::instance();
   notifier.addAccelerator(K_Shift | VK_F5, VCallback(this, &VMdiClient::cascade));
   notifier.addAccelerator(K_Shift | VK_F4, VCallback(this, &VMdiClient::tile));
+  notifier.addAccelerator(K_Ctrl | VK_F4, VCallback(this, &VMdiClient::closeActive));
 }
 
 void VMdiClient::listChildren(VPopupMenu* menu) {
@@ -327,6 +328,10 @@ void VMdiClient::arrangeIcons() {
     sub->move(x, bottom - sub->height());
     x += sub->width();
   }
+}
+
+void VMdiClient::closeActive() {
+  if (VMdiView* child = activeChild()) child->closeBox();
 }
 
 VMdiView* VMdiClient::activeChild() const {

@@ -82,6 +82,9 @@ class VMdiClient : public VWindow {
   // Vertical tiling: the children side by side.
   void tile();
   void arrangeIcons();
+  // Ctrl+F4: the active child's close box, as the window system's MDI
+  // gives every frame.
+  void closeActive();
   // The active child, also while a modeless dialog holds the focus; null
   // when there is none.
   VMdiView* activeChild() const;

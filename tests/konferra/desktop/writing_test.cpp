@@ -5,6 +5,8 @@
 // store refuses and again once it takes it.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,11 +18,35 @@ namespace {
 
 using desktop_test::DesktopTest;
 using desktop::Workstation;
+namespace fs = std::filesystem;
 
 // The red of a header of a comment new to the reader, and of the end
 // marks, which are a few pixels each.
 constexpr std::uint32_t kNewHeader = 0xFF0000;
 constexpr int kHeaderPixels = 1000;
+
+// The database directory and its files made read-only for everybody but
+// root, as a file server share that turned read-only; the modes come back
+// as they were when it goes.
+class ReadOnly {
+ public:
+  explicit ReadOnly(const fs::path& dir) {
+    modes_[dir] = fs::status(dir).permissions();
+    for (const auto& entry : fs::directory_iterator(dir)) modes_[entry.path()] = entry.status().permissions();
+    for (const auto& [path, mode] : modes_) {
+      fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    }
+  }
+  ~ReadOnly() {
+    for (const auto& [path, mode] : modes_) fs::permissions(path, mode);
+  }
+  ReadOnly(const ReadOnly&) = delete;
+  ReadOnly& operator=(const ReadOnly&) = delete;
+
+ private:
+  std::map<fs::path, fs::perms> modes_;
+};
 
 // Pixels of that colour inside the window, -1 when the screen could not
 // be read.
@@ -74,6 +100,39 @@ class WritingTest : public DesktopTest {
     ASSERT_NO_FATAL_FAILURE(settles(alice, {caption}));
   }
 
+  // Ctrl+F4 closes the window: the question on the comment not sent,
+  // titled as the frame is once no window fills it, answered Send.
+  void closeAndSend(Workstation& alice, const std::string& frame) {
+    ASSERT_TRUE(alice.keys(frame, {"ctrl+F4"}));
+    std::string question = alice.otherWindow("^Konferra$", {frame});
+    ASSERT_FALSE(question.empty()) << "no question; there are " << alice.shown() << "\n" << alice.said();
+    alice.shot("not-sent");
+    ASSERT_TRUE(alice.keys(question, {"alt+d"}));
+    ASSERT_TRUE(alice.windowClosed(question));
+  }
+
+  // Return answers each box the refusal brings (the store's report of the
+  // file it could not write, then the send's own) until General's window
+  // shows alone again.
+  void answerRefusals(Workstation& alice, const std::string& frame) {
+    int answered = 0;
+    bool settled = desktop::waitUntil(
+        [&] {
+          if (alice.titles() == std::vector<std::string>{kGeneral}) return true;
+          std::string box = alice.otherWindow("^Konferra$", {frame}, 0);
+          if (!box.empty()) {
+            alice.shot("refused");
+            alice.keys(box, {"Return"});
+            alice.windowClosed(box);
+            ++answered;
+          }
+          return !alice.running();
+        },
+        30000, 100);
+    EXPECT_TRUE(settled && alice.running()) << alice.shown() << "\n" << alice.said();
+    EXPECT_GE(answered, 1) << "the refusal was not told";
+  }
+
   static constexpr const char* kGeneral = "Konferra - [General]";
 };
 
@@ -100,6 +159,32 @@ TEST_F(WritingTest, ACommentTypedAndSentIsStoredAndShownInAMaximisedAndARestored
   EXPECT_TRUE(alice->running()) << alice->said();
   ASSERT_NO_FATAL_FAILURE(exit(*alice));
   EXPECT_EQ(comments("General"), (std::vector<std::string>{"Alice: Lunch at one", "Alice: Soup today"}));
+}
+
+// Alice closes General with a comment written and answers the question
+// Send while the share refuses writes: the refusal is told, the window
+// stays open with the comment and nothing is stored. Once the share takes
+// writes again, closing and Send store the comment and the window goes.
+TEST_F(WritingTest, SendOnClosingWhileTheStoreRefusesKeepsTheWindowAndTheComment) {
+  ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  ASSERT_TRUE(alice);
+  ASSERT_NO_FATAL_FAILURE(openGeneral(*alice));
+  std::string frame = alice->window(kFrameTitle);
+  ASSERT_NO_FATAL_FAILURE(write(*alice, frame, {"F6", "alt+c"}, "Keep this"));
+  {
+    ReadOnly refusing(db());
+    ASSERT_NO_FATAL_FAILURE(closeAndSend(*alice, frame));
+    ASSERT_NO_FATAL_FAILURE(answerRefusals(*alice, frame));
+    ASSERT_NO_FATAL_FAILURE(settles(*alice, {kGeneral}));
+    alice->shot("kept");
+  }
+  ASSERT_NO_FATAL_FAILURE(closeAndSend(*alice, frame));
+  EXPECT_TRUE(alice->windowGone("General")) << alice->shown();
+  alice->shot("closed");
+  EXPECT_TRUE(alice->running()) << alice->said();
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
+  EXPECT_EQ(comments("General"), (std::vector<std::string>{"Alice: Keep this"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Verifies the MDI frame, client and children: the Window menu and its
 // list of children, cascading and side-by-side tiling from their keys,
-// the active child behind a modeless dialog, and the close questions.
+// the active child behind a modeless dialog, the close questions and
+// Ctrl+F4.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -270,6 +271,22 @@ TEST_F(MdiTest, CloseBoxAsksTheChildAndDeletesItAfterTheEvent) {
   ASSERT_EQ(client().children().size(), 1u);
   EXPECT_EQ(client().children()[0]->title().str(), "Keeps");
   EXPECT_EQ(log, (std::vector<std::string>{"asked Keeps", "asked Goes", "deleted Goes"}));
+}
+
+TEST_F(MdiTest, CtrlF4IsTheActiveChildsCloseBox) {
+  new Child(frame_.get(), "Goes", log_, 0);
+  new Child(frame_.get(), "Keeps", log_, 1);
+  // The key as the program's own, whatever the toolkit's platform binds
+  // to its children's system menus (Ctrl+W on X11).
+  for (VMdiView* child : std::vector<VMdiView*>(client().children())) {
+    client().activate(child);
+    ASSERT_TRUE(VNotifier::instance().fireAccelerator(K_Ctrl | VK_F4));
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(client().children().size(), 1u);
+  EXPECT_EQ(client().children()[0]->title().str(), "Keeps");
+  EXPECT_EQ(log_, (std::vector<std::string>{"asked Goes", "deleted Goes", "asked Keeps"}));
 }
 
 TEST_F(MdiTest, AChildsIconIsItsOwnAndLeavesTheFramesAlone) {
