@@ -387,7 +387,28 @@ VMdiView::VMdiView(VMdiAppView* frame, const VString& title, bool maximised)
 VMdiView::~VMdiView() {
   // The client area lives as long as the child window it belongs to.
   if (widget()) static_cast<ChildClient*>(inner_)->forget();
+  leave();
   if (client_) client_->release(this);
+}
+
+// The window system's MDI keeps its maximised mode when the maximised child
+// goes: the child active next fills the client in its turn, where the
+// toolkit would show it at its own size.
+void VMdiView::leave() {
+  auto* sub = static_cast<QMdiSubWindow*>(widget());
+  if (!sub || sub->isHidden()) return;
+  bool maximised = sub->isMaximized();
+  sub->hide();
+  QMdiArea* area = client_ ? client_->area() : nullptr;
+  if (!maximised || !area) return;
+  // The one active most recently before it.
+  QMdiSubWindow* next = nullptr;
+  for (QMdiSubWindow* other : area->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+    if (other != sub && other->isVisible() && !other->isMinimized()) next = other;
+  }
+  if (!next) return;
+  area->setActiveSubWindow(next);
+  next->showMaximized();
 }
 
 QWidget* VMdiView::childParent() const { return inner_; }
@@ -425,7 +446,7 @@ void VMdiView::flash(bool invert) {
 
 void VMdiView::closeBox() {
   if (closeQuery() != 0) return;
-  if (widget()) widget()->hide();
+  leave();
   // Deleting the object inside its own close event would pull the widget
   // away under Qt's feet.
   QPointer<QWidget> guard = widget();

@@ -139,6 +139,8 @@ class VMdiView : public VWindow {
   virtual void closeBox();
 
  private:
+  // Hides the window for good, handing its maximised mode on.
+  void leave();
   VMdiAppView* frame_;
   VMdiClient* client_;
   QWidget* inner_ = nullptr;

@@ -164,7 +164,8 @@ TEST_F(WritingTest, ACommentTypedAndSentIsStoredAndShownInAMaximisedAndARestored
 // Alice closes General with a comment written and answers the question
 // Send while the share refuses writes: the refusal is told, the window
 // stays open with the comment and nothing is stored. Once the share takes
-// writes again, closing and Send store the comment and the window goes.
+// writes again, closing and Send store the comment and the window goes,
+// the root topic's window filling the frame as General's did.
 TEST_F(WritingTest, SendOnClosingWhileTheStoreRefusesKeepsTheWindowAndTheComment) {
   ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
   std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
@@ -180,7 +181,8 @@ TEST_F(WritingTest, SendOnClosingWhileTheStoreRefusesKeepsTheWindowAndTheComment
     alice->shot("kept");
   }
   ASSERT_NO_FATAL_FAILURE(closeAndSend(*alice, frame));
-  EXPECT_TRUE(alice->windowGone("General")) << alice->shown();
+  // The root topic's window takes over filling the frame.
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {kHome}));
   alice->shot("closed");
   EXPECT_TRUE(alice->running()) << alice->said();
   ASSERT_NO_FATAL_FAILURE(exit(*alice));

@@ -170,6 +170,31 @@ TEST_F(MdiTest, ArrangingKeepsTheFocusInTheActiveChild) {
   }
 }
 
+// A maximised child that closes leaves the frame's windows maximised: the
+// next one active fills the client as it did.
+TEST_F(MdiTest, ClosingAMaximisedChildLeavesTheNextOneMaximised) {
+  openThree();
+  VMdiView* last = client().children()[2];
+  client().activate(last);
+  last->widget()->showMaximized();
+  ASSERT_TRUE(last->isZoomed());
+  last->widget()->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client().children().size() == 2; }));
+  VMdiView* next = client().activeChild();
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->isZoomed()) << "closed by its close box";
+  // Deleted by the program, as the frame closes a topic window.
+  delete next;
+  next = client().activeChild();
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->isZoomed()) << "deleted";
+  // A child at its own size hands nothing on.
+  next->widget()->showNormal();
+  new Child(frame_.get(), "Delta", log_);
+  delete client().children().back();
+  EXPECT_FALSE(client().activeChild()->isZoomed());
+}
+
 TEST_F(MdiTest, ArrangeIconsLinesUpTheMinimisedChildrenAlongTheBottom) {
   openThree();
   client().children()[0]->showMinimized();
