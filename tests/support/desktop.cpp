@@ -237,24 +237,47 @@ Ran XServer::xdotool(const std::vector<std::string>& args, int timeoutMs) const 
   return run(argv, {"DISPLAY=" + display_}, timeoutMs);
 }
 
-bool XServer::shot(const fs::path& png) const {
-  if (!ok()) return false;
-  Display* x = XOpenDisplay(display_.c_str());
-  if (!x) return false;
+namespace {
+
+// The root window's pixels as an image of the server's own depth.
+std::optional<QImage> screenImage(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return std::nullopt;
   Window root = DefaultRootWindow(x);
   XWindowAttributes attributes{};
   XGetWindowAttributes(x, root, &attributes);
   XImage* image = XGetImage(x, root, 0, 0, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  bool saved = false;
+  std::optional<QImage> out;
   if (image && image->bits_per_pixel == 32 && image->byte_order == LSBFirst) {
     QImage picture(reinterpret_cast<const uchar*>(image->data), image->width, image->height, image->bytes_per_line,
                    QImage::Format_RGB32);
-    saved = picture.copy().save(QString::fromStdString(png.string()), "PNG");
+    out = picture.copy();
   }
   if (image) XDestroyImage(image);
   XCloseDisplay(x);
-  return saved;
+  return out;
+}
+
+}  // namespace
+
+bool XServer::shot(const fs::path& png) const {
+  if (!ok()) return false;
+  std::optional<QImage> picture = screenImage(display_);
+  return picture && picture->save(QString::fromStdString(png.string()), "PNG");
+}
+
+std::optional<Picture> XServer::grab() const {
+  if (!ok()) return std::nullopt;
+  std::optional<QImage> image = screenImage(display_);
+  if (!image) return std::nullopt;
+  Picture out{image->width(), image->height(), {}};
+  out.rgb.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image->constScanLine(y));
+    for (int x = 0; x < out.width; ++x) out.rgb.push_back(row[x] & 0xFFFFFFu);
+  }
+  return out;
 }
 
 bool runningAsRoot() { return geteuid() == 0; }
@@ -397,6 +420,20 @@ std::string Workstation::window(const std::string& titleRegex, int timeoutMs) {
       [&] {
         std::vector<std::string> found = visibleWindows(titleRegex);
         if (!found.empty()) id = found.front();
+        return !id.empty() || !running();
+      },
+      timeoutMs, 100);
+  return id;
+}
+
+std::string Workstation::otherWindow(const std::string& titleRegex, const std::vector<std::string>& besides,
+                                     int timeoutMs) {
+  std::string id;
+  waitUntil(
+      [&] {
+        for (const std::string& found : visibleWindows(titleRegex)) {
+          if (std::find(besides.begin(), besides.end(), found) == besides.end()) id = found;
+        }
         return !id.empty() || !running();
       },
       timeoutMs, 100);

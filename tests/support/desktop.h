@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,6 +33,15 @@ Ran run(const std::vector<std::string>& argv, const std::vector<std::string>& en
 // Polls `done` until it holds or timeoutMs ran out; whether it held.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs, int everyMs = 50);
 
+// The screen's pixels as 0xRRGGBB, row by row.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;
+  std::uint32_t at(int x, int y) const {
+    return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+  }
+};
+
 // An Xvfb server with a display number of its own choosing, reached only
 // through its local socket, on a fixed 1024x768 screen of 24 bits.
 class XServer {
@@ -46,6 +56,8 @@ class XServer {
   const std::string& display() const { return display_; }
   // The whole screen as a PNG file.
   bool shot(const fs::path& png) const;
+  // The whole screen's pixels; nothing when the server does not answer.
+  std::optional<Picture> grab() const;
   // xdotool on this display.
   Ran xdotool(const std::vector<std::string>& args, int timeoutMs = 10000) const;
 
@@ -102,6 +114,10 @@ class Workstation {
   // A visible window of this process whose title matches the extended
   // regular expression, waited for: its id, empty when none came in time.
   std::string window(const std::string& titleRegex, int timeoutMs = 20000);
+  // The same, but none of the windows given: a box titled as the main
+  // window is, say.
+  std::string otherWindow(const std::string& titleRegex, const std::vector<std::string>& besides,
+                          int timeoutMs = 20000);
   // Waits until no visible window of this process has that title.
   bool windowGone(const std::string& titleRegex, int timeoutMs = 20000);
   // Waits until that window is no longer shown.

@@ -152,6 +152,16 @@ class ChildWidget : public QMdiSubWindow {
     event->ignore();
     owner_->closeBox();
   }
+  // The toolkit gives the focus to the child's first control when the
+  // child is maximised or restored (by Tile, Cascade or its buttons): the
+  // control the user was in keeps it, and with it the keys it binds.
+  void changeEvent(QEvent* event) override {
+    QPointer<QWidget> had;
+    if (event->type() == QEvent::WindowStateChange && isAncestorOf(QApplication::focusWidget()))
+      had = QApplication::focusWidget();
+    QMdiSubWindow::changeEvent(event);
+    if (had && QApplication::focusWidget() != had && had->isVisible() && had->isEnabled()) had->setFocus();
+  }
 
  private:
   VMdiView* owner_;
@@ -261,6 +271,7 @@ void VMdiClient::makeWindowMenu() {
   VNotifier& notifier = VNotifier::instance();
   notifier.addAccelerator(K_Shift | VK_F5, VCallback(this, &VMdiClient::cascade));
   notifier.addAccelerator(K_Shift | VK_F4, VCallback(this, &VMdiClient::tile));
+  notifier.addAccelerator(K_Ctrl | VK_F4, VCallback(this, &VMdiClient::closeActive));
 }
 
 void VMdiClient::listChildren(VPopupMenu* menu) {
@@ -319,6 +330,10 @@ void VMdiClient::arrangeIcons() {
   }
 }
 
+void VMdiClient::closeActive() {
+  if (VMdiView* child = activeChild()) child->closeBox();
+}
+
 VMdiView* VMdiClient::activeChild() const {
   // The current window stays current while another top-level window (a
   // modeless dialog) is active, where the active one would be null.
@@ -372,7 +387,28 @@ VMdiView::VMdiView(VMdiAppView* frame, const VString& title, bool maximised)
 VMdiView::~VMdiView() {
   // The client area lives as long as the child window it belongs to.
   if (widget()) static_cast<ChildClient*>(inner_)->forget();
+  leave();
   if (client_) client_->release(this);
+}
+
+// The window system's MDI keeps its maximised mode when the maximised child
+// goes: the child active next fills the client in its turn, where the
+// toolkit would show it at its own size.
+void VMdiView::leave() {
+  auto* sub = static_cast<QMdiSubWindow*>(widget());
+  if (!sub || sub->isHidden()) return;
+  bool maximised = sub->isMaximized();
+  sub->hide();
+  QMdiArea* area = client_ ? client_->area() : nullptr;
+  if (!maximised || !area) return;
+  // The one active most recently before it.
+  QMdiSubWindow* next = nullptr;
+  for (QMdiSubWindow* other : area->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+    if (other != sub && other->isVisible() && !other->isMinimized()) next = other;
+  }
+  if (!next) return;
+  area->setActiveSubWindow(next);
+  next->showMaximized();
 }
 
 QWidget* VMdiView::childParent() const { return inner_; }
@@ -410,7 +446,7 @@ void VMdiView::flash(bool invert) {
 
 void VMdiView::closeBox() {
   if (closeQuery() != 0) return;
-  if (widget()) widget()->hide();
+  leave();
   // Deleting the object inside its own close event would pull the widget
   // away under Qt's feet.
   QPointer<QWidget> guard = widget();

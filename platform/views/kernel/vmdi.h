@@ -82,6 +82,9 @@ class VMdiClient : public VWindow {
   // Vertical tiling: the children side by side.
   void tile();
   void arrangeIcons();
+  // Ctrl+F4: the active child's close box, as the window system's MDI
+  // gives every frame.
+  void closeActive();
   // The active child, also while a modeless dialog holds the focus; null
   // when there is none.
   VMdiView* activeChild() const;
@@ -136,6 +139,8 @@ class VMdiView : public VWindow {
   virtual void closeBox();
 
  private:
+  // Hides the window for good, handing its maximised mode on.
+  void leave();
   VMdiAppView* frame_;
   VMdiClient* client_;
   QWidget* inner_ = nullptr;

@@ -26,6 +26,7 @@
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
 #include "store/server/server.h"
+#include "store/topics/cappend.h"
 #include "store/topics/conference.h"
 #include "tests/frame/framedoubles.h"
 #include "tests/support/desktop.h"
@@ -188,6 +189,33 @@ class DesktopTest : public ::testing::Test {
       out.pens[name] = record ? record->getPenName().str() : "(no record)";
     }
     if (!topic.empty()) out.topic = server.manager()->openConfByName(VString(topic)) != nullptr;
+    return out;
+  }
+
+  // The comments of a topic as the store holds them: each its pen name
+  // and the text of its runs, "Alice: Lunch at one".
+  std::vector<std::string> comments(const std::string& topic) {
+    std::vector<std::string> out;
+    ScriptedMessageBoxes quiet;
+    ServerFunc server(config());
+    EXPECT_EQ(server.status(), 0);
+    if (server.status() != 0) return out;
+    std::unique_ptr<Conference> conference = server.manager()->openConfByName(VString(topic));
+    EXPECT_TRUE(conference) << topic;
+    if (!conference) return out;
+    std::unique_ptr<VOrdCollect> read =
+        conference->getAppends(conference->firstAppendNumber(), conference->lastAppendNumber());
+    for (std::size_t i = 0; read && i < read->count(); ++i) {
+      auto* comment = static_cast<CAppend*>(read->at(i));
+      const VString* pen = comment->textPart(CAppend::kPenName);
+      std::string text = (pen ? pen->str() : "") + ":";
+      auto* items = dynamic_cast<VOrdCollect*>(comment->part(CAppend::kContent));
+      for (std::size_t k = 0; items && k < items->count(); ++k) {
+        if (auto* run = dynamic_cast<VString*>(items->at(k))) text += " " + run->str();
+      }
+      out.push_back(text);
+    }
+    if (read) read->deleteAll();
     return out;
   }
 

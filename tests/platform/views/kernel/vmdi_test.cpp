@@ -1,9 +1,11 @@
 // Verifies the MDI frame, client and children: the Window menu and its
 // list of children, cascading and side-by-side tiling from their keys,
-// the active child behind a modeless dialog, and the close questions.
+// the active child behind a modeless dialog, the close questions and
+// Ctrl+F4.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -138,6 +140,61 @@ TEST_F(MdiTest, ShiftF4TilesSideBySideAndShiftF5Cascades) {
   EXPECT_LT(cascaded[1].y(), cascaded[2].y());
 }
 
+// Tiling and cascading move the windows, not the keyboard: the control
+// that had the focus in the active child keeps it, maximised before or
+// not.
+TEST_F(MdiTest, ArrangingKeepsTheFocusInTheActiveChild) {
+  for (bool maximised : {true, false}) {
+    for (Qt::Key key : {Qt::Key_F4, Qt::Key_F5}) {
+      SCOPED_TRACE(std::string(maximised ? "maximised " : "restored ") + (key == Qt::Key_F4 ? "tile" : "cascade"));
+      openThree();
+      VMdiView* active = client().children()[1];
+      // A control before it in the tab order, which the toolkit gives the
+      // focus to when it sees none to restore.
+      auto* before = new QLineEdit(active->childParent());
+      auto* field = new QLineEdit(active->childParent());
+      before->show();
+      field->move(0, 40);
+      field->show();
+      client().activate(active);
+      if (maximised) active->widget()->showMaximized();
+      field->setFocus();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+      QTest::keyClick(frame_->widget(), key, Qt::ShiftModifier);
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(active->widget()->isMaximized());
+      EXPECT_EQ(client().activeChild(), active);
+      EXPECT_EQ(QApplication::focusWidget(), field);
+      client().deleteChildren();
+    }
+  }
+}
+
+// A maximised child that closes leaves the frame's windows maximised: the
+// next one active fills the client as it did.
+TEST_F(MdiTest, ClosingAMaximisedChildLeavesTheNextOneMaximised) {
+  openThree();
+  VMdiView* last = client().children()[2];
+  client().activate(last);
+  last->widget()->showMaximized();
+  ASSERT_TRUE(last->isZoomed());
+  last->widget()->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client().children().size() == 2; }));
+  VMdiView* next = client().activeChild();
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->isZoomed()) << "closed by its close box";
+  // Deleted by the program, as the frame closes a topic window.
+  delete next;
+  next = client().activeChild();
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->isZoomed()) << "deleted";
+  // A child at its own size hands nothing on.
+  next->widget()->showNormal();
+  new Child(frame_.get(), "Delta", log_);
+  delete client().children().back();
+  EXPECT_FALSE(client().activeChild()->isZoomed());
+}
+
 TEST_F(MdiTest, ArrangeIconsLinesUpTheMinimisedChildrenAlongTheBottom) {
   openThree();
   client().children()[0]->showMinimized();
@@ -239,6 +296,22 @@ TEST_F(MdiTest, CloseBoxAsksTheChildAndDeletesItAfterTheEvent) {
   ASSERT_EQ(client().children().size(), 1u);
   EXPECT_EQ(client().children()[0]->title().str(), "Keeps");
   EXPECT_EQ(log, (std::vector<std::string>{"asked Keeps", "asked Goes", "deleted Goes"}));
+}
+
+TEST_F(MdiTest, CtrlF4IsTheActiveChildsCloseBox) {
+  new Child(frame_.get(), "Goes", log_, 0);
+  new Child(frame_.get(), "Keeps", log_, 1);
+  // The key as the program's own, whatever the toolkit's platform binds
+  // to its children's system menus (Ctrl+W on X11).
+  for (VMdiView* child : std::vector<VMdiView*>(client().children())) {
+    client().activate(child);
+    ASSERT_TRUE(VNotifier::instance().fireAccelerator(K_Ctrl | VK_F4));
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(client().children().size(), 1u);
+  EXPECT_EQ(client().children()[0]->title().str(), "Keeps");
+  EXPECT_EQ(log_, (std::vector<std::string>{"asked Goes", "deleted Goes", "asked Keeps"}));
 }
 
 TEST_F(MdiTest, AChildsIconIsItsOwnAndLeavesTheFramesAlone) {

@@ -1,0 +1,192 @@
+// Verifies the roads of writing a comment in the real program: typed into
+// the comment editor key by key and sent with Ctrl+D, in a topic window
+// filling the frame and in one beside the root topic's; and the question
+// on closing a window with a comment not sent, answered Send while the
+// store refuses and again once it takes it.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/konferra/desktop/desktoptest.h"
+
+namespace {
+
+using desktop_test::DesktopTest;
+using desktop::Workstation;
+namespace fs = std::filesystem;
+
+// The red of a header of a comment new to the reader, and of the end
+// marks, which are a few pixels each.
+constexpr std::uint32_t kNewHeader = 0xFF0000;
+constexpr int kHeaderPixels = 1000;
+
+// The database directory and its files made read-only for everybody but
+// root, as a file server share that turned read-only; the modes come back
+// as they were when it goes.
+class ReadOnly {
+ public:
+  explicit ReadOnly(const fs::path& dir) {
+    modes_[dir] = fs::status(dir).permissions();
+    for (const auto& entry : fs::directory_iterator(dir)) modes_[entry.path()] = entry.status().permissions();
+    for (const auto& [path, mode] : modes_) {
+      fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    }
+  }
+  ~ReadOnly() {
+    for (const auto& [path, mode] : modes_) fs::permissions(path, mode);
+  }
+  ReadOnly(const ReadOnly&) = delete;
+  ReadOnly& operator=(const ReadOnly&) = delete;
+
+ private:
+  std::map<fs::path, fs::perms> modes_;
+};
+
+// Pixels of that colour inside the window, -1 when the screen could not
+// be read.
+int pixelsOf(const desktop::XServer& x, const Workstation& w, const std::string& window, std::uint32_t colour) {
+  std::optional<desktop::Picture> screen = x.grab();
+  std::optional<desktop::Geometry> place = w.geometry(window);
+  if (!screen || !place) return -1;
+  int found = 0;
+  for (int y = std::max(0, place->y); y < std::min(screen->height, place->y + place->height); ++y) {
+    for (int x0 = std::max(0, place->x); x0 < std::min(screen->width, place->x + place->width); ++x0) {
+      if (screen->at(x0, y) == colour) ++found;
+    }
+  }
+  return found;
+}
+
+class WritingTest : public DesktopTest {
+ protected:
+  // Alice logged in, the Stickers window closed (it would stand over the
+  // conversation) and General opened from the topic list: the root
+  // topic's window fills the frame, so General's does too.
+  void openGeneral(Workstation& alice) {
+    ASSERT_TRUE(start(alice));
+    ASSERT_NO_FATAL_FAILURE(loggedIn(alice, "kfalice", "Alice"));
+    ASSERT_TRUE(alice.click(alice.window("^Stickers$"), 18, 7));
+    ASSERT_NO_FATAL_FAILURE(settles(alice, {kHome}));
+    ASSERT_TRUE(alice.keys(alice.window(kHomeTitle), {"ctrl+o"}));
+    // The first line has the caret but is not selected.
+    ASSERT_NO_FATAL_FAILURE(answer(alice, "^Directory$", {"Down", "Up", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(settles(alice, {kGeneral}));
+  }
+  // Alt+C, the Comment button, opens the comment pane once the
+  // conversation has the focus (F6 gives it from the topic pictures); the
+  // text is typed there.
+  void write(Workstation& alice, const std::string& frame, const std::vector<std::string>& keys,
+             const std::string& text) {
+    ASSERT_TRUE(alice.keys(frame, keys));
+    ASSERT_TRUE(alice.type(frame, text));
+  }
+  // Ctrl+D: the comment sent shows in the conversation with its header;
+  // the frame's caption tells of the new comment, the poll having found
+  // it as any other.
+  void send(Workstation& alice, const std::string& frame, const std::string& caption, const std::string& name) {
+    int before = pixelsOf(*x_, alice, frame, kNewHeader);
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(alice.keys(frame, {"ctrl+d"}));
+    bool shown = desktop::waitUntil(
+        [&] { return pixelsOf(*x_, alice, frame, kNewHeader) >= before + kHeaderPixels; }, 20000, 100);
+    std::string picture = alice.shot(name).string();
+    EXPECT_TRUE(shown) << "no new header in " << picture << "\n" << alice.said();
+    ASSERT_NO_FATAL_FAILURE(settles(alice, {caption}));
+  }
+
+  // Ctrl+F4 closes the window: the question on the comment not sent,
+  // titled as the frame is once no window fills it, answered Send.
+  void closeAndSend(Workstation& alice, const std::string& frame) {
+    ASSERT_TRUE(alice.keys(frame, {"ctrl+F4"}));
+    std::string question = alice.otherWindow("^Konferra$", {frame});
+    ASSERT_FALSE(question.empty()) << "no question; there are " << alice.shown() << "\n" << alice.said();
+    alice.shot("not-sent");
+    ASSERT_TRUE(alice.keys(question, {"alt+d"}));
+    ASSERT_TRUE(alice.windowClosed(question));
+  }
+
+  // Return answers each box the refusal brings (the store's report of the
+  // file it could not write, then the send's own) until General's window
+  // shows alone again.
+  void answerRefusals(Workstation& alice, const std::string& frame) {
+    int answered = 0;
+    bool settled = desktop::waitUntil(
+        [&] {
+          if (alice.titles() == std::vector<std::string>{kGeneral}) return true;
+          std::string box = alice.otherWindow("^Konferra$", {frame}, 0);
+          if (!box.empty()) {
+            alice.shot("refused");
+            alice.keys(box, {"Return"});
+            alice.windowClosed(box);
+            ++answered;
+          }
+          return !alice.running();
+        },
+        30000, 100);
+    EXPECT_TRUE(settled && alice.running()) << alice.shown() << "\n" << alice.said();
+    EXPECT_GE(answered, 1) << "the refusal was not told";
+  }
+
+  static constexpr const char* kGeneral = "Konferra - [General]";
+};
+
+// A comment typed into the comment pane and sent with Ctrl+D, first in
+// General's window filling the frame, then, once Window Tile has put it
+// beside the root topic's, in its window restored: each shows in the
+// conversation and is in the store, the program running on.
+TEST_F(WritingTest, ACommentTypedAndSentIsStoredAndShownInAMaximisedAndARestoredWindow) {
+  ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  ASSERT_TRUE(alice);
+  ASSERT_NO_FATAL_FAILURE(openGeneral(*alice));
+  std::string frame = alice->window(kFrameTitle);
+  ASSERT_NO_FATAL_FAILURE(write(*alice, frame, {"F6", "alt+c"}, "Lunch at one"));
+  alice->shot("typed-maximised");
+  ASSERT_NO_FATAL_FAILURE(send(*alice, frame, "Konferra <updated> - [General]", "sent-maximised"));
+
+  // Shift+F4, Window Tile: no window fills the frame any more.
+  ASSERT_TRUE(alice->keys(frame, {"shift+F4"}));
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {"Konferra <updated>"}));
+  ASSERT_NO_FATAL_FAILURE(write(*alice, frame, {"alt+c"}, "Soup today"));
+  alice->shot("typed-restored");
+  ASSERT_NO_FATAL_FAILURE(send(*alice, frame, "Konferra <updated>", "sent-restored"));
+  EXPECT_TRUE(alice->running()) << alice->said();
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
+  EXPECT_EQ(comments("General"), (std::vector<std::string>{"Alice: Lunch at one", "Alice: Soup today"}));
+}
+
+// Alice closes General with a comment written and answers the question
+// Send while the share refuses writes: the refusal is told, the window
+// stays open with the comment and nothing is stored. Once the share takes
+// writes again, closing and Send store the comment and the window goes,
+// the root topic's window filling the frame as General's did.
+TEST_F(WritingTest, SendOnClosingWhileTheStoreRefusesKeepsTheWindowAndTheComment) {
+  ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  ASSERT_TRUE(alice);
+  ASSERT_NO_FATAL_FAILURE(openGeneral(*alice));
+  std::string frame = alice->window(kFrameTitle);
+  ASSERT_NO_FATAL_FAILURE(write(*alice, frame, {"F6", "alt+c"}, "Keep this"));
+  {
+    ReadOnly refusing(db());
+    ASSERT_NO_FATAL_FAILURE(closeAndSend(*alice, frame));
+    ASSERT_NO_FATAL_FAILURE(answerRefusals(*alice, frame));
+    ASSERT_NO_FATAL_FAILURE(settles(*alice, {kGeneral}));
+    alice->shot("kept");
+  }
+  ASSERT_NO_FATAL_FAILURE(closeAndSend(*alice, frame));
+  // The root topic's window takes over filling the frame.
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {kHome}));
+  alice->shot("closed");
+  EXPECT_TRUE(alice->running()) << alice->said();
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
+  EXPECT_EQ(comments("General"), (std::vector<std::string>{"Alice: Keep this"}));
+}
+
+}  // namespace
