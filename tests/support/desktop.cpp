@@ -257,6 +257,37 @@ bool XServer::shot(const fs::path& png) const {
   return saved;
 }
 
+std::optional<Screen> XServer::grab() const {
+  if (!ok()) return std::nullopt;
+  Display* x = XOpenDisplay(display_.c_str());
+  if (!x) return std::nullopt;
+  Window root = DefaultRootWindow(x);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(x, root, &attributes);
+  XImage* image = XGetImage(x, root, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  std::optional<Screen> screen;
+  if (image) {
+    screen = Screen{image->width, image->height, {}};
+    screen->pixels.reserve(static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height));
+    for (int y = 0; y < image->height; ++y) {
+      for (int x0 = 0; x0 < image->width; ++x0) screen->pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x0, y)));
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(x);
+  return screen;
+}
+
+std::size_t differing(const Screen& a, const Screen& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) {
+    return std::max(a.pixels.size(), b.pixels.size());
+  }
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+  return n;
+}
+
 bool runningAsRoot() { return geteuid() == 0; }
 
 std::optional<gid_t> shareGroup() {
@@ -340,6 +371,7 @@ bool Workstation::start(const std::vector<std::string>& argv) {
     over.push_back("USER=" + as_->login);
     over.push_back("LOGNAME=" + as_->login);
   }
+  over.insert(over.end(), env_.begin(), env_.end());
   Launch launch;
   launch.argv = argv;
   launch.env = over;
@@ -496,6 +528,49 @@ fs::path Workstation::shot(const std::string& name) {
   fs::path file = shots_ / (tag_ + "-" + number + "-" + name + ".png");
   if (!x_.shot(file)) ADD_FAILURE() << "no picture " << file;
   return file;
+}
+
+Helper::Helper(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::optional<Account>& as, const fs::path& dir, const fs::path& log, bool tells, int timeoutMs) {
+  int fds[2] = {-1, -1};
+  if (tells && pipe2(fds, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe for " << argv.front();
+    return;
+  }
+  Launch launch;
+  launch.argv = argv;
+  launch.env = env;
+  launch.output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  launch.ninth = fds[1];
+  launch.as = as;
+  launch.dir = dir.string();
+  pid_ = launch.start();
+  if (launch.output >= 0) ::close(launch.output);
+  if (fds[1] >= 0) ::close(fds[1]);
+  if (pid_ < 0) ADD_FAILURE() << argv.front() << " did not start";
+  if (fds[0] < 0) return;
+  if (pid_ > 0) {
+    std::string said = readUntil(fds[0], Clock::now() + std::chrono::milliseconds(timeoutMs),
+                                 [](const std::string& text) { return text.find('\n') != std::string::npos; });
+    if (said.find('\n') != std::string::npos) told_ = said.substr(0, said.find('\n'));
+  }
+  ::close(fds[0]);
+}
+
+Helper::~Helper() {
+  if (pid_ > 0) end(pid_);
+}
+
+bool Helper::running() { return pid_ > 0 && !waitExit(0); }
+
+std::optional<int> Helper::waitExit(int timeoutMs) {
+  if (pid_ > 0) {
+    if (std::optional<int> status = reap(pid_, timeoutMs)) {
+      status_ = status;
+      pid_ = -1;
+    }
+  }
+  return status_;
 }
 
 }  // namespace desktop
