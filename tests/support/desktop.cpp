@@ -279,6 +279,42 @@ std::optional<Screen> XServer::grab() const {
   return screen;
 }
 
+bool XServer::addKeys(const std::string& text) const {
+  if (!ok()) return false;
+  Display* x = XOpenDisplay(display_.c_str());
+  if (!x) return false;
+  int low = 0, high = 0, perCode = 0;
+  XDisplayKeycodes(x, &low, &high);
+  KeySym* map = XGetKeyboardMapping(x, static_cast<KeyCode>(low), high - low + 1, &perCode);
+  bool added = map != nullptr;
+  int spare = high;
+  for (char32_t c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4()) {
+    if (!added || c < 0x80) continue;
+    // Unicode's own key symbols: Qt and xdotool both read them as the
+    // character.
+    KeySym symbol = 0x01000000 + c;
+    if (XKeysymToKeycode(x, symbol) != 0) continue;
+    auto unused = [&](int code) {
+      for (int i = 0; i < perCode; ++i) {
+        if (map[(code - low) * perCode + i] != NoSymbol) return false;
+      }
+      return true;
+    };
+    while (spare >= low && !unused(spare)) --spare;
+    if (spare < low) {
+      added = false;
+      break;
+    }
+    KeySym both[2] = {symbol, symbol};
+    XChangeKeyboardMapping(x, spare, 2, both, 1);
+    map[(spare - low) * perCode] = symbol;
+    XSync(x, False);
+  }
+  if (map) XFree(map);
+  XCloseDisplay(x);
+  return added;
+}
+
 std::size_t differing(const Screen& a, const Screen& b) {
   if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) {
     return std::max(a.pixels.size(), b.pixels.size());

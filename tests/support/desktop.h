@@ -59,6 +59,11 @@ class XServer {
   bool shot(const fs::path& png) const;
   // The whole screen as it is now.
   std::optional<Screen> grab() const;
+  // Gives each character of the UTF-8 text that no key has yet a spare key
+  // of its own, so that xdotool types it without changing the keyboard
+  // mapping while a program reads keys (which may then read a key by the
+  // mapping as it was after). Before the programs start.
+  bool addKeys(const std::string& text) const;
   // xdotool on this display.
   Ran xdotool(const std::vector<std::string>& args, int timeoutMs = 10000) const;
 

@@ -235,10 +235,12 @@ TEST_F(InternationalTest, JapaneseComposedThroughAnInputMethodIsSent) {
   EXPECT_EQ(commentsIn(config(), "World"), std::vector<std::string>{"日本語"});
 }
 
-// Alice types Russian into a comment key by key (keys her keyboard does
-// not have, as xdotool maps them) and sends it: the store has exactly the
-// text.
+// Alice types Russian into a comment key by key, her keyboard's keys
+// for its letters added before the program starts, and sends it: the
+// store has exactly the text.
 TEST_F(InternationalTest, RussianTypedKeyByKeyIsSentAsTyped) {
+  const std::string russian = "Привет, мир";
+  ASSERT_TRUE(x_->addKeys(russian));
   ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"World"}));
   std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
   ASSERT_TRUE(alice);
@@ -246,14 +248,14 @@ TEST_F(InternationalTest, RussianTypedKeyByKeyIsSentAsTyped) {
   ASSERT_NO_FATAL_FAILURE(loggedIn(*alice, "kfalice", "Alice"));
   ASSERT_NO_FATAL_FAILURE(openWorld(*alice));
   ASSERT_NO_FATAL_FAILURE(startComment(*alice));
-  ASSERT_TRUE(alice->type(topic_, "Привет, мир"));
+  ASSERT_TRUE(alice->type(topic_, russian));
   ASSERT_NO_FATAL_FAILURE(shows(*alice, "nothing typed shows"));
   alice->shot("typed");
   ASSERT_TRUE(alice->keys(topic_, {"ctrl+d"}));
   ASSERT_NO_FATAL_FAILURE(shows(*alice, "nothing was sent"));
   alice->shot("sent");
   ASSERT_NO_FATAL_FAILURE(exit(*alice));
-  EXPECT_EQ(commentsIn(config(), "World"), std::vector<std::string>{"Привет, мир"});
+  EXPECT_EQ(commentsIn(config(), "World"), std::vector<std::string>{russian});
 }
 
 // World holds a comment in Chinese and one in Japanese, written through the
