@@ -12,6 +12,9 @@ packages=(
   fonts-droid-fallback fonts-wqy-microhei fonts-noto-color-emoji
   qt6-qpa-plugins xvfb xauth xdotool libx11-dev
   poppler-utils
+  # an input method on the test's display: a session bus, IBus and its
+  # Python bindings for the test's own engine
+  dbus-daemon ibus gir1.2-ibus-1.0 python3-gi
 )
 missing=()
 for p in "${packages[@]}"; do

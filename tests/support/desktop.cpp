@@ -267,17 +267,62 @@ bool XServer::shot(const fs::path& png) const {
   return picture && picture->save(QString::fromStdString(png.string()), "PNG");
 }
 
-std::optional<Picture> XServer::grab() const {
+std::optional<Screen> XServer::grab() const {
   if (!ok()) return std::nullopt;
   std::optional<QImage> image = screenImage(display_);
   if (!image) return std::nullopt;
-  Picture out{image->width(), image->height(), {}};
-  out.rgb.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  Screen out{image->width(), image->height(), {}};
+  out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
   for (int y = 0; y < out.height; ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image->constScanLine(y));
-    for (int x = 0; x < out.width; ++x) out.rgb.push_back(row[x] & 0xFFFFFFu);
+    for (int x = 0; x < out.width; ++x) out.pixels.push_back(row[x] & 0xFFFFFFu);
   }
   return out;
+}
+
+bool XServer::addKeys(const std::string& text) const {
+  if (!ok()) return false;
+  Display* x = XOpenDisplay(display_.c_str());
+  if (!x) return false;
+  int low = 0, high = 0, perCode = 0;
+  XDisplayKeycodes(x, &low, &high);
+  KeySym* map = XGetKeyboardMapping(x, static_cast<KeyCode>(low), high - low + 1, &perCode);
+  bool added = map != nullptr;
+  int spare = high;
+  for (char32_t c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4()) {
+    if (!added || c < 0x80) continue;
+    // Unicode's own key symbols: Qt and xdotool both read them as the
+    // character.
+    KeySym symbol = 0x01000000 + c;
+    if (XKeysymToKeycode(x, symbol) != 0) continue;
+    auto unused = [&](int code) {
+      for (int i = 0; i < perCode; ++i) {
+        if (map[(code - low) * perCode + i] != NoSymbol) return false;
+      }
+      return true;
+    };
+    while (spare >= low && !unused(spare)) --spare;
+    if (spare < low) {
+      added = false;
+      break;
+    }
+    KeySym both[2] = {symbol, symbol};
+    XChangeKeyboardMapping(x, spare, 2, both, 1);
+    map[(spare - low) * perCode] = symbol;
+    XSync(x, False);
+  }
+  if (map) XFree(map);
+  XCloseDisplay(x);
+  return added;
+}
+
+std::size_t differing(const Screen& a, const Screen& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) {
+    return std::max(a.pixels.size(), b.pixels.size());
+  }
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+  return n;
 }
 
 bool runningAsRoot() { return geteuid() == 0; }
@@ -363,6 +408,7 @@ bool Workstation::start(const std::vector<std::string>& argv) {
     over.push_back("USER=" + as_->login);
     over.push_back("LOGNAME=" + as_->login);
   }
+  over.insert(over.end(), env_.begin(), env_.end());
   Launch launch;
   launch.argv = argv;
   launch.env = over;
@@ -533,6 +579,49 @@ fs::path Workstation::shot(const std::string& name) {
   fs::path file = shots_ / (tag_ + "-" + number + "-" + name + ".png");
   if (!x_.shot(file)) ADD_FAILURE() << "no picture " << file;
   return file;
+}
+
+Helper::Helper(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::optional<Account>& as, const fs::path& dir, const fs::path& log, bool tells, int timeoutMs) {
+  int fds[2] = {-1, -1};
+  if (tells && pipe2(fds, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe for " << argv.front();
+    return;
+  }
+  Launch launch;
+  launch.argv = argv;
+  launch.env = env;
+  launch.output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  launch.ninth = fds[1];
+  launch.as = as;
+  launch.dir = dir.string();
+  pid_ = launch.start();
+  if (launch.output >= 0) ::close(launch.output);
+  if (fds[1] >= 0) ::close(fds[1]);
+  if (pid_ < 0) ADD_FAILURE() << argv.front() << " did not start";
+  if (fds[0] < 0) return;
+  if (pid_ > 0) {
+    std::string said = readUntil(fds[0], Clock::now() + std::chrono::milliseconds(timeoutMs),
+                                 [](const std::string& text) { return text.find('\n') != std::string::npos; });
+    if (said.find('\n') != std::string::npos) told_ = said.substr(0, said.find('\n'));
+  }
+  ::close(fds[0]);
+}
+
+Helper::~Helper() {
+  if (pid_ > 0) end(pid_);
+}
+
+bool Helper::running() { return pid_ > 0 && !waitExit(0); }
+
+std::optional<int> Helper::waitExit(int timeoutMs) {
+  if (pid_ > 0) {
+    if (std::optional<int> status = reap(pid_, timeoutMs)) {
+      status_ = status;
+      pid_ = -1;
+    }
+  }
+  return status_;
 }
 
 }  // namespace desktop

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace desktop {
@@ -33,14 +34,17 @@ Ran run(const std::vector<std::string>& argv, const std::vector<std::string>& en
 // Polls `done` until it holds or timeoutMs ran out; whether it held.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs, int everyMs = 50);
 
-// The screen's pixels as 0xRRGGBB, row by row.
-struct Picture {
+// What the screen showed at one moment: its pixels as 0xRRGGBB, row by row.
+struct Screen {
   int width = 0, height = 0;
-  std::vector<std::uint32_t> rgb;
+  std::vector<std::uint32_t> pixels;
   std::uint32_t at(int x, int y) const {
-    return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
   }
 };
+// How many pixels differ between two pictures of the screen (all of them
+// when the sizes differ).
+std::size_t differing(const Screen& a, const Screen& b);
 
 // An Xvfb server with a display number of its own choosing, reached only
 // through its local socket, on a fixed 1024x768 screen of 24 bits.
@@ -56,8 +60,13 @@ class XServer {
   const std::string& display() const { return display_; }
   // The whole screen as a PNG file.
   bool shot(const fs::path& png) const;
-  // The whole screen's pixels; nothing when the server does not answer.
-  std::optional<Picture> grab() const;
+  // The whole screen as it is now; nothing when the server does not answer.
+  std::optional<Screen> grab() const;
+  // Gives each character of the UTF-8 text that no key has yet a spare key
+  // of its own, so that xdotool types it without changing the keyboard
+  // mapping while a program reads keys (which may then read a key by the
+  // mapping as it was after). Before the programs start.
+  bool addKeys(const std::string& text) const;
   // xdotool on this display.
   Ran xdotool(const std::vector<std::string>& args, int timeoutMs = 10000) const;
 
@@ -102,6 +111,11 @@ class Workstation {
 
   // Starts the program: argv[0] is its path (konferra -d<dir> ...).
   bool start(const std::vector<std::string>& argv);
+  // Entries ("NAME=value") put over the program's environment at its next
+  // start, after those of the workstation's own.
+  void setEnvironment(std::vector<std::string> entries) { env_ = std::move(entries); }
+  const fs::path& home() const { return home_; }
+  const std::optional<Account>& account() const { return as_; }
   // Whether the process still runs (false once it ended, its status kept).
   bool running();
   // Its exit status once ended: the exit code, or 128 plus the signal.
@@ -157,9 +171,37 @@ class Workstation {
   std::string tag_;
   fs::path home_, shots_, log_;
   std::optional<Account> as_;
+  std::vector<std::string> env_;
   pid_t pid_ = -1;
   std::optional<int> status_;
   int shots_taken_ = 0;
+};
+
+// A program a workstation leans on (a session bus, an input method, a
+// command for it), run as the workstation's account when given, with the
+// environment given on top of this process's, from the directory `dir`,
+// its output added to `log`. When `tells`, the first line it writes on
+// descriptor 9 is waited for, at most timeoutMs, and kept. Ended by its pid
+// when the object goes.
+class Helper {
+ public:
+  Helper(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::optional<Account>& as,
+         const fs::path& dir, const fs::path& log, bool tells = false, int timeoutMs = 10000);
+  ~Helper();
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+
+  bool running();
+  // Waits for its end, at most timeoutMs: its exit status.
+  std::optional<int> waitExit(int timeoutMs);
+  // Its first line on descriptor 9, without the line end; empty when it
+  // told none in time.
+  const std::string& told() const { return told_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string told_;
 };
 
 }  // namespace desktop

@@ -51,7 +51,7 @@ class ReadOnly {
 // Pixels of that colour inside the window, -1 when the screen could not
 // be read.
 int pixelsOf(const desktop::XServer& x, const Workstation& w, const std::string& window, std::uint32_t colour) {
-  std::optional<desktop::Picture> screen = x.grab();
+  std::optional<desktop::Screen> screen = x.grab();
   std::optional<desktop::Geometry> place = w.geometry(window);
   if (!screen || !place) return -1;
   int found = 0;
