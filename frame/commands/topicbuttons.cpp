@@ -17,10 +17,19 @@
 #include "store/topics/conference.h"
 
 VString CTopViewSub::openTopicScript(const VString& name) {
+  // A literal knows one escape, \" for a quote, and ends at a line end; a
+  // backslash before the closing quote would read as that escape. Such
+  // characters go in as CHR$ outside the literal, so that every name reads
+  // back exactly and none can end the statement early.
   std::string script = "OpenTopic(\"";
-  for (char c : name.view()) {
-    if (c == '"') script += '\\';
-    script += c;
+  for (unsigned char c : name.view()) {
+    if (c == '"') {
+      script += "\\\"";
+    } else if (c == '\\' || c < 0x20 || c == 0x7F) {
+      script += "\" + CHR$(" + std::to_string(c) + ") + \"";
+    } else {
+      script += static_cast<char>(c);
+    }
   }
   script += "\")";
   return VString(script);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/terrormgr.h"
+#include "frame/toolbar/tgraphicbutton.h"
 #include "store/manager/confmanager.h"
 #include "tests/frame/framedoubles.h"
 #include "tests/script/recordinghost.h"
@@ -125,14 +126,39 @@ TEST_F(ConferenceCommands, OpenTopicShowsTheTopicFoundByNameOrReports2546) {
   EXPECT_TRUE(commands.calls.empty());
 }
 
-// The frame builds a topic button's script; it runs OPENTOPIC, escaped
-// quote and all.
-TEST_F(ConferenceCommands, ATopicButtonsScriptOpensItsTopic) {
-  RecordingCommands commands(&host, frame.get());
-  commands.setText(CTopViewSub::openTopicScript(VString("Say \"hi\"")).view());
-  EXPECT_EQ(commands.runMain(), 0);
-  EXPECT_EQ(commands.shown, std::vector<std::string>{"Say \"hi\""});
-  EXPECT_TRUE(host.log.empty());
+// A topic button's script opens exactly its topic whatever the name holds,
+// and runs nothing else. Names with line ends come from stores older than
+// the check that refuses them, so the loaded topic is renamed in memory.
+TEST_F(ConferenceCommands, ATopicButtonsScriptOpensExactlyItsTopic) {
+  const char* const names[] = {
+      "Say \"hi\"",                   // a quote
+      "Say \\\"hi\\\"",               // a backslash before a quote
+      "Back\\",                       // a trailing backslash
+      "\\",                           // nothing but a backslash
+      "Lunch\nx = 1",                 // a line feed and a statement after it
+      "Lunch\rx = 1",                 // a carriage return
+      "Lunch\r\n\"\nx = CHR$(65)\t'", // all of it, a tab and an apostrophe
+  };
+  Conference* topic = nullptr;
+  for (Conference* t : frame->loadedConfs()) {
+    if (t->name().str() == "Lunch") topic = t;
+  }
+  ASSERT_TRUE(topic);
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    topic->setName(VString(name));
+    std::unique_ptr<TGraphicButton> button = frame->makeConfButton(*topic);
+    RecordingCommands commands(&host, frame.get());
+    commands.setText(button->command().view());
+    boxes.boxes.clear();
+    EXPECT_EQ(commands.runMain(), 0);
+    EXPECT_EQ(commands.shown, std::vector<std::string>{name});
+    EXPECT_EQ(valueOf(commands, "x"), "(none)");
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(host.log.empty()) << host.log.front();
+    host.log.clear();
+    EXPECT_TRUE(commands.calls.empty());
+  }
 }
 
 TEST_F(ConferenceCommands, CheckMailRunsThePostMasterOnceRestartingIt) {
