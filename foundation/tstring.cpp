@@ -12,6 +12,13 @@ TString::~TString() = default;
 
 bool TString::isWhite(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+bool TString::holdsControl(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 bool TString::isPunctuation(unsigned char c) {
   return c > ' ' && c < 0x7F && !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
 }

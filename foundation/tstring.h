@@ -60,6 +60,9 @@ class TString : public VString {
 
   static bool isWhite(unsigned char c);
   static bool isPunctuation(unsigned char c);
+  // A control character (below a blank, or DEL) anywhere in the text: names
+  // that hold one are refused, for they end lines and statements.
+  static bool holdsControl(std::string_view text);
 };
 
 // The string-table text of an id, held in a ring of four buffers: the fifth

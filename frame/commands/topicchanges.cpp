@@ -44,6 +44,10 @@ int CTopView::newTopic() {
     TString name(*answer);
     name.trim(TString::kBoth);
     if (name.isEmpty()) continue;
+    if (TString::holdsControl(name.view())) {
+      gErrorMgr->show(VString(resString(8233)));
+      continue;
+    }
     // Whatever ran meanwhile may have replaced the loaded parent.
     parent = findLoadedConf(parentHandle);
     if (!parent) break;

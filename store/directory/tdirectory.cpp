@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "foundation/database/tdatabase.h"
+#include "foundation/tstring.h"
 #include "platform/views/core/varchiver.h"
 #include "platform/win/winstring.h"
 
@@ -34,11 +35,7 @@ V_REGISTER(TDirectory, "TDirectory", nullptr, &VObject::classRecord(), &TMessage
 TDirFunc::~TDirFunc() = default;
 
 bool TDirFunc::isValidName(const VString& name) {
-  if (name.isEmpty() || name.length() > TDirFuncCtree::kMaxName) return false;
-  for (unsigned char c : name.str()) {
-    if (c < 0x20 || c == 0x7F) return false;
-  }
-  return true;
+  return !name.isEmpty() && name.length() <= TDirFuncCtree::kMaxName && !TString::holdsControl(name.view());
 }
 
 int TDirFunc::removeEntry(const TUser* entry) {

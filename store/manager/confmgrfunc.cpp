@@ -3,6 +3,7 @@
 
 #include "foundation/database/tdatabase.h"
 #include "foundation/database/tdbqueue.h"
+#include "foundation/tstring.h"
 #include "platform/win/winstring.h"
 #include "store/topics/conference.h"
 #include "store/server/server.h"
@@ -133,6 +134,9 @@ int ConfMgrFunc::removeMemberEverywhere(const THandle& member) {
 
 std::unique_ptr<Conference> ConfMgrFunc::createConf(const VString& name, const Conference* parent, const VString& text) {
   setStatus(-1);
+  // A topic's name goes into other users' toolbar scripts: a line end in it
+  // would begin a statement of its own.
+  if (TString::holdsControl(name.view())) return nullptr;
   if (!lockTree()) return nullptr;
   loadTree();
   std::unique_ptr<Conference> result;
@@ -181,6 +185,7 @@ std::unique_ptr<Conference> ConfMgrFunc::createConf(const VString& name, const C
 
 int ConfMgrFunc::renameConf(Conference& topic, const VString& name) {
   setStatus(-1);
+  if (TString::holdsControl(name.view())) return -1;
   if (!lockTree()) return -1;
   loadTree();
   std::unique_ptr<CHandle> holder = findConfByName(name);

@@ -148,6 +148,10 @@ int renameTopic(CTopView& frame, Conference& held, VWindow* owner) {
     if (!answer) return 0;
     name = *answer;
     if (answer->length() == 0) continue;
+    if (TString::holdsControl(answer->view())) {
+      if (gErrorMgr) gErrorMgr->show(VString(resString(8233)));
+      continue;
+    }
     // Whatever ran while the question was open may have taken the topic.
     topic = ref.get();
     if (!topic) {

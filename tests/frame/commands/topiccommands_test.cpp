@@ -221,6 +221,19 @@ TEST_F(TopicCommands, NewAsksForANameUntilOneIsFree) {
   EXPECT_EQ(frame->loadedConfs().size(), 4u);
 }
 
+TEST_F(TopicCommands, NewRefusesANameWithALineEndAndAsksAgain) {
+  windowOn(loaded("Lunch"));
+  dialogs.answers = {std::string("Pasta\nx = 1"), std::string("Pasta\r")};
+  EXPECT_EQ(frame->newTopic(), 1);
+  const std::string first = "Please enter the name of the new topic. This will be a subtopic of `Lunch`.";
+  ASSERT_EQ(dialogs.asked.size(), 2u);
+  for (const auto& asked : dialogs.asked) EXPECT_EQ(asked.prompt, first);
+  const std::string refused = "A topic's name may not hold line ends or other control characters.";
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{refused}) << "a trailing line end is trimmed off";
+  EXPECT_EQ(manager().openConfByName(VString("Pasta\nx = 1")), nullptr);
+  EXPECT_TRUE(manager().openConfByName(VString("Pasta")));
+}
+
 TEST_F(TopicCommands, NewStopsFortyLevelsBelowTheRoot) {
   // HOME lies one level below the tree's root.
   std::unique_ptr<Conference> parent = manager().getRootConf();

@@ -96,6 +96,23 @@ TEST_F(TopicTree, TopicsAreCreatedRenamedMovedAndDeleted) {
   EXPECT_TRUE(parent->isEqual(root.get()));
 }
 
+// A topic's name ends up in other users' toolbar scripts: the store holds
+// no line end or other control character in one, made or renamed.
+TEST_F(TopicTree, NamesWithControlCharactersAreRefused) {
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  auto art = create("Art", root.get());
+  ASSERT_NE(art, nullptr);
+  std::int32_t before = manager().lastLogSeqno();
+  for (const char* name : {"Lunch\nx = 1", "Lunch\rx = 1", "Tab\there", "Rub\x7Fout", "\x01"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(create(name, root.get()), nullptr);
+    EXPECT_EQ(manager().renameConf(*art, VString(name)), -1);
+    EXPECT_EQ(art->name().str(), "Art");
+  }
+  EXPECT_EQ(childNames(*root), std::vector<std::string>{"Art"});
+  EXPECT_EQ(manager().lastLogSeqno(), before) << "nothing logged";
+}
+
 TEST_F(TopicTree, AnotherWorkstationsChangesAreSeen) {
   std::unique_ptr<Conference> root = manager().getRootConf();
   auto other = another();

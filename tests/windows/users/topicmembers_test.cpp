@@ -71,6 +71,17 @@ TEST_F(TopicOperations, RenamingAsksAgainForAnEmptyOrTakenName) {
   EXPECT_TRUE(server->manager()->openConfByName(VString("Lighthouse")));
 }
 
+TEST_F(TopicOperations, RenamingRefusesANameWithAControlCharacter) {
+  ScriptedMessageBoxes boxes;
+  Answers answers;
+  answers.answer({std::string("Pier\nx = 1"), std::string("Pier")});
+  EXPECT_EQ(renameTopic(*frame, *harbour, nullptr), 1);
+  EXPECT_EQ(answers.prompts, (std::vector<std::string>{"Enter the name:", "Enter the name:"}));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "A topic's name may not hold line ends or other control characters.");
+  EXPECT_EQ(harbour->name().str(), "Pier");
+}
+
 TEST_F(TopicOperations, CancelRenamesNothingAndARefusalIsReported) {
   Answers cancel;
   cancel.answer({std::nullopt});
