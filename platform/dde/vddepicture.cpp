@@ -34,14 +34,20 @@ std::optional<PngSize> pngDibSize(std::span<const std::uint8_t> png) {
   };
   std::uint32_t width = big32(16), height = big32(20);
   std::uint8_t depth = png[24], colourType = png[25];
-  if (width == 0 || height == 0 || width > std::uint32_t(kDibMaxSide) || height > std::uint32_t(kDibMaxSide))
-    return std::nullopt;
+  // PNG sides go up to 2^31 - 1; more is no PNG.
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return std::nullopt;
   PngSize answer;
   answer.width = static_cast<std::int32_t>(width);
   answer.height = static_cast<std::int32_t>(height);
   // A one-bit grey or two-colour picture stays one bit, as when a file is
   // loaded; every other becomes a 24-bit block.
   answer.bitCount = depth == 1 && (colourType == 0 || colourType == 3) ? 1 : 24;
+  // A picture is still a picture when its sides are more than a block may
+  // have: it is too large for any limit, not of another kind.
+  if (width > std::uint32_t(kDibMaxSide) || height > std::uint32_t(kDibMaxSide)) {
+    answer.dibBytes = kNoBlockHoldsIt;
+    return answer;
+  }
   std::uint64_t rows = std::uint64_t{vDibRowBytes(answer.width, answer.bitCount)} * height;
   answer.dibBytes = kDibInfoHeaderSize + 4ull * vDibColourCount(kDibInfoHeaderSize, answer.bitCount, 0) + rows;
   return answer;

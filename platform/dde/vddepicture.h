@@ -11,11 +11,14 @@
 
 namespace vdde {
 
+// The block size of a picture whose sides are more than a block may have.
+inline constexpr std::uint64_t kNoBlockHoldsIt = UINT64_MAX;
+
 struct PngSize {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::uint16_t bitCount = 0;  // of the block it becomes: 1, or 24
-  std::uint64_t dibBytes = 0;  // header, colour table and rows
+  std::uint64_t dibBytes = 0;  // header, colour table and rows; or kNoBlockHoldsIt
 };
 
 // The block size of the PNG, read from its header; none when the bytes

@@ -28,9 +28,12 @@ void TBasic::logError(std::string_view entry) {
   if (!host_) return;
   TTime now;
   host_->appendErrorLog(now.format("%m/%d/%y %H:%M:%S")->str() + " - " + std::string(entry));
-  host_->messageBox("Internal program error.  Please contact Qorvix for assistance at " +
-                        GetProfileString("Konferra", "SupportPhone", ""),
-                    "Data Interpretation Problem", MB_OK | MB_ICONEXCLAMATION);
+  // Where no support number is set, the box names none rather than ending
+  // on "at ".
+  std::string phone = GetProfileString("Konferra", "SupportPhone", "");
+  std::string text = "Internal program error.";
+  if (!phone.empty()) text += "  Please contact Qorvix for assistance at " + phone;
+  host_->messageBox(text, "Data Interpretation Problem", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TBasic::traceLine(std::string_view prefix, std::string_view text) {

@@ -59,12 +59,34 @@ TEST_F(WindowHost, ErrorEntriesAreAppendedAndAnnounced) {
   EXPECT_EQ(boxes.boxes[0].text, "Internal program error.  Please contact Qorvix for assistance at 555-0100");
   EXPECT_EQ(boxes.boxes[0].style, static_cast<unsigned>(MB_OK | MB_ICONEXCLAMATION));
 
-  // Without the setting the number is empty; a second run appends.
-  fs::remove(dirs_.config() / "konferra" / "win.ini");
+  // A second run appends.
   EXPECT_NE(run(host, "BAR"), 0);
-  EXPECT_EQ(boxes.boxes.back().text, "Internal program error.  Please contact Qorvix for assistance at ");
   std::regex two(R"((\d\d/\d\d/\d\d \d\d:\d\d:\d\d - Error in statement:  (FOO|BAR)\r\n){2})");
   EXPECT_TRUE(std::regex_match(errorLog(), two)) << errorLog();
+}
+
+// Without a support number the box names none.
+TEST_F(WindowHost, TheWarningOffersThePhoneOnlyWhenThereIsOne) {
+  struct Case {
+    const char* ini;  // nullptr: no win.ini at all
+    const char* text;
+  };
+  const Case cases[] = {
+      {"[Konferra]\nSupportPhone=555-0100\n", "Internal program error.  Please contact Qorvix for assistance at 555-0100"},
+      {nullptr, "Internal program error."},
+      {"[Konferra]\nSupportPhone=\n", "Internal program error."},
+      {"[Konferra]\nSupportPhone=   \n", "Internal program error."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "no win.ini");
+    if (c.ini) dirs_.writeWinIni(c.ini);
+    else fs::remove(dirs_.config() / "konferra" / "win.ini");
+    ScriptedMessageBoxes boxes;
+    TWindowScriptHost host(nullptr);
+    EXPECT_NE(run(host, "FOO"), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, c.text);
+  }
 }
 
 TEST_F(WindowHost, AnEndOfFileMarkIsReplacedByTheNextEntry) {

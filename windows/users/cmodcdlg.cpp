@@ -13,6 +13,7 @@
 #include "store/topics/cinfo.h"
 #include "store/topics/conference.h"
 #include "platform/views/kernel/vsunken.h"
+#include "platform/win/winstring.h"
 #include "windows/controls/tmultilistbox.h"
 #include "windows/controls/typednames.h"
 #include "windows/users/entrylines.h"
@@ -53,11 +54,25 @@ void CModCDlg::ok() {
   if (!server) server = frame_.server();
   TDirectory* directory = server ? server->directory() : nullptr;
   std::unique_ptr<TUser> entry = directory && name.length() > 0 ? directory->findEntry(name) : nullptr;
-  if (!entry || isGroup(*entry)) {
-    if (gErrorMgr) gErrorMgr->error(2543, name);
+  // A refused name stays in the line, selected, for the next try.
+  auto refuse = [this] {
     name_->setFocus();
     name_->selectAll();
+  };
+  if (!entry || isGroup(*entry)) {
+    if (gErrorMgr) gErrorMgr->error(2543, name);
+    refuse();
     return;
+  }
+  // The listed topics are those of the user being deleted: naming that user
+  // again would leave them moderated by nobody once the user is gone.
+  for (Conference* topic : topics_) {
+    std::unique_ptr<CInfo> info = topic->getInfo();
+    if (info && lstrcmpi(info->name.view(), name.view()) == 0) {
+      if (gErrorMgr) gErrorMgr->show(filledText(8234, name));
+      refuse();
+      return;
+    }
   }
   // The user is deleted only when nobody is left without a moderator.
   std::string failed;

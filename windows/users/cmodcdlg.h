@@ -22,7 +22,8 @@ class CModCDlg : public VDialog {
            BuildOnly);
   ~CModCDlg() override;
 
-  // Refuses a name that is no person's (2543); otherwise sets the
+  // Refuses a name that is no person's (2543) and the topics' present
+  // moderator, the user being deleted (8234); otherwise sets the
   // moderator of every topic, adds the person as a member and ends, saying
   // which topics failed when any did.
   void ok() override;

@@ -210,13 +210,24 @@ TEST_F(ProgramDdeTest, PokesFromStandardInputAndFromAPictureFile) {
   items = static_cast<VOrdCollect*>(comment->part(CAppend::kContent));
   ASSERT_TRUE(items && items->count() == 1 && items->at(0)->isKindOf(TBitMap::classRecord()));
 
-  QImage large(300, 300, QImage::Format_RGB32);
-  large.fill(Qt::white);
-  ASSERT_TRUE(large.save(QString::fromStdString(scratch.file("large.png")), "PNG"));
-  r = run({"poke", "General", scratch.file("large.png")});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, text(8108) + "\n");
-  EXPECT_EQ(r.out, "");
+  // Too many bytes as a bitmap, or a side longer than any picture may
+  // have (one bit deep, so few bytes): each is told it is too large.
+  struct TooLarge {
+    int width, height;
+    QImage::Format format;
+  };
+  for (TooLarge big : {TooLarge{300, 300, QImage::Format_RGB32}, TooLarge{32768, 1, QImage::Format_RGB32},
+                       TooLarge{1, 32768, QImage::Format_Mono}}) {
+    SCOPED_TRACE(std::to_string(big.width) + " by " + std::to_string(big.height));
+    QImage large(big.width, big.height, big.format);
+    large.fill(Qt::white);
+    ASSERT_TRUE(large.save(QString::fromStdString(scratch.file("large.png")), "PNG"));
+    r = run({"poke", "General", scratch.file("large.png")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, text(8108) + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(lastComment(manager())->number(), 2) << "none of them was added";
 }
 
 // A poked file that is no UTF-8 text is refused before the program is

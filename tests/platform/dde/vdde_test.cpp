@@ -467,6 +467,10 @@ TEST(PokedPictureTest, TheLimitIsCheckedFromTheHeader) {
       {"one bit per pixel", monoPng(500, 900), vdde::PictureResult::kOk, 40 + 8 + 64 * 900},
       {"one bit, too many rows", monoPng(500, 1000), vdde::PictureResult::kTooLarge, 40 + 8 + 64 * 1000},
       {"huge, only its header read", headerOnly, vdde::PictureResult::kTooLarge, 40 + 90000ull * 30000},
+      {"wider than a picture may be", pngHeaderOnly(32768, 1), vdde::PictureResult::kTooLarge, vdde::kNoBlockHoldsIt},
+      {"taller than a picture may be", pngHeaderOnly(1, 32768), vdde::PictureResult::kTooLarge, vdde::kNoBlockHoldsIt},
+      {"as wide as a PNG may be", pngHeaderOnly(0x7FFFFFFF, 1), vdde::PictureResult::kTooLarge, vdde::kNoBlockHoldsIt},
+      {"wider than a PNG may be", pngHeaderOnly(0x80000000, 1), vdde::PictureResult::kNotPicture, 0},
       {"no picture", {'h', 'e', 'l', 'l', 'o'}, vdde::PictureResult::kNotPicture, 0},
   };
   for (const Row& row : rows) {

@@ -350,19 +350,25 @@ TEST_F(UserList, TheModeratorQuestion) {
   std::vector<Conference*> topics{harbour.get(), quay.get()};
   struct Case {
     std::string typed;
-    bool ends;
+    std::string says;
   };
-  for (Case c : {Case{"crew", false}, Case{"nobody", false}}) {
+  // A group, a name that is nobody's, and the user being deleted himself.
+  for (Case c : {Case{"crew", "`CREW` may not be used as moderator.\nIt is not an individual's login name."},
+                 Case{"nobody", "`NOBODY` may not be used as moderator.\nIt is not an individual's login name."},
+                 Case{" bob ", "`BOB` is the user being deleted and may not be the new moderator."}}) {
     ScriptedMessageBoxes boxes;
     int ok = -1;
     CModCDlg dialog(*frame, nullptr, VString("`BOB` moderates"), topics, &ok, VDialog::kBuildOnly);
     showExposed(dialog.widget());
-    QTest::keyClicks(dialog.widget()->findChild<QLineEdit*>("name"), QString::fromStdString(c.typed));
+    QLineEdit* name = dialog.widget()->findChild<QLineEdit*>("name");
+    QTest::keyClicks(name, QString::fromStdString(c.typed));
     ASSERT_TRUE(dialog.press("ok"));
     EXPECT_EQ(ok, 0) << c.typed;
     EXPECT_EQ(dialog.result(), VDialog::kCancel) << "the dialog stays: " << c.typed;
-    EXPECT_EQ(gErrorMgr->lastCode(), 2543) << c.typed;
-    EXPECT_EQ(harbour->getInfo()->name.str(), "BOB") << c.typed;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.typed;
+    EXPECT_EQ(boxes.boxes[0].text, c.says);
+    EXPECT_EQ(name->selectedText(), name->text()) << c.typed;
+    for (Conference* topic : topics) EXPECT_EQ(topic->getInfo()->name.str(), "BOB") << c.typed;
   }
   {
     int ok = -1;
