@@ -167,6 +167,8 @@ class TBasic : public VObject {
   // Script files running one inside another.
   int fileDepth_ = 0;
   static constexpr int kMaxFileDepth = 32;
+  // SUBs (and script files) running one inside another: their frames.
+  static constexpr std::size_t kMaxSubDepth = 256;
 };
 
 // Toward zero into 16 bits, wrapping as the integers of the language do:

@@ -263,6 +263,30 @@ TEST(Scripts, Subroutines) {
   });
 }
 
+// A chain of n SUBs, MAIN the first, the last of which sets r.
+std::string subChain(int n) {
+  std::string text = "r = 0\nSUB MAIN\n  CALL S1\nEND SUB\n";
+  for (int i = 1; i < n; ++i) {
+    std::string next = i + 1 < n ? "  CALL S" + std::to_string(i + 1) + "\n" : "  r = 1\n";
+    text += "SUB S" + std::to_string(i) + "\n" + next + "END SUB\n";
+  }
+  return text;
+}
+
+// 256 SUBs may run one inside another; a SUB that calls itself stops there
+// instead of stacking frames until memory runs out.
+TEST(Scripts, SubsNestedTooDeeplyStopTheScript) {
+  runCases({
+      {"a chain at the limit", subChain(256).c_str(), {{"r", "1"}}, {}},
+      {"a chain past it", subChain(257).c_str(), {{"r", "0"}},
+       {"Subroutines nested too deeply:  S256", "Error in statement:  SUB S256"}},
+      {"a SUB that calls itself", "n = 0\nSUB MAIN\n  CALL AGAIN\nEND SUB\nSUB AGAIN\n  n = n + 1\n  CALL AGAIN\nEND SUB",
+       {{"n", "255"}}, {"Subroutines nested too deeply:  AGAIN", "Error in statement:  SUB AGAIN"}},
+      {"a SUB line run again by GOTO", "n = 0\nSUB MAIN\n  CALL AGAIN\nEND SUB\nback:\nSUB AGAIN\n  n = n + 1\n  GOTO back\nEND SUB",
+       {{"n", "255"}}, {"Subroutines nested too deeply:  AGAIN", "Error in statement:  SUB AGAIN"}},
+  });
+}
+
 TEST(Scripts, ReportsCutTheOffendingTextToItsLineAnd79Characters) {
   RecordingHost host;
   ProbeInterpreter basic(&host);
