@@ -236,8 +236,22 @@ std::string TScriptString::shown() const {
 
 bool TBasic::callOperand(const char*& position, const char* message, TExprOperand& operand) {
   const char* call = position;
-  if (executeStatement(position)) {
-    reportError(message, rest(call));
+  // Each call inside an expression goes one level deeper into the
+  // program's stack: a line of calls nested without end must stop the
+  // script, not the program.
+  if (callDepth_ >= kMaxCallDepth) {
+    logError("Expression too complex\r\n");
+    tooComplex_ = true;
+    stop_ = 1;
+    return false;
+  }
+  ++callDepth_;
+  int failed = executeStatement(position);
+  --callDepth_;
+  if (failed) {
+    // The calls that the too complex one stood in say nothing more: one
+    // box, not one for each of them.
+    if (!tooComplex_) reportError(message, rest(call));
     stop_ = 1;
     return false;
   }

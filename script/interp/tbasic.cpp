@@ -26,7 +26,8 @@ void TBasic::reset() {
   text_ = nullptr;
   traceIndent_ = stop_ = traceLevel_ = end_ = 0;
   statementStart_ = next_ = tracedOffset_ = 0;
-  fileDepth_ = 0;
+  fileDepth_ = callDepth_ = 0;
+  tooComplex_ = false;
   // The tables of derived classes, registered by their constructors, stay.
   if (tables_.empty()) addTable(statements, static_cast<int>(std::size(statements)));
   top_ = std::make_unique<ControlRecord>();

@@ -167,6 +167,15 @@ class TBasic : public VObject {
   // Script files running one inside another.
   int fileDepth_ = 0;
   static constexpr int kMaxFileDepth = 32;
+  // SUBs (and script files) running one inside another: their frames.
+  static constexpr std::size_t kMaxSubDepth = 256;
+  // Function calls nested inside one another within expressions; the
+  // limit keeps the stack small even where frames are large.
+  int callDepth_ = 0;
+  static constexpr int kMaxCallDepth = 500;
+  // An expression went past that limit: the run is stopping, and the calls
+  // it unwinds through report nothing more.
+  bool tooComplex_ = false;
 };
 
 // Toward zero into 16 bits, wrapping as the integers of the language do:

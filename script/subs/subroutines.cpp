@@ -138,6 +138,13 @@ void TBasic::callFile(const std::string& name, const std::string& fileName, cons
 }
 
 void TBasic::doSub(TArgList& arguments) {
+  // A SUB that calls itself would stack frames until memory runs out.
+  if (frameStack_.size() >= kMaxSubDepth) {
+    const char* p = arguments.position;
+    reportError("Subroutines nested too deeply:  ", readWord(p));
+    stop_ = 1;
+    return;
+  }
   ScriptFrame* caller = frame_->caller;
   pushFrame();
   top_->flags = ControlRecord::kSubBase;

@@ -263,6 +263,79 @@ TEST(Scripts, Subroutines) {
   });
 }
 
+// A statement of n calls nested inside one another around the innermost
+// operand: open n times, the operand, close n times.
+std::string nested(const std::string& target, const std::string& open, const std::string& operand,
+                   const std::string& close, int n) {
+  std::string text = target + " = ";
+  for (int i = 0; i < n; ++i) text += open;
+  text += operand;
+  for (int i = 0; i < n; ++i) text += close;
+  return text;
+}
+
+// 500 calls may nest in an expression; deeper ones stop the script with one
+// report (and the statement's), never the program with its stack.
+TEST(Scripts, ExpressionsNestedTooDeeplyStopTheScript) {
+  struct Nesting {
+    const char* name;
+    std::string script;
+    const char* variable;
+    const char* value;  // null: too complex
+  } cases[] = {
+      {"numeric calls at the limit", nested("x", "ABS(", "-1", ")", 500), "x", "1"},
+      {"numeric calls past it", nested("x", "ABS(", "-1", ")", 501), "x", nullptr},
+      {"string calls at the limit", nested("a$", "UCASE$(", "\"a\"", ")", 500), "a$", "A"},
+      {"string calls past it", nested("a$", "UCASE$(", "\"a\"", ")", 501), "a$", nullptr},
+      {"twenty thousand calls", nested("x", "ABS(", "-1", ")", 20000), "x", nullptr},
+      {"assignments inside one another", nested("x", "ABS(y = ", "1", ")", 20000), "x", nullptr},
+      {"a text that evaluates itself", "a$ = \"VAL(a$, 1)\"\nx = VAL(a$, 1)", "x", nullptr},
+  };
+  for (const Nesting& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHost host;
+    ProbeInterpreter basic(&host);
+    basic.setText(c.script);
+    int stop = basic.runMain();
+    if (c.value) {
+      EXPECT_EQ(stop, 0);
+      EXPECT_EQ(valueOf(basic, c.variable), c.value);
+      EXPECT_EQ(host.entries(), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_NE(stop, 0);
+    EXPECT_EQ(valueOf(basic, c.variable), "(none)");
+    std::string statement = c.script.substr(c.script.rfind('\n') + 1);
+    EXPECT_EQ(host.entries(),
+              (std::vector<std::string>{"Expression too complex", "Error in statement:  " + statement.substr(0, 79)}));
+    EXPECT_EQ(host.boxes.size(), 2u);
+  }
+}
+
+// A chain of n SUBs, MAIN the first, the last of which sets r.
+std::string subChain(int n) {
+  std::string text = "r = 0\nSUB MAIN\n  CALL S1\nEND SUB\n";
+  for (int i = 1; i < n; ++i) {
+    std::string next = i + 1 < n ? "  CALL S" + std::to_string(i + 1) + "\n" : "  r = 1\n";
+    text += "SUB S" + std::to_string(i) + "\n" + next + "END SUB\n";
+  }
+  return text;
+}
+
+// 256 SUBs may run one inside another; a SUB that calls itself stops there
+// instead of stacking frames until memory runs out.
+TEST(Scripts, SubsNestedTooDeeplyStopTheScript) {
+  runCases({
+      {"a chain at the limit", subChain(256).c_str(), {{"r", "1"}}, {}},
+      {"a chain past it", subChain(257).c_str(), {{"r", "0"}},
+       {"Subroutines nested too deeply:  S256", "Error in statement:  SUB S256"}},
+      {"a SUB that calls itself", "n = 0\nSUB MAIN\n  CALL AGAIN\nEND SUB\nSUB AGAIN\n  n = n + 1\n  CALL AGAIN\nEND SUB",
+       {{"n", "255"}}, {"Subroutines nested too deeply:  AGAIN", "Error in statement:  SUB AGAIN"}},
+      {"a SUB line run again by GOTO", "n = 0\nSUB MAIN\n  CALL AGAIN\nEND SUB\nback:\nSUB AGAIN\n  n = n + 1\n  GOTO back\nEND SUB",
+       {{"n", "255"}}, {"Subroutines nested too deeply:  AGAIN", "Error in statement:  SUB AGAIN"}},
+  });
+}
+
 TEST(Scripts, ReportsCutTheOffendingTextToItsLineAnd79Characters) {
   RecordingHost host;
   ProbeInterpreter basic(&host);
