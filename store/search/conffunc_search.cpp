@@ -167,7 +167,13 @@ void ConfFunc::logUnindexed(std::int32_t comment, std::int32_t file) {
 
 void ConfFunc::collectWords(const CAppend& comment, VOrdCollect& words) {
   const TStopWordSet& stopWords = manager()->stopWords();
-  if (const VString* author = textOf(comment.part(CAppend::kAuthor))) words.add(new VString(*author));
+  // The words so far, kept across the text items.
+  TSeenWords seen;
+  for (VObject* word : words) seen.insert(static_cast<const VString*>(word)->str());
+  if (const VString* author = textOf(comment.part(CAppend::kAuthor))) {
+    words.add(new VString(*author));
+    seen.insert(author->str());
+  }
   const VObject* content = comment.part(CAppend::kContent);
   if (content && content->isKindOf(VOrdCollect::classRecord())) {
     const auto& items = *static_cast<const VOrdCollect*>(content);
@@ -175,7 +181,7 @@ void ConfFunc::collectWords(const CAppend& comment, VOrdCollect& words) {
       const VString* text = textOf(items.at(i));
       if (!text) continue;
       TSrchableStr searchable(text->view());
-      searchable.addWords(&words, true, true, &stopWords);
+      searchable.addWords(&words, true, true, &stopWords, &seen);
     }
   }
   if (const VString* extra = textOf(comment.part(CAppend::kExtra))) words.add(new VString(*extra));
