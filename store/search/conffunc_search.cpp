@@ -167,7 +167,13 @@ void ConfFunc::logUnindexed(std::int32_t comment, std::int32_t file) {
 
 void ConfFunc::collectWords(const CAppend& comment, VOrdCollect& words) {
   const TStopWordSet& stopWords = manager()->stopWords();
-  if (const VString* author = textOf(comment.part(CAppend::kAuthor))) words.add(new VString(*author));
+  // The words so far, kept across the text items.
+  TSeenWords seen;
+  for (VObject* word : words) seen.insert(static_cast<const VString*>(word)->str());
+  if (const VString* author = textOf(comment.part(CAppend::kAuthor))) {
+    words.add(new VString(*author));
+    seen.insert(author->str());
+  }
   const VObject* content = comment.part(CAppend::kContent);
   if (content && content->isKindOf(VOrdCollect::classRecord())) {
     const auto& items = *static_cast<const VOrdCollect*>(content);
@@ -175,7 +181,7 @@ void ConfFunc::collectWords(const CAppend& comment, VOrdCollect& words) {
       const VString* text = textOf(items.at(i));
       if (!text) continue;
       TSrchableStr searchable(text->view());
-      searchable.addWords(&words, true, true, &stopWords);
+      searchable.addWords(&words, true, true, &stopWords, &seen);
     }
   }
   if (const VString* extra = textOf(comment.part(CAppend::kExtra))) words.add(new VString(*extra));
@@ -376,10 +382,11 @@ void ConfFunc::keepWithinDates(TSortedIntegerArray& numbers) {
   // Comment times rise with their numbers: the dates keep one run of the
   // numbers. The topic's first and last comments tell whether the dates
   // cut it at all; where they do, a binary search finds the cut, and a
-  // comment gone meanwhile goes from the numbers.
+  // comment gone meanwhile goes from the numbers. The cut is a position,
+  // not an iterator: dropping a gone comment moves the vector's end.
   std::int32_t time = 0;
   auto timeOf = [&](std::int32_t number) { return appendTime(number, time) == 0; };
-  auto cut = [&](auto past) {
+  auto cut = [&](auto past) -> std::ptrdiff_t {
     std::size_t low = 0, high = kept.size();
     while (low < high) {
       std::size_t middle = low + (high - low) / 2;
@@ -392,12 +399,16 @@ void ConfFunc::keepWithinDates(TSortedIntegerArray& numbers) {
         low = middle + 1;
       }
     }
-    return kept.begin() + static_cast<std::ptrdiff_t>(low);
+    return static_cast<std::ptrdiff_t>(low);
   };
-  if (!kept.empty() && !(timeOf(first) && time >= startDate_))
-    kept.erase(kept.begin(), cut([&](std::int32_t t) { return t >= startDate_; }));
-  if (!kept.empty() && !(timeOf(last) && time <= endDate_))
-    kept.erase(cut([&](std::int32_t t) { return t > endDate_; }), kept.end());
+  if (!kept.empty() && !(timeOf(first) && time >= startDate_)) {
+    std::ptrdiff_t from = cut([&](std::int32_t t) { return t >= startDate_; });
+    kept.erase(kept.begin(), kept.begin() + from);
+  }
+  if (!kept.empty() && !(timeOf(last) && time <= endDate_)) {
+    std::ptrdiff_t past = cut([&](std::int32_t t) { return t > endDate_; });
+    kept.erase(kept.begin() + past, kept.end());
+  }
   if (static_cast<std::size_t>(numbers.count()) == kept.size()) return;
   numbers.clear();
   for (std::int32_t n : kept) numbers.append(n);

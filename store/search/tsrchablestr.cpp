@@ -68,16 +68,25 @@ bool TSrchableStr::nextSearchWord(long& position, long& length) const {
   return length > 0;
 }
 
-VOrdCollect* TSrchableStr::addWords(VOrdCollect* collection, bool unique, bool upper, const TStopWordSet* stopWords) {
+VOrdCollect* TSrchableStr::addWords(VOrdCollect* collection, bool unique, bool upper, const TStopWordSet* stopWords,
+                                    TSeenWords* seen) {
   VOrdCollect* words = collection ? collection : new VOrdCollect;
+  TSeenWords own;
+  if (unique && !seen) {
+    for (VObject* item : *words) {
+      if (item && item->isKindOf(VString::classRecord())) own.insert(static_cast<const VString*>(item)->str());
+    }
+    seen = &own;
+  }
   if (upper) toUpper();
   long position = 0, length = 0;
   while (nextSearchWord(position, length)) {
-    auto word = std::make_unique<TString>(view().substr(static_cast<std::size_t>(position), static_cast<std::size_t>(length)));
+    std::string_view text = view().substr(static_cast<std::size_t>(position), static_cast<std::size_t>(length));
     position += length;
-    if (unique && words->find(word.get())) continue;
-    if (stopWords && stopWords->contains(word->view())) continue;
-    words->add(word.release());
+    if (unique && seen->count(std::string(text)) != 0) continue;
+    if (stopWords && stopWords->contains(text)) continue;
+    if (unique) seen->emplace(text);
+    words->add(new TString(text));
   }
   return words;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -25,6 +26,14 @@ class TStopWordSet {
   std::unordered_set<std::string> words_;
 };
 
+// Words told apart as a collection of strings tells them apart (letters
+// compared without case), in a sorted set, so that a long text's words are
+// not each looked for along the whole list.
+struct TNoCaseLess {
+  bool operator()(const std::string& a, const std::string& b) const { return vCompareNoCase(a, b) < 0; }
+};
+using TSeenWords = std::set<std::string, TNoCaseLess>;
+
 class TSrchableStr : public TString {
   V_CLASS(TSrchableStr);
 
@@ -36,8 +45,11 @@ class TSrchableStr : public TString {
   // blank, parenthesis or the end, without its trailing punctuation.
   bool nextSearchWord(long& position, long& length) const;
   // Appends the text's words as new TString objects (the caller's); `upper`
-  // upper-cases the text itself first.
-  VOrdCollect* addWords(VOrdCollect* collection, bool unique, bool upper, const TStopWordSet* stopWords);
+  // upper-cases the text itself first. `unique` leaves out a word already in
+  // the collection; a caller adding several texts to one collection passes
+  // `seen`, which then holds every word of the collection, and keeps it.
+  VOrdCollect* addWords(VOrdCollect* collection, bool unique, bool upper, const TStopWordSet* stopWords,
+                        TSeenWords* seen = nullptr);
   // Where the words (wildcards allowed) stand within `distance` words of
   // each other in the text — in list order when `ordered` — or -1.
   static long phraseOffset(const VString& text, const VOrdCollect& words, int distance, bool ordered, bool prepared,

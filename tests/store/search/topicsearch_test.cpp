@@ -17,6 +17,7 @@
 #include "foundation/database/tdbctree.h"
 #include "foundation/tinteger.h"
 #include "foundation/tstring.h"
+#include "platform/views/core/vbyteorder.h"
 #include "tests/store/support/installed.h"
 #include "store/topics/cappend.h"
 #include "store/search/cdictitem.h"
@@ -167,6 +168,40 @@ TEST_F(TopicSearchTest, DatesAndDeletedCommentsNarrowALongRun) {
   };
   gNow = 2000;
   for (const Case& c : cases) EXPECT_EQ(found("plan", 'I', c.start, c.end), c.expected) << "SD=" << c.start << " ED=" << c.end;
+}
+
+// A comment whose record holds no comment any more (damaged, or deleted by
+// another workstation while the search runs) counts as gone wherever the
+// dates' binary search meets it, the topic's last comment included.
+TEST_F(TopicSearchTest, AnUnreadableCommentIsLeftOutOfADatedSearch) {
+  struct Case {
+    std::int32_t unreadable;
+    long start, end;
+    Numbers expected;
+  } cases[] = {
+      {5, -1, -1, {1, 2, 3, 4}},
+      {5, 250, -1, {3, 4}},
+      {5, -1, 350, {1, 2, 3}},
+      {1, -1, -1, {2, 3, 4, 5}},
+      {1, 150, 450, {2, 3, 4}},
+      {3, 150, 450, {2, 4}},
+  };
+  TDatabase* db = server_->database();
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("unreadable " + std::to_string(c.unreadable) + " SD=" + std::to_string(c.start) +
+                 " ED=" + std::to_string(c.end));
+    topic_ = manager_->createConf(VString("Dated " + std::to_string(++made)),
+                                  root_.get(), VString());
+    ASSERT_NE(topic_, nullptr);
+    for (std::int32_t i = 1; i <= 5; ++i) post(100 * i, {"plan number " + std::to_string(i)});
+    std::int32_t file = static_cast<ConfFuncCtree&>(*topic_).openAppendFile(true);
+    std::string key = vBigEndian(static_cast<std::uint32_t>(c.unreadable));
+    ASSERT_EQ(db->del(file, key), 0);
+    ASSERT_EQ(db->addRec(file, key + "junk", nullptr), 0);
+    gNow = 2000;
+    EXPECT_EQ(found("plan", 'I', c.start, c.end), c.expected);
+  }
 }
 
 TEST_F(TopicSearchTest, PhrasesInEitherOrderOrInTheGivenOrder) {

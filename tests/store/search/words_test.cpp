@@ -41,6 +41,89 @@ TEST(IndexWords, StopWordsComeFromTheStringTable) {
   words->deleteAll();
 }
 
+// The words of a long text, each looked for along the whole list as the
+// collection compares them: what the sorted lookup must give word for word.
+std::vector<std::string> wordByWord(const std::vector<std::string>& textsIn, VOrdCollect& list, const TStopWordSet& stop) {
+  for (const std::string& in : textsIn) {
+    TSrchableStr text(in);
+    text.toUpper();
+    long position = 0, length = 0;
+    while (text.nextSearchWord(position, length)) {
+      TString word(text.view().substr(static_cast<std::size_t>(position), static_cast<std::size_t>(length)));
+      position += length;
+      if (!list.find(&word) && !stop.contains(word.view())) list.add(new TString(word));
+    }
+  }
+  std::vector<std::string> out = texts(list);
+  list.deleteAll();
+  return out;
+}
+
+TEST(IndexWords, ALongTextOfDistinctWordsGivesEachOnceInTextOrder) {
+  std::unique_ptr<TStopWordSet> stop = TStopWordSet::fromStringTable();
+  // Distinct words, each repeated later in another case, with stop words,
+  // letters that differ only in case beyond ASCII, and the collection's
+  // first word (as the author's login comes first) among them.
+  std::string first, second;
+  for (int i = 0; i < 2000; ++i) {
+    std::string word;
+    for (int n = i; word.size() < 3 || n > 0; n /= 26) word += static_cast<char>('a' + n % 26);
+    first += word + (i % 7 == 0 ? " the " : ", ");
+    if (i % 3 == 0) second += "(" + word + ") ";
+  }
+  first += "\xc3\xa9t\xc3\xa9 sup \xc3\x89T\xc3\x89";
+  second += "\xc3\xa9t\xc3\xa9 zzzz Sup";
+
+  VOrdCollect expected;
+  expected.add(new VString("SUP"));
+  std::vector<std::string> reference = wordByWord({first, second}, expected, *stop);
+
+  VOrdCollect words;
+  words.add(new VString("SUP"));
+  TSeenWords seen{"SUP"};
+  TSrchableStr(first).addWords(&words, true, true, stop.get(), &seen);
+  TSrchableStr(second).addWords(&words, true, true, stop.get(), &seen);
+  EXPECT_EQ(texts(words), reference);
+  EXPECT_EQ(words.count(), 2000u + 3u) << "the login, the words, the accented word and ZZZZ";
+  words.deleteAll();
+
+  // Without a kept set the collection's own words count as seen.
+  words.add(new VString("SUP"));
+  TSrchableStr(first).addWords(&words, true, true, stop.get());
+  TSrchableStr(second).addWords(&words, true, true, stop.get());
+  EXPECT_EQ(texts(words), reference);
+  words.deleteAll();
+}
+
+// A word already in the collection that counts each time it is compared.
+int gCompared = 0;
+class CountedWord : public VString {
+ public:
+  using VString::VString;
+  bool isEqual(const VObject* other) const override {
+    ++gCompared;
+    return VString::isEqual(other);
+  }
+};
+
+// Each new word is told from the collection's words without comparing it
+// with each of them: the comparisons grow with the words, not their square.
+TEST(IndexWords, NewWordsAreNotLookedForAlongTheWholeCollection) {
+  constexpr int kWords = 1000;
+  VOrdCollect words;
+  std::string text;
+  for (int i = 0; i < kWords; ++i) {
+    words.add(new CountedWord("OLD" + std::to_string(i)));
+    text += "new" + std::to_string(i) + " old" + std::to_string(i) + " ";
+  }
+  gCompared = 0;
+  TSrchableStr(text).addWords(&words, true, true, nullptr);
+  EXPECT_LE(gCompared, 2 * kWords);
+  ASSERT_EQ(words.count(), 2u * kWords) << "each NEW word added once, no OLD word again";
+  EXPECT_EQ(static_cast<VString*>(words.at(kWords))->str(), "NEW0");
+  words.deleteAll();
+}
+
 TEST(Phrases, WordsWithinTheDistance) {
   struct Case {
     const char* text;
