@@ -120,7 +120,10 @@ struct TExprOperand {
   TScriptString string;
 
   double value() const { return isString ? stringCode(string.text) : number; }
-  std::string shown() const { return isString ? quoted(string.shown()) : formatG(number); }
+  std::string shown() const {
+    if (isString) return quoted(string.shown());
+    return string.masked ? std::string(formatG(number).size(), '*') : formatG(number);
+  }
   static TExprOperand of(double n, bool masked = false) {
     TExprOperand o;
     o.number = n;
@@ -266,14 +269,12 @@ bool TBasic::callOperand(const char*& position, const char* message, TExprOperan
       return false;
     }
     operand.isString = kind == 1;
-    if (kind == 1) {
-      operand.string = value->string;
-    } else {
-      operand.number = value->number;
-    }
+    operand.string = value->string;
+    if (kind != 1) operand.number = value->number;
     return true;
   }
-  if (numericResult_ != 0) {
+  // A zero made from a masked text is as secret as any other number.
+  if (numericResult_ != 0 || numericMasked_) {
     operand.number = numericResult_;
     operand.string.masked = numericMasked_;
   } else if (!stringResult_.text.empty()) {
@@ -283,13 +284,15 @@ bool TBasic::callOperand(const char*& position, const char* message, TExprOperan
   return true;
 }
 
-double TBasic::evaluateNumber(const char* position, std::size_t length) {
+double TBasic::evaluateNumber(const char* position, std::size_t length, bool* masked) {
   const char* p = position;
   const char* end = position + length;
   std::vector<TExprOperand> operands;
   std::vector<int> operators;
   enum { kStartState, kOperandState, kOperatorState } state = kStartState;
   auto pushed = [&](TExprOperand operand) {
+    // Every piece of a masked text is as secret as the text.
+    if (maskedSource_ > 0) operand.string.masked = true;
     if (traceLevel_ >= 5) traceLine("           >>>  Operand:  ", operand.shown());
     operands.push_back(std::move(operand));
     state = kOperandState;
@@ -340,11 +343,8 @@ double TBasic::evaluateNumber(const char* position, std::size_t length) {
       TExprOperand operand;
       if (TScriptValue* value = findVariable(p, kind)) {
         operand.isString = kind == 1;
-        if (kind == 1) {
-          operand.string = value->string;
-        } else {
-          operand.number = value->number;
-        }
+        operand.string = value->string;
+        if (kind != 1) operand.number = value->number;
       } else if (!callOperand(p, "Unknown token in expression:  ", operand)) {
         break;
       }
@@ -353,6 +353,7 @@ double TBasic::evaluateNumber(const char* position, std::size_t length) {
     skipBlanks(p);
   }
   double result = 0;
+  if (masked) *masked = maskedSource_ > 0;
   if (!stop_ && !operands.empty()) {
     if (!applyOperators(operands, operators, 0)) {
       divisionByZero();
@@ -360,11 +361,12 @@ double TBasic::evaluateNumber(const char* position, std::size_t length) {
     }
     const TExprOperand& top = operands.back();
     result = top.value();
+    if (masked) *masked = top.string.masked;
     if (traceLevel_ >= 3) {
       std::string_view text(position, length);
       while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
       std::string shown = top.string.masked ? std::string(formatG(result).size(), '*') : formatG(result);
-      traceLine("   >>>  " + std::string(text) + "  ==>  " + shown, "");
+      traceLine("   >>>  " + hideMasked(text) + "  ==>  " + shown, "");
     }
   }
   return stop_ ? 0 : result;
@@ -407,10 +409,11 @@ void TBasic::evaluateString(const char* position, std::size_t length, TScriptStr
     }
     skipBlanks(p);
   }
+  if (maskedSource_ > 0) target.masked = true;
   if (traceLevel_ >= 3 && !stop_) {
     std::string_view text(position, std::min<std::size_t>(length, 124));
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    traceLine("   >>>  " + std::string(text) + "  ==>  " + quoted(std::string(cutUtf8(target.shown(), 125))), "");
+    traceLine("   >>>  " + hideMasked(text) + "  ==>  " + quoted(std::string(cutUtf8(target.shown(), 125))), "");
   }
 }
 
@@ -450,6 +453,7 @@ void TBasic::defineVariable(const std::string& name, const TScriptValue& value, 
       existing->string = value.string;
     } else {
       existing->number = value.number;
+      existing->string.masked = value.string.masked;
     }
     return;
   }
@@ -488,7 +492,8 @@ void TBasic::doLet(TArgList& arguments) {
   } else if (name.find("Str") != std::string::npos) {
     if (host_) host_->messageBox(wsprintf(256, "Suspicious variable name:  %s", name), "", MB_OK);
   } else {
-    value.number = evaluateNumber(p, statementLength(p));
+    // A number made from a masked text keeps the mark in its variable.
+    value.number = evaluateNumber(p, statementLength(p), &value.string.masked);
     if (stop_) return;
     defineVariable(name, value, kind);
     numericResult_ = value.number;

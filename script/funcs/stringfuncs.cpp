@@ -194,7 +194,10 @@ void TBasicFuncs::doVal(TArgList& arguments) {
   // The text is a numeric expression of the language; its evaluation may
   // call functions, which use the result registers meanwhile.
   std::string expression = arguments.string(1).text;
+  bool masked = arguments.string(1).masked;
+  if (masked) ++maskedSource_;
   double value = evaluateNumber(expression.c_str(), expression.size());
+  if (masked) --maskedSource_;
   numericResult_ = value;
 }
 

@@ -86,7 +86,9 @@ class TBasic : public VObject {
   void setTrace(int n);
 
   // Expressions over a span of text.
-  double evaluateNumber(const char* position, std::size_t length);
+  // `masked`, when given, tells whether the number was made from a masked
+  // text.
+  double evaluateNumber(const char* position, std::size_t length, bool* masked = nullptr);
   void evaluateString(const char* position, std::size_t length, TScriptString& target);
   // Characters up to CR, LF, NUL or an apostrophe outside double quotes.
   static std::size_t statementLength(const char* position);
@@ -99,6 +101,10 @@ class TBasic : public VObject {
   TScriptString stringResult_;
   // The numeric result was made from a masked text: the trace hides it.
   bool numericMasked_ = false;
+  // Above zero while a masked text is evaluated as an expression (VAL):
+  // its trace lines and error entries show asterisks for its text.
+  int maskedSource_ = 0;
+  std::string hideMasked(std::string_view text) const;
 
  private:
   static const TKeywordEntry statements[10];

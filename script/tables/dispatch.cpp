@@ -150,7 +150,7 @@ int TBasic::executeStatement(const char*& position) {
     TArgument argument;
     if (row->numericMask & bit) {
       argument.isNumber = true;
-      argument.number = evaluateNumber(start, length);
+      argument.number = evaluateNumber(start, length, &argument.string.masked);
     } else {
       evaluateString(start, length, argument.string);
     }
@@ -186,7 +186,7 @@ int TBasic::executeStatement(const char*& position) {
   if (row->kind & kwNumeric) stringResult_.clear();
   // What a function makes of a masked text is as secret as the text.
   for (const TArgument& argument : arguments.values) {
-    if (!argument.isNumber && argument.string.masked) {
+    if (argument.string.masked) {
       stringResult_.masked = stringResult_.masked || (row->kind & kwString);
       numericMasked_ = (row->kind & kwNumeric) != 0;
     }
@@ -199,7 +199,7 @@ int TBasic::executeStatement(const char*& position) {
 void TBasic::traceResult(const TKeywordEntry& row, const char* from, const char* to) {
   std::string_view call(from, std::min<std::size_t>(static_cast<std::size_t>(to - from), 449));
   while (!call.empty() && isBlank(call.back())) call.remove_suffix(1);
-  std::string line = "   >>>  " + std::string(call) + "  ==>  ";
+  std::string line = "   >>>  " + hideMasked(call) + "  ==>  ";
   if (row.kind & kwString) {
     std::string value = stringResult_.shown();
     if (value.size() >= 500 - call.size()) value.clear();

@@ -21,7 +21,7 @@ std::string cutLine(std::string_view text) {
 }  // namespace
 
 void TBasic::reportError(std::string_view message, std::string_view offending) {
-  logError(std::string(message) + cutLine(offending) + "\r\n");
+  logError(std::string(message) + hideMasked(cutLine(offending)) + "\r\n");
 }
 
 void TBasic::logError(std::string_view entry) {
@@ -46,8 +46,14 @@ void TBasic::traceLine(std::string_view prefix, std::string_view text) {
   } else {
     line += prefix;
   }
-  line += text.empty() ? std::string(" ") : cutLine(text);
+  line += text.empty() ? std::string(" ") : hideMasked(cutLine(text));
   traceAppend(line + "\r\n");
+}
+
+std::string TBasic::hideMasked(std::string_view text) const {
+  if (maskedSource_ == 0) return std::string(text);
+  TScriptString hidden{std::string(text), true};
+  return hidden.shown();
 }
 
 void TBasic::traceAppend(const std::string& text) {

@@ -143,6 +143,40 @@ TEST(Trace, MaskedAnswersAreAsterisksAtEveryLevel) {
   EXPECT_EQ(valueOf(basic, "q$"), "hunter2") << "the value itself is whole";
 }
 
+TEST(Trace, WhatIsMadeFromAMaskedAnswerStaysMasked) {
+  struct Case {
+    const char* name;
+    const char* answer;
+    const char* body;
+    std::vector<const char*> clear;  // texts that no line and no entry may hold
+    bool logs;
+  } cases[] = {
+      {"VAL of the digits", "1234", "n = VAL(p$)", {"1234"}, false},
+      {"ASC and a number made from it", "hunter2", "n = ASC(p$)\nm = n * 1000", {"104"}, false},
+      {"a numeric variable passes the mark on", "hunter2", "n = LEN(p$)\nm = n * 1000\nk = m", {"7000"}, false},
+      {"a number from it as an argument", "hunter2", "c$ = CHR$(ASC(p$))\nd = LEN(c$) + ASC(p$)", {"\"h\"", "104", "105"}, false},
+      {"VAL of an expression", "12 + 34", "n = VAL(p$, 1)", {"12", "34", "46"}, false},
+      {"a zero is a number too", "0", "n = VAL(p$)\nm = n + 0", {"=>  0"}, false},
+      {"VAL of a bad expression writes its entry", "hunter2 x", "n = VAL(p$, 1)", {"hunter2"}, true},
+  };
+  for (const Case& c : cases) {
+    for (int level = 3; level <= 5; ++level) {
+      SCOPED_TRACE(std::string(c.name) + ", level " + std::to_string(level));
+      RecordingHost host;
+      host.maskedAnswer = c.answer;
+      std::string trace = traceOf("TRACE(-" + std::to_string(level) + ")\np$ = SECRET$\n" + c.body, host);
+      if (!c.logs) {
+        EXPECT_NE(trace.find("==>  *"), std::string::npos) << "a masked number: " << trace;
+      }
+      EXPECT_EQ(host.entries().empty(), !c.logs);
+      for (const char* clear : c.clear) {
+        EXPECT_EQ(trace.find(clear), std::string::npos) << trace;
+        for (const std::string& entry : host.entries()) EXPECT_EQ(entry.find(clear), std::string::npos) << entry;
+      }
+    }
+  }
+}
+
 TEST(Trace, LinesGoToTheRunsOwnWindow) {
   RecordingHost host;
   traceOf("TRACE(-1)\nx = 1\nTRACE(-1)\ny = 1", host);
