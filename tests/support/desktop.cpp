@@ -392,9 +392,8 @@ Workstation::Workstation(const XServer& x, std::string tag, fs::path home, fs::p
 
 Workstation::~Workstation() { stop(); }
 
-bool Workstation::start(const std::vector<std::string>& argv) {
-  if (pid_ > 0 || argv.empty() || !x_.ok()) return false;
-  std::vector<std::string> over = {
+std::vector<std::string> Workstation::ownEnvironment() const {
+  return {
       "HOME=" + home_.string(),
       "XDG_CONFIG_HOME=" + (home_ / "config").string(),
       "XDG_STATE_HOME=" + (home_ / "state").string(),
@@ -402,8 +401,13 @@ bool Workstation::start(const std::vector<std::string>& argv) {
       "XDG_CACHE_HOME=" + (home_ / "cache").string(),
       "XDG_RUNTIME_DIR=" + (home_ / "runtime").string(),
       "DISPLAY=" + x_.display(),
-      "QT_QPA_PLATFORM=xcb",
   };
+}
+
+bool Workstation::start(const std::vector<std::string>& argv) {
+  if (pid_ > 0 || argv.empty() || !x_.ok()) return false;
+  std::vector<std::string> over = ownEnvironment();
+  over.push_back("QT_QPA_PLATFORM=xcb");
   if (as_) {
     over.push_back("USER=" + as_->login);
     over.push_back("LOGNAME=" + as_->login);

@@ -115,6 +115,9 @@ class Workstation {
   // start, after those of the workstation's own.
   void setEnvironment(std::vector<std::string> entries) { env_ = std::move(entries); }
   const fs::path& home() const { return home_; }
+  // The home, the XDG directories inside it and the display, as every
+  // program of this workstation sees them.
+  std::vector<std::string> ownEnvironment() const;
   const std::optional<Account>& account() const { return as_; }
   // Whether the process still runs (false once it ended, its status kept).
   bool running();

@@ -66,7 +66,7 @@ std::string component(const fs::path& engine) {
 // the program's input context takes it when it gets the focus.
 class InputMethod {
  public:
-  InputMethod(const desktop::XServer& x, const Workstation& w, const fs::path& log) : log_(log) {
+  InputMethod(const Workstation& w, const fs::path& log) : log_(log) {
     const fs::path home = w.home(), dir = home / "ibus";
     fs::create_directories(dir / "component");
     fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "tests" / "konferra" / "desktop" / "inputmethod.py",
@@ -78,16 +78,9 @@ class InputMethod {
       }
     }
     address_ = dir / "address";
-    std::vector<std::string> env = {
-        "HOME=" + home.string(),
-        "XDG_CONFIG_HOME=" + (home / "config").string(),
-        "XDG_CACHE_HOME=" + (home / "cache").string(),
-        "XDG_DATA_HOME=" + (home / "data").string(),
-        "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
-        "DISPLAY=" + x.display(),
-        // The settings stay in memory: no dconf, no files outside the home.
-        "GSETTINGS_BACKEND=memory",
-    };
+    std::vector<std::string> env = w.ownEnvironment();
+    // The settings stay in memory: no dconf, no files outside the home.
+    env.push_back("GSETTINGS_BACKEND=memory");
     bus_ = std::make_unique<Helper>(
         std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=9"},
         env, w.account(), home, log_, true);
@@ -214,7 +207,7 @@ TEST_F(InternationalTest, JapaneseComposedThroughAnInputMethodIsSent) {
   ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"World"}));
   std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
   ASSERT_TRUE(alice);
-  InputMethod im(*x_, *alice, fs::path(KONFERRA_SHOTS_DIR) / (testName() + "-ibus.log"));
+  InputMethod im(*alice, fs::path(KONFERRA_SHOTS_DIR) / (testName() + "-ibus.log"));
   ASSERT_TRUE(im.ok()) << "see " << im.log();
   alice->setEnvironment(im.environment());
   ASSERT_TRUE(start(*alice));
