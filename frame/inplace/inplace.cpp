@@ -27,7 +27,7 @@ void CTopView::setActiveItem(void* item) {
 // comes with the search.
 void CTopView::enableModeless(bool) {}
 
-void* CTopView::fileMenu() { return topicMenu_.get(); }
+void* CTopView::fileMenu() { return topicMenu(); }
 void* CTopView::windowMenu() { return client() ? client()->windowMenu() : nullptr; }
 void* CTopView::menuBar() { return menus(); }
 void* CTopView::mdiClient() { return client(); }

@@ -6,6 +6,7 @@
 #include "foundation/terrormgr.h"
 #include "foundation/tree.h"
 #include "foundation/tstring.h"
+#include "frame/menus/tframemenus.h"
 #include "frame/window/ctopview.h"
 #include "platform/views/kernel/vmenu.h"
 #include "platform/win/winmsgbox.h"
@@ -51,14 +52,7 @@ int CTopView::login(int networkName, int startMode) {
     hide();
     endSession(true);
     loadedConfs_.clear();
-    if (supervisorMenu_) {
-      menus()->remove(supervisorMenu_.get());
-      for (VPopupMenu* menu : {supervisorMenu_.get(), utilitiesMenu_.get()}) {
-        for (int i = 0; i < menu->count(); ++i) dropBinding(menu->at(i));
-      }
-      supervisorMenu_.reset();
-      utilitiesMenu_.reset();
-    }
+    if (commandMenus_) commandMenus_->removeSupervisor(*menus());
   }
   inLogin_ = true;
 

@@ -11,6 +11,7 @@
 #include "foundation/tstring.h"
 #include "foundation/ttrace.h"
 #include "frame/jobs/cbktask.h"
+#include "frame/menus/tframemenus.h"
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
@@ -121,187 +122,79 @@ VString CTopView::textOfId(std::uint16_t id) const { return VString(resString(id
 
 // ---- menus
 
-VMenuItem* CTopView::addCommand(VPopupMenu& menu, std::uint16_t text, Command command) {
-  VMenuItem* item = menu.add(textOfId(text), VCallback(this, command));
-  boundItems_.push_back({item, command});
-  return item;
+VPopupMenu* CTopView::topicMenu() const { return commandMenus_ ? commandMenus_->menu(TFrameMenu::kTopic) : nullptr; }
+VPopupMenu* CTopView::editMenu() const { return commandMenus_ ? commandMenus_->menu(TFrameMenu::kEdit) : nullptr; }
+VPopupMenu* CTopView::searchMenu() const { return commandMenus_ ? commandMenus_->menu(TFrameMenu::kSearch) : nullptr; }
+VPopupMenu* CTopView::viewMenu() const { return commandMenus_ ? commandMenus_->menu(TFrameMenu::kView) : nullptr; }
+VPopupMenu* CTopView::environmentMenu() const {
+  return commandMenus_ ? commandMenus_->menu(TFrameMenu::kEnvironment) : nullptr;
 }
-
-void CTopView::dropBinding(const VMenuItem* item) {
-  std::erase_if(boundItems_, [item](const BoundItem& bound) { return bound.item == item; });
+VPopupMenu* CTopView::optionsMenu() const { return commandMenus_ ? commandMenus_->menu(TFrameMenu::kOptions) : nullptr; }
+VPopupMenu* CTopView::moderatorMenu() const {
+  return commandMenus_ ? commandMenus_->menu(TFrameMenu::kModerator) : nullptr;
 }
-
-namespace {
-
-struct Entry {
-  std::uint16_t text;  // 0: a separator
-  CTopView::Command command;
-};
-
-void fill(CTopView& frame, VPopupMenu& menu, std::initializer_list<Entry> entries,
-          VMenuItem* (CTopView::*add)(VPopupMenu&, std::uint16_t, CTopView::Command)) {
-  for (const Entry& e : entries) {
-    if (e.text == 0) {
-      menu.addSeparator();
-    } else {
-      (frame.*add)(menu, e.text, e.command);
-    }
-  }
+VPopupMenu* CTopView::helpMenu() const { return commandMenus_ ? commandMenus_->menu(TFrameMenu::kHelp) : nullptr; }
+VPopupMenu* CTopView::supervisorMenu() const {
+  return commandMenus_ ? commandMenus_->menu(TFrameMenu::kSupervisor) : nullptr;
 }
-
-}  // namespace
 
 void CTopViewSub::buildMenus() {
-  auto add = &CTopView::addCommand;
-  topicMenu_ = std::make_unique<VPopupMenu>(textOfId(356));
-  fill(*this, *topicMenu_,
-       {{357, &CTopView::newTopic}, {367, &CTopView::open}, {371, &CTopView::closeTopic},
-        {372, &CTopView::closeAll}, {368, &CTopView::send}, {369, &CTopView::sendClose},
-        {370, &CTopView::save}, {0, nullptr}, {378, &CTopView::updates}, {359, &CTopView::nextUpdate},
-        {360, &CTopView::holdTopic}, {0, nullptr}, {350, &CTopView::members}, {358, &CTopView::info},
-        {0, nullptr}, {373, &CTopView::print}, {374, &CTopView::printSetup}, {0, nullptr},
-        {375, &CTopView::sendMail}, {0, nullptr}, {376, &CTopView::exit}},
-       add);
-  editMenu_ = std::make_unique<VPopupMenu>(textOfId(364));
-  fill(*this, *editMenu_,
-       {{380, &CTopView::cut}, {381, &CTopView::copy}, {382, &CTopView::paste}, {383, &CTopView::pasteSpecial},
-        {0, nullptr}, {384, &CTopView::insertObject}, {387, &CTopView::pasteSpecial}, {0, nullptr},
-        {385, &CTopView::selectAll}},
-       add);
-  searchMenu_ = std::make_unique<VPopupMenu>(textOfId(365));
-  fill(*this, *searchMenu_, {{389, &CTopView::search}}, add);
-  viewMenu_ = std::make_unique<VPopupMenu>(textOfId(362));
-  fill(*this, *viewMenu_,
-       {{398, &CTopView::viewToolbar}, {400, &CTopView::viewStickers}, {474, &CTopView::viewStatusBar},
-        {0, nullptr}, {395, &CTopView::viewAllTopics}, {394, &CTopView::viewJoinedOnly}, {0, nullptr}},
-       add);
-  environmentMenu_ = std::make_unique<VPopupMenu>(textOfId(390));
-  fill(*this, *environmentMenu_,
-       {{391, &CTopView::viewGallery}, {392, &CTopView::viewPanels}, {393, &CTopView::viewTextOnly}}, add);
-  viewMenu_->addSubMenu(environmentMenu_.get());
-  optionsMenu_ = std::make_unique<VPopupMenu>(textOfId(366));
-  fill(*this, *optionsMenu_,
-       {{397, &CTopView::preferences}, {396, &CTopView::userInfo}, {399, &CTopView::toolbar},
-        {377, &CTopView::font}, {0, nullptr}, {414, &CTopView::userList},
-        {514, &CTopView::validateStatusCommand}, {545, &CTopView::postMasterOptions}},
-       add);
-  moderatorMenu_ = std::make_unique<VPopupMenu>(textOfId(354));
-  fill(*this, *moderatorMenu_,
-       {{401, &CTopView::moveTopic}, {402, &CTopView::rename}, {403, &CTopView::deleteTopic},
-        {404, &CTopView::deleteAppends}},
-       add);
-  helpMenu_ = std::make_unique<VPopupMenu>(textOfId(363));
-  fill(*this, *helpMenu_,
-       {{409, &CTopView::help}, {410, &CTopView::helpSearch}, {411, &CTopView::helpOnHelp}, {0, nullptr},
-        {412, &CTopView::about}},
-       add);
-  for (VPopupMenu* menu : {topicMenu_.get(), editMenu_.get(), searchMenu_.get(), viewMenu_.get(),
-                           optionsMenu_.get(), moderatorMenu_.get()}) {
-    menus()->add(menu);
+  commandMenus_ = std::make_unique<TFrameMenus>(*this);
+  commandMenus_->build(*menus(), client()->windowMenu());
+}
+
+void CTopViewSub::buildSupervisorMenu() { commandMenus_->addSupervisor(*menus()); }
+
+void CTopViewSub::bindAccelerators() { commandMenus_->bindAccelerators(); }
+
+TMenuState CTopView::menuState() const {
+  TMenuState s;
+  TTopicWindow* window = activeTopicWindow();
+  if (window) s.window = window->hasConversation() ? TMenuState::Window::kTopic : TMenuState::Window::kRoot;
+  s.inPlace = inPlaceActive_;
+  s.suspended = suspended_;
+  s.shuttingDown = shuttingDown_;
+  s.supervisor = isSupervisor() != 0;
+  s.moderator = window && window->moderates();
+  ConfManager* manager = currentServer_ ? currentServer_->manager() : nullptr;
+  s.mayCreateTopics = s.supervisor || (manager && manager->allowTopicCreation());
+  if (Conference* topic = window ? window->getConference() : nullptr; topic && s.conversation()) {
+    s.joined = (topic->status & kConfJoined) != 0;
+    s.held = s.joined && (topic->status & kConfHeld);
+    s.unread = (topic->status & kConfUnread) != 0;
   }
-  menus()->add(client()->windowMenu());
-  menus()->add(helpMenu_.get());
-}
-
-void CTopViewSub::buildSupervisorMenu() {
-  if (supervisorMenu_) return;
-  supervisorMenu_ = std::make_unique<VPopupMenu>(textOfId(355));
-  utilitiesMenu_ = std::make_unique<VPopupMenu>(textOfId(405));
-  addCommand(*utilitiesMenu_, 406, &CTopView::activityLog);
-  addCommand(*utilitiesMenu_, 407, &CTopView::deleteExpiredAppends);
-  supervisorMenu_->addSubMenu(utilitiesMenu_.get());
-  addCommand(*supervisorMenu_, 408, &CTopView::supervisorOptions);
-  // After Moderator, before Window.
-  menus()->insert(6, supervisorMenu_.get());
-}
-
-void CTopViewSub::bindAccelerators() {
-  VNotifier& notifier = VNotifier::instance();
-  struct Key {
-    int code;
-    Command command;
-  } keys[] = {
-      {K_Ctrl | K_Alt | 'N', &CTopView::showNetworkData},
-      {K_Ctrl | K_Alt | 'O', &CTopView::toggleOleLog},
-      {K_Ctrl | K_Alt | 'P', static_cast<Command>(&CTopViewSub::togglePollCaption)},
-      {K_Ctrl | K_Alt | 'T', &CTopView::traceSettings},
-      {VK_F1, &CTopView::helpContext},
-      {K_Ctrl | 'E', &CTopView::sendClose},
-      {K_Ctrl | 'M', &CTopView::members},
-      {K_Ctrl | 'O', &CTopView::open},
-      {K_Ctrl | 'P', &CTopView::print},
-      {K_Ctrl | 'D', &CTopView::send},
-      {K_Ctrl | 'S', &CTopView::save},
-      {K_Ctrl | 'T', &CTopView::nextUpdate},
-      {K_Ctrl | 'U', &CTopView::updates},
-  };
-  for (const Key& key : keys) notifier.addAccelerator(key.code, VCallback(static_cast<CTopView*>(this), key.command));
-}
-
-// The commands of this build; the others come with their dialogs and
-// windows and are greyed until then.
-bool CTopView::isAvailable(Command command) {
-  static const Command kBuilt[] = {
-      &CTopView::exit,
-      &CTopView::supervisorOptions,
-      &CTopView::validateStatusCommand,
-      &CTopView::traceSettings,
-      &CTopView::toolbar,
-      &CTopView::viewToolbar,
-      &CTopView::viewStickers,
-      &CTopView::viewStatusBar,
-      &CTopView::viewAllTopics,
-      &CTopView::viewJoinedOnly,
-      &CTopView::help,
-      &CTopView::helpSearch,
-      &CTopView::helpOnHelp,
-      &CTopView::helpContext,
-      &CTopView::about,
-      &CTopView::deleteExpiredAppends,
-      &CTopView::showNetworkData,
-      &CTopView::toggleOleLog,
-      static_cast<Command>(&CTopViewSub::togglePollCaption),
-      &CTopView::open,
-      &CTopView::updates,
-      &CTopView::moveTopic,
-      &CTopView::activityLog,
-      &CTopView::print,
-      &CTopView::printSetup,
-      &CTopView::send,
-      &CTopView::save,
-      &CTopView::holdTopic,
-      &CTopView::releaseTopic,
-      &CTopView::search,
-      &CTopView::preferences,
-      &CTopView::font,
-      &CTopView::userInfo,
-      &CTopView::info,
-      &CTopView::userList,
-      &CTopView::members,
-      &CTopView::rename,
-      &CTopView::nextUpdate,
-      &CTopView::newTopic,
-      &CTopView::newAppend,
-      &CTopView::closeTopic,
-      &CTopView::closeAll,
-      &CTopView::sendClose,
-      &CTopView::deleteTopic,
-      &CTopView::deleteAppends,
-      &CTopView::cut,
-      &CTopView::copy,
-      &CTopView::paste,
-      &CTopView::selectAll,
-      &CTopView::pasteSpecial,
-      &CTopView::insertObject,
-      &CTopView::viewGallery,
-      &CTopView::viewPanels,
-      &CTopView::viewTextOnly,
-      &CTopView::sendMail,
-  };
-  for (Command built : kBuilt) {
-    if (built == command) return true;
+  if (neighbours_.items && currentEditor()) {
+    TActiveItems::EditState edit = neighbours_.items->editState(currentEditor());
+    s.richEditor = edit.richEditor;
+    s.editorFocused = edit.focused;
+    s.readOnly = edit.readOnly;
+    s.hasSelection = edit.hasSelection;
+    s.canPaste = edit.canPaste;
   }
-  return false;
+  s.lineEdit = vFocusIsLineEdit(&s.lineEmpty);
+  if (TFrameMail* mail = neighbours_.mail) {
+    s.mail = true;
+    s.mailbox = mail->hasMailbox();
+    s.postMasterOn = mail->isPostMasterOn();
+  }
+  if (const CUserData* record = userRecord_.get()) {
+    s.record = true;
+    s.toolbarShown = record->getToolbarShown();
+    s.stickersShown = record->getStickersShown();
+    s.statusBarShown = record->getStatusBarShown();
+    s.joinedOnly = record->getFrameOption();
+    s.picturesOff = record->getPicturesOff();
+    s.pictureStyle = record->getPictureStyle();
+  }
+  return s;
+}
+
+int CTopView::runCommand(Command command) {
+  if (const TFrameCommand* row = findFrameCommand(command); row && !commandEnabled(*row, menuState())) {
+    beep();
+    return 0;
+  }
+  return (this->*command)();
 }
 
 int CTopView::notBuiltYet() {
@@ -342,130 +235,14 @@ void CTopViewSub::updateCaption() {
   else statusBar_->clearActivity();
 }
 
-void CTopViewSub::menuOpening(VPopupMenu* menu) {
-  updateMenus(menu);
-  greyNotBuilt(menu);
-}
-
-void CTopView::greyNotBuilt(VPopupMenu* menu) {
-  for (int i = 0; menu && i < menu->count(); ++i) {
-    VMenuItem* item = menu->at(i);
-    for (const BoundItem& bound : boundItems_) {
-      if (bound.item == item && !isAvailable(bound.command)) item->enable(false);
-    }
-  }
-}
+void CTopViewSub::menuOpening(VPopupMenu* menu) { updateMenus(menu); }
 
 void CTopViewSub::updateMenus(VPopupMenu* menu) {
-  if (!menu) return;
-  auto itemOf = [&](Command command) -> VMenuItem* {
-    for (const BoundItem& bound : boundItems_) {
-      if (bound.command != command) continue;
-      for (int i = 0; i < menu->count(); ++i) {
-        if (menu->at(i) == bound.item) return bound.item;
-      }
-    }
-    return nullptr;
-  };
-  auto enable = [&](Command command, bool on) {
-    if (VMenuItem* item = itemOf(command)) item->enable(on);
-  };
-  auto check = [&](Command command, bool on) {
-    if (VMenuItem* item = itemOf(command)) item->check(on);
-  };
-  TTopicWindow* window = activeTopicWindow();
-  bool conversation = window && window->hasConversation();
-  Conference* topic = window ? window->getConference() : nullptr;
-  bool supervisor = isSupervisor() != 0;
-  CUserData* record = userRecord_.get();
-
-  if (menu == topicMenu_.get()) {
-    enable(&CTopView::newTopic, mayModerate(&CTopView::newTopic));
-    for (Command always : {&CTopView::open, &CTopView::closeAll, &CTopView::updates, &CTopView::nextUpdate,
-                           &CTopView::printSetup, &CTopView::exit}) {
-      enable(always, true);
-    }
-    enable(&CTopView::closeTopic, conversation);
-    for (Command c : {&CTopView::send, &CTopView::sendClose, &CTopView::save}) enable(c, conversation && !inPlaceActive_);
-    bool joined = conversation && topic && (topic->status & kConfJoined);
-    bool held = joined && (topic->status & kConfHeld);
-    for (BoundItem& bound : boundItems_) {
-      if (bound.command != &CTopView::holdTopic && bound.command != &CTopView::releaseTopic) continue;
-      bound.command = held ? &CTopView::releaseTopic : &CTopView::holdTopic;
-      bound.item->setText(textOfId(held ? 361 : 360));
-      bound.item->bind(VCallback(static_cast<CTopView*>(this), bound.command));
-      // A held topic can always be released, also once its new comments
-      // are gone; only holding needs new comments.
-      bound.item->enable(held || (joined && (topic->status & kConfUnread)));
-    }
-    enable(&CTopView::members, window != nullptr);
-    enable(&CTopView::info, window != nullptr);
-    TActiveItems* items = neighbours_.items;
-    enable(&CTopView::print, items && currentEditor() && items->editState(currentEditor()).richEditor);
-    enable(&CTopView::sendMail, !inPlaceActive_ && neighbours_.mail && neighbours_.mail->hasMailbox());
-  } else if (menu == editMenu_.get()) {
-    // The Object item is made afresh for the editor to fill.
-    if (VMenuItem* old = menu->at(6)) {
-      dropBinding(old);
-      menu->remove(6);
-    }
-    VMenuItem* object = menu->insert(6, textOfId(387), VCallback(static_cast<CTopView*>(this), &CTopView::pasteSpecial));
-    boundItems_.push_back({object, &CTopView::pasteSpecial});
-    for (int i = 0; i < menu->count(); ++i) {
-      if (!menu->at(i)->isSeparator()) menu->at(i)->enable(false);
-    }
-    TActiveItems* items = neighbours_.items;
-    TActiveItems::EditState state;
-    if (items && currentEditor()) state = items->editState(currentEditor());
-    bool lineEmpty = true;
-    if (state.focused && state.richEditor) {
-      enable(&CTopView::selectAll, true);
-      enable(&CTopView::copy, state.hasSelection);
-      if (!state.readOnly) {
-        enable(&CTopView::cut, state.hasSelection);
-        enable(&CTopView::paste, state.canPaste);
-        if (VMenuItem* special = menu->at(3)) special->enable(state.canPaste);
-        enable(&CTopView::insertObject, true);
-      }
-      items->fillObjectMenu(currentEditor(), *menu, 6);
-    } else if (vFocusIsLineEdit(&lineEmpty)) {
-      enable(&CTopView::cut, !lineEmpty);
-      enable(&CTopView::copy, !lineEmpty);
-      enable(&CTopView::paste, true);
-      enable(&CTopView::selectAll, true);
-    }
-  } else if (menu == searchMenu_.get()) {
-    enable(&CTopView::search, !suspended_);
-  } else if (menu == viewMenu_.get()) {
-    check(&CTopView::viewToolbar, record && record->getToolbarShown());
-    check(&CTopView::viewStickers, record && record->getStickersShown());
-    check(&CTopView::viewStatusBar, record && record->getStatusBarShown());
-    check(&CTopView::viewAllTopics, record && !record->getFrameOption());
-    check(&CTopView::viewJoinedOnly, record && record->getFrameOption());
-  } else if (menu == environmentMenu_.get()) {
-    bool textOnly = record && record->getPicturesOff();
-    int kind = record ? record->getPictureStyle() : int{CUserData::kPanels};
-    check(&CTopView::viewTextOnly, textOnly);
-    check(&CTopView::viewGallery, !textOnly && kind == CUserData::kGallery);
-    check(&CTopView::viewPanels, !textOnly && kind == CUserData::kPanels);
-  } else if (menu == optionsMenu_.get()) {
-    enable(&CTopView::postMasterOptions, supervisor || (neighbours_.mail && neighbours_.mail->isPostMasterOn()));
-  } else if (menu == moderatorMenu_.get()) {
-    for (Command c : {&CTopView::moveTopic, &CTopView::rename, &CTopView::deleteTopic, &CTopView::deleteAppends}) {
-      enable(c, mayModerate(c));
-    }
-  } else if (menu == supervisorMenu_.get() || menu == utilitiesMenu_.get()) {
-    // The menu stays once built; a supervisor ID changed since takes it away.
-    for (Command c : {&CTopView::activityLog, &CTopView::deleteExpiredAppends, &CTopView::supervisorOptions}) {
-      enable(c, mayModerate(c));
-    }
-  }
-
-  if (shuttingDown_) {
-    for (int i = 0; i < menu->count(); ++i) {
-      if (!menu->at(i)->isSeparator()) menu->at(i)->enable(false);
-    }
-    enable(&CTopView::exit, true);
+  if (!menu || !commandMenus_) return;
+  TMenuState state = menuState();
+  commandMenus_->update(menu, state);
+  if (menu == editMenu() && state.richEditor && state.editorFocused && !state.shuttingDown) {
+    neighbours_.items->fillObjectMenu(currentEditor(), *menu, commandMenus_->objectPosition());
   }
 }
 
@@ -632,29 +409,14 @@ void CTopViewSub::runScript(const VString& text) {
 
 // ---- the topic windows
 
-// The menus' rules of rights, which the commands also keep when a key or a
-// script reaches them. The Supervisor menu is the supervisor's; New needs
-// the supervisor or a manager that lets users make topics; the Moderator
-// menu needs the active topic's moderator or the supervisor, and on the
-// root topic's window it offers the supervisor's Rename alone.
+// The menus' rules of rights, which the commands also keep when they are
+// called directly.
 bool CTopView::mayModerate(Command command) const {
-  bool supervisor = isSupervisor() != 0;
-  if (command == &CTopView::activityLog || command == &CTopView::deleteExpiredAppends ||
-      command == &CTopView::supervisorOptions) {
-    return supervisor;
-  }
-  if (command == &CTopView::newTopic) {
-    ConfManager* manager = currentServer_ ? currentServer_->manager() : nullptr;
-    return supervisor || (manager && manager->allowTopicCreation());
-  }
-  if (command != &CTopView::moveTopic && command != &CTopView::rename && command != &CTopView::deleteTopic &&
-      command != &CTopView::deleteAppends) {
-    return true;
-  }
-  TTopicWindow* window = activeTopicWindow();
-  if (!window) return false;
-  if (window->hasConversation()) return window->moderates() || supervisor;
-  return supervisor && command == &CTopView::rename;
+  const TFrameCommand* row = findFrameCommand(command);
+  if (!row || !row->enabled) return true;
+  bool right = command == &CTopView::newTopic || row->menu == TFrameMenu::kModerator ||
+               row->menu == TFrameMenu::kSupervisor || row->menu == TFrameMenu::kUtilities;
+  return !right || row->enabled(menuState());
 }
 
 TTopicWindow* CTopView::activeTopicWindow() const {

@@ -57,6 +57,8 @@ class Tree;
 class VOrdCollect;
 class VPopupMenu;
 class VMenuItem;
+class TFrameMenus;
+struct TMenuState;
 
 class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   V_CLASS(CTopView);
@@ -174,16 +176,17 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   bool deleteUser(const TUser& entry);
   int traceSettings();
 
-  // Whether a command is built; the menus grey the others, which refuse.
   using Command = int (CTopView::*)();
-  static bool isAvailable(Command command);
+  // Runs the command as its menu item would: refused with a beep (0) when
+  // its rule greys it now. Menus, keys and scripts reach commands here.
+  int runCommand(Command command);
+  // What the commands' rules look at now.
+  TMenuState menuState() const;
   // Whether the user has the right to run the command by its menu's rule:
   // the Moderator menu's on the active topic window, the Supervisor menu's,
   // New's. The commands keep it however they are reached; a command
   // without such a rule is always allowed.
   bool mayModerate(Command command) const;
-  // Greys the menu's items whose commands are not built.
-  void greyNotBuilt(VPopupMenu* menu);
 
   // --- start-up, login and the end -------------------------------------------
   // Logs a user in: 1 when a user is logged in and the frame works.
@@ -376,15 +379,16 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   TStatusBar* statusBar() const { return statusBar_.get(); }
   TToolbar* toolbarView() const { return toolbar_.get(); }
   TStickersWindow* stickersWindow() const { return stickers_.get(); }
-  VPopupMenu* supervisorMenu() const { return supervisorMenu_.get(); }
-  VPopupMenu* topicMenu() const { return topicMenu_.get(); }
-  VPopupMenu* editMenu() const { return editMenu_.get(); }
-  VPopupMenu* searchMenu() const { return searchMenu_.get(); }
-  VPopupMenu* viewMenu() const { return viewMenu_.get(); }
-  VPopupMenu* environmentMenu() const { return environmentMenu_.get(); }
-  VPopupMenu* optionsMenu() const { return optionsMenu_.get(); }
-  VPopupMenu* moderatorMenu() const { return moderatorMenu_.get(); }
-  VPopupMenu* helpMenu() const { return helpMenu_.get(); }
+  VPopupMenu* supervisorMenu() const;
+  VPopupMenu* topicMenu() const;
+  VPopupMenu* editMenu() const;
+  VPopupMenu* searchMenu() const;
+  VPopupMenu* viewMenu() const;
+  VPopupMenu* environmentMenu() const;
+  VPopupMenu* optionsMenu() const;
+  VPopupMenu* moderatorMenu() const;
+  VPopupMenu* helpMenu() const;
+  TFrameMenus* commandMenus() const { return commandMenus_.get(); }
   VTimer& frameTimer() { return timer_; }
   int pauseCount() const { return pauseCount_; }
   bool isShuttingDown() const { return shuttingDown_; }
@@ -407,14 +411,6 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
 
  protected:
   friend class CTopViewSub;
-  // The menu item of each bound command, so that the state before a menu
-  // opens can grey what is not built.
-  struct BoundItem {
-    VMenuItem* item;
-    Command command;
-  };
-  VMenuItem* addCommand(VPopupMenu& menu, std::uint16_t text, Command command);
-  void dropBinding(const VMenuItem* item);
   // Shows the text as the caption while the frame is busy.
   void showBusyCaption(std::uint16_t text);
   // Removes the jobs' topics, the tree and the user's work (the login).
@@ -446,9 +442,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void openChosen(const std::vector<CHandle>& handles);
 
   Neighbours neighbours_;
-  std::unique_ptr<VPopupMenu> topicMenu_, editMenu_, searchMenu_, viewMenu_, environmentMenu_, optionsMenu_,
-      moderatorMenu_, helpMenu_, supervisorMenu_, utilitiesMenu_;
-  std::vector<BoundItem> boundItems_;
+  std::unique_ptr<TFrameMenus> commandMenus_;
   std::unique_ptr<TStickersWindow> stickers_;
   int pauseCount_ = 0;
   VString topicFilter_;
@@ -504,8 +498,7 @@ class CTopViewSub : public CTopView {
   void buildSupervisorMenu();
   void bindAccelerators();
   void updateCaption() override;
-  // The menu's state by the rules of its items, then greyed where a
-  // command is not built.
+  // The menu's state by the rules of its items.
   void menuOpening(VPopupMenu* menu) override;
   void updateMenus(VPopupMenu* menu);
   void moved() override;

@@ -70,7 +70,7 @@ TBConfFuncs::~TBConfFuncs() = default;
 
 void TBConfFuncs::addCommands() { addTable(commands, static_cast<int>(std::size(commands))); }
 
-int TBConfFuncs::callFrame(CTopView::Command command) { return owner_ ? (owner_->*command)() : 0; }
+int TBConfFuncs::callFrame(CTopView::Command command) { return owner_ ? owner_->runCommand(command) : 0; }
 
 int TBConfFuncs::showTopic(Conference& topic) { return owner_ ? owner_->openTopic(&topic, -1, true) : 0; }
 

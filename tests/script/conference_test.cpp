@@ -3,8 +3,9 @@
 // leaves both result registers empty; OPENTOPIC finds the topic by name
 // and shows it, or reports 2546 and lets the script go on; CHECKMAIL runs
 // the PostMaster once, restarting it; EXIT ends the script once the frame
-// agreed to close; and an ordinary user's script reaches the commands of
-// the supervisor and the moderator only to be refused.
+// agreed to close; an ordinary user's script reaches the commands of the
+// supervisor and the moderator only to be refused; and a script is refused
+// what the menus grey.
 #include <gtest/gtest.h>
 
 #include "foundation/terrormgr.h"
@@ -210,6 +211,30 @@ TEST_F(ConferenceCommands, AnOrdinaryUsersScriptIsRefusedTheSupervisorsCommands)
     EXPECT_EQ(dialogs.supervisorRuns, supervisorRuns) << "no dialog";
     EXPECT_EQ(boxes.beeps.size(), 1u) << "refused";
   }
+}
+
+// A script reaches the frame's commands as their menu items do: Send is
+// greyed while an object is active in place, and so is the script's SEND.
+TEST_F(ConferenceCommands, AScriptIsRefusedWhatTheMenuGreys) {
+  Conference* lunch = nullptr;
+  for (Conference* topic : frame->loadedConfs()) {
+    if (topic->name().str() == "Lunch") lunch = topic;
+  }
+  ASSERT_NE(lunch, nullptr);
+  auto* window = new TopicWindow(*frame, lunch);
+  for (bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "an object in place" : "no object in place");
+    frame->setObjectUIActive(inPlace, false);
+    boxes.beeps.clear();
+    int sends = window->sends;
+    TBConfFuncs commands(&host, frame.get());
+    commands.setText("SEND");
+    EXPECT_EQ(commands.runMain(), 0);
+    EXPECT_EQ(window->sends - sends, inPlace ? 0 : 1);
+    EXPECT_EQ(boxes.beeps.size(), inPlace ? 1u : 0u);
+  }
+  frame->setObjectUIActive(false, false);
+  delete window;
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ class VCallback {
   }
   // A free action, for callers that are not objects of the program.
   explicit VCallback(std::function<void()> action) : call_(std::move(action)) {}
+  // A free action on behalf of the client, which can drop it by its name.
+  VCallback(const void* client, std::function<void()> action) : client_(client), call_(std::move(action)) {}
 
   bool isNull() const { return !call_; }
   const void* client() const { return client_; }

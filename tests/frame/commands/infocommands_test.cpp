@@ -54,8 +54,7 @@ class InfoCommands : public FrameOnDatabase {
 };
 
 TEST_F(InfoCommands, TheActivityLogRunsOnTheHomeManagerWithTheTimerPaused) {
-  EXPECT_TRUE(CTopView::isAvailable(&CTopView::activityLog));
-  EXPECT_EQ(frame->activityLog(), 1);
+  EXPECT_EQ(frame->runCommand(&CTopView::activityLog), 1) << "as the menu runs it";
   EXPECT_EQ(info.logs, 1);
   EXPECT_EQ(info.managers, (std::vector<ConfManager*>{server->manager()}));
   EXPECT_TRUE(info.pausedMeanwhile);

@@ -79,8 +79,7 @@ TEST_F(ListCommands, OpenPassesTheListOptionsAndStoresWhatChanged) {
   record->setListInclude(true);  // every topic
   lists.answerAlphabetical = false;
   lists.answerJoined = true;
-  EXPECT_TRUE(CTopView::isAvailable(&CTopView::open));
-  EXPECT_EQ(frame->open(), 1);
+  EXPECT_EQ(frame->runCommand(&CTopView::open), 1) << "as the menu and Ctrl+O run it";
   EXPECT_TRUE(lists.seen.alphabetical);
   EXPECT_FALSE(lists.seen.joinedOnly);
   EXPECT_EQ(lists.seen.filter, "*") << "the frame's topic filter";

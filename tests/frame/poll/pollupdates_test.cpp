@@ -12,6 +12,8 @@
 #include "foundation/tree.h"
 #include "foundation/tstring.h"
 #include "frame/tstatusbar.h"
+#include "platform/views/kernel/vkeys.h"
+#include "platform/views/kernel/vnotifier.h"
 #include "store/directory/tdirectory.h"
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
@@ -409,8 +411,8 @@ TEST_F(PollTest, ThePollingCaption) {
   window->onUpdate = [&] { during.push_back(frame->title().str()); };
   ASSERT_TRUE(other([](Other& o) { return o.comment("Lunch"); }));
   frame->checkUpdates();
-  EXPECT_TRUE(frame->isAvailable(static_cast<CTopView::Command>(&CTopViewSub::togglePollCaption)));
-  EXPECT_EQ(frame->togglePollCaption(), 1);
+  EXPECT_TRUE(VNotifier::instance().fireAccelerator(K_Ctrl | K_Alt | 'P'));
+  EXPECT_TRUE(frame->pollCaption());
   ASSERT_TRUE(other([](Other& o) { return o.comment("Lunch"); }));
   frame->checkUpdates();
   EXPECT_EQ(during, (std::vector<std::string>{text(322), text(8040)}));
