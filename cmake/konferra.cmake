@@ -1,12 +1,12 @@
 # Helpers shared by every folder's CMakeLists.
 
-# Classes register themselves with the class registry from static
-# initialisers, which the linker would drop from a plain static archive.
-# Every project library is therefore linked whole.
 function(konferra_library name)
   add_library(${name} STATIC ${ARGN})
 endfunction()
 
+# Classes register themselves with the class registry from static
+# initialisers, which the linker would drop from a plain static archive.
+# Every project library is therefore linked whole.
 function(konferra_link target scope)
   foreach(dep IN LISTS ARGN)
     if(TARGET ${dep} AND NOT dep MATCHES "::")

@@ -181,6 +181,7 @@ class TDbCtree : public TDatabase {
   // fault under `action`).
   int positionOf(std::int32_t dataFile, std::int32_t number, std::int32_t length, std::int32_t& position, char* first,
                  const char* action);
+  // Opens the data file itself, then its lock file.
   int openLockFile(TDbCtreeFile& entry);
   void closeLogical(TDbCtreeFile& entry);
   void freeFileNumbers(int count);

@@ -75,6 +75,7 @@ class CUserData : public VObject {
   bool getListType() const { return getOptionFlag(kListHierarchical); }
   void setListInclude(bool all) { setOptionFlag(kListAll, all); }
   bool getListInclude() const { return getOptionFlag(kListAll); }
+  // The frame option is View > Joined Only.
   void setFrameOption(bool joinedOnly) { setOptionFlag(kJoinedOnly, joinedOnly); }
   bool getFrameOption() const { return getOptionFlag(kJoinedOnly); }
   void setPicturesOff(bool off) { setOptionFlag(kPicturesOff, off); }

@@ -1,6 +1,6 @@
 // CUserQuick: the part of a user's record that changes most often: the pen
-// name and, per server, the next change-log record the user has not yet
-// processed.
+// name and, per server, the last change-log record the user's poll
+// applied (the next poll reads from the one after it).
 #pragma once
 
 #include <cstdint>

@@ -143,6 +143,7 @@ class CQuery : public VObject {
   std::unique_ptr<CAppend> lastOne();
   // The topic and comment number at the cursor, without moving it.
   int next(Conference*& topic, std::int32_t& number);
+  // The comment (not the topic) at the position of the result.
   std::unique_ptr<CAppend> topicAt(std::int32_t position) const { return results_.commentAt(position); }
   bool seekTopic(const Conference& topic);
   bool isRun() const { return state_ & 1; }

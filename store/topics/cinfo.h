@@ -26,7 +26,8 @@ class CInfo : public VObject {
   CInfo& operator=(const CInfo&) = delete;
   ~CInfo() override;
 
-  // The anonymous-comment mode, kept in flag bits 2-3.
+  // The anonymous-comment mode, kept in flag bits 2-3 (not the topic's
+  // kind, which is `kind`).
   std::int16_t type() const;
   // Modes other than 0, 2 and 3 store as 1.
   void setType(std::int16_t mode);

@@ -103,7 +103,8 @@ class Conference : public VObject, public TMessageable {
                             ConfProgress progress) = 0;
 
   // --- identity and the frame's values ---------------------------------------------
-  // The topic kind, read from the information record once.
+  // The topic kind (`CInfo::kind`), not a priority: read from the
+  // information record once.
   std::int16_t priority();
   int compareHandles(const Conference& other) const;
   // By order; 1 against something that is no conference.
