@@ -38,7 +38,7 @@ bool hasPosition(const CUserData& record, const VString& server) {
 }  // namespace
 
 int TPoll::poll() {
-  CTopViewSub& f = frame_;
+  CTopView& f = frame_;
   // A poll asked for inside a running one (from its progress box or a state
   // update) would read the same records again and count them twice.
   if (polling_) {
@@ -118,7 +118,7 @@ int TPoll::poll() {
 
 TLogFacts TPoll::factsOf(const ConfLog& record, Server& server, Conference*& loaded,
                          std::unique_ptr<Conference>& fresh) const {
-  const CTopViewSub& f = frame_;
+  const CTopView& f = frame_;
   TLogFacts facts;
   facts.type = record.type;
   if (record.type == kLogGroupChange) {
@@ -157,7 +157,7 @@ void TPoll::dropTopic(Conference*& loaded) {
 }
 
 bool TPoll::addTopic(std::unique_ptr<Conference> fresh, Server& server) {
-  CTopViewSub& f = frame_;
+  CTopView& f = frame_;
   std::unique_ptr<Conference> parent = server.manager()->getParentConf(*fresh);
   Conference* parentLoaded = parent ? static_cast<Conference*>(f.topicTree_->find(parent.get())) : nullptr;
   if (!parentLoaded || f.topicTree_->add(parentLoaded, fresh.get()) != 0) return false;
@@ -178,7 +178,7 @@ bool TPoll::addTopic(std::unique_ptr<Conference> fresh, Server& server) {
 }
 
 int TPoll::apply(const ConfLog& record, Server& server) {
-  CTopViewSub& f = frame_;
+  CTopView& f = frame_;
   Conference* loaded = nullptr;
   std::unique_ptr<Conference> fresh;
   const TLogFacts facts = factsOf(record, server, loaded, fresh);
@@ -244,7 +244,7 @@ int TPoll::apply(const ConfLog& record, Server& server) {
 }
 
 void TPoll::resynchronise(Server& server) {
-  CTopViewSub& f = frame_;
+  CTopView& f = frame_;
   ConfManager* manager = server.manager();
   std::unique_ptr<Conference> root = manager ? manager->getRootConf() : nullptr;
   if (!root || !f.topicTree_) return;

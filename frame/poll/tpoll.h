@@ -10,14 +10,14 @@
 
 #include "frame/poll/tlogplan.h"
 
-class CTopViewSub;
+class CTopView;
 class ConfLog;
 class Conference;
 class Server;
 
 class TPoll {
  public:
-  explicit TPoll(CTopViewSub& frame) : frame_(frame) {}
+  explicit TPoll(CTopView& frame) : frame_(frame) {}
 
   // Polls every server; non-zero when new comments came to a joined
   // topic. A poll asked for while one runs is owed instead.
@@ -39,7 +39,7 @@ class TPoll {
   // keeping what the old topics knew of the user's state.
   void resynchronise(Server& server);
 
-  CTopViewSub& frame_;
+  CTopView& frame_;
   bool polling_ = false;
   bool caption_ = false;
 };

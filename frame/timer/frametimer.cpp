@@ -19,7 +19,7 @@ constexpr int kJobBudget = 2;
 void CTopView::timerTick() {
   if (!shuttingDown_) {
     if (gErrorMgr && gErrorMgr->isShowing()) return;
-    bool idle = isIdle(true) && !timerWork_ && !polling_;
+    bool idle = isIdle(true) && !timerWork_ && !isPolling();
     bool focused = vFocusWindow() != nullptr;
     std::int32_t seconds = userRecord_ ? userRecord_->pollSeconds() : 0;
     TTickWork work = planTick(timerState_, seconds, idle, focused, statusDirty_);

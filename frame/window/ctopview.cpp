@@ -12,6 +12,7 @@
 #include "foundation/ttrace.h"
 #include "frame/jobs/cbktask.h"
 #include "frame/menus/tframemenus.h"
+#include "frame/poll/tpoll.h"
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
@@ -65,6 +66,7 @@ CTopView::~CTopView() = default;
 CTopViewSub::CTopViewSub() { setUp(); }
 
 void CTopViewSub::setUp() {
+  poll_ = std::make_unique<TPoll>(*this);
   inLogin_ = true;
   topicFilter_ = VString("*");
   static const char* const kIcons[4] = {"logo1icon", "logo2icon", "logo3icon", "logo4icon"};

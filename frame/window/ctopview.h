@@ -58,6 +58,7 @@ class VOrdCollect;
 class VPopupMenu;
 class VMenuItem;
 class TFrameMenus;
+class TPoll;
 struct TMenuState;
 
 class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
@@ -335,8 +336,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Set by the mail gateway: whether the PostMaster is on, and its interval.
   void setPostMaster(bool on, int minutes);
   TTimerState& timerState() { return timerState_; }
-  bool isPolling() const { return polling_; }
-  bool pollCaption() const { return pollCaption_; }
+  bool isPolling() const;
+  bool pollCaption() const;
   // --- other programs --------------------------------------------------------
   // The handler of every event of a conversation with another program;
   // non-zero accepts or answers it, 0 refuses.
@@ -411,6 +412,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
 
  protected:
   friend class CTopViewSub;
+  friend class TPoll;
   // Shows the text as the caption while the frame is busy.
   void showBusyCaption(std::uint16_t text);
   // Removes the jobs' topics, the tree and the user's work (the login).
@@ -475,8 +477,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   bool oleLogOn_ = false;
   TTimerState timerState_;
   bool timerWork_ = false;  // a tick's poll, PostMaster run or save runs
-  bool polling_ = false;
-  bool pollCaption_ = false;
+  std::unique_ptr<TPoll> poll_;
   std::unique_ptr<CSearchData> searchData_;
   std::unique_ptr<TSearchWindow> searchWindow_;
   std::unique_ptr<VPrinter> printer_;
@@ -524,11 +525,6 @@ class CTopViewSub : public CTopView {
 
   // The network user name, upper-cased; null when there is none.
   static std::unique_ptr<VString> networkUserName();
-
- private:
-  // Rebuilds the server's part of the user's tree after a structure change,
-  // keeping what the old topics knew of the user's state.
-  void resynchronise(Server& server);
 };
 
 // The main frame, null until the program makes it.
