@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "foundation/database/tdbctree.h"
@@ -216,6 +217,25 @@ TEST_F(RealStore, ARecordWrittenInABatchStaysLockedUntilTheBatchEnds) {
     EXPECT_EQ(other->endUpdate(), 0);
   }
   TDbCtree::setLockWait(nullptr, nullptr);
+}
+
+// A batch that cannot begin (another workstation's batch held the gate for
+// the whole wait) is named in the box and the log by what it could not take.
+TEST_F(RealStore, ABatchThatCannotBeginIsNamedByWhatItCouldNotTake) {
+  auto other = secondStore(dir_);
+  ASSERT_EQ(other->getError(), 0);
+  ASSERT_EQ(other->beginBatch(), 0);
+  boxes_.boxes.clear();
+  EXPECT_EQ(store_->beginBatch(), dbErrEngine + 55);
+  EXPECT_EQ(other->endBatch(true), 0);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text.rfind("File: ENGINE.LOK/-1\nAction: batch/begin.\nError code: 55\n", 0), 0u)
+      << boxes_.boxes[0].text;
+  std::ifstream in(dir_ / "TDBERROR.LOG");
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("File=`ENGINE.LOK`/-1, Action=`batch/begin`, Error=55"), std::string::npos) << log;
+  EXPECT_EQ(store_->beginBatch(), 0) << "free again once the other batch ended";
+  EXPECT_EQ(store_->endBatch(true), 0);
 }
 
 TEST_F(RealStore, AStreamAnotherWorkstationHasOpenCannotBeRemoved) {
