@@ -71,6 +71,7 @@ int TDatabase::close(std::int32_t) { return -1; }
 int TDatabase::deleteFile(std::int32_t) { return -1; }
 bool TDatabase::isFileOpen(std::int32_t) { return false; }
 int TDatabase::beginBatch() { return -1; }
+bool TDatabase::setMissingExpected(bool expected) { return expected; }
 int TDatabase::endBatch(bool) { return -1; }
 void TDatabase::pinFile(std::int32_t, bool) {}
 void TDatabase::logFault(const char*, std::int32_t) {}

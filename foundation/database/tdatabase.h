@@ -166,6 +166,10 @@ class TDatabase : public VObject {
 
   virtual int setVersion(int version) = 0;
   virtual bool setShowErrors(bool show) = 0;
+  // While set, a logical file that is not there is an answer the caller
+  // expects: its open fails with the engine's code but is neither logged
+  // nor shown. A file that is there but cannot be opened still is.
+  virtual bool setMissingExpected(bool expected);
   virtual bool isAvailable() = 0;
 
   // Groups the following operations into one durable commit. Batches nest;

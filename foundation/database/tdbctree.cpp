@@ -205,6 +205,13 @@ int TDbCtree::setVersion(int version) {
 
 bool TDbCtree::setShowErrors(bool show) { return showErrors_ = show; }
 
+bool TDbCtree::setMissingExpected(bool expected) { return missingExpected_ = expected; }
+
+bool TDbCtree::missingAsExpected() const {
+  const IsamReport& report = engine_.report();
+  return missingExpected_ && report.error == kIsamFileOpenFailed && report.sysIo == ENOENT;
+}
+
 bool TDbCtree::usable() {
   if (isUnusable()) {
     setError(dbErrUnusable);
@@ -269,7 +276,7 @@ void TDbCtree::logFault(const char* action, std::int32_t file) {
   appendLog(name, named >= 0 ? named : file, action, -1, 0, std::string());
 }
 
-int TDbCtree::logError(const char* action, std::int32_t file, bool show) {
+int TDbCtree::logError(const char* action, std::int32_t file, bool show, bool logged) {
   const IsamReport& report = engine_.report();
   int n = report.error;
   std::int32_t named = report.file >= 0 ? report.file : file;
@@ -282,6 +289,7 @@ int TDbCtree::logError(const char* action, std::int32_t file, bool show) {
     batchFailed_ = true;
     batchError_ = code;
   }
+  if (!logged) return code;
   std::error_code ignored;
   if (!parameterFile_.isEmpty() && !std::filesystem::exists(parameterFile_.str(), ignored)) setUnusable(true);
   // The engine's own words and the name of a file it could not open go with
@@ -495,7 +503,7 @@ std::int32_t TDbCtree::fileNumber(std::int32_t file) {
   if (!e) return file;
   if (e->isOpenNow()) return e->engineFile;
   std::int32_t number = openLockFile(*e);
-  if (number < 0) reportOpenError(*e);
+  if (number < 0 && !missingAsExpected()) reportOpenError(*e);
   return number;
 }
 
@@ -504,7 +512,7 @@ int TDbCtree::openLockFile(TDbCtreeFile& e) {
   engine_.setError(0);
   std::int32_t number = engine_.openFile(-1, databasePath(e.name.view()), e.mode);
   e.engineFile = number < 0 ? -1 : number;
-  logError("open", number, false);
+  logError("open", number, false, !missingAsExpected());
   if (number < 0 || e.lockFileNumber < 0) return number;
   std::string name = databasePath(wsprintf(64, "C%ld.LOK", static_cast<long>(e.lockFileNumber)));
   // The engine takes write locks in it, so it is opened for writing too.

@@ -117,6 +117,7 @@ class TDbCtree : public TDatabase {
 
   int setVersion(int version) override;
   bool setShowErrors(bool show) override;
+  bool setMissingExpected(bool expected) override;
   bool isAvailable() override;
   int beginBatch() override;
   int endBatch(bool commit) override;
@@ -146,7 +147,11 @@ class TDbCtree : public TDatabase {
   int openFailed(const char* action);
   // The one routine that turns the engine's last report into the store's
   // code, logs it and shows it.
-  int logError(const char* action, std::int32_t file, bool show = true);
+  // `logged` clear: the code and a batch's failure only, no log line or box.
+  int logError(const char* action, std::int32_t file, bool show = true, bool logged = true);
+  // Whether the engine's last failure is a file that is not there while
+  // such a file is expected.
+  bool missingAsExpected() const;
   // An error box through the error manager (7501 shows the text alone);
   // inside a batch it waits until the batch ends.
   void showBox(const std::string& text, int code = 7501);
@@ -193,6 +198,7 @@ class TDbCtree : public TDatabase {
   IsamEngine& engine_;
   VPathString parameterFile_;
   bool showErrors_ = true;
+  bool missingExpected_ = false;
   int lockLevel_ = 0;
   std::vector<std::unique_ptr<TDbCtreeFile>> files_;
   IsamEngine::Instance instance_ = 0;

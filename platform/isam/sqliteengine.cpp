@@ -1035,7 +1035,13 @@ int SqliteEngine::beginBatch() {
   }
   if (in.markerPath.empty()) return in.fail(kIsamBadBatch, -1, 0, "no database is open");
   if (in.directoryGone()) return in.fail(kIsamReadFailed, -1, ENOENT, "the database directory is gone");
-  if (int rc = in.ensureEngineLock()) return rc;
+  // A batch that cannot begin is reported by what it could not take: the
+  // gate in the engine's lock file, or the file it commits in.
+  auto refused = [&](int error, const std::string& file) {
+    in.report.name = fileNameOf(file);
+    return error;
+  };
+  if (int rc = in.ensureEngineLock()) return refused(rc, kEngineLockName);
   // Batches of all workstations pass one gate, and only then take their
   // files' write locks: no two batches can wait for each other. Those
   // waiting at the gate pass before a batch that did not wait, in short
@@ -1054,13 +1060,13 @@ int SqliteEngine::beginBatch() {
     if (rc == 0) break;
     if (rc != EAGAIN) {
       stopWaiting();
-      return in.fail(kIsamLocksUnsupported, -1, rc, "batch gate");
+      return refused(in.fail(kIsamLocksUnsupported, -1, rc, "batch gate"), kEngineLockName);
     }
     // Only who found the gate taken joins the waiters.
     if (!yields && !b.gateWait) b.gateWait = in.engineLock->lock(waitAt, false) == 0;
     if (std::chrono::steady_clock::now() > until) {
       stopWaiting();
-      return in.fail(kIsamBusy, -1, 0, "another batch held the gate");
+      return refused(in.fail(kIsamBusy, -1, 0, "another batch held the gate"), kEngineLockName);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(tries < 40 ? 250 : 100));
   }
@@ -1070,7 +1076,7 @@ int SqliteEngine::beginBatch() {
     if (int error = in.openRecords()) {
       in.engineLock->unlock(isamlock::kGate);
       b.gate = false;
-      return error;
+      return refused(error, in.records);
     }
     b.db = in.recordsDb;
     b.sharedDb = true;
@@ -1083,7 +1089,7 @@ int SqliteEngine::beginBatch() {
       b.db = nullptr;
       in.engineLock->unlock(isamlock::kGate);
       b.gate = false;
-      return error;
+      return refused(error, in.markerPath);
     }
   }
   // Make room for the files this batch will attach.

@@ -4,7 +4,10 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <iterator>
+#include <map>
+#include <mutex>
 
 #include "platform/views/core/vbyteorder.h"
 
@@ -30,7 +33,7 @@ SqlUse& SqlUse::bind(int index, std::int64_t value) {
   return *this;
 }
 
-int SqlUse::step() { return sqlite3_step(stmt_); }
+int SqlUse::step() { return sqlitefile::step(stmt_); }
 
 std::int64_t SqlUse::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
@@ -116,7 +119,70 @@ std::string keyColumn(int key) {
   return column;
 }
 
+// Files found malformed after a rollback from a journal left behind, with
+// SQLite's verdict: they stay so for this process, and are never read.
+std::mutex gDamagedMutex;
+std::map<std::string, std::string> gDamaged;
+std::atomic<bool> gAnyDamaged{false};
+
+// Checks whole each of the connection's files that SQLite may have rolled
+// back from a journal left behind, before anything read from it is used.
+void checkLeftBehind(sqlite3* db) {
+  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
+    const char* file = sqlite3_db_filename(db, schema);
+    if (!file || !*file || !sqlitevfs::takeLeftBehind(file)) continue;
+    sqlite3_stmt* check = nullptr;
+    int rc = sqlite3_prepare_v2(db, expand(isamsql::kIntegrity, schema, nullptr).c_str(), -1, &check, nullptr);
+    std::string verdict;
+    if (rc == SQLITE_OK) rc = sqlite3_step(check);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(check, 0);
+      verdict = text ? reinterpret_cast<const char*>(text) : "";
+    } else {
+      verdict = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(check);
+    if (rc == SQLITE_ROW && verdict == "ok") continue;
+    int kind = rc & 0xFF;
+    if (rc != SQLITE_ROW && kind != SQLITE_CORRUPT && kind != SQLITE_NOTADB) {
+      // Not checked (busy, or an I/O failure): checked at a later use.
+      sqlitevfs::noteLeftBehind(file);
+      continue;
+    }
+    std::lock_guard<std::mutex> hold(gDamagedMutex);
+    gDamaged.emplace(file, verdict);
+    gAnyDamaged.store(true, std::memory_order_release);
+  }
+}
+
 }  // namespace
+
+bool damagedFile(sqlite3* db, std::string& file, std::string& verdict) {
+  if (!db) return false;
+  if (sqlitevfs::anyLeftBehind()) checkLeftBehind(db);
+  if (!gAnyDamaged.load(std::memory_order_acquire)) return false;
+  std::lock_guard<std::mutex> hold(gDamagedMutex);
+  for (int i = 0; const char* schema = sqlite3_db_name(db, i); ++i) {
+    const char* name = sqlite3_db_filename(db, schema);
+    auto it = name && *name ? gDamaged.find(name) : gDamaged.end();
+    if (it == gDamaged.end()) continue;
+    file = it->first;
+    verdict = it->second;
+    return true;
+  }
+  return false;
+}
+
+int step(sqlite3_stmt* stmt) {
+  int rc = sqlite3_step(stmt);
+  return settled(sqlite3_db_handle(stmt), rc);
+}
+
+int settled(sqlite3* db, int rc) {
+  if (!sqlitevfs::anyLeftBehind() && !gAnyDamaged.load(std::memory_order_acquire)) return rc;
+  std::string file, verdict;
+  return damagedFile(db, file, verdict) ? SQLITE_CORRUPT : rc;
+}
 
 std::string columnsOf(const IsamFileLayout& layout) {
   std::string out;
@@ -148,7 +214,7 @@ std::string expand(std::string_view sql, std::string_view schema, const IsamFile
 }
 
 int exec(sqlite3* db, const std::string& sql) {
-  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  return settled(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
 }
 
 int open(const std::string& path, sqlite3*& db) {
@@ -187,7 +253,8 @@ int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed, std::
       sqlite3_bind_text(put, 1, name, -1, SQLITE_STATIC);
       if (std::string_view(name) == "serial") sqlite3_bind_int64(put, 2, 0);
       else sqlite3_bind_text(put, 2, value.c_str(), -1, SQLITE_TRANSIENT);
-      rc = sqlite3_step(put) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+      rc = step(put);
+      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
       sqlite3_reset(put);
     }
     sqlite3_finalize(put);
@@ -203,9 +270,9 @@ int hasTables(sqlite3* db, std::string_view prefix, bool& has) {
   int rc = sqlite3_prepare_v2(db, expand(isamsql::kHasMeta, "main", nullptr, 0, "rec", prefix).c_str(), -1, &query,
                               nullptr);
   if (rc == SQLITE_OK) {
-    rc = sqlite3_step(query);
+    rc = step(query);
     has = rc == SQLITE_ROW && sqlite3_column_int(query, 0) > 0;
-    rc = rc == SQLITE_ROW ? SQLITE_OK : sqlite3_extended_errcode(db);
+    rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
   }
   sqlite3_finalize(query);
   return rc;
@@ -267,7 +334,7 @@ int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout, s
                               nullptr);
   if (rc != SQLITE_OK) return rc;
   sqlite3_bind_text(get, 1, "layout", -1, SQLITE_STATIC);
-  rc = sqlite3_step(get);
+  rc = step(get);
   if (rc == SQLITE_ROW) {
     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(get, 0));
     rc = text && IsamFileLayout::parse(text, layout) ? SQLITE_OK : SQLITE_CORRUPT;
@@ -289,10 +356,10 @@ int rekey(sqlite3* db, const IsamFileLayout& layout, std::string_view prefix) {
     rc = sqlite3_prepare_v2(db, expand(isamsql::kInsert, "main", &layout, 0, "rec_new", prefix).c_str(),
                             -1, &insert, nullptr);
   while (rc == SQLITE_OK) {
-    int step = sqlite3_step(all);
-    if (step == SQLITE_DONE) break;
-    if (step != SQLITE_ROW) {
-      rc = step;
+    int stepped = step(all);
+    if (stepped == SQLITE_DONE) break;
+    if (stepped != SQLITE_ROW) {
+      rc = stepped;
       break;
     }
     SqlUse row(insert);
@@ -303,8 +370,8 @@ int rekey(sqlite3* db, const IsamFileLayout& layout, std::string_view prefix) {
     for (const auto& k : layout.keys) keys.push_back(k.of(body));
     row.bind(1, std::int64_t{sqlite3_column_int64(all, 0)}).bind(2, body);
     for (std::size_t i = 0; i < keys.size(); ++i) row.bind(int(i) + 3, keys[i]);
-    step = row.step();
-    if (step != SQLITE_DONE) rc = sqlite3_extended_errcode(db);
+    stepped = row.step();
+    if (stepped != SQLITE_DONE) rc = stepped;
   }
   sqlite3_finalize(all);
   sqlite3_finalize(insert);
@@ -323,7 +390,8 @@ int rekey(sqlite3* db, const IsamFileLayout& layout, std::string_view prefix) {
       std::string text = layout.text();
       sqlite3_bind_text(put, 1, "layout", -1, SQLITE_STATIC);
       sqlite3_bind_text(put, 2, text.c_str(), -1, SQLITE_TRANSIENT);
-      rc = sqlite3_step(put) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db);
+      rc = step(put);
+      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
     sqlite3_finalize(put);
   }

@@ -77,6 +77,14 @@ inline constexpr int kBusyMilliseconds = 10000;
 std::string expand(std::string_view sql, std::string_view schema, const IsamFileLayout* layout,
                    int key = 0, std::string_view table = "rec", std::string_view prefix = {});
 int exec(sqlite3* db, const std::string& sql);
+// Steps a statement. A file of the connection that SQLite rolled back from
+// a journal left behind is checked whole first; one found malformed makes
+// this and every later step on it SQLITE_CORRUPT, whatever was read.
+int step(sqlite3_stmt* stmt);
+// The result `rc` of a call on `db`, or SQLITE_CORRUPT as for a step.
+int settled(sqlite3* db, int rc);
+// The connection's file found malformed so, with SQLite's verdict.
+bool damagedFile(sqlite3* db, std::string& file, std::string& verdict);
 // Opens an existing file (no creation); the result code, the connection in `db`.
 int open(const std::string& path, sqlite3*& db);
 // Makes the tables of an empty file (or of one file in the records file,

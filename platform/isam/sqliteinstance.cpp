@@ -117,7 +117,18 @@ int SqliteEngine::Inst::fail(int error, int file, int sysIo, std::string detail)
   return error;
 }
 
+int SqliteEngine::Inst::failDamaged(sqlite3* db, int file) {
+  std::string damaged, verdict;
+  if (!sqlitefile::damagedFile(db, damaged, verdict)) return 0;
+  fail(kIsamFileOpenFailed, file, 0, damaged + ": damaged, not rolled back whole from its journal (" + verdict + ")");
+  std::size_t slash = damaged.rfind('/');
+  report.name = slash == std::string::npos ? damaged : damaged.substr(slash + 1);
+  return kIsamFileOpenFailed;
+}
+
 int SqliteEngine::Inst::sqlFail(sqlite3* db, int rc, int file) {
+  if ((rc & 0xFF) == SQLITE_CORRUPT)
+    if (int error = failDamaged(db, file)) return error;
   int error;
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
@@ -170,9 +181,11 @@ int SqliteEngine::Inst::openRecords(int file) {
   if (recordsDb) return 0;
   int rc = sqlitefile::open(records, recordsDb);
   if (rc != SQLITE_OK) {
-    int error = fail((rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : kIsamFileOpenFailed, file,
-                     recordsDb ? sqlite3_system_errno(recordsDb) : 0,
-                     records + ": " + (recordsDb ? sqlite3_errmsg(recordsDb) : sqlite3_errstr(rc)));
+    int error = (rc & 0xFF) == SQLITE_CORRUPT ? failDamaged(recordsDb, file) : 0;
+    if (!error)
+      error = fail((rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : kIsamFileOpenFailed, file,
+                   recordsDb ? sqlite3_system_errno(recordsDb) : 0,
+                   records + ": " + (recordsDb ? sqlite3_errmsg(recordsDb) : sqlite3_errstr(rc)));
     closeRecords();
     return error;
   }
@@ -341,7 +354,8 @@ void SqliteEngine::Inst::place(DataFile* f, int number) {
 int SqliteEngine::Inst::openData(const std::string& path, const std::string& name, int number, bool exclusive,
              bool listed, const IsamFileLayout* expected) {
   int rc = openNamed(path, name, number, exclusive, listed, expected);
-  if (rc) report.name = name;
+  // A damaged records file is named itself, not the data file in it.
+  if (rc && report.name.empty()) report.name = name;
   return rc;
 }
 std::unique_ptr<SqliteEngine::DataFile> SqliteEngine::Inst::unpark(const std::string& path, std::uint64_t device,
@@ -401,6 +415,8 @@ int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& na
     if (sqlitefile::hasTables(f->db, f->prefix, has) == SQLITE_OK && !has)
       return fail(directoryGone() ? kIsamReadFailed : kIsamFileOpenFailed, number, ENOENT, path);
   }
+  if ((rc & 0xFF) == SQLITE_CORRUPT)
+    if (int error = failDamaged(f->db, number)) return error;
   if (rc != SQLITE_OK)
     return fail((rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : kIsamFileOpenFailed, number,
                 f->db ? sqlite3_system_errno(f->db) : 0,
@@ -565,6 +581,11 @@ SqlStatements* SqliteEngine::Inst::beginWrite(DataFile& f) {
   int rc = begin.step();
   if (rc != SQLITE_DONE) {
     sqlFail(s->db(), rc, f.number);
+    // A file found damaged as the transaction began is not written either.
+    if (!sqlite3_get_autocommit(s->db())) {
+      SqlUse rollback(s->get(SqlStatements::kRollback));
+      rollback.step();
+    }
     return nullptr;
   }
   return s;

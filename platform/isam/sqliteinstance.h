@@ -262,6 +262,9 @@ struct SqliteEngine::Inst {
   int fail(int error, int file, int sysIo = 0, std::string detail = {});
   // The one place SQLite's failures become engine error numbers.
   int sqlFail(sqlite3* db, int rc, int file);
+  // 12 for a file of the connection found damaged after a rollback from a
+  // journal left behind, the report naming that file; else 0.
+  int failDamaged(sqlite3* db, int file);
   void clear();
   bool directoryGone() const;
   // A name of the database as a path in its directory.

@@ -1,5 +1,10 @@
 // The engine's SQLite file layer over the system's own.
 //
+// SQLite rolls a file back from a journal left behind by a dead writer at
+// the file's next use, and trusts what it can read of the journal: one cut
+// short or changed since leaves the file rolled back in part. This layer
+// notes such files, so that the engine checks them whole before use.
+//
 // The system layer syncs a journal's directory at the journal's first sync
 // whenever it made the file, so that the file's name is durable before any
 // page of the database is overwritten. This layer makes journals itself
@@ -13,9 +18,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -39,6 +46,14 @@ std::uint64_t gTick = 0;
 // Per directory, the tick at which its latest finished sync began.
 std::map<std::string, std::uint64_t> gSynced;
 std::uint64_t gDirectorySyncs = 0;
+std::set<std::string> gLeftBehind;
+std::atomic<bool> gAnyLeftBehind{false};
+
+void noteLeft(std::string file) {
+  std::lock_guard<std::mutex> hold(gMutex);
+  gLeftBehind.insert(std::move(file));
+  gAnyLeftBehind.store(true, std::memory_order_release);
+}
 
 std::string directoryOf(std::string_view path) {
   std::size_t slash = path.rfind('/');
@@ -124,6 +139,14 @@ int vOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, in
   bool journalMade = name && (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL)) &&
                      (flags & SQLITE_OPEN_CREATE) && (flags & SQLITE_OPEN_READWRITE) &&
                      !(flags & SQLITE_OPEN_DELETEONCLOSE);
+  // A journal opened without being made is one found left behind: SQLite
+  // opens it so only to see whether it is hot and to roll its file back.
+  constexpr std::string_view kJournalEnd = "-journal";
+  if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && !(flags & SQLITE_OPEN_CREATE)) {
+    std::string_view journalName(name);
+    if (journalName.size() > kJournalEnd.size() && journalName.ends_with(kJournalEnd))
+      noteLeft(std::string(journalName.substr(0, journalName.size() - kJournalEnd.size())));
+  }
   sqlite3_vfs* layer = below();
   if (!journalMade) return layer->xOpen(layer, name, file, flags, outFlags);
   std::uint64_t madeAt = nextTick();
@@ -209,5 +232,16 @@ std::uint64_t directorySyncs() {
   std::lock_guard<std::mutex> hold(gMutex);
   return gDirectorySyncs;
 }
+
+bool anyLeftBehind() { return gAnyLeftBehind.load(std::memory_order_acquire); }
+
+bool takeLeftBehind(const std::string& file) {
+  std::lock_guard<std::mutex> hold(gMutex);
+  bool noted = gLeftBehind.erase(file) > 0;
+  gAnyLeftBehind.store(!gLeftBehind.empty(), std::memory_order_release);
+  return noted;
+}
+
+void noteLeftBehind(const std::string& file) { noteLeft(file); }
 
 }  // namespace sqlitevfs

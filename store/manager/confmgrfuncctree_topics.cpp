@@ -72,9 +72,12 @@ void ConfMgrFuncCtree::finishPending() {
     const THandle& own = server()->handle();
     CHandle handle(pending.value, own.first, own.second, own.third);
     std::unique_ptr<Conference> topic = newConfObject(&handle, VString());
-    // What the dead workstation never made is missing: no box for that.
+    // What the dead workstation never made is missing: no box and no log
+    // line for that, while a file that is there but damaged is logged.
     db->setShowErrors(false);
+    db->setMissingExpected(true);
     int swept = removeConfUserRecs(*topic);
+    db->setMissingExpected(false);
     db->setShowErrors(true);
     removed = swept == 0 || swept == dbErrNotFound;
   }

@@ -3,8 +3,10 @@
 // files, and the byte streams with their block arithmetic and range locks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "foundation/database/tdbctree.h"
@@ -14,6 +16,7 @@
 #include "foundation/tinteger.h"
 #include "platform/isam/ctifiledef.h"
 #include "platform/isam/sqliteengine.h"
+#include "platform/views/core/vbyteorder.h"
 #include "platform/win/winmsgbox.h"
 #include "tests/platform/isam/storedfiles.h"
 #include "tests/support/tempdir.h"
@@ -218,6 +221,25 @@ TEST_F(RealStore, ARecordWrittenInABatchStaysLockedUntilTheBatchEnds) {
   TDbCtree::setLockWait(nullptr, nullptr);
 }
 
+// A batch that cannot begin (another workstation's batch held the gate for
+// the whole wait) is named in the box and the log by what it could not take.
+TEST_F(RealStore, ABatchThatCannotBeginIsNamedByWhatItCouldNotTake) {
+  auto other = secondStore(dir_);
+  ASSERT_EQ(other->getError(), 0);
+  ASSERT_EQ(other->beginBatch(), 0);
+  boxes_.boxes.clear();
+  EXPECT_EQ(store_->beginBatch(), dbErrEngine + 55);
+  EXPECT_EQ(other->endBatch(true), 0);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text.rfind("File: ENGINE.LOK/-1\nAction: batch/begin.\nError code: 55\n", 0), 0u)
+      << boxes_.boxes[0].text;
+  std::ifstream in(dir_ / "TDBERROR.LOG");
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("File=`ENGINE.LOK`/-1, Action=`batch/begin`, Error=55"), std::string::npos) << log;
+  EXPECT_EQ(store_->beginBatch(), 0) << "free again once the other batch ended";
+  EXPECT_EQ(store_->endBatch(true), 0);
+}
+
 TEST_F(RealStore, AStreamAnotherWorkstationHasOpenCannotBeRemoved) {
   std::unique_ptr<TDBStream> stream = store_->createStream();
   ASSERT_NE(stream, nullptr);
@@ -391,6 +413,41 @@ TEST_F(RealStore, AFixedFileThatIsThereButDamagedIsNamedInTheBoxAndTheLog) {
   }
 }
 
+
+// A start after a writer died in its commit, one byte of its journal
+// changed since: the page number of the first page it holds, which its
+// checksum does not cover, so the rollback writes that page over another.
+// The records file so rolled back is reported by its name in the box and
+// the log, and the store does not open.
+TEST_F(RealStore, ARecordsFileRolledBackWrongFromItsJournalIsNamedAtTheStart) {
+  DatabaseDir crashed{"tdbstore-crashed"};
+  storedfiles::copyMidCommit(dir_.path(), crashed.path());
+  std::filesystem::path journal = crashed / "RECORDS.DB-journal";
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  {
+    std::fstream file(journal, std::ios::in | std::ios::out | std::ios::binary);
+    std::string header(28, '\0');
+    ASSERT_TRUE(file.read(header.data(), 28));
+    // The header's sector size (at 20) is where the first page's number is.
+    std::uint32_t sector = static_cast<std::uint32_t>(vBigEndianAt(header.data() + 20));
+    char number[4] = {};
+    file.seekg(sector);
+    ASSERT_TRUE(file.read(number, 4));
+    ASSERT_EQ(number[0] | number[1] | number[2], 0) << "a page among the file's first";
+    file.seekp(sector + 3);
+    file.put(number[3] == 2 ? 3 : 2);
+  }
+  boxes_.boxes.clear();
+  TDbCtree started(VString(crashed.config()), &owner_);
+  EXPECT_EQ(started.getError(), dbErrEngine + 12);
+  EXPECT_TRUE(started.isUnusable());
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text.rfind("File: RECORDS.DB/1\nAction: init/open.\nError code: 12\n", 0), 0u)
+      << boxes_.boxes[0].text;
+  std::string log = fileText(crashed / "TDBERROR.LOG");
+  EXPECT_NE(log.find("File=`RECORDS.DB`/1, Action=`init/open`, Error=12"), std::string::npos) << log;
+  EXPECT_NE(log.find("damaged"), std::string::npos) << log;
+}
 }  // namespace
 
 namespace {

@@ -4,8 +4,10 @@
 // fixed-record appends stay unique and complete under concurrent writers,
 // and writers killed at random moments (also in
 // the middle of batches over several files) leave every file intact, every
-// record whole or absent and every batch whole or absent, and the commit
-// files of killed batches go once nothing needs them.
+// record whole or absent and every batch whole or absent, the commit
+// files of killed batches go once nothing needs them, and a file rolled back
+// from a killed writer's journal damaged since is reported, never read in
+// part.
 #include "platform/isam/sqliteengine.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/isam/ctifiledef.h"
 #include "tests/platform/isam/isamtestdir.h"
@@ -328,11 +332,12 @@ TEST_P(SqliteEngineProcesses, WritersKilledAtRandomLeaveWholeRecordsAndBatches) 
   EXPECT_GT(big, 0);
 }
 
-// Ends this process at a chosen step of SQLite's commit over several files:
-// right after it made the super-journal, or as it deletes it to commit.
+// Ends this process at a chosen step of SQLite's commit: over several files,
+// right after it made the super-journal, or as it deletes it to commit; over
+// one file, as it deletes the file's journal to commit.
 namespace killing {
 
-enum class Step { kNone, kSuperJournalMade, kCommitting };
+enum class Step { kNone, kSuperJournalMade, kCommitting, kJournalDone };
 Step step = Step::kNone;
 sqlite3_vfs real;
 sqlite3_vfs shim;
@@ -345,6 +350,8 @@ int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
 
 int remove(sqlite3_vfs*, const char* name, int syncDir) {
   if (step == Step::kCommitting && std::strstr(name, "-mj")) kill(getpid(), SIGKILL);
+  // Every page of the file is written and synced, and the journal is still hot.
+  if (step == Step::kJournalDone && std::strstr(name, "-journal")) kill(getpid(), SIGKILL);
   return real.xDelete(&real, name, syncDir);
 }
 
@@ -429,6 +436,111 @@ TEST_P(SqliteEngineProcesses, ABatchKilledInItsCommitLeavesNoSuperJournalOnceNot
     alone.closeSession();
     ASSERT_EQ(engine.openDatabase(db.config()), 0);
   }
+}
+
+// A topic record whose own bytes say how long it is: its number and 'S',
+// the length of the rest and the rest all one letter.
+std::string sizedTopic(std::uint32_t n, std::uint32_t length, char fill) {
+  return vBigEndian(n) + "S" + vBigEndian(length) + std::string(length, fill);
+}
+
+std::vector<std::filesystem::path> journals(const IsamTestDir& db) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(db.path())) {
+    std::string name = entry.path().filename().string();
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, "-journal") == 0) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// A writer killed in its commit leaves its journal hot, and the journal lost
+// some bytes since (cut short, or a byte changed): rolled back from it, the
+// file may be malformed. Whoever reads it first (a workstation that starts
+// now, or one that was running all along) then says the file is damaged,
+// naming it, or reads every record whole; never records read short.
+TEST_P(SqliteEngineProcesses, ADamagedHotJournalIsReportedNeverReadInPart) {
+  engine.closeSession();
+  constexpr int kSeeds = 48;
+  constexpr std::uint32_t kTopicsMade = 40;
+  int reported = 0, whole = 0;
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    const bool running = seed % 2 == 0;
+    SCOPED_TRACE("seed " + std::to_string(seed) + (running ? ", read by a running workstation" : ", read at a start"));
+    std::mt19937 random(static_cast<std::uint32_t>(seed));
+    IsamTestDir dir;
+    {
+      SqliteEngine maker;
+      maker.selectInstance(maker.newInstance());
+      maker.setFilesApart(apart());
+      ASSERT_EQ(maker.createDatabase(dir.config()), 0);
+      ASSERT_EQ(maker.openDatabase(dir.config()), 0);
+      for (std::uint32_t n = 1; n <= kTopicsMade; ++n)
+        ASSERT_EQ(maker.addVRecord(kTopics, sizedTopic(n, 20 + n * 150, 'a')), 0);
+    }
+    SqliteEngine reader;
+    reader.selectInstance(reader.newInstance());
+    std::array<char, 16> head{};
+    if (running) {
+      ASSERT_EQ(reader.openDatabase(dir.config()), 0);
+      ASSERT_EQ(reader.firstRecord(kTopicKey, head), 0);
+    }
+    Child writer([&](int) {
+      killing::at(killing::Step::kJournalDone);
+      Workstation w(dir);
+      if (w.opened || w.engine.beginBatch()) return 1;
+      for (std::uint32_t n = 1; n <= kTopicsMade; ++n) {
+        std::string key = vBigEndian(n) + "S";
+        if (w.engine.getRecord(kTopicKey, key, w.buffer)) return 2;
+        int rc = n % 5 == 0 ? w.engine.deleteRecord(kTopics)
+                            : w.engine.reWriteVRecord(kTopics, sizedTopic(n, 7000 - n * 120, 'b'));
+        if (rc) return 3;
+      }
+      for (std::uint32_t n = kTopicsMade + 1; n <= kTopicsMade + 10; ++n)
+        if (w.engine.addVRecord(kTopics, sizedTopic(n, 3000, 'c'))) return 4;
+      w.engine.commitBatch();
+      return 5;
+    });
+    ASSERT_EQ(writer.wait(), -SIGKILL);
+    std::vector<std::filesystem::path> hot = journals(dir);
+    ASSERT_EQ(hot.size(), 1u) << "the kill left the journal";
+    std::uintmax_t size = std::filesystem::file_size(hot[0]);
+    ASSERT_GT(size, 4096u);
+    auto at = static_cast<std::uintmax_t>(random() % size);
+    if (random() % 2) {
+      std::filesystem::resize_file(hot[0], at);
+    } else {
+      std::fstream file(hot[0], std::ios::in | std::ios::out | std::ios::binary);
+      file.seekg(static_cast<std::streamoff>(at));
+      char byte = 0;
+      file.get(byte);
+      file.seekp(static_cast<std::streamoff>(at));
+      file.put(static_cast<char>(byte ^ (1 + random() % 255)));
+    }
+    std::string damaged = hot[0].filename().string();
+    damaged.resize(damaged.size() - 8);
+
+    int rc = running ? reader.firstRecord(kTopicKey, head) : reader.openDatabase(dir.config());
+    if (rc == 0 && !running) rc = reader.firstRecord(kTopicKey, head);
+    if (rc != 0) {
+      EXPECT_EQ(rc, kIsamFileOpenFailed);
+      EXPECT_EQ(reader.report().name, damaged) << reader.report().detail;
+      EXPECT_NE(reader.report().detail.find(damaged), std::string::npos) << reader.report().detail;
+      ++reported;
+      continue;
+    }
+    for (; rc == 0; rc = reader.nextRecord(kTopicKey, head)) {
+      std::string r(static_cast<std::size_t>(std::max(reader.varLength(kTopics), 0)), '\0');
+      ASSERT_EQ(reader.reReadVRecord(kTopics, r, static_cast<std::int32_t>(r.size())), 0);
+      ASSERT_GE(r.size(), 9u);
+      std::size_t length = vBigEndianAt(r.data() + 5);
+      EXPECT_EQ(r.size(), 9 + length) << "topic " << vBigEndianAt(r.data()) << " reads short";
+    }
+    EXPECT_EQ(rc, kIsamNotFound) << reader.report().detail;
+    EXPECT_EQ(reader.checkIntegrity(kTopics), 0) << reader.report().detail;
+    ++whole;
+  }
+  EXPECT_GT(reported, 0) << "no seed damaged the file";
+  EXPECT_GT(whole, 0) << "no seed left the file whole";
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredForms, SqliteEngineProcesses, ::testing::Values(false, true),

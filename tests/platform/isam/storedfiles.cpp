@@ -52,4 +52,25 @@ void damage(const std::filesystem::path& dir, const std::string& name) {
   onRecords(dir, "UPDATE " + quoted(name, "meta") + " SET value = 'spoilt' WHERE name = 'layout'", name);
 }
 
+void copyMidCommit(const std::filesystem::path& dir, const std::filesystem::path& into) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((dir / kRecords).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    // Rows of a table of their own, then a transaction that rewrites most
+    // of them: a page cache this small writes pages over the old ones
+    // long before the commit.
+    sqlite3_exec(db,
+                 "CREATE TABLE spill(x);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)"
+                 " INSERT INTO spill SELECT randomblob(600) FROM n;"
+                 "PRAGMA cache_size = 2; BEGIN IMMEDIATE;"
+                 "UPDATE spill SET x = randomblob(700) WHERE rowid % 2 = 0; DELETE FROM spill WHERE rowid % 3 = 0",
+                 nullptr, nullptr, nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), into / entry.path().filename(),
+                                                              std::filesystem::copy_options::overwrite_existing);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+}
+
 }  // namespace storedfiles

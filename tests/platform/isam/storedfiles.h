@@ -15,5 +15,9 @@ void remove(const std::filesystem::path& dir, const std::string& name);
 // Leaves the data file there but unusable: its own file overwritten, or
 // its layout in the records file spoilt.
 void damage(const std::filesystem::path& dir, const std::string& name);
+// Copies the database with the records file into `into` as a writer that
+// died in its commit leaves it: pages of the records file written over,
+// the journal that could undo them hot beside it.
+void copyMidCommit(const std::filesystem::path& dir, const std::filesystem::path& into);
 
 }  // namespace storedfiles

@@ -241,6 +241,8 @@ TEST_F(TopicTree, UsersRecordsOfATopicGoWithTheTopic) {
 
 #include <signal.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -471,6 +473,63 @@ TEST_F(TopicTree, ATreeRecordCutShortIsNeverTakenForASmallerTreeNorWrittenOver) 
   std::unique_ptr<VOrdCollect> children = m.getChildConfs(*back);
   EXPECT_EQ(children->count(), 3u);
   children->deleteAll();
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t errorLogLines(const std::filesystem::path& dir) {
+  std::ifstream log(dir / "TDBERROR.LOG");
+  std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+}
+
+// A topic left marked by a workstation that died making it: the sweep of the
+// next change removes what there is of it, and what the dead workstation
+// never made is missing as expected, which is nothing to log.
+TEST_F(TopicTree, TheSweepOfALeftTopicLogsOnlyWhatIsWrong) {
+  std::unique_ptr<Conference> root = manager().getRootConf();
+  auto& m = static_cast<ConfMgrFuncCtree&>(manager());
+  struct Case {
+    const char* left;
+    bool made;     // its data was made before the workstation died
+    bool damaged;  // and its comment file is unusable since
+    bool logged;
+  } cases[] = {
+      {"nothing made", false, false, false},
+      {"its data made", true, false, false},
+      {"its comment file damaged", true, true, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::unique_ptr<CHandle> handle = server_->newCHandle();
+    ASSERT_NE(handle, nullptr);
+    const std::int32_t topic = handle->itemNumber;
+    if (c.made) {
+      // Made by a workstation gone since, so that no one has its files open.
+      auto gone = another();
+      auto& maker = static_cast<ConfMgrFuncCtree&>(*gone->manager());
+      ASSERT_NE(maker.createConfObject(*handle, VString("Left"), VString()), nullptr) << c.left;
+    }
+    const std::string comments = "B" + std::to_string(topic) + ".CTD";
+    if (c.damaged) storedfiles::damage(dir_, comments);
+    ASSERT_EQ(m.markPending(topic), 0) << c.left;
+    std::size_t before = errorLogLines(dir_);
+    std::size_t boxes = boxes_.boxes.size();
+
+    ASSERT_NE(create(("After" + std::to_string(++n)).c_str(), root.get()), nullptr) << c.left;
+    std::size_t lines = errorLogLines(dir_) - before;
+    if (c.logged) {
+      EXPECT_GT(lines, 0u) << c.left;
+      std::ifstream log(dir_ / "TDBERROR.LOG");
+      std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find(comments), std::string::npos) << c.left << ": the log names the damaged file";
+    } else {
+      EXPECT_EQ(lines, 0u) << c.left;
+    }
+    EXPECT_EQ(boxes_.boxes.size(), boxes) << c.left << ": the sweep shows no box";
+  }
 }
 
 }  // namespace
