@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "editor/tclipboardarchive.h"
+#include "editor/input/tclipboardarchive.h"
 #include "platform/views/text/vfontfaces.h"
 #include "platform/views/text/vportmeasure.h"
 

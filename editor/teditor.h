@@ -14,8 +14,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "editor/edititems.h"
-#include "editor/teditdocument.h"
+#include "editor/model/edititems.h"
+#include "editor/model/teditdocument.h"
 #include "foundation/tedittextformat.h"
 #include "foundation/pictures/tlivegraphic.h"
 #include "frame/toolbar/tmoveablegraphic.h"

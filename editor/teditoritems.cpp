@@ -3,7 +3,7 @@
 // blocks, as the walk that the clipboard shares.
 #include <string>
 
-#include "editor/edititems.h"
+#include "editor/model/edititems.h"
 #include "editor/teditor.h"
 #include "foundation/terrormgr.h"
 #include "platform/views/kernel/vnotifier.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "editorfixture.h"
+#include "tests/editor/editorfixture.h"
 #include "platform/views/kernel/vkeys.h"
 #include "platform/win/winmsgbox.h"
 

@@ -1,5 +1,5 @@
 // Blocks, their layout and their weight.
-#include "editor/teditblock.h"
+#include "editor/model/teditblock.h"
 
 #include "foundation/pictures/tlivegraphic.h"
 

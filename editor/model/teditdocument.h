@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "editor/teditblock.h"
+#include "editor/model/teditblock.h"
 #include "platform/views/core/vcollect.h"
 
 class TEditDocument : public VOrdCollect {

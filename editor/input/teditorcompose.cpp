@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/edititems.h"
+#include "editor/model/edititems.h"
 #include "editor/teditor.h"
 #include "platform/views/kernel/vkeys.h"
 

@@ -1,6 +1,6 @@
 // The block sequence: lookup with a one-element cache, placing and taking
 // blocks among gaps, and weights.
-#include "editor/teditdocument.h"
+#include "editor/model/teditdocument.h"
 
 TEditDocument::~TEditDocument() { deleteAll(); }
 

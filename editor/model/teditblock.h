@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "editor/teditline.h"
+#include "editor/layout/teditline.h"
 #include "foundation/tedittextformat.h"
 #include "platform/views/core/vcollect.h"
 

@@ -1,7 +1,7 @@
 // Verifies the document model: the order of positions, gaps standing for
 // unloaded blocks as blocks are placed and taken, lookups, and the block
 // weights with the estimate for unloaded blocks.
-#include "editor/teditdocument.h"
+#include "editor/model/teditdocument.h"
 
 #include <gtest/gtest.h>
 
