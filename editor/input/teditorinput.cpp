@@ -538,7 +538,7 @@ bool TEditor::finishKey(const KeyEffect& effect, bool extend) {
     } else {
       // The rest of a block laid out again may move, so the band runs to
       // the window's foot after an edit.
-      updateClient(0, std::max(0, top), clientWidth_, effect.edited ? clientHeight_ : bottom - std::max(0, top));
+      updateClient(0, std::max(0, top), screen_->width, effect.edited ? clientHeight_ : bottom - std::max(0, top));
     }
   }
   showCaret();
@@ -613,7 +613,7 @@ void TEditor::mouseDoubleClick(int x, int y, int keys) {
   if (x > caretX_ && (atLineEnd_ || charAt(caret_) == '\r')) {
     collapseSelection();
   } else {
-    if (x < caretX_ && (hscroll_ > 3 || x > lineLeft(current_))) prevPosition(caret_);
+    if (x < caretX_ && (screen_->scroll > 3 || x > lineLeft(screen_->current))) prevPosition(caret_);
     TEditPosition from = caret_, to = caret_;
     wordStart(from);
     wordEnd(to);
@@ -646,10 +646,10 @@ void TEditor::mouseMove(int x, int y, int) {
   if (wordSelect_) {
     // By whole words while dragging after a double click.
     const TEditPosition found = caret_;
-    const int left = lineLeft(current_);
+    const int left = lineLeft(screen_->current);
     const bool onBreak = atLineEnd_ || charAt(caret_) == '\r';
     if (caret_ < anchor_) {
-      if (x < px && (hscroll_ > 3 || x > left)) prevPosition(caret_);
+      if (x < px && (screen_->scroll > 3 || x > left)) prevPosition(caret_);
       if (!onBreak) wordStart(caret_);
     } else if (!onBreak && x > left) {
       wordEnd(caret_);
@@ -659,7 +659,7 @@ void TEditor::mouseMove(int x, int y, int) {
       refreshCaretPoint();
     }
   }
-  const bool sideways = hasScrollBar(kHorizontal) && (x < 0 || x >= clientWidth_);
+  const bool sideways = hasScrollBar(kHorizontal) && (x < 0 || x >= screen_->width);
   const bool outside = y < 0 || y >= clientHeight_ || sideways;
   if (outside || caretX_ != oldX || caretY_ != oldY || !(caret_ == oldCaret)) {
     hideCaret();
@@ -676,8 +676,8 @@ void TEditor::mouseMove(int x, int y, int) {
     distance = -y;
   }
   if (hasScrollBar(kHorizontal)) {
-    if (x >= clientWidth_) hscroll_ += tabStep_;
-    else if (x < 0) hscroll_ = std::max(0, hscroll_ - tabStep_);
+    if (x >= screen_->width) screen_->scroll += tabStep_;
+    else if (x < 0) screen_->scroll = std::max(0, screen_->scroll - tabStep_);
   }
   if (outside) updateBottom();
   updateClient();

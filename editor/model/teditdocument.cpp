@@ -139,8 +139,4 @@ void TEditDocument::invalidateCaches() {
   averageWeight_ = -1.0f;
 }
 
-void TEditDocument::discardLayout() {
-  for (VObject* b : *this) static_cast<TEditBlock*>(b)->freeLines();
-}
-
 V_REGISTER(TEditDocument, "TEditDocument", vCreate<TEditDocument>, &VOrdCollect::classRecord());

@@ -244,15 +244,15 @@ TEST(EditorKeys, TypingLaysTheBlockOutAgainFromTheLineBefore) {
   f.show("aaaa bbbb cccc");
   TEditBlock* b = f.editor.document().blockAt(0);
   f.editor.parseBlock(b, 0, nullptr, nullptr);
-  ASSERT_EQ(b->lineCount(), 3u);
-  TEditLine* first = b->lineAt(0);
+  ASSERT_EQ(f.editor.layout().lineCount(b), 3u);
+  TEditLine* first = f.editor.layout().lineAt(b, 0);
   f.editor.setCaret({0, 0, 11});
   f.run(typing("x"));
   EXPECT_EQ(describeDocument(f.editor), "aaaa bbbb cxccc");
-  EXPECT_EQ(b->lineAt(0), first) << "the first line was kept";
+  EXPECT_EQ(f.editor.layout().lineAt(b, 0), first) << "the first line was kept";
   f.editor.parseBlock(b, 0, nullptr, nullptr);
-  ASSERT_EQ(b->lineCount(), 3u);
-  EXPECT_EQ(b->lineAt(2)->start.offset, 10);
+  ASSERT_EQ(f.editor.layout().lineCount(b), 3u);
+  EXPECT_EQ(f.editor.layout().lineAt(b, 2)->start.offset, 10);
 }
 
 TEST(EditorKeys, PagesKeepTheCaretsPlaceInTheWindowCtrlPagesGoByBlocks) {
@@ -263,7 +263,7 @@ TEST(EditorKeys, PagesKeepTheCaretsPlaceInTheWindowCtrlPagesGoByBlocks) {
   f.show(lines + "|second|third");
   auto lineOf = [&](const TEditPosition& p) {
     TEditBlock* b = f.editor.document().blockAt(p.block);
-    return TEditor::lineIndexOf(b->lines(), &p);
+    return TEditor::lineIndexOf(f.editor.layout().lines(b), &p);
   };
   f.editor.setCaret({0, 0, 17});  // line 2
   f.run(press(VK_NEXT));
