@@ -262,7 +262,7 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   void showNextBlock(bool repaint);
   virtual bool isCurrentEditor();
   // The keys: the key code with K_Ctrl and K_Shift, and the character it
-  // types if any; true when taken.
+  // types if any; true when taken. The action comes from a table of keys.
   virtual bool key(int keyCode, std::string_view character);
   bool keyDown(int keyCode, std::string_view character) override { return key(keyCode, character); }
   // Input methods: committed text is typed as its keys would type it; a
@@ -469,6 +469,10 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   int topLineOffset_ = 0;  // pixels of the top line above the window
 
  private:
+  // The keys' table and its actions.
+  struct KeyPress;
+  struct KeyActions;
+
   // The layout operations on a layout of the caller's: the window's, or a
   // printer's for one page.
   void applyFormat(TEditLayout& target, const TEditTextFormat* format, bool force);

@@ -176,6 +176,10 @@ TEST(EditorKeys, SequencesChangeItemsCaretAndSelection) {
        longWord.c_str(), {0, 0, 80}, none},
       {"Ctrl with a letter types nothing", "ab", {0, 0, 1}, none, std::vector<Key>{{K_Ctrl | 'Q', "\x11"}}, "ab",
        {0, 0, 1}, none},
+      {"Alt+C types nothing and keeps the selection", "hello world", {0, 0, 5}, {0, 0, 0},
+       std::vector<Key>{{K_Alt | 'C', ""}}, "hello world", {0, 0, 5}, {0, 0, 0}},
+      {"Alt+V types nothing and keeps the selection", "hello world", {0, 0, 5}, {0, 0, 0},
+       std::vector<Key>{{K_Alt | 'V', ""}}, "hello world", {0, 0, 5}, {0, 0, 0}},
   };
   for (const Case& c : cases) {
     Fixture f;
