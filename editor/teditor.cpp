@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "editor/tclipboardarchive.h"
+#include "editor/input/tclipboardarchive.h"
 #include "platform/views/text/vfontfaces.h"
 #include "platform/views/text/vportmeasure.h"
 
@@ -33,24 +33,20 @@ TEditor::TEditor(VWindow* parent, int x, int y, int width, int height, bool read
 }
 
 TEditor::~TEditor() {
-  // The port refers to the tools; let go of them first.
-  if (port_) {
-    port_->close();
-    port_->font(nullptr);
-    port_->brush(nullptr);
-    port_->pen(nullptr);
-  }
+  // The port refers to the layout's tools; the layout lets go of them
+  // before the port goes.
+  if (port_) port_->close();
+  screen_.reset();
 }
 
 void TEditor::initialise() {
-  clientWidth_ = clientWidth();
-  clientHeight_ = clientHeight();
   port_ = std::make_unique<TPort>(clientDisplay());
   port_->opaque(true);
-  port_->pen(&pen_);
   screenMeasure_ = std::make_unique<VPortMeasure>(*port_);
-  drawPort_ = port_.get();
-  measure_ = screenMeasure_.get();
+  screen_ = std::make_unique<TEditLayout>(*port_, *screenMeasure_, defaultFormat_);
+  screen_->width = clientWidth();
+  clientHeight_ = clientHeight();
+  port_->pen(&screen_->pen);
   verticalGuard_ = horizontalGuard_ = true;
   setScrollRange(kVertical, 0, 10000);
   setScrollSteps(kVertical, 1, 2);
@@ -69,7 +65,8 @@ void TEditor::clearDocument(bool redraw) {
   if (activeObject_) activeObject_->closeObject();
   activeObject_ = nullptr;
   // The formats about to go may be the current ones.
-  current_ = inForce_ = nullptr;
+  screen_->current = screen_->inForce = nullptr;
+  screen_->discard();
   document_.reset();
   document_.appendBlock(std::make_unique<TEditBlock>());
   defaultFormat_.reset();
@@ -82,14 +79,14 @@ void TEditor::clearDocument(bool redraw) {
   blank_ = false;
   lastTopBlock_ = -1;
   topLineOffset_ = 0;
-  hscroll_ = 0;
+  screen_->scroll = 0;
   vscrollPos_ = 0;
-  widest_ = clientWidth_ * 3 / 2;
+  widest_ = screen_->width * 3 / 2;
   tabStep_ = kTabStep;
   applyFormat(&defaultFormat_, true);
   caretX_ = caretY_ = 0;
   caretWidth_ = kCaretWidth;
-  caretHeight_ = textHeight_;
+  caretHeight_ = screen_->textHeight;
   for (TEditPosition* p : {&top_, &bottom_, &caret_, &selectionStart_, &selectionEnd_, &anchor_}) p->set(0, 0, 0);
   if (redraw) updateClient();
 }
@@ -97,8 +94,9 @@ void TEditor::clearDocument(bool redraw) {
 void TEditor::forgetFormatsOf(const TEditBlock* block) {
   if (!block) return;
   auto owned = [block](const VObject* f) { return f && (f == block->format.get() || block->indexOfSame(f) >= 0); };
-  if (owned(current_)) current_ = nullptr;
-  if (owned(inForce_)) inForce_ = nullptr;
+  if (owned(screen_->current)) screen_->current = nullptr;
+  if (owned(screen_->inForce)) screen_->inForce = nullptr;
+  screen_->forget(block);
   if (selectedObject_ && block->indexOfSame(selectedObject_) >= 0) selectedObject_ = nullptr;
 }
 
@@ -139,36 +137,38 @@ std::unique_ptr<TEditTextFormat> TEditor::defaultFormat() const {
 
 void TEditor::setDefaultFormat(const TEditTextFormat& format) {
   defaultFormat_.copyFrom(&format);
-  current_ = nullptr;
-  document_.discardLayout();
+  screen_->current = nullptr;
+  screen_->discard();
 }
 
 void TEditor::setMeasure(VTextMeasure* measure) {
-  measure_ = measure ? measure : screenMeasure_.get();
-  current_ = nullptr;
-  document_.discardLayout();
+  screen_->measure = measure ? measure : screenMeasure_.get();
+  screen_->current = nullptr;
+  screen_->discard();
   applyFormat(&defaultFormat_, true);
 }
 
-void TEditor::applyFormat(const TEditTextFormat* format, bool force) {
-  if (!format || (format->style & TEditTextFormat::kEditorDefault)) format = &defaultFormat_;
-  inForce_ = format;
+void TEditor::applyFormat(const TEditTextFormat* format, bool force) { applyFormat(*screen_, format, force); }
+
+void TEditor::applyFormat(TEditLayout& target, const TEditTextFormat* format, bool force) {
+  if (!format || (format->style & TEditTextFormat::kEditorDefault)) format = target.defaultFormat;
+  target.inForce = format;
   // The wrap width follows every format applied, also one whose looks
   // are those of the current one.
-  wrapWidth_ = hasScrollBar(kHorizontal) && !printDpi_ ? TEditTextFormat::clampedWidth(format->width)
-                                                     : clientWidth_ - devicePixels(2 * kLeftMargin);
+  target.wrapWidth = hasScrollBar(kHorizontal) && !target.isPrinter() ? TEditTextFormat::clampedWidth(format->width)
+                                                     : target.width - target.devicePixels(2 * kLeftMargin);
   if (!force) {
-    if (format == &defaultFormat_ && current_ == &defaultFormat_) return;
-    if (current_ && current_->isEqual(format)) return;
+    if (format == target.defaultFormat && target.current == target.defaultFormat) return;
+    if (target.current && target.current->isEqual(format)) return;
   }
-  current_ = format;
-  pen_.colour = colourOf(format->textColour);
+  target.current = format;
+  target.pen.colour = colourOf(format->textColour);
   auto brush = std::make_unique<VBrush>(colourOf(format->background));
-  drawPort_->pen(&pen_);
-  drawPort_->brush(brush.get());
-  brush_ = std::move(brush);
-  drawPort_->textColour(colourOf(format->textColour));
-  drawPort_->backColour(colourOf(format->background));
+  target.port->pen(&target.pen);
+  target.port->brush(brush.get());
+  target.brush = std::move(brush);
+  target.port->textColour(colourOf(format->textColour));
+  target.port->backColour(colourOf(format->background));
 
   auto font = std::make_unique<VFont>();
   int points = format->size;
@@ -183,22 +183,22 @@ void TEditor::applyFormat(const TEditTextFormat* format, bool force) {
     font->underline = format->style & TEditTextFormat::kUnderline;
     font->strikeOut = format->style & TEditTextFormat::kStrikeOut;
   }
-  font->pixelHeight = pixelsFor(points, measure_->dpiY());
-  drawPort_->font(font.get());
-  measure_->setFont(font.get());
-  font_ = std::move(font);
-  ++fontsMade_;
+  font->pixelHeight = pixelsFor(points, target.measure->dpiY());
+  target.port->font(font.get());
+  target.measure->setFont(font.get());
+  target.font = std::move(font);
+  ++target.fontsMade;
 
-  textHeight_ = measure_->textHeight();
-  aveCharWidth_ = std::max(1, measure_->aveCharWidth());
-  ascent_ = measure_->ascent();
-  overhang_ = measure_->overhang();
-  lineHeight_ = measure_->lineHeight();
+  target.textHeight = target.measure->textHeight();
+  target.aveCharWidth = std::max(1, target.measure->aveCharWidth());
+  target.ascent = target.measure->ascent();
+  target.overhang = target.measure->overhang();
+  target.lineHeight = target.measure->lineHeight();
 }
 
-int TEditor::lineLeft(const TEditTextFormat* format) const {
-  if (!format) format = &defaultFormat_;
-  return devicePixels(kLeftMargin + TEditTextFormat::clampedIndent(format->indent, format->width)) - hscroll_;
+int TEditor::lineLeft(const TEditLayout& target, const TEditTextFormat* format) const {
+  if (!format) format = target.defaultFormat;
+  return target.devicePixels(kLeftMargin + TEditTextFormat::clampedIndent(format->indent, format->width)) - target.scroll;
 }
 
 const TEditTextFormat* TEditor::formatAt(TEditBlock* block, std::int32_t item) const {
@@ -210,12 +210,12 @@ const TEditTextFormat* TEditor::formatAt(TEditBlock* block, std::int32_t item) c
   return format;
 }
 
-void TEditor::fillDefault(int x, int y, int width, int height) {
+void TEditor::fillDefault(TEditLayout& target, int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return;
-  VBrush brush(colourOf(defaultFormat_.background));
-  VBrush* old = drawPort_->brush(&brush);
-  drawPort_->fillRect(x, y, width, height);
-  drawPort_->brush(old);
+  VBrush brush(colourOf(target.defaultFormat->background));
+  VBrush* old = target.port->brush(&brush);
+  target.port->fillRect(x, y, width, height);
+  target.port->brush(old);
 }
 
 void TEditor::userMessage(unsigned message, std::intptr_t value) {

@@ -1,9 +1,10 @@
 // TEditor: the rich-text editor view. It shows one document of blocks,
 // lays each block out into lines (word wrap at blanks, tab stops,
-// paragraph breaks, pictures on the baseline), paints the lines from the
-// top position down, keeps the caret and the selection, scrolls by lines,
-// pages and by the weight of the blocks above the top, and prints a range
-// page by page. Blocks it lacks it asks of its owner, the parent window,
+// paragraph breaks, pictures on the baseline) kept by the window's layout,
+// paints the lines from the top position down, keeps the caret and the
+// selection, scrolls by lines, pages and by the weight of the blocks above
+// the top, and prints a range page by page in a layout of the printer's
+// own. Blocks it lacks it asks of its owner, the parent window,
 // through the block supply.
 #pragma once
 
@@ -14,8 +15,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "editor/edititems.h"
-#include "editor/teditdocument.h"
+#include "editor/layout/teditlayout.h"
+#include "editor/model/edititems.h"
+#include "editor/model/teditdocument.h"
 #include "foundation/tedittextformat.h"
 #include "foundation/pictures/tlivegraphic.h"
 #include "frame/toolbar/tmoveablegraphic.h"
@@ -152,7 +154,9 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   // the window's again); the layout is made anew.
   void setMeasure(VTextMeasure* measure);
 
-  // Layout (positions and pixels).
+  // Layout (positions and pixels), in the window's layout: the lines it
+  // keeps of each block.
+  TEditLayout& layout() { return *screen_; }
   // The block's lines, laid out from the line before `restart` (or where
   // the layout stopped) at least as far as the line after `stop`.
   VOrdCollect* parseBlock(TEditBlock* block, std::int32_t n, const TEditPosition* restart, const TEditPosition* stop);
@@ -258,7 +262,7 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   void showNextBlock(bool repaint);
   virtual bool isCurrentEditor();
   // The keys: the key code with K_Ctrl and K_Shift, and the character it
-  // types if any; true when taken.
+  // types if any; true when taken. The action comes from a table of keys.
   virtual bool key(int keyCode, std::string_view character);
   bool keyDown(int keyCode, std::string_view character) override { return key(keyCode, character); }
   // Input methods: committed text is typed as its keys would type it; a
@@ -332,31 +336,28 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   const TEditPosition& caretPosition() const { return caret_; }
   int topLineOffset() const { return topLineOffset_; }
   int topLineHeight() const { return topLineHeight_; }
-  int horizontalScroll() const { return hscroll_; }
+  int horizontalScroll() const { return screen_->scroll; }
   int verticalScrollPosition() const { return vscrollPos_; }
   int widestLine() const { return widest_; }
   // The horizontal bar's range: 1.5 times the widest line, at most 32000.
   int horizontalRange() const;
-  int wrapWidth() const { return wrapWidth_; }
+  int wrapWidth() const { return screen_->wrapWidth; }
   bool isEndVisible() const { return endVisible_; }
-  int editorClientWidth() const { return clientWidth_; }
+  int editorClientWidth() const { return screen_->width; }
   int editorClientHeight() const { return clientHeight_; }
-  int lineHeight() const { return lineHeight_; }
-  int textHeight() const { return textHeight_; }
-  const TEditTextFormat* currentFormat() const { return current_; }
+  int lineHeight() const { return screen_->lineHeight; }
+  int textHeight() const { return screen_->textHeight; }
+  const TEditTextFormat* currentFormat() const { return screen_->current; }
   // Fonts made since the editor was built (each applied format that was
   // not the current one makes one).
-  int fontsMade() const { return fontsMade_; }
+  int fontsMade() const { return screen_->fontsMade; }
 
  protected:
   // Where the mouse is now, for the automatic scrolling.
   virtual void currentMousePoint(int& x, int& y) { mousePosition(x, y); }
   // The left edge of a line whose start has the format in force.
-  int lineLeft(const TEditTextFormat* format) const;
-  // Screen pixels of the layout (margin, indents, tab stops) in pixels of
-  // the device drawn on: the same on the screen, scaled on a printer so
-  // that the page looks as the window does.
-  int devicePixels(int screenPixels) const { return printDpi_ ? screenPixels * printDpi_ / 96 : screenPixels; }
+  int lineLeft(const TEditTextFormat* format) const { return lineLeft(*screen_, format); }
+  int lineLeft(const TEditLayout& target, const TEditTextFormat* format) const;
   // The loaded block n (through the block supply for a gap), or null.
   TEditBlock* blockFor(std::int32_t n);
   // Forgets the current format, the format in force and the selected
@@ -366,14 +367,18 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   // change before the position's item.
   const TEditTextFormat* formatAt(TEditBlock* block, std::int32_t item) const;
   // Fills with the default format's background.
-  void fillDefault(int x, int y, int width, int height);
+  void fillDefault(int x, int y, int width, int height) { fillDefault(*screen_, x, y, width, height); }
+  void fillDefault(TEditLayout& target, int x, int y, int width, int height);
 
   // A line of the document: its block and its index among the block's lines.
   struct LineCursor {
     std::int32_t block = -1;
     TEditBlock* b = nullptr;
     std::size_t index = 0;
-    TEditLine* line() const { return b ? b->lineAt(index) : nullptr; }
+    const TEditLayout* layout = nullptr;
+    TEditLine* line() const { return layout ? layout->lineAt(b, index) : nullptr; }
+    std::size_t lineCount() const { return layout ? layout->lineCount(b) : 0; }
+    bool complete() const { return layout && layout->isComplete(b); }
   };
   bool lineAt(const TEditPosition& position, LineCursor& cursor);
   bool nextLine(LineCursor& cursor);
@@ -464,9 +469,27 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   int topLineOffset_ = 0;  // pixels of the top line above the window
 
  private:
+  // The keys' table and its actions.
+  struct KeyPress;
+  struct KeyActions;
+
+  // The layout operations on a layout of the caller's: the window's, or a
+  // printer's for one page.
+  void applyFormat(TEditLayout& target, const TEditTextFormat* format, bool force);
+  VOrdCollect* parseBlock(TEditLayout& target, TEditBlock* block, std::int32_t n, const TEditPosition* restart,
+                          const TEditPosition* stop);
+  int layoutLine(TEditLayout& target, int y, TEditBlock* block, std::int32_t n, std::int32_t& item,
+                 std::int32_t& offset, int& limit, int& height, int& ascent, const Band* band,
+                 const TEditPosition* stop, bool printing, bool hitTest, const TEditTextFormat** lineFormat = nullptr);
+  int fitText(TEditLayout& target, const char*& p, const char* end, const char* stop, int x, int room, int& width,
+              bool firstOnLine, FitMode mode);
+  int drawLines(TEditLayout& target, TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom,
+                int& topLineHeight, int& widest, bool& endReached, bool drawing, bool printing);
+  void drawTextRun(TEditLayout& target, const char* text, std::size_t length, int x, int y, int lineAscent,
+                   int width, int lineHeight, int fontOverhang, int sharedOverhang);
   // One pass over a line, measuring or drawing.
   struct LinePass;
-  int runLine(LinePass& pass);
+  int runLine(TEditLayout& target, LinePass& pass);
 
   // The text run that holds the caret (or ends at it), its item and the
   // caret's offset in it; false when the caret stands in none.
@@ -487,33 +510,18 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
 
   TEditDocument document_;
   TEditTextFormat defaultFormat_;
-  const TEditTextFormat* current_ = nullptr;  // last put on the port; not owned
-  const TEditTextFormat* inForce_ = nullptr;  // last applied by the layout; not owned
-  std::unique_ptr<VFont> font_;
-  VPen pen_;
-  std::unique_ptr<VBrush> brush_;
   std::unique_ptr<TPort> port_;
   std::unique_ptr<VPortMeasure> screenMeasure_;
-  VPort* drawPort_ = nullptr;        // the window's port, or the printer's while printing
-  VTextMeasure* measure_ = nullptr;  // the window's, a measurer set from outside, or the printer's
+  // The window's layout: on the window's port, measured by the window's
+  // fonts or a measurer set from outside; its width is the client width,
+  // its scroll the horizontal scroll.
+  std::unique_ptr<TEditLayout> screen_;
 
-  // Metrics of the current font.
-  int textHeight_ = 0;
-  int aveCharWidth_ = 0;
-  int ascent_ = 0;
-  int overhang_ = 0;
-  int lineHeight_ = 0;
-  int wrapWidth_ = 0;
-  int fontsMade_ = 0;
-
-  int clientWidth_ = 0;
   int clientHeight_ = 0;
   int topLineHeight_ = 0;
-  int hscroll_ = 0;
   int vscrollPos_ = 0;
   int widest_ = 0;
   int tabStep_ = kTabStep;
-  int printDpi_ = 0;  // while printing, the printer's dots per inch
   bool endVisible_ = false;
   std::int32_t lastTopBlock_ = -1;
   int caretX_ = 0, caretY_ = 0, caretWidth_ = kCaretWidth, caretHeight_ = 0;
@@ -526,8 +534,7 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   bool caretShown_ = false;
   bool verticalGuard_ = false;
   bool horizontalGuard_ = false;
-  bool blank_ = false;
-  std::int32_t blankColour_ = 0;
+  bool blank_ = false;  // printing: a paint shows only the window's background
 
   // Drops.
   TBitMap* draggedPicture_ = nullptr;  // the dragged button's; not owned

@@ -11,7 +11,7 @@ void TEditor::showBlock(std::int32_t n, bool redraw) {
     caret_.set(std::max(0, n), 0, 0);
     atLineEnd_ = false;
     ensureCaretVisible(true);
-    int x = -hscroll_, y = 1, h;
+    int x = -screen_->scroll, y = 1, h;
     TEditPosition p;
     atLineEnd_ = positionFromPoint(x, y, h, p) == 1;
     if (!p.isNone()) caret_ = p;
@@ -21,7 +21,7 @@ void TEditor::showBlock(std::int32_t n, bool redraw) {
     endPosition(caret_);
     atLineEnd_ = false;
     ensureCaretVisible(true);
-    int x = wrapWidth_ - hscroll_, y = -1, h;
+    int x = screen_->wrapWidth - screen_->scroll, y = -1, h;
     TEditPosition p;
     atLineEnd_ = positionFromPoint(x, y, h, p) == 1;
     if (!p.isNone()) caret_ = p;

@@ -3,7 +3,7 @@
 // blocks, as the walk that the clipboard shares.
 #include <string>
 
-#include "editor/edititems.h"
+#include "editor/model/edititems.h"
 #include "editor/teditor.h"
 #include "foundation/terrormgr.h"
 #include "platform/views/kernel/vnotifier.h"
@@ -110,7 +110,7 @@ bool TEditor::setEditItems(VOrdCollect& items) {
   for (VObject* item : items) b->add(item);
   items.clear();
   // The block grew at its end: its layout is made anew.
-  b->freeLines();
+  screen_->forget(b);
   document_.invalidateCaches();
   modified_ = true;
   updateClient();

@@ -24,14 +24,17 @@ void fill(VPort& port, int x, int y, int width, int height, VColorRef colour) {
 void TEditor::paintClient(int x, int y, int width, int height) {
   if (selectedObject_ && selectedObject_->isInPlaceActive()) {
     x = y = 0;
-    width = clientWidth_;
+    width = screen_->width;
     height = clientHeight_;
   }
   if (!port_->open()) return;
   if (blank_) {
     // Printing: the window shows only its usual background meanwhile.
     hideCaret();
-    fill(*port_, x, y, width, height, blankColour_ == -1 ? 0x00FFFFFF : static_cast<VColorRef>(blankColour_) & 0xFFFFFF);
+    fill(*port_, x, y, width, height,
+         defaultFormat_.background == TEditTextFormat::kDefaultBackground
+             ? 0x00FFFFFF
+             : static_cast<VColorRef>(defaultFormat_.background) & 0xFFFFFF);
     port_->close();
     return;
   }
@@ -55,9 +58,9 @@ void TEditor::paintClient(int x, int y, int width, int height) {
     drawObjectFrame(objectRect_.left(), objectRect_.top(), objectRect_.width(), objectRect_.height());
 
   if (endReached && reached < y + height) {
-    fillDefault(0, reached, clientWidth_, clientHeight_ - reached);
-    drawEndMarker(kLeftMargin + TEditTextFormat::clampedIndent(defaultFormat_.indent, defaultFormat_.width) - hscroll_,
-                  (reached ? reached : lineHeight_) + 4);
+    fillDefault(0, reached, screen_->width, clientHeight_ - reached);
+    drawEndMarker(kLeftMargin + TEditTextFormat::clampedIndent(defaultFormat_.indent, defaultFormat_.width) - screen_->scroll,
+                  (reached ? reached : screen_->lineHeight) + 4);
     endVisible_ = reached + kEndMarkerSize < clientHeight_;
   } else if (y + height >= clientHeight_) {
     bottom_ = start;
@@ -87,17 +90,22 @@ void TEditor::paintClient(int x, int y, int width, int height) {
 
 int TEditor::drawLines(TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom,
                        int& topLineHeight, int& widest, bool& endReached, bool drawing, bool printing) {
+  return drawLines(*screen_, start, stop, bandTop, bandBottom, topLineHeight, widest, endReached, drawing, printing);
+}
+
+int TEditor::drawLines(TEditLayout& target, TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom,
+                       int& topLineHeight, int& widest, bool& endReached, bool drawing, bool printing) {
   int y = printing ? 0 : -topLineOffset_;
   topLineHeight = 0;
   endReached = false;
-  applyFormat(&defaultFormat_, true);
+  applyFormat(target, target.defaultFormat, true);
   std::int32_t n = start.block;
   TEditBlock* block = blockFor(n);
   if (!block) {
     endReached = true;
     return y;
   }
-  applyFormat(formatAt(block, start.item), false);
+  applyFormat(target, formatAt(block, start.item), false);
   std::int32_t item = start.item, offset = start.offset;
   const Band band{bandTop, bandBottom};
   bool firstLine = true;
@@ -110,22 +118,22 @@ int TEditor::drawLines(TEditPosition& start, const TEditPosition* stop, int band
     if (printing && !firstLine) {
       // A line that would cross the foot of the page goes whole onto the
       // next one; only a line taller than a page is cut.
-      const TEditTextFormat* format = inForce_;
+      const TEditTextFormat* format = target.inForce;
       std::int32_t i = item, o = offset;
-      int w = wrapWidth_, h, a;
-      layoutLine(0, block, n, i, o, w, h, a, nullptr, stop, true, false);
-      applyFormat(format, false);
+      int w = target.wrapWidth, h, a;
+      layoutLine(target, 0, block, n, i, o, w, h, a, nullptr, stop, true, false);
+      applyFormat(target, format, false);
       if (y + h > bandBottom) break;
     }
-    int width = wrapWidth_, height, ascent;
-    const TEditTextFormat* lineFormat = inForce_;
-    int result = layoutLine(y, block, n, item, offset, width, height, ascent, drawing ? &band : nullptr, stop,
+    int width = target.wrapWidth, height, ascent;
+    const TEditTextFormat* lineFormat = target.inForce;
+    int result = layoutLine(target, y, block, n, item, offset, width, height, ascent, drawing ? &band : nullptr, stop,
                             printing, false, &lineFormat);
     const TEditPosition reached(n, item, offset);
     if (firstLine) topLineHeight = height;
     if (drawing && showSelection_ && !printing && !selectedObject_ && y < bandBottom && y + height > bandTop)
       invertOnLine(lineStart, reached, lineFormat, y, height, width);
-    widest = std::max(widest, lineLeft(lineFormat) + hscroll_ + width);
+    widest = std::max(widest, lineLeft(target, lineFormat) + target.scroll + width);
     y += height;
     firstLine = false;
     if (stop && reached >= *stop) {
@@ -143,7 +151,7 @@ int TEditor::drawLines(TEditPosition& start, const TEditPosition* stop, int band
       ++n;
       block = next;
       item = offset = 0;
-      applyFormat(block->format.get(), false);
+      applyFormat(target, block->format.get(), false);
     } else if (reached == lineStart) {
       break;  // no progress; never loop on a line
     }
@@ -155,19 +163,24 @@ int TEditor::drawLines(TEditPosition& start, const TEditPosition* stop, int band
 
 void TEditor::drawTextRun(const char* text, std::size_t length, int x, int y, int lineAscent, int width,
                           int lineHeight, int fontOverhang, int sharedOverhang) {
+  drawTextRun(*screen_, text, length, x, y, lineAscent, width, lineHeight, fontOverhang, sharedOverhang);
+}
+
+void TEditor::drawTextRun(TEditLayout& target, const char* text, std::size_t length, int x, int y, int lineAscent,
+                          int width, int lineHeight, int fontOverhang, int sharedOverhang) {
   if (!(flags_ & kScrolling)) {
     // The text cell takes the format's background; what the cell leaves of
     // the line takes the default one.
-    if (lineHeight_ >= lineHeight && length) {
-      fillDefault(x, y, fontOverhang, lineHeight);
-      if (textHeight_ < lineHeight_) fillDefault(x, y + textHeight_, width, lineHeight_ - textHeight_);
+    if (target.lineHeight >= lineHeight && length) {
+      fillDefault(target, x, y, fontOverhang, lineHeight);
+      if (target.textHeight < target.lineHeight) fillDefault(target, x, y + target.textHeight, width, target.lineHeight - target.textHeight);
       int endX = width < fontOverhang ? x : x + width - fontOverhang;
-      fillDefault(endX - sharedOverhang, y, fontOverhang, lineHeight);
+      fillDefault(target, endX - sharedOverhang, y, fontOverhang, lineHeight);
     } else {
-      fillDefault(x, y, width, lineHeight);
+      fillDefault(target, x, y, width, lineHeight);
     }
   }
-  if (length) drawPort_->drawText(x - sharedOverhang, y + lineAscent - ascent_, std::string_view(text, length));
+  if (length) target.port->drawText(x - sharedOverhang, y + lineAscent - target.ascent, std::string_view(text, length));
 }
 
 void TEditor::invertOnLine(const TEditPosition& lineStart, const TEditPosition& lineEnd,
@@ -177,11 +190,11 @@ void TEditor::invertOnLine(const TEditPosition& lineStart, const TEditPosition& 
   if (!(from < to)) return;
   TEditBlock* block = document_.blockAt(lineStart.block);
   if (!block || block->isGap()) return;
-  const TEditTextFormat* inForce = inForce_;
+  const TEditTextFormat* inForce = screen_->inForce;
   auto widthUpTo = [&](const TEditPosition& position) {
     applyFormat(format, false);
     std::int32_t item = lineStart.item, offset = lineStart.offset;
-    int w = wrapWidth_, h, a;
+    int w = screen_->wrapWidth, h, a;
     layoutLine(0, block, lineStart.block, item, offset, w, h, a, nullptr, &position, false, false);
     return w;
   };
@@ -189,7 +202,7 @@ void TEditor::invertOnLine(const TEditPosition& lineStart, const TEditPosition& 
   int x1 = from == lineStart ? left : left + widthUpTo(from);
   int x2 = to == lineEnd ? left + width : left + widthUpTo(to);
   applyFormat(inForce, false);
-  if (x2 > x1) drawPort_->invertRect(x1, y, x2 - x1, height);
+  if (x2 > x1) screen_->port->invertRect(x1, y, x2 - x1, height);
 }
 
 void TEditor::invertSelection(const TEditPosition& a, const TEditPosition& b, bool) {
@@ -203,24 +216,24 @@ void TEditor::invertSelection(const TEditPosition& a, const TEditPosition& b, bo
   else y1 = 0;
   if (caretCoordinates(last, x, y2, h, asc, true)) y2 += h;
   else y2 = clientHeight_;
-  updateClient(0, y1, clientWidth_, std::max(0, y2 - y1));
+  updateClient(0, y1, screen_->width, std::max(0, y2 - y1));
 }
 
 void TEditor::drawObjectFrame(int x, int y, int width, int height) {
   if (!selectedObject_ || selectedObject_->isInPlaceActive()) return;
   VPen pen(0x00FFFFFF, 2, selectedObject_->isLink() ? VPen::kDash : VPen::kSolid);
-  VPen* oldPen = drawPort_->pen(&pen);
-  VBrush* oldBrush = drawPort_->brush(VBrush::stockHollow());
-  int oldMode = drawPort_->rasterOp(R2_XORPEN);
-  drawPort_->rectangle(x, y, width - 2, height - 2);
-  drawPort_->rasterOp(oldMode);
-  drawPort_->brush(oldBrush);
-  drawPort_->pen(oldPen);
+  VPen* oldPen = screen_->port->pen(&pen);
+  VBrush* oldBrush = screen_->port->brush(VBrush::stockHollow());
+  int oldMode = screen_->port->rasterOp(R2_XORPEN);
+  screen_->port->rectangle(x, y, width - 2, height - 2);
+  screen_->port->rasterOp(oldMode);
+  screen_->port->brush(oldBrush);
+  screen_->port->pen(oldPen);
 }
 
 void TEditor::drawEndMarker(int x, int y) {
   // A raised square with a bevel two pixels wide, split on the diagonal.
-  VPort& port = *drawPort_;
+  VPort& port = *screen_->port;
   fill(port, x + 2, y + 2, 4, 4, kMarkerFace);
   fill(port, x, y, 7, 1, kMarkerLight);
   fill(port, x, y + 1, 6, 1, kMarkerLight);

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "editor/teditposition.h"
+#include "editor/model/teditposition.h"
 #include "frame/neighbours/tprintdocument.h"
 
 class TEditor;

@@ -36,10 +36,10 @@ bool TEditor::ensureCaretVisible(bool force) {
   int x = caretX_, y = caretY_, h = caretHeight_, a;
   if (hasScrollBar(kHorizontal) && caretCoordinates(caret_, x, y, h, a, atLineEnd_)) {
     if (x < 0) {
-      hscroll_ = std::max(0, hscroll_ - (clientWidth_ / 2 - x));
+      screen_->scroll = std::max(0, screen_->scroll - (screen_->width / 2 - x));
       moved = true;
-    } else if (x > clientWidth_) {
-      hscroll_ += x - clientWidth_ / 2;
+    } else if (x > screen_->width) {
+      screen_->scroll += x - screen_->width / 2;
       moved = true;
     }
   }
@@ -69,7 +69,7 @@ bool TEditor::ensureCaretVisible(bool force) {
 }
 
 void TEditor::updateBottom() {
-  int x = wrapWidth_ - hscroll_, y = clientHeight_ - 1, h = 0;
+  int x = screen_->wrapWidth - screen_->scroll, y = clientHeight_ - 1, h = 0;
   TEditPosition position;
   positionFromPoint(x, y, h, position);
   if (!position.isNone()) bottom_ = position;
@@ -101,9 +101,9 @@ bool TEditor::scrollLineDown(bool repaint) {
 
 bool TEditor::scrollDownStep() {
   int rest = refreshTopLineHeight() - topLineOffset_;
-  if (rest > lineHeight_) {
-    topLineOffset_ += lineHeight_;
-    scrollWindowBy(0, -lineHeight_);
+  if (rest > screen_->lineHeight) {
+    topLineOffset_ += screen_->lineHeight;
+    scrollWindowBy(0, -screen_->lineHeight);
     return true;
   }
   if (scrollLineDown(false)) {
@@ -118,21 +118,21 @@ bool TEditor::scrollDownStep() {
 
 bool TEditor::scrollUpStep() {
   if (topLineOffset_ > 0) {
-    int step = std::min(lineHeight_, topLineOffset_);
+    int step = std::min(screen_->lineHeight, topLineOffset_);
     topLineOffset_ -= step;
     scrollWindowBy(0, step);
     return true;
   }
   if (!scrollLineUp(false)) return false;
   // Of a line taller than the font, one font line shows.
-  if (topLineHeight_ > lineHeight_) topLineOffset_ = topLineHeight_ - lineHeight_;
+  if (topLineHeight_ > screen_->lineHeight) topLineOffset_ = topLineHeight_ - screen_->lineHeight;
   scrollWindowBy(0, topLineHeight_ - topLineOffset_);
   return true;
 }
 
 void TEditor::pageUp(bool repaint) {
   TEditPosition old = top_;
-  topFromPoint(-hscroll_, refreshTopLineHeight() - clientHeight_ + 5);
+  topFromPoint(-screen_->scroll, refreshTopLineHeight() - clientHeight_ + 5);
   topLineOffset_ = 0;
   if (top_ == old) scrollLineUp(false);
   refreshTopLineHeight();
@@ -141,7 +141,7 @@ void TEditor::pageUp(bool repaint) {
 
 void TEditor::pageDown(bool repaint) {
   TEditPosition old = top_;
-  topFromPoint(-hscroll_, clientHeight_ - 5);
+  topFromPoint(-screen_->scroll, clientHeight_ - 5);
   topLineOffset_ = 0;
   if (top_ == old) scrollLineDown(false);
   else if (top_ == bottom_) scrollLineUp(false);
@@ -154,7 +154,7 @@ void TEditor::scrollToEnd() {
   endPosition(end);
   top_ = bottom_ = end;
   topLineOffset_ = 0;
-  topFromPoint(-hscroll_, -static_cast<int>(0.33 * clientHeight_));
+  topFromPoint(-screen_->scroll, -static_cast<int>(0.33 * clientHeight_));
   refreshTopLineHeight();
   updateClient();
 }
@@ -243,22 +243,22 @@ bool TEditor::topFromThumb(int position) {
   TEditBlock* block = blockFor(n);
   if (!block) return false;
   parseBlock(block, n, nullptr, nullptr);
-  std::size_t count = block->lineCount();
+  std::size_t count = screen_->lineCount(block);
   if (!count) return false;
   std::size_t line = std::min(count - 1, static_cast<std::size_t>(count * std::clamp(share, 0.0, 1.0)));
-  top_ = block->lineAt(line)->start;
-  topLineHeight_ = block->lineAt(line)->height;
+  top_ = screen_->lineAt(block, line)->start;
+  topLineHeight_ = screen_->lineAt(block, line)->height;
   updateClient();
   return true;
 }
 
 void TEditor::horizontalScrolled(int position) {
-  if (horizontalGuard_ || position == hscroll_) return;
+  if (horizontalGuard_ || position == screen_->scroll) return;
   horizontalGuard_ = true;
   if (document_.blockCount() == 0) {
-    setScrollPosition(kHorizontal, hscroll_);
+    setScrollPosition(kHorizontal, screen_->scroll);
   } else {
-    hscroll_ = position;
+    screen_->scroll = position;
     updateClient();
   }
   horizontalGuard_ = false;
@@ -278,13 +278,13 @@ void TEditor::updateScrollBars() {
       total = document_.totalWeight();
       parseBlock(top, top_.block, nullptr, nullptr);
       double above = document_.rangeWeight(0, top_.block - 1, false);
-      long index = lineIndexOf(top->lines(), &top_);
-      std::size_t count = top->lineCount();
+      long index = lineIndexOf(screen_->lines(top), &top_);
+      std::size_t count = screen_->lineCount(top);
       if (count >= 2 && index > 0) above += top->weight() * (static_cast<double>(index) / count);
       const int minimum = scrollMinimum(kVertical), maximum = scrollMaximum(kVertical);
       position = std::clamp(static_cast<int>(maximum * above / total), minimum, maximum);
       if (position == minimum && topLineOffset_ > 0 && position < maximum) ++position;
-      else if (position == maximum && topLineHeight_ - topLineOffset_ > lineHeight_ && position > minimum) --position;
+      else if (position == maximum && topLineHeight_ - topLineOffset_ > screen_->lineHeight && position > minimum) --position;
     }
   }
   if (update) {
@@ -296,8 +296,8 @@ void TEditor::updateScrollBars() {
   if (hasScrollBar(kHorizontal)) {
     horizontalGuard_ = true;
     setScrollRange(kHorizontal, 0, horizontalRange());
-    setScrollSteps(kHorizontal, tabStep_, std::max(1, clientWidth_ / 2));
-    setScrollPosition(kHorizontal, hscroll_);
+    setScrollSteps(kHorizontal, tabStep_, std::max(1, screen_->width / 2));
+    setScrollPosition(kHorizontal, screen_->scroll);
     horizontalGuard_ = false;
   }
   lastTopBlock_ = top_.block;
@@ -306,12 +306,12 @@ void TEditor::updateScrollBars() {
 int TEditor::horizontalRange() const { return widest_ > 21120 ? 32000 : std::max(1, widest_ * 3 / 2); }
 
 void TEditor::resized(int width, int height) {
-  bool widthChanged = width != clientWidth_;
-  clientWidth_ = width;
+  bool widthChanged = width != screen_->width;
+  screen_->width = width;
   clientHeight_ = height;
   widest_ = width * 3 / 2;
   if (!widthChanged || document_.blockCount() == 0) return;
-  document_.discardLayout();
+  screen_->discard();
   if (top_.item != 0 || top_.offset != 0) {
     applyFormat(&defaultFormat_, true);
     topFromPoint(0, 0);

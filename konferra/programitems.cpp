@@ -2,7 +2,7 @@
 // current item is the window as a class-library object.
 #include "konferra/programitems.h"
 
-#include "editor/tclipboardarchive.h"
+#include "editor/input/tclipboardarchive.h"
 #include "editor/twineditor.h"
 
 namespace {

@@ -2,7 +2,8 @@
 // inch: pictures at their printed size, every line whole on one page and
 // none lost or repeated between pages, a short document done in one call,
 // a range that stops at its end, the window showing only its
-// background while printing runs, and Chinese, Japanese and Korean text
+// background while printing runs, the window's layout left as it was
+// by a page laid out on its own, and Chinese, Japanese and Korean text
 // that a PDF printer keeps as text. Saves the first page as
 // editor-print-page1.png.
 #include <gtest/gtest.h>
@@ -170,6 +171,32 @@ TEST(EditorPrinting, TheWindowShowsOnlyItsBackgroundMeanwhile) {
     for (int y = 0; y < 15 && !ink; ++y) ink = rgb(after.pixel(x, y)) == 0;
   EXPECT_TRUE(ink);
   EXPECT_EQ(p.editor.defaultFormat()->background, 0x00E0E0E0);
+}
+
+TEST(EditorPrinting, LeavesTheWindowsLayoutAsItWas) {
+  Printing p;
+  TEditTextFormat* large = format([](TEditTextFormat& f) { f.size = 24; });
+  p.editor.setBlock(0, makeBlock({large, "Large text on the window."}));
+  p.editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(p.editor.widget()));
+  static_cast<QAbstractScrollArea*>(p.editor.widget())->viewport()->grab();  // a paint lays the window out
+  TEditBlock* b = p.editor.document().blockAt(0);
+  ASSERT_NE(p.editor.layout().lines(b), nullptr);
+  ASSERT_EQ(p.editor.currentFormat(), large);
+  const TEditLine* firstLine = p.editor.layout().lineAt(b, 0);
+  const std::size_t lines = p.editor.layout().lineCount(b);
+  const int fonts = p.editor.fontsMade(), lineHeight = p.editor.lineHeight(), wrap = p.editor.wrapWidth();
+  const int width = p.editor.editorClientWidth();
+
+  std::vector<QImage> pages;
+  p.printAll(pages);
+  EXPECT_EQ(p.editor.currentFormat(), large) << "the window's port keeps its format";
+  EXPECT_EQ(p.editor.fontsMade(), fonts) << "and its font";
+  EXPECT_EQ(p.editor.lineHeight(), lineHeight);
+  EXPECT_EQ(p.editor.wrapWidth(), wrap);
+  EXPECT_EQ(p.editor.editorClientWidth(), width);
+  EXPECT_EQ(p.editor.layout().lineAt(b, 0), firstLine) << "the window's lines stay";
+  EXPECT_EQ(p.editor.layout().lineCount(b), lines);
 }
 
 TEST(EditorPrinting, ChineseJapaneseAndKoreanReadBackFromThePdf) {

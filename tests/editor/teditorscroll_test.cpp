@@ -29,7 +29,7 @@ struct Scroller {
   TEditPosition lineStart(std::int32_t block, std::size_t line) {
     TEditBlock* b = editor.document().blockAt(block);
     editor.parseBlock(b, block, nullptr, nullptr);
-    return b->lineAt(line)->start;
+    return editor.layout().lineAt(b, line)->start;
   }
   Owner owner;
   FixedMeasure measure;
@@ -210,7 +210,7 @@ TEST(EditorScrolling, ANewWidthLaysOutAgainAndKeepsTheTopLine) {
   s.editor.setTop(s.lineStart(0, 3));
   ASSERT_EQ(s.editor.topPosition(), TEditPosition(0, 0, 30));
   s.editor.resized(166, 100);  // wrap at 160: twenty characters a line
-  EXPECT_FALSE(s.editor.document().blockAt(0)->linesComplete) << "laid out anew only as far as the top";
+  EXPECT_FALSE(s.editor.layout().isComplete(s.editor.document().blockAt(0))) << "laid out anew only as far as the top";
   EXPECT_EQ(s.editor.topPosition(), TEditPosition(0, 0, 20));
   EXPECT_EQ(s.editor.widestLine(), 166 * 3 / 2);
 }

@@ -22,7 +22,7 @@
 #include <functional>
 #include <unistd.h>
 
-#include "editor/edititems.h"
+#include "editor/model/edititems.h"
 #include "editor/twineditor.h"
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"

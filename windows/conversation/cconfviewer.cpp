@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "editor/edititems.h"
-#include "editor/teditblock.h"
+#include "editor/model/edititems.h"
+#include "editor/model/teditblock.h"
 #include "editor/twineditor.h"
 #include "foundation/database/tdbstream.h"
 #include "foundation/terrormgr.h"

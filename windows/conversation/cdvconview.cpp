@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/edititems.h"
+#include "editor/model/edititems.h"
 #include "editor/twineditor.h"
 #include "foundation/pictures/tlivegraphic.h"
 #include "foundation/database/tdbstream.h"

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/teditblock.h"
+#include "editor/model/teditblock.h"
 #include "editor/twineditor.h"
 #include "frame/tstatusbar.h"
 #include "frame/window/ctopview.h"

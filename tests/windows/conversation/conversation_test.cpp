@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "conversationfixture.h"
-#include "editor/teditblock.h"
+#include "editor/model/teditblock.h"
 #include "editor/twineditor.h"
 #include "frame/tstatusbar.h"
 #include "platform/views/kernel/vcheckbox.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "conversationfixture.h"
-#include "editor/teditblock.h"
+#include "editor/model/teditblock.h"
 #include "editor/twineditor.h"
 #include "foundation/pictures/tbitmap.h"
 #include "store/search/cquery.h"

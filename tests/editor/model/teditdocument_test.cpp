@@ -1,7 +1,7 @@
 // Verifies the document model: the order of positions, gaps standing for
 // unloaded blocks as blocks are placed and taken, lookups, and the block
 // weights with the estimate for unloaded blocks.
-#include "editor/teditdocument.h"
+#include "editor/model/teditdocument.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/model/teditposition.h"
 #include "foundation/pictures/tbitmap.h"
 #include "foundation/tedittextformat.h"
 #include "foundation/pictures/tlivegraphic.h"
@@ -223,23 +224,6 @@ TEST(TEditDocument, EstimatesUnloadedBlocksFromLoadedOnes) {
   EXPECT_EQ(d.averageWeight(), 32.0f);
   d.invalidateCaches();
   EXPECT_EQ(d.totalWeight(), 500.0f);
-}
-
-TEST(TEditDocument, DiscardingTheLayoutFreesEveryBlocksLines) {
-  TEditDocument d;
-  for (int i = 0; i < 2; ++i) {
-    auto b = std::make_unique<TEditBlock>();
-    auto lines = std::make_unique<VOrdCollect>();
-    lines->add(new TEditLine(16, 10, i, 0, 0, nullptr));
-    b->setLines(std::move(lines));
-    b->linesComplete = true;
-    d.appendBlock(std::move(b));
-  }
-  d.discardLayout();
-  for (std::int32_t n : {0, 1}) {
-    EXPECT_EQ(d.blockAt(n)->lines(), nullptr);
-    EXPECT_FALSE(d.blockAt(n)->linesComplete);
-  }
 }
 
 }  // namespace

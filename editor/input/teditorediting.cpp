@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/edititems.h"
+#include "editor/model/edititems.h"
 #include "editor/teditor.h"
 
 void TEditor::dropLinesFrom(TEditBlock* block, const TEditPosition& from) {
-  VOrdCollect* lines = block ? block->lines() : nullptr;
+  VOrdCollect* lines = screen_->lines(block);
   if (!lines) return;
   // The line holding the position goes, and the one before it: an edit
   // may pull words back onto it.
@@ -20,12 +20,12 @@ void TEditor::dropLinesFrom(TEditBlock* block, const TEditPosition& from) {
     delete lines->removeAt(lines->count() - 1);
   }
   if (lines->count()) delete lines->removeAt(lines->count() - 1);
-  block->linesComplete = false;
+  screen_->setComplete(block, false);
 }
 
 void TEditor::forgetItem(const VObject* item) {
-  if (current_ == item) current_ = nullptr;
-  if (inForce_ == item) inForce_ = nullptr;
+  if (screen_->current == item) screen_->current = nullptr;
+  if (screen_->inForce == item) screen_->inForce = nullptr;
   if (selectedObject_ == item) selectedObject_ = nullptr;
   if (activeObject_ == item) activeObject_ = nullptr;
 }
@@ -161,7 +161,7 @@ bool TEditor::deleteSel(bool relayout) {
     }
     if (k == 0) {
       // The block's items are used up; the block itself stays.
-      b->freeLines();
+      screen_->forget(b);
       TEditBlock* before = n > 0 ? blockFor(n - 1) : nullptr;
       if (!before) {
         mismatch = true;
@@ -171,7 +171,7 @@ bool TEditor::deleteSel(bool relayout) {
       b = before;
       k = static_cast<std::int32_t>(b->itemCount());
       if (n == start.block) dropLinesFrom(b, start);
-      else b->freeLines();
+      else screen_->forget(b);
       continue;
     }
     VObject* item = b->removeAt(static_cast<std::size_t>(k - 1));

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "editorfixture.h"
+#include "tests/editor/editorfixture.h"
 #include "platform/views/kernel/vkeys.h"
 #include "platform/win/winmsgbox.h"
 
@@ -176,6 +176,10 @@ TEST(EditorKeys, SequencesChangeItemsCaretAndSelection) {
        longWord.c_str(), {0, 0, 80}, none},
       {"Ctrl with a letter types nothing", "ab", {0, 0, 1}, none, std::vector<Key>{{K_Ctrl | 'Q', "\x11"}}, "ab",
        {0, 0, 1}, none},
+      {"Alt+C types nothing and keeps the selection", "hello world", {0, 0, 5}, {0, 0, 0},
+       std::vector<Key>{{K_Alt | 'C', ""}}, "hello world", {0, 0, 5}, {0, 0, 0}},
+      {"Alt+V types nothing and keeps the selection", "hello world", {0, 0, 5}, {0, 0, 0},
+       std::vector<Key>{{K_Alt | 'V', ""}}, "hello world", {0, 0, 5}, {0, 0, 0}},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -244,15 +248,15 @@ TEST(EditorKeys, TypingLaysTheBlockOutAgainFromTheLineBefore) {
   f.show("aaaa bbbb cccc");
   TEditBlock* b = f.editor.document().blockAt(0);
   f.editor.parseBlock(b, 0, nullptr, nullptr);
-  ASSERT_EQ(b->lineCount(), 3u);
-  TEditLine* first = b->lineAt(0);
+  ASSERT_EQ(f.editor.layout().lineCount(b), 3u);
+  TEditLine* first = f.editor.layout().lineAt(b, 0);
   f.editor.setCaret({0, 0, 11});
   f.run(typing("x"));
   EXPECT_EQ(describeDocument(f.editor), "aaaa bbbb cxccc");
-  EXPECT_EQ(b->lineAt(0), first) << "the first line was kept";
+  EXPECT_EQ(f.editor.layout().lineAt(b, 0), first) << "the first line was kept";
   f.editor.parseBlock(b, 0, nullptr, nullptr);
-  ASSERT_EQ(b->lineCount(), 3u);
-  EXPECT_EQ(b->lineAt(2)->start.offset, 10);
+  ASSERT_EQ(f.editor.layout().lineCount(b), 3u);
+  EXPECT_EQ(f.editor.layout().lineAt(b, 2)->start.offset, 10);
 }
 
 TEST(EditorKeys, PagesKeepTheCaretsPlaceInTheWindowCtrlPagesGoByBlocks) {
@@ -263,7 +267,7 @@ TEST(EditorKeys, PagesKeepTheCaretsPlaceInTheWindowCtrlPagesGoByBlocks) {
   f.show(lines + "|second|third");
   auto lineOf = [&](const TEditPosition& p) {
     TEditBlock* b = f.editor.document().blockAt(p.block);
-    return TEditor::lineIndexOf(b->lines(), &p);
+    return TEditor::lineIndexOf(f.editor.layout().lines(b), &p);
   };
   f.editor.setCaret({0, 0, 17});  // line 2
   f.run(press(VK_NEXT));

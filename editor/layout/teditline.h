@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "editor/teditposition.h"
+#include "editor/model/teditposition.h"
 
 class TEditTextFormat;
 

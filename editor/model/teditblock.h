@@ -1,12 +1,11 @@
 // TEditBlock: one block of a document, an ordered list of edit items (text
 // runs, format changes, pictures) that it owns, or a gap standing for a run
-// of block numbers that are not loaded.
+// of block numbers that are not loaded. Its lines are its layouts' affair.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "editor/teditline.h"
 #include "foundation/tedittextformat.h"
 #include "platform/views/core/vcollect.h"
 
@@ -29,15 +28,9 @@ class TEditBlock : public VOrdCollect {
   // Characters plus picture widths / 8; 0 for a gap.
   float weight() const;
 
-  // The layout: null until the block is laid out; it may stop short of the
-  // block's end (see linesComplete).
-  VOrdCollect* lines() const { return lines_.get(); }
-  std::size_t lineCount() const { return lines_ ? lines_->count() : 0; }
-  TEditLine* lineAt(std::size_t i) const { return lines_ ? static_cast<TEditLine*>(lines_->at(i)) : nullptr; }
-  void setLines(std::unique_ptr<VOrdCollect> lines);
-  void freeLines() { setLines(nullptr); }
-  // Whether the layout reaches the block's end.
-  bool linesComplete = false;
+  // A number no other block of the run takes, by which a layout knows the
+  // block's lines.
+  std::uint64_t serial() const { return serial_; }
 
   std::int16_t flags = 0;
   std::int32_t count = 1;  // block numbers the element stands for
@@ -45,5 +38,5 @@ class TEditBlock : public VOrdCollect {
   std::unique_ptr<TEditTextFormat> format;
 
  private:
-  std::unique_ptr<VOrdCollect> lines_;
+  std::uint64_t serial_;
 };

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/edititems.h"
+#include "editor/model/edititems.h"
 #include "editor/teditor.h"
 #include "platform/views/kernel/vkeys.h"
 
@@ -87,7 +87,7 @@ void TEditor::composed(const Composition& composition) {
   preedit_ = composition.preedit;
   preeditCursor_ = std::clamp(composition.preeditCursor, 0, static_cast<int>(preedit_.size()));
   int x, y, width, height, ascent;
-  const TEditTextFormat* inForce = inForce_;
+  const TEditTextFormat* inForce = screen_->inForce;
   if (compositionBox(x, y, width, height, ascent, preeditCaretDx_)) updateClient(x, y, width, height);
   applyFormat(inForce, false);
   showCaret();
@@ -101,26 +101,26 @@ bool TEditor::compositionBox(int& x, int& y, int& width, int& height, int& ascen
   // In the format that typing it would give it, left applied.
   applyFormat(formatAt(document_.blockAt(caret_.block), caret_.item), false);
   x = caretX_;
-  y = caretY_ + lineAscent - ascent_;
-  width = measure_->extent(preedit_);
-  height = textHeight_;
-  ascent = ascent_;
-  caretDx = measure_->extent(std::string_view(preedit_).substr(0, static_cast<std::size_t>(preeditCursor_)));
+  y = caretY_ + lineAscent - screen_->ascent;
+  width = screen_->measure->extent(preedit_);
+  height = screen_->textHeight;
+  ascent = screen_->ascent;
+  caretDx = screen_->measure->extent(std::string_view(preedit_).substr(0, static_cast<std::size_t>(preeditCursor_)));
   return true;
 }
 
 void TEditor::drawComposition() {
   composedBox_.set(0, 0, 0, 0);
   int x, y, width, height, ascent;
-  const TEditTextFormat* inForce = inForce_;
+  const TEditTextFormat* inForce = screen_->inForce;
   if (compositionBox(x, y, width, height, ascent, preeditCaretDx_)) {
     // Opaque in the format's colours over what the line shows there, and
     // underlined below the baseline, as compositions are shown.
-    drawPort_->drawText(x, y, preedit_);
-    VBrush ink(pen_.colour);
-    VBrush* old = drawPort_->brush(&ink);
-    drawPort_->fillRect(x, y + std::min(ascent + 1, height - 1), width, 1);
-    drawPort_->brush(old);
+    screen_->port->drawText(x, y, preedit_);
+    VBrush ink(screen_->pen.colour);
+    VBrush* old = screen_->port->brush(&ink);
+    screen_->port->fillRect(x, y + std::min(ascent + 1, height - 1), width, 1);
+    screen_->port->brush(old);
     composedBox_.set(x, y, x + width, y + height);
   }
   applyFormat(inForce, false);

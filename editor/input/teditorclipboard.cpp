@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/tclipboardarchive.h"
+#include "editor/input/tclipboardarchive.h"
 #include "editor/teditor.h"
 #include "foundation/pictures/vclipboard.h"
 #include "foundation/terrormgr.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "editor/teditblock.h"
+#include "editor/model/teditblock.h"
 #include "platform/views/core/vcollect.h"
 
 class TEditDocument : public VOrdCollect {
@@ -42,8 +42,6 @@ class TEditDocument : public VOrdCollect {
   // the loaded blocks of the range.
   float rangeWeight(std::int32_t first, std::int32_t last, bool recompute);
   void invalidateCaches();
-  // Frees every block's lines.
-  void discardLayout();
 
   // The element index and first block number of the element that covers
   // n; false out of range.

@@ -1,5 +1,5 @@
 // Edit items: their kinds, deep copies, and UTF-8 stepping.
-#include "editor/edititems.h"
+#include "editor/model/edititems.h"
 
 #include "platform/views/text/vgraphemes.h"
 

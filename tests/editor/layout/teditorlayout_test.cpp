@@ -30,8 +30,8 @@ struct Fixture {
     TEditBlock* b = editor.document().blockAt(0);
     editor.parseBlock(b, 0, nullptr, nullptr);
     std::vector<Line> lines;
-    for (std::size_t i = 0; i < b->lineCount(); ++i) {
-      TEditLine* l = b->lineAt(i);
+    for (std::size_t i = 0; i < editor.layout().lineCount(b); ++i) {
+      TEditLine* l = editor.layout().lineAt(b, i);
       lines.push_back({l->start.item, l->start.offset, l->width, l->height, l->ascent});
     }
     return lines;
@@ -118,13 +118,13 @@ TEST(EditorLayout, LinesTakeTheirHeightAndBaselineFromTheFormatsInForce) {
   editor.setBlock(0, makeBlock({points(12), "ab", points(24), "CD", points(12), "ef\r\n", "gh"}));
   TEditBlock* b = editor.document().blockAt(0);
   editor.parseBlock(b, 0, nullptr, nullptr);
-  ASSERT_EQ(b->lineCount(), 2u);
-  EXPECT_EQ(b->lineAt(0)->height, 32) << "the larger font's ascent and descent";
-  EXPECT_EQ(b->lineAt(0)->ascent, 24);
-  EXPECT_EQ(b->lineAt(0)->width, 16 + 32 + 16);
-  EXPECT_EQ(b->lineAt(1)->height, 16) << "the format in force at the second line's start";
-  EXPECT_EQ(b->lineAt(1)->ascent, 12);
-  EXPECT_EQ(b->lineAt(1)->format, b->at(4));
+  ASSERT_EQ(editor.layout().lineCount(b), 2u);
+  EXPECT_EQ(editor.layout().lineAt(b, 0)->height, 32) << "the larger font's ascent and descent";
+  EXPECT_EQ(editor.layout().lineAt(b, 0)->ascent, 24);
+  EXPECT_EQ(editor.layout().lineAt(b, 0)->width, 16 + 32 + 16);
+  EXPECT_EQ(editor.layout().lineAt(b, 1)->height, 16) << "the format in force at the second line's start";
+  EXPECT_EQ(editor.layout().lineAt(b, 1)->ascent, 12);
+  EXPECT_EQ(editor.layout().lineAt(b, 1)->format, b->at(4));
 }
 
 TEST(EditorLayout, TabStopsLieEveryThirtyTwoPixelsFromTheMargin) {
@@ -153,9 +153,9 @@ TEST(EditorLayout, AVeryNarrowEditorStillTakesOneThingALine) {
     editor.setBlock(0, makeBlock({"ab c", picture(30, 10), "\t"}));
     TEditBlock* b = editor.document().blockAt(0);
     editor.parseBlock(b, 0, nullptr, nullptr);
-    ASSERT_TRUE(b->linesComplete) << clientWidth;
+    ASSERT_TRUE(editor.layout().isComplete(b)) << clientWidth;
     // a, b, the blank, c, the picture, the tab.
-    EXPECT_EQ(b->lineCount(), 6u) << clientWidth;
+    EXPECT_EQ(editor.layout().lineCount(b), 6u) << clientWidth;
   }
   EXPECT_TRUE(boxes.boxes.empty()) << "no overrun reported";
 }
@@ -214,11 +214,11 @@ TEST(EditorLayout, ANewDefaultFormatOrABlockLeavingForgetsWhatDependsOnIt) {
   f.editor.setBlock(0, makeBlock({"cd"}));
   b = f.editor.document().blockAt(0);
   f.editor.parseBlock(b, 0, nullptr, nullptr);
-  ASSERT_NE(b->lines(), nullptr);
+  ASSERT_NE(f.editor.layout().lines(b), nullptr);
   TEditTextFormat larger;
   larger.size = 30;
   f.editor.setDefaultFormat(larger);
-  EXPECT_EQ(b->lines(), nullptr) << "laid out again at the next paint";
+  EXPECT_EQ(f.editor.layout().lines(b), nullptr) << "laid out again at the next paint";
   EXPECT_EQ(f.editor.defaultFormat()->size, 30);
 }
 
@@ -322,9 +322,9 @@ TEST(EditorLayout, LaysOutAgainFromTheLineBeforeAnEdit) {
   f.editor.setBlock(0, makeBlock({"aaaa bbbb cccc dddd eeee ffff gggg hhhh"}));
   TEditBlock* b = f.editor.document().blockAt(0);
   f.editor.parseBlock(b, 0, nullptr, nullptr);
-  ASSERT_EQ(b->lineCount(), 4u);
+  ASSERT_EQ(f.editor.layout().lineCount(b), 4u);
   std::vector<TEditLine*> before;
-  for (std::size_t i = 0; i < 4; ++i) before.push_back(b->lineAt(i));
+  for (std::size_t i = 0; i < 4; ++i) before.push_back(f.editor.layout().lineAt(b, i));
 
   // An edit in the middle of the third line ("eeee ffff " loses "ffff "):
   // the first line stays, the layout restarts at the second, and "gggg"
@@ -333,14 +333,14 @@ TEST(EditorLayout, LaysOutAgainFromTheLineBeforeAnEdit) {
   run->str().erase(25, 5);
   TEditPosition edit(0, 0, 25);
   f.editor.parseBlock(b, 0, &edit, &edit);
-  EXPECT_EQ(b->lineAt(0), before[0]);
-  ASSERT_EQ(b->lineCount(), 4u) << "laid out to the line after the edit";
-  EXPECT_EQ(b->lineAt(1)->start, TEditPosition(0, 0, 10));
-  EXPECT_EQ(b->lineAt(2)->start, TEditPosition(0, 0, 20));
-  EXPECT_EQ(b->lineAt(2)->width, 80);
-  EXPECT_EQ(b->lineAt(3)->start, TEditPosition(0, 0, 30));
-  EXPECT_EQ(b->lineAt(3)->width, 32);
-  EXPECT_TRUE(b->linesComplete);
+  EXPECT_EQ(f.editor.layout().lineAt(b, 0), before[0]);
+  ASSERT_EQ(f.editor.layout().lineCount(b), 4u) << "laid out to the line after the edit";
+  EXPECT_EQ(f.editor.layout().lineAt(b, 1)->start, TEditPosition(0, 0, 10));
+  EXPECT_EQ(f.editor.layout().lineAt(b, 2)->start, TEditPosition(0, 0, 20));
+  EXPECT_EQ(f.editor.layout().lineAt(b, 2)->width, 80);
+  EXPECT_EQ(f.editor.layout().lineAt(b, 3)->start, TEditPosition(0, 0, 30));
+  EXPECT_EQ(f.editor.layout().lineAt(b, 3)->width, 32);
+  EXPECT_TRUE(f.editor.layout().isComplete(b));
 }
 
 TEST(EditorLayout, LaysOutOnlyAsFarAsAStopAndCompletesLater) {
@@ -351,14 +351,14 @@ TEST(EditorLayout, LaysOutOnlyAsFarAsAStopAndCompletesLater) {
   TEditBlock* b = f.editor.document().blockAt(0);
   TEditPosition stop(0, 0, 25);  // in the third line
   f.editor.parseBlock(b, 0, nullptr, &stop);
-  EXPECT_EQ(b->lineCount(), 4u) << "up to the line after the one holding the stop";
-  EXPECT_FALSE(b->linesComplete);
+  EXPECT_EQ(f.editor.layout().lineCount(b), 4u) << "up to the line after the one holding the stop";
+  EXPECT_FALSE(f.editor.layout().isComplete(b));
   f.editor.parseBlock(b, 0, nullptr, nullptr);
-  EXPECT_EQ(b->lineCount(), 10u);
-  EXPECT_TRUE(b->linesComplete);
-  EXPECT_EQ(TEditor::lineIndexOf(b->lines(), &stop), 2);
+  EXPECT_EQ(f.editor.layout().lineCount(b), 10u);
+  EXPECT_TRUE(f.editor.layout().isComplete(b));
+  EXPECT_EQ(TEditor::lineIndexOf(f.editor.layout().lines(b), &stop), 2);
   TEditPosition other(1, 0, 0);
-  EXPECT_EQ(TEditor::lineIndexOf(b->lines(), &other), -1);
+  EXPECT_EQ(TEditor::lineIndexOf(f.editor.layout().lines(b), &other), -1);
 }
 
 }  // namespace

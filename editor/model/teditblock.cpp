@@ -1,22 +1,24 @@
-// Blocks, their layout and their weight.
-#include "editor/teditblock.h"
+// Blocks and their weight.
+#include "editor/model/teditblock.h"
+
+#include <atomic>
 
 #include "foundation/pictures/tlivegraphic.h"
 
-TEditBlock::TEditBlock() = default;
+namespace {
 
-TEditBlock::TEditBlock(long n) : flags(kGap), count(static_cast<std::int32_t>(n)) {}
-
-TEditBlock::~TEditBlock() {
-  freeLines();
-  deleteAll();
+std::uint64_t nextSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
-void TEditBlock::setLines(std::unique_ptr<VOrdCollect> lines) {
-  if (lines_ && lines_.get() != lines.get()) lines_->deleteAll();
-  if (lines_.get() != lines.get()) lines_ = std::move(lines);
-  if (!lines_) linesComplete = false;
-}
+}  // namespace
+
+TEditBlock::TEditBlock() : serial_(nextSerial()) {}
+
+TEditBlock::TEditBlock(long n) : flags(kGap), count(static_cast<std::int32_t>(n)), serial_(nextSerial()) {}
+
+TEditBlock::~TEditBlock() { deleteAll(); }
 
 float TEditBlock::weight() const {
   if (isGap()) return 0;

@@ -1,5 +1,5 @@
 // Laid-out lines.
-#include "editor/teditline.h"
+#include "editor/layout/teditline.h"
 
 TEditLine::~TEditLine() = default;
 

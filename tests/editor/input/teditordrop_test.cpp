@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "editorfixture.h"
+#include "tests/editor/editorfixture.h"
 #include "foundation/tapp.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "platform/views/drag/vcursor.h"

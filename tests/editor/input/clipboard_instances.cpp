@@ -16,8 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "editor/tclipboardarchive.h"
-#include "editorfixture.h"
+#include "editor/input/tclipboardarchive.h"
+#include "tests/editor/editorfixture.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 // The shared clipboard archive: its two files, the token of the last copy,
 // rendering plain text on demand and reading the items back.
-#include "editor/tclipboardarchive.h"
+#include "editor/input/tclipboardarchive.h"
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "editorfixture.h"
+#include "tests/editor/editorfixture.h"
 #include "store/topics/cappend.h"
 #include "store/topics/conffuncctree.h"
 #include "tests/store/support/conferencefixture.h"

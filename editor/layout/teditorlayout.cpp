@@ -48,6 +48,11 @@ const char* blankBefore(const char* begin, const char* end) {
 
 int TEditor::fitText(const char*& p, const char* end, const char* stop, int x, int room, int& width,
                      bool firstOnLine, FitMode mode) {
+  return fitText(*screen_, p, end, stop, x, room, width, firstOnLine, mode);
+}
+
+int TEditor::fitText(TEditLayout& target, const char*& p, const char* end, const char* stop, int x, int room, int& width,
+                     bool firstOnLine, FitMode mode) {
   width = 0;
   // The first thing on a line is always taken, however narrow the line,
   // so every line moves the layout on.
@@ -60,8 +65,8 @@ int TEditor::fitText(const char*& p, const char* end, const char* stop, int x, i
     // Stops every tab step from the left margin, in unscrolled
     // coordinates, so measuring and drawing agree however far the view is
     // scrolled.
-    int from = x - devicePixels(kLeftMargin);
-    int step = devicePixels(tabStep_);
+    int from = x - target.devicePixels(kLeftMargin);
+    int step = target.devicePixels(tabStep_);
     int w = (from / step + 1) * step - from;
     if (w > room && !force) {
       if (mode == FitMode::kWords) return kFitNone;
@@ -76,14 +81,14 @@ int TEditor::fitText(const char*& p, const char* end, const char* stop, int x, i
   // The stretch that can be taken at all: up to a tab, a paragraph break
   // or the stop, and no more characters than twice what fits at the width
   // of a dot.
-  long limit = std::max(1, std::max(0, room) / std::max(1, measure_->dotWidth())) * 2L;
+  long limit = std::max(1, std::max(0, room) / std::max(1, target.measure->dotWidth())) * 2L;
   const char* scanEnd = p;
   for (long n = 0; scanEnd < end && scanEnd != stop && n < limit; ++n) {
     if (*scanEnd == '\t' || isBreak(scanEnd, end)) break;
     scanEnd = nextChar(scanEnd, end);
   }
-  auto measure = [&](const char* to) { return measure_->extent(std::string_view(p, static_cast<std::size_t>(to - p))); };
-  const char* guess = advanceChars(p, scanEnd, std::max(0, room) / aveCharWidth_);
+  auto measure = [&](const char* to) { return target.measure->extent(std::string_view(p, static_cast<std::size_t>(to - p))); };
+  const char* guess = advanceChars(p, scanEnd, std::max(0, room) / target.aveCharWidth);
 
   const char* fit = p;
   int fitWidth = 0;
@@ -210,18 +215,25 @@ struct TEditor::LinePass {
 int TEditor::layoutLine(int y, TEditBlock* block, std::int32_t n, std::int32_t& item, std::int32_t& offset,
                         int& limit, int& height, int& ascent, const Band* band, const TEditPosition* stop,
                         bool printing, bool hitTest, const TEditTextFormat** lineFormat) {
-  const TEditTextFormat* startFormat = inForce_;
+  return layoutLine(*screen_, y, block, n, item, offset, limit, height, ascent, band, stop, printing, hitTest,
+                    lineFormat);
+}
+
+int TEditor::layoutLine(TEditLayout& target, int y, TEditBlock* block, std::int32_t n, std::int32_t& item,
+                        std::int32_t& offset, int& limit, int& height, int& ascent, const Band* band,
+                        const TEditPosition* stop, bool printing, bool hitTest, const TEditTextFormat** lineFormat) {
+  const TEditTextFormat* startFormat = target.inForce;
   LinePass measure{block, n, item, offset, limit, stop, printing, hitTest};
-  int result = runLine(measure);
+  int result = runLine(target, measure);
   if (band && y < band->bottom && y + measure.outHeight > band->top) {
     // Drawn with the height and baseline the measuring found.
-    applyFormat(startFormat, false);
+    applyFormat(target, startFormat, false);
     LinePass draw{block, n, item, offset, limit, stop, printing, hitTest};
     draw.draw = true;
     draw.y = y;
     draw.height = measure.outHeight;
     draw.ascent = measure.outAscent;
-    result = runLine(draw);
+    result = runLine(target, draw);
   }
   item = measure.item;
   offset = measure.offset;
@@ -232,7 +244,7 @@ int TEditor::layoutLine(int y, TEditBlock* block, std::int32_t n, std::int32_t& 
   return result;
 }
 
-int TEditor::runLine(LinePass& pass) {
+int TEditor::runLine(TEditLayout& target, LinePass& pass) {
   TEditBlock& block = *pass.block;
   auto itemAt = [&](std::int32_t i) { return block.at(static_cast<std::size_t>(i)); };
   auto isFormat = [](const VObject* o) { return o && o->isKindOf(TEditTextFormat::classRecord()); };
@@ -241,14 +253,14 @@ int TEditor::runLine(LinePass& pass) {
   // Format changes at the very start of a line govern the whole line, its
   // indent too.
   while (pass.offset == 0 && pass.item < count && isFormat(itemAt(pass.item))) {
-    applyFormat(static_cast<const TEditTextFormat*>(itemAt(pass.item)), false);
+    applyFormat(target, static_cast<const TEditTextFormat*>(itemAt(pass.item)), false);
     ++pass.item;
   }
-  pass.lineFormat = inForce_;
-  const int left = lineLeft(inForce_);
-  const int unscrolledLeft = left + hscroll_;
+  pass.lineFormat = target.inForce;
+  const int left = lineLeft(target, target.inForce);
+  const int unscrolledLeft = left + target.scroll;
   const bool scrolling = flags_ & kScrolling;
-  if (pass.draw && !scrolling) fillDefault(0, pass.y, left, pass.height);
+  if (pass.draw && !scrolling) fillDefault(target, 0, pass.y, left, pass.height);
 
   auto stopsAt = [&](std::int32_t item, std::int32_t offset) {
     const TEditPosition* s = pass.stop;
@@ -260,8 +272,8 @@ int TEditor::runLine(LinePass& pass) {
   int asc = 0, desc = 0;
   int shared = 0;  // overhang shared with the stretch before
   auto takeFont = [&] {
-    asc = std::max(asc, ascent_);
-    desc = std::max(desc, lineHeight_ - ascent_);
+    asc = std::max(asc, target.ascent);
+    desc = std::max(desc, target.lineHeight - target.ascent);
     placed = true;
   };
   // Adjacent stretches of text are collected and drawn in one call.
@@ -269,8 +281,8 @@ int TEditor::runLine(LinePass& pass) {
   int pendingX = 0, pendingWidth = 0, pendingShared = 0;
   auto flush = [&] {
     if (pending.empty()) return;
-    drawTextRun(pending.data(), pending.size(), left + pendingX, pass.y, pass.ascent, pendingWidth, pass.height,
-                overhang_, pendingShared);
+    drawTextRun(target, pending.data(), pending.size(), left + pendingX, pass.y, pass.ascent, pendingWidth, pass.height,
+                target.overhang, pendingShared);
     pending.clear();
   };
 
@@ -293,7 +305,7 @@ int TEditor::runLine(LinePass& pass) {
         const char* from = base + pass.offset;
         const char* q = from;
         int w;
-        code = fitText(q, end, stop, unscrolledLeft + x, pass.limit - x, w, first,
+        code = fitText(target, q, end, stop, unscrolledLeft + x, pass.limit - x, w, first,
                        pass.hitTest ? FitMode::kHitTest : FitMode::kWords);
         pass.offset = static_cast<std::int32_t>(q - base);
         if (q == from) continue;
@@ -302,23 +314,23 @@ int TEditor::runLine(LinePass& pass) {
         if (code == kFitTab) {
           flush();
           // The tab's room shows the default background, not what was there.
-          if (pass.draw && !scrolling) fillDefault(left + x, pass.y, w, pass.height);
+          if (pass.draw && !scrolling) fillDefault(target, left + x, pass.y, w, pass.height);
           x += w;
           shared = 0;
         } else {
           const char* to = code == kFitBreak ? q - 2 : q;
-          int advance = w - std::min(overhang_, shared);
+          int advance = w - std::min(target.overhang, shared);
           if (pass.draw && to > from) {
             if (pending.empty()) {
               pendingX = x;
               pendingWidth = 0;
-              pendingShared = std::min(overhang_, shared);
+              pendingShared = std::min(target.overhang, shared);
             }
             pending.append(from, static_cast<std::size_t>(to - from));
             pendingWidth += advance;
           }
           x += advance;
-          shared = overhang_;
+          shared = target.overhang;
         }
         first = false;
       } while (code == kFitScanned || code == kFitTab);
@@ -332,7 +344,7 @@ int TEditor::runLine(LinePass& pass) {
     }
     if (isFormat(object)) {
       flush();
-      applyFormat(static_cast<const TEditTextFormat*>(object), false);
+      applyFormat(target, static_cast<const TEditTextFormat*>(object), false);
       ++pass.item;
       continue;
     }
@@ -343,10 +355,10 @@ int TEditor::runLine(LinePass& pass) {
       if (live && !live->isLive()) live = nullptr;
       if (live) live->setSource(this, owner_, callbacks_.liveObjectProvider, pass.n);
       int w, h;
-      if (pass.printing) picture->displaySize(drawPort_, w, h);
+      if (pass.printing) picture->displaySize(target.port, w, h);
       else picture->getSize(w, h);
-      const bool copies = measure_->canCopyBitmaps();
-      const int border = pass.printing ? 2 * measure_->dpiX() / 100 : 2;
+      const bool copies = target.measure->canCopyBitmaps();
+      const int border = pass.printing ? 2 * target.measure->dpiX() / 100 : 2;
       const int roomLeft = first ? 0 : border;
       const int roomAbove = copies ? border : 0;
       bool fits = x + roomLeft + w + border <= pass.limit;
@@ -363,11 +375,13 @@ int TEditor::runLine(LinePass& pass) {
       placed = true;
       if (pass.draw) {
         int cell = left + x;
-        if (!scrolling) fillDefault(cell, pass.y, roomLeft + w + border, pass.height);
+        if (!scrolling) fillDefault(target, cell, pass.y, roomLeft + w + border, pass.height);
         int px = cell + roomLeft, py = pass.y + pass.ascent - h;
-        if (picture == selectedObject_) objectRect_.set(px, py, px + w, py + h);
-        if (live || pass.printing) picture->drawDIB(drawPort_, px, py);
-        else drawPort_->copyBitmap(*picture, px, py);
+        // Where the window shows the selected object; a page is no place
+        // to frame it.
+        if (picture == selectedObject_ && &target == screen_.get()) objectRect_.set(px, py, px + w, py + h);
+        if (live || pass.printing) picture->drawDIB(target.port, px, py);
+        else target.port->copyBitmap(*picture, px, py);
         if (live) live->setDrawn(true);
       }
       x += roomLeft + w + border;
@@ -381,24 +395,28 @@ int TEditor::runLine(LinePass& pass) {
   }
   flush();
   if (!placed) {
-    asc = ascent_;
-    desc = lineHeight_ - ascent_;
+    asc = target.ascent;
+    desc = target.lineHeight - target.ascent;
   }
   pass.outAscent = asc;
   pass.outHeight = asc + desc;
   pass.width = x;
-  if (pass.draw && !pass.printing && !scrolling) fillDefault(left + x, pass.y, clientWidth_ - left - x, pass.height);
+  if (pass.draw && !pass.printing && !scrolling) fillDefault(target, left + x, pass.y, target.width - left - x, pass.height);
   return result;
 }
 
 VOrdCollect* TEditor::parseBlock(TEditBlock* block, std::int32_t n, const TEditPosition* restart,
                                  const TEditPosition* stop) {
+  return parseBlock(*screen_, block, n, restart, stop);
+}
+
+VOrdCollect* TEditor::parseBlock(TEditLayout& target, TEditBlock* block, std::int32_t n, const TEditPosition* restart,
+                                 const TEditPosition* stop) {
   if (!block || block->isGap()) return nullptr;
   if (selectedObject_) selectedObject_->ensureLoaded(selectedObject_->isDetached());
   const TEditTextFormat* format = block->format.get();
   std::int32_t item = 0, offset = 0;
-  VOrdCollect* lines = block->lines();
-  std::unique_ptr<VOrdCollect> made;
+  VOrdCollect* lines = target.lines(block);
   if (lines) {
     auto last = [&] { return static_cast<TEditLine*>(lines->at(lines->count() - 1)); };
     if (restart) {
@@ -407,10 +425,10 @@ VOrdCollect* TEditor::parseBlock(TEditBlock* block, std::int32_t n, const TEditP
         delete lines->removeAt(lines->count() - 1);
         if (atOrBefore) break;
       }
-    } else if (block->linesComplete || (stop && lines->count() && last()->start > *stop)) {
+    } else if (target.isComplete(block) || (stop && lines->count() && last()->start > *stop)) {
       return lines;  // far enough already
     }
-    block->linesComplete = false;
+    target.setComplete(block, false);
     // Always one line before: an edit may pull words back onto it.
     if (lines->count()) {
       TEditLine* resume = last();
@@ -420,17 +438,16 @@ VOrdCollect* TEditor::parseBlock(TEditBlock* block, std::int32_t n, const TEditP
       delete lines->removeAt(lines->count() - 1);
     }
   } else {
-    made = std::make_unique<VOrdCollect>();
-    lines = made.get();
+    lines = &target.linesFor(block);
   }
 
-  applyFormat(format, false);
+  applyFormat(target, format, false);
   while (true) {
     std::int32_t startItem = item, startOffset = offset;
-    auto* line = new TEditLine(0, 0, n, item, offset, inForce_);
-    int width = wrapWidth_, height, ascent;
+    auto* line = new TEditLine(0, 0, n, item, offset, target.inForce);
+    int width = target.wrapWidth, height, ascent;
     const TEditTextFormat* lineFormat;
-    int result = layoutLine(0, block, n, item, offset, width, height, ascent, nullptr, nullptr, false, false,
+    int result = layoutLine(target, 0, block, n, item, offset, width, height, ascent, nullptr, nullptr, false, false,
                             &lineFormat);
     line->format = lineFormat;
     line->width = TEditLine::narrow(width);
@@ -438,7 +455,7 @@ VOrdCollect* TEditor::parseBlock(TEditBlock* block, std::int32_t n, const TEditP
     line->ascent = TEditLine::narrow(ascent);
     lines->add(line);
     if (result == kBlockEnd) {
-      block->linesComplete = true;
+      target.setComplete(block, true);
       break;
     }
     if (stop && line->start > *stop) break;
@@ -447,8 +464,7 @@ VOrdCollect* TEditor::parseBlock(TEditBlock* block, std::int32_t n, const TEditP
       break;
     }
   }
-  if (made) block->setLines(std::move(made));
-  return block->lines();
+  return lines;
 }
 
 long TEditor::lineIndexOf(const VOrdCollect* lines, const TEditPosition* position) {
@@ -473,19 +489,19 @@ bool TEditor::lineAt(const TEditPosition& position, LineCursor& cursor) {
   TEditBlock* b = blockFor(position.block);
   if (!b) return false;
   parseBlock(b, position.block, nullptr, &position);
-  long index = lineIndexOf(b->lines(), &position);
+  long index = lineIndexOf(screen_->lines(b), &position);
   if (index < 0) return false;
-  cursor = {position.block, b, static_cast<std::size_t>(index)};
+  cursor = {position.block, b, static_cast<std::size_t>(index), screen_.get()};
   return true;
 }
 
 bool TEditor::nextLine(LineCursor& cursor) {
-  if (cursor.index + 1 >= cursor.b->lineCount() && !cursor.b->linesComplete) {
+  if (cursor.index + 1 >= cursor.lineCount() && !cursor.complete()) {
     // One more line of a block whose layout stopped short.
-    TEditPosition last = cursor.b->lineAt(cursor.b->lineCount() - 1)->start;
+    TEditPosition last = screen_->lineAt(cursor.b, cursor.lineCount() - 1)->start;
     parseBlock(cursor.b, cursor.block, nullptr, &last);
   }
-  if (cursor.index + 1 < cursor.b->lineCount()) {
+  if (cursor.index + 1 < cursor.lineCount()) {
     ++cursor.index;
     return true;
   }
@@ -495,8 +511,8 @@ bool TEditor::nextLine(LineCursor& cursor) {
   if (!b) return false;
   TEditPosition start(n, 0, 0);
   parseBlock(b, n, nullptr, &start);
-  if (!b->lineCount()) return false;
-  cursor = {n, b, 0};
+  if (!screen_->lineCount(b)) return false;
+  cursor = {n, b, 0, screen_.get()};
   return true;
 }
 
@@ -510,8 +526,8 @@ bool TEditor::prevLine(LineCursor& cursor) {
   TEditBlock* b = blockFor(n);
   if (!b) return false;
   parseBlock(b, n, nullptr, nullptr);
-  if (!b->lineCount()) return false;
-  cursor = {n, b, b->lineCount() - 1};
+  if (!screen_->lineCount(b)) return false;
+  cursor = {n, b, screen_->lineCount(b) - 1, screen_.get()};
   return true;
 }
 
@@ -519,7 +535,7 @@ int TEditor::lineEnd(const LineCursor& cursor, TEditPosition& end, int& width) {
   TEditLine* line = cursor.line();
   applyFormat(line->format, false);
   std::int32_t item = line->start.item, offset = line->start.offset;
-  width = wrapWidth_;
+  width = screen_->wrapWidth;
   int height, ascent;
   int result = layoutLine(0, cursor.b, cursor.block, item, offset, width, height, ascent, nullptr, nullptr, false,
                           false);
@@ -531,7 +547,7 @@ int TEditor::widthTo(const LineCursor& cursor, const TEditPosition& position) {
   TEditLine* line = cursor.line();
   applyFormat(line->format, false);
   std::int32_t item = line->start.item, offset = line->start.offset;
-  int width = wrapWidth_, height, ascent;
+  int width = screen_->wrapWidth, height, ascent;
   layoutLine(0, cursor.b, cursor.block, item, offset, width, height, ascent, nullptr, &position, false, false);
   return width;
 }
@@ -576,7 +592,7 @@ int TEditor::positionFromPoint(int& x, int& y, int& lineHeight, TEditPosition& p
 
   TEditLine* line = cursor.line();
   const int left = lineLeft(line->format);
-  const int d = pastEnd ? wrapWidth_ : x - left;
+  const int d = pastEnd ? screen_->wrapWidth : x - left;
   int width = 0;
   int atEnd = 0;
   TEditPosition found = line->start;
@@ -618,7 +634,7 @@ bool TEditor::caretCoordinates(const TEditPosition& position, int& x, int& y, in
   int lineTop = -topLineOffset_;
   while (true) {
     // The caret's own block ends the walk: nothing after it is needed.
-    if (position.block == cursor.block && cursor.index + 1 >= cursor.b->lineCount() && cursor.b->linesComplete)
+    if (position.block == cursor.block && cursor.index + 1 >= cursor.lineCount() && cursor.complete())
       break;
     LineCursor after = cursor;
     if (!nextLine(after)) break;

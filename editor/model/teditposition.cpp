@@ -1,5 +1,5 @@
 // Positions and their order.
-#include "editor/teditposition.h"
+#include "editor/model/teditposition.h"
 
 TEditPosition::~TEditPosition() = default;
 

@@ -17,8 +17,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "editor/tclipboardarchive.h"
-#include "editorfixture.h"
+#include "editor/input/tclipboardarchive.h"
+#include "tests/editor/editorfixture.h"
 #include "platform/views/core/varchiver.h"
 #include "platform/views/kernel/vkeys.h"
 #include "platform/views/pictures/vclipdata.h"

@@ -1,10 +1,9 @@
 // Input: stepping through the document by characters, objects and words,
-// the keys, the mouse with word selection and automatic scrolling, and the
-// focus.
+// the mouse with word selection and automatic scrolling, and the focus.
 #include <algorithm>
 #include <string>
 
-#include "editor/edititems.h"
+#include "editor/model/edititems.h"
 #include "editor/teditor.h"
 #include "platform/views/kernel/vkeys.h"
 #include "platform/views/kernel/vtimer.h"
@@ -320,231 +319,6 @@ void TEditor::updateObjectMenu(void*, int) {}
 
 void TEditor::beep() { MessageBeep(MB_ICONEXCLAMATION); }
 
-bool TEditor::key(int keyCode, std::string_view text) {
-  const int vk = keyCode & K_KeyMask;
-  const bool ctrl = keyCode & K_Ctrl, shift = keyCode & K_Shift;
-  // The character a key types: Enter and Tab have theirs, other control
-  // codes (Ctrl with a letter, Escape, Backspace, Delete) count as none.
-  std::string character;
-  if (vk == VK_RETURN) {
-    character = "\r";
-  } else if (!(keyCode & K_Alt) && !text.empty() && text[0] != 0x7F &&
-             (static_cast<unsigned char>(text[0]) >= 0x20 || text[0] == '\t')) {
-    character = std::string(text);
-  }
-  if (!vk && character.empty()) return false;  // Shift, Ctrl and the locks alone
-
-  const bool wasAtLineEnd = atLineEnd_;
-  atLineEnd_ = false;
-  KeyEffect effect;
-  effect.oldCaretY = caretY_;
-  effect.oldCaretHeight = caretHeight_;
-
-  // A read-only editor leaves the key to the default handling; one that
-  // types a character beeps.
-  auto notTaken = [&](bool beeps) {
-    atLineEnd_ = wasAtLineEnd;
-    if (readOnly_) {
-      if (beeps) beep();
-      updateClient();
-    }
-    return false;
-  };
-  auto typed = [&] {
-    if (readOnly_) return notTaken(true);
-    deleteSel(false);
-    insertChar(character == "\r" ? VK_RETURN : 0, character);
-    effect.edited = effect.typed = true;
-    effect.wholeWindow = character == " " || character == "\r";
-    return true;
-  };
-  auto edit = [&](auto change) {
-    if (readOnly_) return notTaken(false);
-    change();
-    effect.edited = effect.wholeWindow = true;
-    return true;
-  };
-  auto toPoint = [&](int x, int y) {
-    int h;
-    TEditPosition p;
-    atLineEnd_ = positionFromPoint(x, y, h, p) == 1;
-    if (!p.isNone()) caret_ = p;
-  };
-
-  switch (vk) {
-    case VK_PRIOR:
-      if (ctrl) {
-        showCaretBlock(false);
-      } else {
-        ensureCaretVisible(false);
-        refreshCaretPoint();
-        if (top_ == TEditPosition(0, 0, 0) && topLineOffset_ == 0) {
-          caret_ = top_;
-        } else {
-          int x = caretX_, y = caretY_;
-          pageUp(false);
-          toPoint(x, y);
-        }
-        redrawCounter_ = 5;  // the next partial repaint erases
-      }
-      effect.moved = true;
-      break;
-    case VK_NEXT:
-      if (ctrl) {
-        showNextBlock(false);
-      } else {
-        ensureCaretVisible(false);
-        refreshCaretPoint();
-        int x = caretX_, y = caretY_;
-        if (endVisible_) y = clientHeight_ - 1;
-        else pageDown(false);
-        toPoint(x, y);
-        redrawCounter_ = 5;
-      }
-      effect.moved = true;
-      break;
-    case VK_END:
-      if (ctrl) {
-        endPosition(caret_);
-      } else {
-        atLineEnd_ = wasAtLineEnd;
-        lineEndKey();
-      }
-      break;
-    case VK_HOME:
-      if (ctrl) {
-        caret_.set(0, 0, 0);
-      } else {
-        atLineEnd_ = wasAtLineEnd;
-        lineHome();
-        atLineEnd_ = false;
-      }
-      break;
-    case VK_LEFT:
-      if (ctrl) wordLeft(caret_);
-      else if (hasSelection() && !shift) caret_ = selectionStart_;
-      else prevPosition(caret_);
-      break;
-    case VK_RIGHT:
-      if (ctrl) {
-        wordRight(caret_);
-      } else if (hasSelection() && !shift) {
-        caret_ = selectionEnd_;
-        atLineEnd_ = true;
-      } else if (!wasAtLineEnd) {
-        nextPosition(caret_);
-      }
-      break;
-    case VK_UP:
-      refreshCaretPoint();
-      if (caretY_ - 1 < 0 && scrollLineUp(false)) {
-        effect.moved = true;
-        refreshCaretPoint();
-      }
-      toPoint(caretX_, caretY_ - 1);
-      break;
-    case VK_DOWN:
-      refreshCaretPoint();
-      // Scrolled until one pixel below the caret's line shows: partly
-      // inside tall lines, else line by line.
-      for (int guard = 0; caretY_ + caretHeight_ >= clientHeight_ && guard < 1000; ++guard) {
-        int before = caretY_;
-        if (!scrollDownStep()) break;
-        effect.moved = true;
-        if (!refreshCaretPoint() || caretY_ == before) break;
-      }
-      toPoint(caretX_, caretY_ + caretHeight_);
-      break;
-    case VK_INSERT:
-      if (ctrl) {
-        copy();
-        return true;
-      }
-      if (shift) return edit([&] { paste(); }) && finishKey(effect, false);
-      return true;
-    case 'C':
-      if (ctrl) {
-        copy();
-        return true;
-      }
-      return typed() && finishKey(effect, false);
-    case 'X':
-      if (ctrl) return edit([&] { cut(); }) && finishKey(effect, false);
-      return typed() && finishKey(effect, false);
-    case 'V':
-      if (ctrl) return edit([&] { paste(); }) && finishKey(effect, false);
-      return typed() && finishKey(effect, false);
-    case VK_BACK:
-      if (readOnly_) return notTaken(false);
-      if (!hasSelection()) prevPosition(selectionStart_);
-      deleteSel(true);
-      effect.edited = true;
-      return finishKey(effect, false);
-    case VK_DELETE:
-      if (readOnly_) {
-        beep();
-        return notTaken(false);
-      }
-      if (shift) {
-        cut();
-        effect.wholeWindow = true;
-      } else {
-        if (!hasSelection()) {
-          if (ctrl) wordRight(selectionEnd_);
-          else nextPosition(selectionEnd_);
-        }
-        deleteSel(true);
-      }
-      effect.edited = true;
-      return finishKey(effect, false);
-    case VK_RETURN:
-      if (ctrl && selectedObject_) return selectedObject_->doPrimaryVerb();
-      if (readOnly_) return notTaken(false);  // moves between controls
-      return typed() && finishKey(effect, false);
-    default:
-      if (character.empty() || ctrl || (readOnly_ && vk == VK_TAB)) return notTaken(false);
-      return typed() && finishKey(effect, false);
-  }
-  return finishKey(effect, shift);
-}
-
-bool TEditor::finishKey(const KeyEffect& effect, bool extend) {
-  // A word that moved onto the line above the top shows.
-  if (effect.typed && effect.oldCaretY <= 0 && !(top_ == TEditPosition(0, 0, 0))) {
-    scrollLineUp(false);
-    scrollLineDown(false);
-  }
-  // What the window shows now ends at a new bottom.
-  updateBottom();
-  refreshCaretPoint();
-  bool moved = ensureCaretVisible(false) || effect.moved;
-  refreshCaretPoint();
-  if (extend) {
-    selectToCaret();
-  } else {
-    collapseSelection();
-  }
-  // Repainting: the whole window when the view moved or a blank or a line
-  // break was typed, else the band between the caret's old and new lines.
-  if (moved || effect.wholeWindow || extend) {
-    updateClient();
-  } else {
-    int top = std::min(effect.oldCaretY, caretY_);
-    int bottom = std::max(effect.oldCaretY + effect.oldCaretHeight, caretY_ + caretHeight_);
-    ++redrawCounter_;
-    if (redrawCounter_ >= 6) {
-      redrawCounter_ = 0;
-      updateClient();
-    } else {
-      // The rest of a block laid out again may move, so the band runs to
-      // the window's foot after an edit.
-      updateClient(0, std::max(0, top), clientWidth_, effect.edited ? clientHeight_ : bottom - std::max(0, top));
-    }
-  }
-  showCaret();
-  return true;
-}
-
 // The mouse.
 
 void TEditor::mouseDown(int x, int y, int keys) {
@@ -613,7 +387,7 @@ void TEditor::mouseDoubleClick(int x, int y, int keys) {
   if (x > caretX_ && (atLineEnd_ || charAt(caret_) == '\r')) {
     collapseSelection();
   } else {
-    if (x < caretX_ && (hscroll_ > 3 || x > lineLeft(current_))) prevPosition(caret_);
+    if (x < caretX_ && (screen_->scroll > 3 || x > lineLeft(screen_->current))) prevPosition(caret_);
     TEditPosition from = caret_, to = caret_;
     wordStart(from);
     wordEnd(to);
@@ -646,10 +420,10 @@ void TEditor::mouseMove(int x, int y, int) {
   if (wordSelect_) {
     // By whole words while dragging after a double click.
     const TEditPosition found = caret_;
-    const int left = lineLeft(current_);
+    const int left = lineLeft(screen_->current);
     const bool onBreak = atLineEnd_ || charAt(caret_) == '\r';
     if (caret_ < anchor_) {
-      if (x < px && (hscroll_ > 3 || x > left)) prevPosition(caret_);
+      if (x < px && (screen_->scroll > 3 || x > left)) prevPosition(caret_);
       if (!onBreak) wordStart(caret_);
     } else if (!onBreak && x > left) {
       wordEnd(caret_);
@@ -659,7 +433,7 @@ void TEditor::mouseMove(int x, int y, int) {
       refreshCaretPoint();
     }
   }
-  const bool sideways = hasScrollBar(kHorizontal) && (x < 0 || x >= clientWidth_);
+  const bool sideways = hasScrollBar(kHorizontal) && (x < 0 || x >= screen_->width);
   const bool outside = y < 0 || y >= clientHeight_ || sideways;
   if (outside || caretX_ != oldX || caretY_ != oldY || !(caret_ == oldCaret)) {
     hideCaret();
@@ -676,8 +450,8 @@ void TEditor::mouseMove(int x, int y, int) {
     distance = -y;
   }
   if (hasScrollBar(kHorizontal)) {
-    if (x >= clientWidth_) hscroll_ += tabStep_;
-    else if (x < 0) hscroll_ = std::max(0, hscroll_ - tabStep_);
+    if (x >= screen_->width) screen_->scroll += tabStep_;
+    else if (x < 0) screen_->scroll = std::max(0, screen_->scroll - tabStep_);
   }
   if (outside) updateBottom();
   updateClient();

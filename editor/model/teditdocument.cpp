@@ -1,6 +1,6 @@
 // The block sequence: lookup with a one-element cache, placing and taking
 // blocks among gaps, and weights.
-#include "editor/teditdocument.h"
+#include "editor/model/teditdocument.h"
 
 TEditDocument::~TEditDocument() { deleteAll(); }
 
@@ -137,10 +137,6 @@ void TEditDocument::invalidateCaches() {
   cacheBlock = 0;
   totalWeight_ = 0;
   averageWeight_ = -1.0f;
-}
-
-void TEditDocument::discardLayout() {
-  for (VObject* b : *this) static_cast<TEditBlock*>(b)->freeLines();
 }
 
 V_REGISTER(TEditDocument, "TEditDocument", vCreate<TEditDocument>, &VOrdCollect::classRecord());

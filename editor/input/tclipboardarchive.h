@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/edititems.h"
+#include "editor/model/edititems.h"
 #include "platform/views/core/varchiver.h"
 #include "platform/views/pictures/vclipdata.h"
 
