@@ -19,6 +19,8 @@ TProgressBox::~TProgressBox() = default;
 TStickersWindow::~TStickersWindow() = default;
 TFrameDialogs::~TFrameDialogs() = default;
 TFrameScripts::~TFrameScripts() = default;
+
+void TFrameScripts::runSentScript(CTopView& frame, const VString& text) { runScript(frame, text); }
 TActiveItems::~TActiveItems() = default;
 TFrameOle::~TFrameOle() = default;
 TFrameMail::~TFrameMail() = default;
