@@ -1,11 +1,12 @@
 // Verifies that scripts another program sends through konferra-dde cannot
 // hold the real program: an expression of calls nested 20,000 deep ends in its
-// script error, a loop without end stops when its time is up, and the
-// program answers other programs all along (busy while the loop runs) and
-// goes on running.
+// script error, a loop without end stops at Ctrl+Break held on the
+// keyboard and when its time is up, and the program answers other programs
+// all along (busy while the loop runs) and goes on running.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/tstring.h"
@@ -80,8 +82,8 @@ TEST_F(DdeDesktopTest, ScriptsSentByAnotherProgramCannotHoldTheProgram) {
   ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
   std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
   ASSERT_TRUE(alice);
-  // A sent script runs two seconds here.
-  ASSERT_NO_FATAL_FAILURE(winIni(*alice, "[Konferra]\nDdeScriptSeconds=2\n"));
+  // A sent script runs a minute here, time enough to press Ctrl+Break.
+  ASSERT_NO_FATAL_FAILURE(winIni(*alice, "[Konferra]\nDdeScriptSeconds=60\n"));
   ASSERT_TRUE(start(*alice));
   ASSERT_NO_FATAL_FAILURE(loggedIn(*alice, "kfalice", "Alice"));
   fs::path errors = alice->home() / "state" / "konferra" / "valdrop.err";
@@ -98,8 +100,21 @@ TEST_F(DdeDesktopTest, ScriptsSentByAnotherProgramCannotHoldTheProgram) {
   EXPECT_EQ(status(*alice, "after-deep"), std::optional<int>(0)) << said("after-deep");
   EXPECT_EQ(said("after-deep"), "Ready\n");
 
-  // A loop without end: the program tells others it is busy meanwhile,
-  // and stops the loop when its time is up.
+  // A loop without end, stopped by Ctrl+Break held down a moment as a
+  // user does, while the program reads no input events.
+  sent = client(*alice, {"execute", "WHILE 1\nWEND"}, "break");
+  ASSERT_TRUE(desktop::waitUntil([&] { return status(*alice, "while-break") == std::optional<int>(1); }, 20000, 100))
+      << "the loop does not run";
+  ASSERT_EQ(x_->xdotool({"keydown", "ctrl+Pause"}).status, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(x_->xdotool({"keyup", "ctrl+Pause"}).status, 0);
+  EXPECT_EQ(answerErrorBoxes(*alice, *sent), 1);
+  EXPECT_EQ(sent->waitExit(20000), std::optional<int>(0)) << said("break");
+  EXPECT_NE(fileText(errors).find(" - " + std::string(resString(8130)) + "W"), std::string::npos) << fileText(errors);
+
+  // The same loop goes on until its time is up, two seconds now; the
+  // program tells others it is busy meanwhile.
+  ASSERT_NO_FATAL_FAILURE(winIni(*alice, "[Konferra]\nDdeScriptSeconds=2\n"));
   sent = client(*alice, {"execute", "WHILE 1\nWEND"}, "loop");
   bool busy = desktop::waitUntil(
       [&] { return status(*alice, "while-loop") == std::optional<int>(1) || !sent->running(); }, 20000, 100);
