@@ -179,12 +179,12 @@ void VDdeServer::closeLate() {
   for (int id : late) close(id);
 }
 
-VDdeServer::Busy::Busy(VDdeServer* server) : server_(server) {
+VDdeServer::Busy::Busy(VDdeServer* server) : server_(server), alive_(server ? server->alive_ : nullptr) {
   if (server_) ++server_->busy_;
 }
 
 VDdeServer::Busy::~Busy() {
-  if (server_) --server_->busy_;
+  if (VDdeServer* there = server()) --there->busy_;
 }
 
 void VDdeServer::answerWaiting() {

@@ -99,9 +99,12 @@ class VDdeServer {
     ~Busy();
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
+    // The server, while it is there.
+    VDdeServer* server() const { return alive_ && *alive_ ? server_ : nullptr; }
 
    private:
     VDdeServer* server_;
+    std::shared_ptr<bool> alive_;
   };
   bool isBusy() const { return busy_ > 0; }
   // Takes the connections and lines waiting now, without the event loop,

@@ -10,7 +10,7 @@
 #include "platform/win/winprofile.h"
 #include "script/trace/ttraceview.h"
 
-TWindowScriptHost::TWindowScriptHost(VMdiAppView* frame, VDdeServer* dde) : frame_(frame), dde_(dde), busy_(dde) {}
+TWindowScriptHost::TWindowScriptHost(VMdiAppView* frame, VDdeServer* dde) : frame_(frame), busy_(dde) {}
 
 void TWindowScriptHost::setTimeLimit(std::chrono::milliseconds limit) {
   deadline_ = std::chrono::steady_clock::now() + limit;
@@ -20,7 +20,7 @@ TScriptHost::Interruption TWindowScriptHost::interruption() {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastLook_ < kLookEvery) return Interruption::kNone;
   lastLook_ = now;
-  if (dde_) dde_->answerWaiting();
+  if (VDdeServer* dde = busy_.server()) dde->answerWaiting();
   if (GetAsyncKeyState(VK_CANCEL) & 0x8000) return Interruption::kBreak;
   if (deadline_ && now >= *deadline_) return Interruption::kTimeUp;
   return Interruption::kNone;

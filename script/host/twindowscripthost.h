@@ -39,7 +39,6 @@ class TWindowScriptHost : public TScriptHost {
 
  private:
   VMdiAppView* frame_;
-  VDdeServer* dde_;
   VDdeServer::Busy busy_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   std::chrono::steady_clock::time_point lastLook_{};
