@@ -12,15 +12,12 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QTest>
-#include <condition_variable>
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "platform/views/kernel/vmdi.h"
 #include "platform/win/winkeys.h"
@@ -31,6 +28,7 @@
 #include "script/subs/tscriptfiles.h"
 #include "script/trace/ttraceview.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -108,34 +106,6 @@ TEST_F(WindowHost, AnEndOfFileMarkIsReplacedByTheNextEntry) {
   }
 }
 
-// Ends the test program when a run has not come back in time: a loop that
-// nothing stops would otherwise hold the suite until its timeout.
-class Watchdog {
- public:
-  explicit Watchdog(std::chrono::seconds limit)
-      : thread_([this, limit] {
-          std::unique_lock<std::mutex> lock(mutex_);
-          if (!ended_.wait_for(lock, limit, [this] { return done_; })) {
-            std::fprintf(stderr, "the run did not stop\n");
-            std::abort();
-          }
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    ended_.notify_one();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  bool done_ = false;
-  std::thread thread_;
-};
-
 // A loop that never ends by itself stops when the user presses Ctrl+Break
 // (the keyboard as it is at that moment, nothing read from the event
 // queue) or when the time the run was given is up: one entry at the
@@ -168,7 +138,7 @@ TEST_F(WindowHost, ARunawayLoopStopsAtCtrlBreakOrWhenItsTimeIsUp) {
     TBConfFuncs basic(&host);
     basic.setText(c.script);
     {
-      Watchdog watchdog(std::chrono::seconds(30));
+      Watchdog watchdog(std::chrono::seconds(30), "the loop");
       EXPECT_NE(basic.runMain(), 0);
     }
     setAsyncKeyStateSource(before);

@@ -43,6 +43,7 @@
 #include "store/topics/conference.h"
 #include "tests/frame/framedoubles.h"
 #include "tests/support/conversations.h"
+#include "tests/support/watchdog.h"
 
 extern char** environ;
 
@@ -303,6 +304,7 @@ TEST_F(ProgramDdeTest, ARunawayScriptFromAnotherProgramStopsWhenItsTimeIsUp) {
   struct Both {
     ClientRun loop, status;
   };
+  Watchdog watchdog(std::chrono::seconds(60), "the sent loop");
   Both both = serving([&] {
     Both b;
     std::atomic<bool> looping{true};

@@ -424,7 +424,7 @@ TEST_F(DdeConversationTest, AnswersKeepTheirOrderWhileAHandlerWaits) {
 // line fill every place; they lose them at the deadline, which the bytes do
 // not put off, and a real request gets through.
 TEST_F(DdeConversationTest, ClientsThatTrickleBytesGiveTheirPlacesUp) {
-  server.setReadTimeout(300);
+  server.setReadTimeout(1000);
   std::vector<int> slow;
   for (std::size_t i = 0; i < VDdeServer::kMaxConnections; ++i) {
     int fd = rawConnection();
@@ -450,8 +450,8 @@ TEST_F(DdeConversationTest, ClientsThatTrickleBytesGiveTheirPlacesUp) {
     Outcome o;
     auto first = client("System");
     o.firstTurnedAway = first == nullptr;
-    // Tried again and again, for ten times the deadline at most.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // Tried again and again, for five times the deadline at most.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < until) {
       auto c = client("System");
       if (c) {
