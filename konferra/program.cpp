@@ -1,6 +1,9 @@
 // The objects of the folders above the frame, and the program's start.
 #include "konferra/program.h"
 
+#include <chrono>
+#include <optional>
+
 #include "konferra/programdialogs.h"
 #include "konferra/programinfo.h"
 #include "konferra/programitems.h"
@@ -9,6 +12,7 @@
 #include "editor/teditorprintdocument.h"
 #include "frame/neighbours/tcommentheaders.h"
 #include "script/funcs/tbconffuncs.h"
+#include "platform/win/winprofile.h"
 #include "script/host/twindowscripthost.h"
 #include "store/server/server.h"
 #include "windows/conversation/cappendheader.h"
@@ -18,20 +22,33 @@
 namespace {
 
 // Toolbar buttons and other script texts run through the interpreter with
-// the conference commands, hosted by the frame.
+// the conference commands, hosted by the frame; other programs hear that
+// the program is busy meanwhile. A script another program sent gets so
+// many seconds (WIN.INI [Konferra] DdeScriptSeconds), so that no loop of
+// another's holds the program for good.
 class ProgramScripts : public TFrameScripts {
  public:
-  void runScript(CTopView& frame, const VString& text) override {
-    TWindowScriptHost host(&frame);
-    TBConfFuncs interpreter(&host, &frame);
-    interpreter.setText(text.view());
-    interpreter.runMain();
+  static constexpr int kSentScriptSeconds = 30;
+
+  void runScript(CTopView& frame, const VString& text) override { run(frame, text, std::nullopt); }
+  void runSentScript(CTopView& frame, const VString& text) override {
+    int seconds = GetProfileInt("Konferra", "DdeScriptSeconds", kSentScriptSeconds);
+    run(frame, text, std::chrono::seconds(seconds > 0 ? seconds : kSentScriptSeconds));
   }
   bool knowsKeyword(CTopView& frame, const VString& text) override {
     TWindowScriptHost host(&frame);
     TBConfFuncs interpreter(&host, &frame);
     const char* position = text.gets();
     return interpreter.findKeyword(position) != nullptr;
+  }
+
+ private:
+  static void run(CTopView& frame, const VString& text, std::optional<std::chrono::seconds> limit) {
+    TWindowScriptHost host(&frame, frame.ddeServer());
+    if (limit) host.setTimeLimit(*limit);
+    TBConfFuncs interpreter(&host, &frame);
+    interpreter.setText(text.view());
+    interpreter.runMain();
   }
 };
 

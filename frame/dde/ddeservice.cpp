@@ -158,7 +158,7 @@ int CTopView::ddeRequest(VDde& conversation) {
       VString command(textOf(conversation.command()));
       show(logText(425, command.str()));
       if (neighbours_.scripts && neighbours_.scripts->knowsKeyword(*this, command)) {
-        neighbours_.scripts->runScript(*this, command);
+        neighbours_.scripts->runSentScript(*this, command);
         result = 1;
       }
       break;

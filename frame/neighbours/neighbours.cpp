@@ -1,4 +1,4 @@
-// The interfaces' destructors and the topic window's base.
+// The interfaces' destructors and defaults, and the topic window's base.
 #include "frame/neighbours/tactiveitems.h"
 #include "frame/neighbours/tcommentheaders.h"
 #include "frame/neighbours/tframedialogs.h"
@@ -36,5 +36,8 @@ TTopicWindow::TTopicWindow(VMdiAppView* frame, const VString& title, bool maximi
     : VMdiView(frame, title, maximised) {}
 TTopicWindow::~TTopicWindow() = default;
 std::unique_ptr<CAppend> TTopicWindow::takeUpdate(bool) { return nullptr; }
+
+// A script from another program runs as any other where nothing limits it.
+void TFrameScripts::runSentScript(CTopView& frame, const VString& text) { runScript(frame, text); }
 
 V_REGISTER(TTopicWindow, "TTopicWindow", nullptr, &VMdiView::classRecord());

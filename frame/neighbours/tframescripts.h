@@ -11,6 +11,9 @@ class TFrameScripts {
   virtual ~TFrameScripts();
   // Runs the text's SUB MAIN, or the whole text when it has none.
   virtual void runScript(CTopView& frame, const VString& text) = 0;
+  // The same for a text another program sent, which may run only so long;
+  // without a limit of its own, as runScript.
+  virtual void runSentScript(CTopView& frame, const VString& text);
   // Whether the text starts with a word the interpreter with the frame's
   // conference commands knows (a statement, function, conference command
   // or an assignment).

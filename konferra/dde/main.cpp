@@ -38,6 +38,7 @@ std::string reason(const VDdeClient::Reply& reply) {
   if (reply.error == vdde::kTooLarge) return text(8108);
   if (reply.error == vdde::kTooLong) return text(8109);
   if (reply.error == VDdeClient::kNoAnswer) return text(8110);
+  if (reply.error == vdde::kBusy) return text(8113);
   return text(8106);
 }
 
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
   const std::string topic = verb == "execute" ? "System" : args[1];
   VDdeClient::Reply reply = client.initiate(kService, topic);
   if (!reply.ok) {
-    return fail(reply.error == VDdeClient::kNoAnswer ? text(8110) : wsprintf(1024, text(8105), topic));
+    if (reply.error == VDdeClient::kNoAnswer || reply.error == vdde::kBusy) return fail(reason(reply));
+    return fail(wsprintf(1024, text(8105), topic));
   }
   if (verb == "request") {
     reply = client.request(args[2]);

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/dde/vddepicture.h"
@@ -70,6 +71,9 @@ struct VDdeServer::Connection {
   int fd = -1;
   Notifiers notifiers;
   std::unique_ptr<QTimer> timeout;
+  // When the line being read must be whole: the timer above says so in
+  // the event loop, answerWaiting outside it.
+  std::chrono::steady_clock::time_point deadline;
   std::string in, out;
   VDde conversation;
   bool initiated = false;
@@ -134,8 +138,14 @@ void VDdeServer::acceptAll() {
     // Only the user's own processes may talk to the user's program.
     ucred peer {};
     socklen_t length = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid() ||
-        connections_.size() >= kMaxConnections) {
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+      ::close(fd);
+      continue;
+    }
+    // A connection past its deadline gives its place up even when its
+    // timer has not had its turn yet.
+    if (connections_.size() >= kMaxConnections) closeLate();
+    if (connections_.size() >= kMaxConnections) {
       ::close(fd);
       continue;
     }
@@ -155,7 +165,42 @@ void VDdeServer::acceptAll() {
   }
 }
 
-void VDdeServer::armTimeout(Connection& connection) { connection.timeout->start(readTimeout_); }
+void VDdeServer::armTimeout(Connection& connection) {
+  connection.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readTimeout_);
+  connection.timeout->start(readTimeout_);
+}
+
+void VDdeServer::closeLate() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<int> late;
+  for (const auto& [id, c] : connections_) {
+    if (!c->busy && c->deadline <= now) late.push_back(id);
+  }
+  for (int id : late) close(id);
+}
+
+VDdeServer::Busy::Busy(VDdeServer* server) : server_(server), alive_(server ? server->alive_ : nullptr) {
+  if (server_) ++server_->busy_;
+}
+
+VDdeServer::Busy::~Busy() {
+  if (VDdeServer* there = server()) --there->busy_;
+}
+
+void VDdeServer::answerWaiting() {
+  if (listenFd_ < 0) return;
+  closeLate();
+  acceptAll();
+  std::vector<int> ids;
+  for (const auto& [id, c] : connections_) {
+    if (!c->busy) ids.push_back(id);
+  }
+  std::shared_ptr<bool> alive = alive_;
+  for (int id : ids) {
+    readFrom(id);
+    if (!*alive) return;
+  }
+}
 
 void VDdeServer::readFrom(int id) {
   auto found = connections_.find(id);
@@ -172,8 +217,8 @@ void VDdeServer::readFrom(int id) {
   }
   if (got == 0) {
     // The other program went away: its conversation ends as if it had said
-    // so.
-    if (c.initiated) {
+    // so (unless the program is busy, when nobody is told anything).
+    if (c.initiated && !busy_) {
       c.conversation.clearEvent();
       c.conversation.kind_ = VDde::kTerminate;
       c.initiated = false;
@@ -186,7 +231,8 @@ void VDdeServer::readFrom(int id) {
     close(id);
     return;
   }
-  armTimeout(c);
+  // Bytes alone do not put the deadline off: a client trickling a byte
+  // now and then would hold its place for ever.
   c.in.append(buffer, static_cast<std::size_t>(got));
   std::shared_ptr<bool> alive = alive_;
   for (;;) {
@@ -212,6 +258,11 @@ void VDdeServer::readFrom(int id) {
     }
     std::string line = now.in.substr(0, end);
     now.in.erase(0, end + 1);
+    if (busy_) {
+      armTimeout(now);
+      reply(now, false, vdde::kBusy, false);
+      continue;
+    }
     // No more is read from the connection while its event is handled,
     // also when the handler runs a nested loop: answers keep their order.
     now.busy = true;

@@ -2,8 +2,9 @@
 // other programs. The server listens on the program's socket, takes
 // connections only from the user's own processes, reads one JSON line at a
 // time and hands each event to its handler on the program's one thread,
-// through the event loop; a client that stops talking is dropped after the
-// read timeout and never holds the program up.
+// through the event loop; a client that does not finish a line within the
+// read timeout is dropped and never holds the program up. While the
+// program runs a script it is busy: every line is answered so at once.
 #pragma once
 
 #include <cstdint>
@@ -84,9 +85,32 @@ class VDdeServer {
   bool listen();
   bool isListening() const { return listenFd_ >= 0; }
   const std::string& socketPath() const { return path_; }
-  // A connection that sends no byte for this long is closed.
+  // A connection that has not sent a whole line this long after it came
+  // or after its last answer is closed, however many bytes it trickled.
   void setReadTimeout(int milliseconds) { readTimeout_ = milliseconds; }
   std::size_t connectionCount() const { return connections_.size(); }
+
+  // While one lives the server is busy: every line that arrives is
+  // answered vdde::kBusy at once and handed to nobody, and conversations
+  // that end meanwhile are not told to the handler. A null server is none.
+  class Busy {
+   public:
+    explicit Busy(VDdeServer* server);
+    ~Busy();
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    // The server, while it is there.
+    VDdeServer* server() const { return alive_ && *alive_ ? server_ : nullptr; }
+
+   private:
+    VDdeServer* server_;
+    std::shared_ptr<bool> alive_;
+  };
+  bool isBusy() const { return busy_ > 0; }
+  // Takes the connections and lines waiting now, without the event loop,
+  // and closes connections past their deadline: what a long run of the
+  // program's own calls now and then while it lets no events through.
+  void answerWaiting();
 
   // The answer to the request being handled: the text for the item. The
   // last flag is the class library's, always 1 for the reply to a request.
@@ -102,6 +126,7 @@ class VDdeServer {
   void flush(int id);
   void close(int id);
   void armTimeout(Connection& connection);
+  void closeLate();
   void dropRetired();
 
   Handler handler_;
@@ -117,4 +142,5 @@ class VDdeServer {
   std::shared_ptr<bool> alive_;
   std::vector<std::unique_ptr<QObject>> retired_;
   int depth_ = 0;  // handlers running
+  int busy_ = 0;   // Busy objects alive
 };

@@ -31,6 +31,7 @@ inline constexpr const char kNoConversation[] = "no conversation";
 inline constexpr const char kFormat[] = "format";          // poked data of another kind
 inline constexpr const char kTooLarge[] = "too large";     // a picture over the limit
 inline constexpr const char kTooLong[] = "too long";       // a line over the bound
+inline constexpr const char kBusy[] = "busy";              // a script is running: ask again later
 
 // No line, request or answer, may be longer; a longer one ends the
 // connection.

@@ -3,3 +3,5 @@
 
 TTraceOutput::~TTraceOutput() = default;
 TScriptHost::~TScriptHost() = default;
+
+TScriptHost::Interruption TScriptHost::interruption() { return Interruption::kNone; }

@@ -32,4 +32,11 @@ class TScriptHost {
   virtual std::string scriptDirectory() = 0;
   // The window that the script's dialogs belong to; null for none.
   virtual VWindow* ownerWindow() = 0;
+
+  // Asked every so many statements: whether the run must stop now. The
+  // host may meanwhile tell whoever else asks for the program that it is
+  // busy; nothing else of the program runs. A host that knows no reason
+  // lets every run go on.
+  enum class Interruption { kNone, kBreak, kTimeUp };
+  virtual Interruption interruption();
 };

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/tstring.h"
 #include "platform/win/winstring.h"
 #include "script/host/tscripthost.h"
 #include "script/interp/scripttext.h"
@@ -26,7 +27,7 @@ void TBasic::reset() {
   text_ = nullptr;
   traceIndent_ = stop_ = traceLevel_ = end_ = 0;
   statementStart_ = next_ = tracedOffset_ = 0;
-  fileDepth_ = callDepth_ = 0;
+  fileDepth_ = callDepth_ = sinceAsked_ = 0;
   tooComplex_ = false;
   // The tables of derived classes, registered by their constructors, stay.
   if (tables_.empty()) addTable(statements, static_cast<int>(std::size(statements)));
@@ -73,6 +74,7 @@ int TBasic::runSub(const std::string& name) {
   // only one reached from the line above ends the text's leading part.
   bool jumpedTo = false;
   while (!end_ && !stop_ && text_[statementStart_] != '\0') {
+    if (++sinceAsked_ >= kAskEvery && interrupted()) break;
     tracedOffset_ = statementStart_;
     const char* line = text_ + statementStart_;
     if (!entered && !jumpedTo && startsWithNoCase(line, "SUB") && (line[3] == ' ' || line[3] == '\t')) {
@@ -93,6 +95,17 @@ int TBasic::runSub(const std::string& name) {
     statementStart_ = next_;
   }
   return stop_;
+}
+
+bool TBasic::interrupted() {
+  sinceAsked_ = 0;
+  if (!host_) return false;
+  TScriptHost::Interruption why = host_->interruption();
+  if (why == TScriptHost::Interruption::kNone) return false;
+  // The statement that would have run next shows where the run was.
+  reportError(resString(why == TScriptHost::Interruption::kBreak ? 8130 : 8131), text_ + statementStart_);
+  stop_ = 1;
+  return true;
 }
 
 // ---- IF, ELSEIF, ELSE, END IF

@@ -182,6 +182,13 @@ class TBasic : public VObject {
   // An expression went past that limit: the run is stopping, and the calls
   // it unwinds through report nothing more.
   bool tooComplex_ = false;
+  // Statements run since the host was last asked whether to stop; asking
+  // only now and then keeps loops fast.
+  int sinceAsked_ = 0;
+  static constexpr int kAskEvery = 256;
+  // Asks the host; on a stop, reports why at the statement and sets the
+  // stop flag.
+  bool interrupted();
 };
 
 // Toward zero into 16 bits, wrapping as the integers of the language do:

@@ -3,7 +3,8 @@
 // the warning box with the support number from win.ini, the user's script
 // directory, and the trace window inside a frame, offscreen: where it
 // opens, what it shows, and a window the user closes while the script goes
-// on. Saves a screenshot of the frame with its trace window.
+// on; runaway loops stopped by Ctrl+Break or when their time is up. Saves a
+// screenshot of the frame with its trace window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QTest>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <sstream>
 
 #include "platform/views/kernel/vmdi.h"
+#include "platform/win/winkeys.h"
 #include "platform/win/winmsgbox.h"
 #include "platform/win/winstring.h"
 #include "tests/script/recordinghost.h"
@@ -25,6 +28,7 @@
 #include "script/subs/tscriptfiles.h"
 #include "script/trace/ttraceview.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -99,6 +103,54 @@ TEST_F(WindowHost, AnEndOfFileMarkIsReplacedByTheNextEntry) {
     std::regex log(R"(old entry\r\n\d\d/\d\d/\d\d \d\d:\d\d:\d\d - \nGoto label could not be found nowhere \r\n)"
                    R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d - Error in statement:  GOTO nowhere\r\n)");
     EXPECT_TRUE(std::regex_match(errorLog(), log)) << errorLog();
+  }
+}
+
+// A loop that never ends by itself stops when the user presses Ctrl+Break
+// (the keyboard as it is at that moment, nothing read from the event
+// queue) or when the time the run was given is up: one entry at the
+// statement it stopped at, and the run ends stopped.
+TEST_F(WindowHost, ARunawayLoopStopsAtCtrlBreakOrWhenItsTimeIsUp) {
+  struct Case {
+    const char* script;
+    int breakAtLook;  // the key is down from that look at the keyboard on; 0: never
+    bool limited;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {"n = 0\nWHILE 1\n  n = n + 1\nWEND", 3, false, "Stopped by Ctrl\\+Break:  (WHILE 1|n = n \\+ 1|WEND)"},
+      {"n = 0\nagain:\nn = n + 1\nGOTO again", 3, false, "Stopped by Ctrl\\+Break:  (again:|n = n \\+ 1|GOTO again)"},
+      {"n = 0\nWHILE 1\n  n = n + 1\nWEND", 0, true,
+       "Another program's script ran too long:  (WHILE 1|n = n \\+ 1|WEND)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    fs::remove(TWindowScriptHost::errorLogPath());
+    int looks = 0;
+    auto before = setAsyncKeyStateSource([&](int key) -> short {
+      if (key != VK_CANCEL) return 0;
+      ++looks;
+      return c.breakAtLook != 0 && looks >= c.breakAtLook ? static_cast<short>(0x8000) : static_cast<short>(0);
+    });
+    ScriptedMessageBoxes boxes;
+    TWindowScriptHost host(nullptr);
+    if (c.limited) host.setTimeLimit(std::chrono::milliseconds(100));
+    TBConfFuncs basic(&host);
+    basic.setText(c.script);
+    {
+      Watchdog watchdog(std::chrono::seconds(30), "the loop");
+      EXPECT_NE(basic.runMain(), 0);
+    }
+    setAsyncKeyStateSource(before);
+    const TScriptValue* n = basic.variable("n");
+    ASSERT_TRUE(n);
+    EXPECT_GT(n->number, 0) << "the loop ran";
+    std::regex entry(std::string(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d - )") + c.entry + "\r\n");
+    EXPECT_TRUE(std::regex_match(errorLog(), entry)) << errorLog();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    if (c.breakAtLook != 0) {
+      EXPECT_EQ(looks, c.breakAtLook) << "looked at until the key was down, then stopped";
+    }
   }
 }
 

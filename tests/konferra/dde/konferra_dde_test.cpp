@@ -2,7 +2,9 @@
 // interpreter on a real database: requests, pokes from standard input and
 // from a picture file, executes, the refusals and their messages (text that
 // is no UTF-8 or blank among them), the choice of program when none, one or
-// several run, and what an execute may do for an ordinary user.
+// several run, what an execute may do for an ordinary user, and a runaway
+// script sent by another program, stopped when its time is up while others
+// hear that the program is busy.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -15,10 +17,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/pictures/tbitmap.h"
@@ -27,6 +32,7 @@
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vowned.h"
 #include "platform/win/winstring.h"
+#include "script/host/twindowscripthost.h"
 #include "store/directory/tdirectory.h"
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
@@ -37,6 +43,7 @@
 #include "store/topics/conference.h"
 #include "tests/frame/framedoubles.h"
 #include "tests/support/conversations.h"
+#include "tests/support/watchdog.h"
 
 extern char** environ;
 
@@ -58,33 +65,37 @@ std::string fileText(const std::string& path) {
   return all.str();
 }
 
+// The client with the words, standard input from the file "in" and its
+// output in files named by `tag`, in the scratch directory; waited for.
+ClientRun spawnClient(const TempDir& scratch, std::vector<std::string> words, const std::string& tag = "") {
+  std::vector<char*> argv;
+  std::string program = KONFERRA_DDE_CLIENT;
+  argv.push_back(program.data());
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, scratch.file("in").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, scratch.file("out" + tag).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, scratch.file("err" + tag).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  ClientRun run;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = fileText(scratch.file("out" + tag));
+  run.err = fileText(scratch.file("err" + tag));
+  return run;
+}
+
 // The client with the words, standard input from the text; run while this
 // thread serves the frame.
 ClientRun client(const TempDir& scratch, std::vector<std::string> words, const std::string& input = "") {
   std::ofstream(scratch.file("in"), std::ios::binary) << input;
-  return serving([&] {
-    std::vector<char*> argv;
-    std::string program = KONFERRA_DDE_CLIENT;
-    argv.push_back(program.data());
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, scratch.file("in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, scratch.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, scratch.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    ClientRun run;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = fileText(scratch.file("out"));
-    run.err = fileText(scratch.file("err"));
-    return run;
-  });
+  return serving([&] { return spawnClient(scratch, std::move(words)); });
 }
 
 class ProgramDdeTest : public FrameOnDatabase {
@@ -282,6 +293,42 @@ TEST_F(ProgramDdeTest, TheProgramToTalkTo) {
 
 // What other programs may do is what the user may do: an ordinary user's
 // execute of a supervisor's or a moderator's command changes nothing.
+// A loop another program sent runs only its time (a second here), then
+// stops with a script error; the execute is still acknowledged, the script
+// having run. Meanwhile another program's request is answered at once that
+// the program is busy, and afterwards it is answered as always.
+TEST_F(ProgramDdeTest, ARunawayScriptFromAnotherProgramStopsWhenItsTimeIsUp) {
+  user.writeWinIni("[Konferra]\nDdeScriptSeconds=1\n");
+  std::ofstream(scratch.file("in"), std::ios::binary) << "";
+  boxes.answer(IDOK);  // the script error's box
+  struct Both {
+    ClientRun loop, status;
+  };
+  Watchdog watchdog(std::chrono::seconds(60), "the sent loop");
+  Both both = serving([&] {
+    Both b;
+    std::atomic<bool> looping{true};
+    std::thread asking([&] {
+      // Asked until the answer is busy, while the loop is sent.
+      while (looping) {
+        b.status = spawnClient(scratch, {"request", "System", "Status"}, "-status");
+        if (b.status.code != 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+    b.loop = spawnClient(scratch, {"execute", "n = 0\nWHILE 1\n  n = n + 1\nWEND"}, "-loop");
+    looping = false;
+    asking.join();
+    return b;
+  });
+  EXPECT_EQ(both.loop.code, 0) << both.loop.err;
+  EXPECT_EQ(both.status.code, 1);
+  EXPECT_EQ(both.status.err, text(8113) + "\n");
+  std::string log = fileText(TWindowScriptHost::errorLogPath());
+  EXPECT_NE(log.find(" - " + std::string(text(8131))), std::string::npos) << log;
+  EXPECT_EQ(run({"request", "System", "Status"}).out, "Ready\n");
+}
+
 TEST_F(ProgramDdeTest, AnOrdinaryUsersExecuteDoesNoMoreThanTheUserMay) {
   // The supervisor's execute reaches the command.
   ClientRun r = run({"execute", "SupervisorOptions"});

@@ -3,10 +3,13 @@
 // sees of them, pokes of text and pictures (and nothing else), the picture
 // limit worked out before decoding, a client that never writes, a line
 // over the bound, answers kept in order while a handler runs a nested
-// loop, and a peer of another user turned away.
+// loop, clients that trickle bytes, the busy answers while a script runs,
+// and a peer of another user turned away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <QBuffer>
 #include <QImage>
@@ -415,6 +418,131 @@ TEST_F(DdeConversationTest, AnswersKeepTheirOrderWhileAHandlerWaits) {
   EXPECT_EQ(order, expected);
   ASSERT_EQ(replies.size(), 3u);
   EXPECT_EQ(replies[1], "first slow");
+}
+
+// Sixteen clients that each send a byte now and then but never a whole
+// line fill every place; they lose them at the deadline, which the bytes do
+// not put off, and a real request gets through.
+TEST_F(DdeConversationTest, ClientsThatTrickleBytesGiveTheirPlacesUp) {
+  server.setReadTimeout(1000);
+  std::vector<int> slow;
+  for (std::size_t i = 0; i < VDdeServer::kMaxConnections; ++i) {
+    int fd = rawConnection();
+    ASSERT_GE(fd, 0);
+    slow.push_back(fd);
+    // Taken before the next comes, so that none waits in the backlog.
+    for (int k = 0; k < 400 && server.connectionCount() < slow.size(); ++k) VNotifier::instance().waitYield(5);
+  }
+  ASSERT_EQ(server.connectionCount(), slow.size());
+
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    while (trickling) {
+      for (int fd : slow) (void)::send(fd, " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  struct Outcome {
+    bool firstTurnedAway = false;
+    VDdeClient::Reply reply;
+  };
+  Outcome outcome = serving([&] {
+    Outcome o;
+    auto first = client("System");
+    o.firstTurnedAway = first == nullptr;
+    // Tried again and again, for five times the deadline at most.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      auto c = client("System");
+      if (c) {
+        o.reply = c->request("Topics");
+        if (o.reply.ok) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return o;
+  });
+  trickling = false;
+  trickle.join();
+  EXPECT_TRUE(outcome.firstTurnedAway) << "every place was taken";
+  EXPECT_TRUE(outcome.reply.ok) << outcome.reply.error;
+  EXPECT_EQ(outcome.reply.data, "answer of Topics");
+  for (int fd : slow) {
+    char buffer[64];
+    EXPECT_EQ(::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT), 0) << "closed, unanswered";
+    ::close(fd);
+  }
+}
+
+// While the program is busy (a script runs) every line is answered busy
+// and the handler sees nothing, whether the lines come through the event
+// loop (a script's dialog) or are taken by the script's own checks
+// without it; a conversation that ends meanwhile is not told either.
+// Afterwards all is served again.
+TEST_F(DdeConversationTest, WhileBusyEveryLineIsAnsweredBusy) {
+  struct Case {
+    const char* name;
+    bool eventLoop;
+  } cases[] = {{"through the event loop", true}, {"taken by the running script", false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    seen.clear();
+    auto ending = serving([&] { return client("System"); });
+    ASSERT_TRUE(ending);
+    ASSERT_EQ(seen.size(), 1u);
+    auto busyClient = [&] {
+      std::vector<std::string> errors;
+      VDdeClient c;
+      c.setTimeout(3000);
+      if (!c.connect(::getpid())) return errors;
+      errors.push_back(c.initiate("Konferra", "System").error);
+      errors.push_back(c.request("Topics").error);
+      return errors;
+    };
+    std::vector<std::string> errors;
+    {
+      VDdeServer::Busy busy(&server);
+      EXPECT_TRUE(server.isBusy());
+      if (k.eventLoop) {
+        ending.reset();
+        errors = serving(busyClient);
+      } else {
+        auto future = std::async(std::launch::async, busyClient);
+        ending.reset();
+        while (future.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) server.answerWaiting();
+        errors = future.get();
+        // The ended conversation is gone as well, unheard.
+        for (int i = 0; i < 100 && server.connectionCount() > 0; ++i) {
+          server.answerWaiting();
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(server.connectionCount(), 0u);
+      }
+    }
+    EXPECT_FALSE(server.isBusy());
+    EXPECT_EQ(errors, (std::vector<std::string>{vdde::kBusy, vdde::kBusy}));
+    settle();
+    EXPECT_EQ(seen.size(), 1u) << "the handler heard nothing while busy";
+    auto reply = serving([&] {
+      auto c = client("System");
+      return c ? c->request("Topics") : VDdeClient::Reply{};
+    });
+    EXPECT_TRUE(reply.ok);
+  }
+
+  // Outside the event loop the deadline holds too.
+  server.setReadTimeout(100);
+  VDdeServer::Busy busy(&server);
+  int silent = rawConnection();
+  ASSERT_GE(silent, 0);
+  for (int i = 0; i < 10 && server.connectionCount() == 0; ++i) server.answerWaiting();
+  ASSERT_EQ(server.connectionCount(), 1u);
+  for (int i = 0; i < 200 && server.connectionCount() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    server.answerWaiting();
+  }
+  EXPECT_EQ(server.connectionCount(), 0u);
+  ::close(silent);
 }
 
 // Another user of the machine cannot talk to the user's program: the
