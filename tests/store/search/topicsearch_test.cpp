@@ -19,6 +19,7 @@
 #include "foundation/tstring.h"
 #include "platform/views/core/vbyteorder.h"
 #include "tests/store/support/installed.h"
+#include "tests/support/child.h"
 #include "store/topics/cappend.h"
 #include "store/search/cdictitem.h"
 #include "store/topics/conffuncctree.h"
@@ -251,6 +252,69 @@ TEST_F(TopicSearchTest, WhatACommentPutsIntoTheIndex) {
   topic_->indexAppend(first, &progress, static_cast<ConfProgress>(&Progress::step));
   ASSERT_FALSE(progress.reports.empty());
   EXPECT_EQ(progress.reports.back(), 100);
+}
+
+// Distinct words of letters only, blank-separated.
+std::vector<std::string> distinctWords(int count) {
+  std::vector<std::string> words;
+  for (int n = 0; n < count; ++n) {
+    std::string word = "q";
+    for (int rest = n, i = 0; i < 4; ++i, rest /= 26) word += static_cast<char>('a' + rest % 26);
+    words.push_back(word);
+  }
+  return words;
+}
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += word + " ";
+  return text;
+}
+
+// The words an indexing step may take before it reports, so that the
+// frame's messages run between its steps.
+constexpr int kStepWords = 4096;
+
+TEST_F(TopicSearchTest, ABigCommentIsIndexedInStepsThatEachReport) {
+  const std::vector<std::string> words = distinctWords(3 * kStepWords + 10);
+  std::int32_t number = topic_->addAppend(makeComment({joined(words)}));
+  ASSERT_GT(number, 0);
+  Progress progress;
+  topic_->indexAppend(number, &progress, static_cast<ConfProgress>(&Progress::step));
+  ASSERT_GE(progress.reports.size(), words.size() / kStepWords) << "a report at least every " << kStepWords << " words";
+  EXPECT_EQ(progress.reports.back(), 100);
+  for (std::size_t i = 1; i < progress.reports.size(); ++i) EXPECT_LE(progress.reports[i - 1], progress.reports[i]);
+  EXPECT_LT(progress.reports.front(), 100) << "the first report comes before the end";
+  for (const std::string& word : {words.front(), words[words.size() / 2], words.back()})
+    EXPECT_EQ(found(word), Numbers{number}) << word;
+}
+
+TEST_F(TopicSearchTest, ABigCommentStoppedMidwayIsNotInTheIndexAtAll) {
+  const std::vector<std::string> words = distinctWords(3 * kStepWords + 10);
+  std::int32_t number = topic_->addAppend(makeComment({joined(words)}));
+  ASSERT_GT(number, 0);
+  // The program stops at the first report, as if the workstation went off.
+  Child stopping([&](int) {
+    ScriptedMessageBoxes quiet;
+    std::unique_ptr<ServerFunc> mine = another();
+    std::unique_ptr<Conference> here = mine->manager()->getConfByNumber(topic_->number());
+    struct Stop : VObject {
+      std::int32_t step(std::int32_t percent) { _exit(percent < 100 ? 0 : 1); }
+    } stop;
+    if (here) here->indexAppend(number, &stop, static_cast<ConfProgress>(&Stop::step));
+    return 2;
+  });
+  ASSERT_EQ(stopping.wait(), 0) << "stopped before the comment was done";
+  std::vector<std::string> sample;
+  for (std::size_t i = 0; i < words.size(); i += 509) sample.push_back(words[i]);
+  sample.push_back(words.back());
+  auto indexed = [&] {
+    std::size_t n = 0;
+    for (const std::string& word : sample) n += found(word) == Numbers{number} ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(indexed(), 0u) << "none of its words lands before all of them";
+  topic_->indexAppend(number, nullptr, nullptr);
+  EXPECT_EQ(indexed(), sample.size()) << "indexed again, it is whole";
 }
 
 TEST_F(TopicSearchTest, ReindexRebuildsFromTheComments) {
