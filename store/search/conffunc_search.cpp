@@ -3,18 +3,21 @@
 // the word; a query's terms are looked up here, and the dates and a
 // case-sensitive match are confirmed against the comments themselves.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "foundation/database/tdatabase.h"
 #include "foundation/tinteger.h"
 #include "foundation/tstring.h"
+#include "platform/win/winstring.h"
 #include "store/topics/cappend.h"
 #include "store/search/cdictitem.h"
 #include "store/topics/conffunc.h"
@@ -315,20 +318,23 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
   TDatabase* db = store();
   std::int32_t file = openIndexFile(true);
   if (!db || file == 0) return -1;
-  // Comments added while the rebuild read are read too, outside the commit;
-  // inside it no other workstation can add one, so a newer one found there
-  // sends the rebuild round again.
+  // Comments added while the rebuild read are read too, most of them
+  // outside the commit; inside it no other workstation can add one, so the
+  // few added meanwhile are read there, and workstations that keep adding
+  // cannot keep the rebuild from its end.
   constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
-  if (complete && rebuild.reached < kHighest) {
+  auto catchUp = [&] {
+    if (rebuild.reached == kHighest) return true;
     int walked = walkAppends(rebuild.reached + 1, kHighest, [&](std::int32_t n) {
       collectRebuilt(n, rebuild);
       return true;
     });
-    if (walked != 0 || !numberRebuiltWords(rebuild)) return -1;
-  }
+    return walked == 0 && numberRebuiltWords(rebuild);
+  };
+  if (complete && !catchUp()) return -1;
   TDbBatch batch(*db);
   if (int code = batch.began()) return code;
-  if (complete && lastAppendNumber() > rebuild.reached) return dbErrLocked;
+  if (complete && lastAppendNumber() > rebuild.reached && !catchUp()) return -1;
   int code = db->deleteSet(file, "", 0);
   if (code != dbErrNotFound) return code != 0 ? code : -1;
   for (const auto& [id, comments] : rebuild.numbers) {
@@ -364,10 +370,19 @@ int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
     return !stopped;
   });
   if (!numberRebuiltWords(rebuild)) return -1;
-  // A stopped rebuild writes what it reached.
-  for (int round = 0; round < 5; ++round) {
-    if (writeRebuilt(rebuild, !stopped) == 0) return 0;
+  // A stopped rebuild writes what it reached. A commit that others kept
+  // from beginning, or that failed, is tried again a while later; the old
+  // index stays until one succeeds, and a rebuild that gives up says why.
+  constexpr int kTries = 5;
+  int code = -1;
+  for (int round = 0; round < kTries; ++round) {
+    if (round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 << round));
+    if ((code = writeRebuilt(rebuild, !stopped)) == 0) return 0;
   }
+  std::int32_t file = openIndexFile(true);
+  std::string name = "D" + std::to_string(number());
+  db->logFault(("index/topic " + std::to_string(number()) + "/rebuild").c_str(), file);
+  db->showError(code, VString(wsprintf(257, resString(7513), name, static_cast<int>(file), "rebuild", code)));
   return -1;
 }
 

@@ -422,6 +422,39 @@ TEST_F(TopicSearchTest, ACommentIndexedElsewhereDuringARebuildIsInTheRebuiltInde
   EXPECT_EQ(found("report"), (Numbers{1, 2, 3}));
 }
 
+TEST_F(TopicSearchTest, ARebuildEndsWhileFourOtherWorkstationsKeepAdding) {
+  for (int i = 1; i <= 40; ++i) post(100 + i, {"harbour report " + std::to_string(i)});
+  ASSERT_EQ(topic().addIndexEntry(wordId("STALE"), 3), 0);
+  const std::filesystem::path stop = dir_ / "stop";
+  const std::int32_t number = topic_->number();
+  std::vector<Child> writers;
+  for (int w = 0; w < 4; ++w) {
+    writers.emplace_back([&, w](int toParent) {
+      ScriptedMessageBoxes quiet;
+      std::unique_ptr<ServerFunc> mine = another();
+      std::unique_ptr<Conference> here = mine->manager()->getConfByNumber(number);
+      if (!here) return 2;
+      for (int i = 0; i < 5000 && !std::filesystem::exists(stop); ++i) {
+        std::int32_t n = here->addAppend(makeComment({"harbour writer" + std::to_string(w) + "x" + std::to_string(i)}));
+        if (n <= 0) return 1;
+        here->indexAppend(n, nullptr, nullptr);
+        if (i == 2) Child::tellReady(toParent);
+      }
+      return 0;
+    });
+  }
+  for (Child& writer : writers) ASSERT_TRUE(writer.ready());
+  int rebuilt = topic_->reindex(nullptr, nullptr);
+  std::ofstream(stop) << "stop\n";
+  for (Child& writer : writers) EXPECT_EQ(writer.wait(), 0);
+  EXPECT_EQ(rebuilt, 0) << "the rebuild ends however often the others add";
+  EXPECT_EQ(found("stale"), Numbers{});
+  Numbers all;
+  for (std::int32_t n = 1; n <= topic_->lastAppendNumber(); ++n) all.push_back(n);
+  ASSERT_GT(all.size(), 52u) << "the others added meanwhile";
+  EXPECT_EQ(found("harbour"), all) << "every comment, those added during the rebuild too";
+}
+
 TEST_F(TopicSearchTest, ACommentThatMeetsAHeldRecordIsTriedAgainOrLogged) {
   post(100, {"harbour one"});
   std::int32_t harbour = wordId("HARBOUR");
