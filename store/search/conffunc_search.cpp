@@ -372,13 +372,17 @@ int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
   if (!numberRebuiltWords(rebuild)) return -1;
   // A stopped rebuild writes what it reached. A commit that others kept
   // from beginning, or that failed, is tried again a while later; the old
-  // index stays until one succeeds, and a rebuild that gives up says why.
+  // index stays until one succeeds, and a rebuild that gives up says why,
+  // once: the store's log keeps each try's fault.
   constexpr int kTries = 5;
   int code = -1;
-  for (int round = 0; round < kTries; ++round) {
+  db->setShowErrors(false);
+  for (int round = 0; round < kTries && code != 0; ++round) {
     if (round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 << round));
-    if ((code = writeRebuilt(rebuild, !stopped)) == 0) return 0;
+    code = writeRebuilt(rebuild, !stopped);
   }
+  db->setShowErrors(true);
+  if (code == 0) return 0;
   std::int32_t file = openIndexFile(true);
   std::string name = "D" + std::to_string(number());
   db->logFault(("index/topic " + std::to_string(number()) + "/rebuild").c_str(), file);

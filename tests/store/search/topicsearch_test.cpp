@@ -455,6 +455,30 @@ TEST_F(TopicSearchTest, ARebuildEndsWhileFourOtherWorkstationsKeepAdding) {
   EXPECT_EQ(found("harbour"), all) << "every comment, those added during the rebuild too";
 }
 
+TEST_F(TopicSearchTest, ARebuildThatCannotWriteGivesUpSayingWhyAndKeepsTheOldIndex) {
+  post(100, {"harbour one"});
+  post(200, {"harbour two"});
+  ASSERT_EQ(topic().addIndexEntry(wordId("STALE"), 2), 0);
+  // Another workstation holds a record of the index for as long as the
+  // rebuild tries.
+  std::unique_ptr<ServerFunc> other = another();
+  std::unique_ptr<Conference> there = other->manager()->getConfByNumber(topic_->number());
+  ASSERT_NE(there, nullptr);
+  TDatabase* theirStore = other->database();
+  std::int32_t theirIndex = static_cast<ConfFunc&>(*there).openIndexFile(true);
+  ASSERT_NE(theirStore->getUpdateRec(theirIndex, indexKey(wordId("HARBOUR"))), nullptr);
+  const std::size_t boxesBefore = boxes_.boxes.size();
+  EXPECT_EQ(topic_->reindex(nullptr, nullptr), -1);
+  theirStore->endUpdate();
+  ASSERT_EQ(boxes_.boxes.size(), boxesBefore + 1) << "one box says why";
+  EXPECT_NE(boxes_.boxes.back().text.find("rebuild"), std::string::npos) << boxes_.boxes.back().text;
+  std::ifstream log(dir_ / "TDBERROR.LOG");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("index/topic " + std::to_string(topic_->number()) + "/rebuild"), std::string::npos) << text;
+  EXPECT_EQ(found("harbour"), (Numbers{1, 2})) << "the old index is whole";
+  EXPECT_EQ(found("stale"), Numbers{2});
+}
+
 TEST_F(TopicSearchTest, ACommentThatMeetsAHeldRecordIsTriedAgainOrLogged) {
   post(100, {"harbour one"});
   std::int32_t harbour = wordId("HARBOUR");
