@@ -202,12 +202,13 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* p
     // is tried again comment by comment and call by call, where each locked
     // read waits as everywhere else; a comment that fails even then is
     // logged for a rebuild to mend.
-    bool indexed = false;
-    if (numbered) {
+    // A word new to the dictionary has no record yet: within one commit
+    // with its numbering nobody else can have added one.
+    auto write = [&](bool trustNew) {
       TDbBatch batch(*db);
-      indexed = batch.began() == 0;
+      bool written = batch.began() == 0;
       std::size_t i = 0;
-      for (auto it = words.begin(); indexed && it != words.end(); ++it, ++i) {
+      for (auto it = words.begin(); written && it != words.end(); ++it, ++i) {
         std::int32_t id = -1;
         bool isNew = false;
         if (ids.empty()) {
@@ -217,9 +218,21 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* p
           id = ids[i];
           isNew = fresh[i];
         }
-        indexed = id >= 0 && addIndexEntries(id, it->second, isNew) == 0;
+        written = id >= 0 && addIndexEntries(id, it->second, trustNew && isNew) == 0;
       }
-      indexed = indexed && batch.commit() == 0;
+      return written && batch.commit() == 0;
+    };
+    bool indexed = false;
+    if (numbered && ids.empty()) {
+      indexed = write(true);
+    } else if (numbered) {
+      // Numbered in commits of their own, new words may have been indexed
+      // here by another workstation since: the first try, which trusts that
+      // they were not, fails quietly if one was, and the second reads first.
+      db->setShowErrors(false);
+      indexed = write(true);
+      db->setShowErrors(true);
+      indexed = indexed || write(false);
     }
     for (Comment& c : share) {
       if (!indexed && !indexWordList(*c.words, c.number)) logUnindexed(c.number, file);
@@ -384,9 +397,10 @@ int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
   db->setShowErrors(true);
   if (code == 0) return 0;
   std::int32_t file = openIndexFile(true);
-  std::string name = "D" + std::to_string(number());
-  db->logFault(("index/topic " + std::to_string(number()) + "/rebuild").c_str(), file);
-  db->showError(code, VString(wsprintf(257, resString(7513), name, static_cast<int>(file), "rebuild", code)));
+  const long topicNumber = static_cast<long>(number());
+  db->logFault(wsprintf(64, "index/topic %ld/rebuild", topicNumber).c_str(), file);
+  db->showError(code, VString(wsprintf(257, resString(7513), wsprintf(16, "D%ld", topicNumber), static_cast<int>(file),
+                                        "rebuild", code)));
   return -1;
 }
 

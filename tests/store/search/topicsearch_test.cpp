@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -315,6 +316,39 @@ TEST_F(TopicSearchTest, ABigCommentStoppedMidwayIsNotInTheIndexAtAll) {
   EXPECT_EQ(indexed(), 0u) << "none of its words lands before all of them";
   topic_->indexAppend(number, nullptr, nullptr);
   EXPECT_EQ(indexed(), sample.size()) << "indexed again, it is whole";
+}
+
+// Between a big comment's numbering and its one commit another workstation
+// indexes a comment with one of its new words into the same topic.
+TEST_F(TopicSearchTest, ANewWordOfABigCommentIndexedElsewhereMeanwhileHoldsBoth) {
+  const std::vector<std::string> words = distinctWords(2 * kStepWords + 10);
+  const std::string first = *std::min_element(words.begin(), words.end());  // numbered in the first step
+  std::int32_t big = topic_->addAppend(makeComment({joined(words)}));
+  ASSERT_GT(big, 0);
+  std::unique_ptr<ServerFunc> other = another();
+  std::unique_ptr<Conference> there = other->manager()->getConfByNumber(topic_->number());
+  ASSERT_NE(there, nullptr);
+  struct Meanwhile : VObject {
+    std::int32_t step(std::int32_t) {
+      if (topic) {
+        number = topic->addAppend(makeComment({word}));
+        topic->indexAppend(number, nullptr, nullptr);
+      }
+      topic = nullptr;
+      return 1;
+    }
+    Conference* topic = nullptr;
+    std::string word;
+    std::int32_t number = 0;
+  } meanwhile;
+  meanwhile.topic = there.get();
+  meanwhile.word = first;
+  const std::size_t boxes = boxes_.boxes.size();
+  topic_->indexAppend(big, &meanwhile, static_cast<ConfProgress>(&Meanwhile::step));
+  ASSERT_GT(meanwhile.number, big);
+  EXPECT_EQ(found(first), (Numbers{big, meanwhile.number}));
+  EXPECT_EQ(found(words.back()), Numbers{big});
+  EXPECT_EQ(boxes_.boxes.size(), boxes) << "no box for it";
 }
 
 TEST_F(TopicSearchTest, ReindexRebuildsFromTheComments) {
