@@ -61,8 +61,9 @@ class ConfFunc : public Conference {
   // The lowest matching number, or -1.
   std::int32_t searchFirst(const TString& query) override;
   // Indexes every comment again and puts the result in place of the old
-  // index in one commit; -1 when the index cannot be made or written, and
-  // the old one stays.
+  // index in one commit, however often other workstations add meanwhile;
+  // -1 when the index cannot be made or written, and the old one stays (a
+  // box says why when the commit kept failing).
   int reindex(VObject* progressTarget, ConfProgress progress) override;
   void indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) override;
   void indexAppends(const std::vector<std::int32_t>& numbers, VObject* progressTarget, ConfProgress progress) override;

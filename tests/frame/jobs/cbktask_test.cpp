@@ -3,7 +3,8 @@
 // the yields of a report, a job without a client; the state-refresh job
 // skipping a topic a poll took away meanwhile; a comment indexed by its
 // job once the timer posted it; the comments of one topic gathered in one
-// job until it is posted; and the job's reports holding no batch.
+// job until it is posted; the job's reports holding no batch; and a big
+// comment's job letting messages run before its words are written.
 #include "frame/jobs/cbktask.h"
 
 #include <gtest/gtest.h>

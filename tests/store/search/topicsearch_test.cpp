@@ -1,6 +1,7 @@
 // Verifies a topic's word index and search over a real store: what a
 // comment puts into the index, how the query's dates, case option, words
-// and phrases select comments, and rebuilding the index.
+// and phrases select comments, a big comment indexed in steps and in one
+// commit, and rebuilding the index, also while others keep adding.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
