@@ -9,9 +9,10 @@
 // each twice, without dates and with the search dialog's dates (the year
 // up to now). The phrase rule is applied to the FTS5 answers as the topics
 // apply it to theirs. Prints one line; the exit code is 1 when any query's
-// results differ.
+// results differ. Last, one comment of distinct words alone, the size of
+// --big-kb, is indexed as a new comment is, with how often it reported.
 //
-//   search [--comments N] [--queries N]    (defaults 20000 and 200)
+//   search [--comments N] [--queries N] [--big-kb N]    (defaults 20000, 200 and 1024)
 #include <unistd.h>
 #include <zlib.h>
 
@@ -141,6 +142,28 @@ struct Query {
   std::vector<std::string> phrase;  // words the FTS5 answers must stand near
 };
 
+// Counts the indexer's reports, as the index job takes them.
+class Reports : public VObject {
+ public:
+  std::int32_t report(std::int32_t) {
+    ++count;
+    return 1;
+  }
+  int count = 0;
+};
+
+// Distinct words of six letters, blank-separated, up to `bytes`.
+std::string distinctWords(std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes + 8);
+  for (std::uint32_t n = 0; text.size() + 7 <= bytes; ++n) {
+    std::uint32_t rest = n;
+    for (int i = 0; i < 6; ++i, rest /= 26) text += static_cast<char>('a' + rest % 26);
+    text += ' ';
+  }
+  return text;
+}
+
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -150,10 +173,11 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::size_t wanted = 20000, queryCount = 200;
+  std::size_t wanted = 20000, queryCount = 200, bigKb = 1024;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--comments") == 0) wanted = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
     if (std::strcmp(argv[i], "--queries") == 0) queryCount = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
+    if (std::strcmp(argv[i], "--big-kb") == 0) bigKb = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
   }
   std::vector<std::string> texts = corpus(wanted);
   if (texts.empty()) {
@@ -323,6 +347,25 @@ int main(int argc, char** argv) {
     }
   }
 
+  // One big comment in a topic of its own, indexed as the index job does.
+  std::unique_ptr<Conference> big = manager.createConf(VString("Big comment"), home.get(), VString("BENCH"));
+  if (!big) return 2;
+  std::string bigText = distinctWords(bigKb * 1024);
+  std::int32_t bigNumber = big->addAppend(commentOf(bigText));
+  if (bigNumber <= 0) return 2;
+  const std::size_t bigWords = bigText.size() / 7;
+  Reports reports;
+  start = Clock::now();
+  big->indexAppend(bigNumber, &reports, static_cast<ConfProgress>(&Reports::report));
+  double bigSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // The last word written must be found, or the figure means nothing.
+  std::string lastWord = bigText.substr(bigText.size() - 7, 6);
+  std::unique_ptr<TString> lastQuery = manager.makeQuery(TString("T=~" + lastWord + "~ K=I"));
+  std::unique_ptr<TSortedIntegerArray> lastFound = big->search(*lastQuery);
+  bool bigIndexed = lastFound && lastFound->count() == 1 && lastFound->at(0) == bigNumber;
+  if (!bigIndexed) std::fprintf(stderr, "search: the big comment's last word \"%s\" is not found\n", lastWord.c_str());
+  big.reset();
+
   topics.clear();
   home.reset();
   fs::remove_all(dir);
@@ -330,9 +373,10 @@ int main(int argc, char** argv) {
   std::printf(
       "search: comments=%zu index_s=%.2f fts5_index_s=%.2f index_ratio=%.2f query_ms_median=%.3f "
       "dated_query_ms_median=%.3f fts5_query_ms_median=%.3f query_ratio=%.2f dated_query_ratio=%.2f "
-      "results_equal=%d/%zu\n",
+      "results_equal=%d/%zu big_comment_kb=%zu big_comment_words=%zu big_comment_index_s=%.2f "
+      "big_comment_reports=%d\n",
       texts.size(), indexSeconds, ftsSeconds, ftsSeconds > 0 ? indexSeconds / ftsSeconds : 0.0, queryMs, datedMs,
       ftsQueryMs, ftsQueryMs > 0 ? queryMs / ftsQueryMs : 0.0, ftsQueryMs > 0 ? datedMs / ftsQueryMs : 0.0, equal,
-      queries.size());
-  return static_cast<std::size_t>(equal) == queries.size() ? 0 : 1;
+      queries.size(), bigKb, bigWords, bigSeconds, reports.count);
+  return static_cast<std::size_t>(equal) == queries.size() && bigIndexed ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 
 ConfManager::~ConfManager() = default;
 
-std::int32_t ConfManager::addDictWord(VString&, const Conference&) { return -1; }
+std::int32_t ConfManager::addDictWord(VString&, const Conference&, bool*) { return -1; }
 
 const TStopWordSet& ConfManager::stopWords() {
   static const TStopWordSet none;

@@ -118,8 +118,10 @@ class ConfManager : public VObject, public TMessageable {
   // --- the master dictionary and topic queries -------------------------------
   // A manager without a dictionary gives the empty answers of these bodies.
   // Enters an indexed word (upper case, cut here to 32 characters) with the
-  // topic; the word's id, or -1.
-  virtual std::int32_t addDictWord(VString& word, const Conference& topic);
+  // topic; the word's id, or -1. `isNew`, when given, tells whether the
+  // word was new to the dictionary: its id was never given before, so no
+  // topic's index holds it.
+  virtual std::int32_t addDictWord(VString& word, const Conference& topic, bool* isNew = nullptr);
   virtual const TStopWordSet& stopWords();
   // The dictionary words that begin with the prefix (VString objects).
   virtual std::unique_ptr<VOrdCollect> listDictWords(const VString& prefix);

@@ -78,7 +78,7 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   std::unique_ptr<CUserPict> getUPict(const THandle& user) override;
 
   // --- the master dictionary ---------------------------------------------------------
-  std::int32_t addDictWord(VString& word, const Conference& topic) override;
+  std::int32_t addDictWord(VString& word, const Conference& topic, bool* isNew = nullptr) override;
   const TStopWordSet& stopWords() override;
   std::unique_ptr<VOrdCollect> listDictWords(const VString& prefix) override;
   std::unique_ptr<TString> makeQuery(const TString& query) override;

@@ -3,18 +3,21 @@
 // the word; a query's terms are looked up here, and the dates and a
 // case-sensitive match are confirmed against the comments themselves.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "foundation/database/tdatabase.h"
 #include "foundation/tinteger.h"
 #include "foundation/tstring.h"
+#include "platform/win/winstring.h"
 #include "store/topics/cappend.h"
 #include "store/search/cdictitem.h"
 #include "store/topics/conffunc.h"
@@ -59,10 +62,16 @@ std::unique_ptr<CDictItem> ConfFunc::getIndexEntry(std::int32_t word) {
 
 int ConfFunc::addIndexEntry(std::int32_t word, std::int32_t comment) { return addIndexEntries(word, {comment}); }
 
-int ConfFunc::addIndexEntries(std::int32_t word, const std::vector<std::int32_t>& comments) {
+int ConfFunc::addIndexEntries(std::int32_t word, const std::vector<std::int32_t>& comments, bool fresh) {
   TDatabase* db = store();
   std::int32_t file = openIndexFile(true);
   if (!db || file == 0 || comments.empty()) return -1;
+  auto add = [&] {
+    CDictItem item(word, comments.front());
+    for (std::size_t i = 1; i < comments.size(); ++i) item.comments()->insert(comments[i]);
+    return db->addRec(file, item.toRecord()->view(), nullptr);
+  };
+  if (fresh) return add();
   std::string key = indexKey(word);
   // A second round merges into the record that another workstation added
   // between our read and our add.
@@ -87,9 +96,7 @@ int ConfFunc::addIndexEntries(std::int32_t word, const std::vector<std::int32_t>
     }
     int error = db->getError();
     if (error != dbErrNotFound) return error != 0 ? error : -1;
-    CDictItem fresh(word, comments.front());
-    for (std::size_t i = 1; i < comments.size(); ++i) fresh.comments()->insert(comments[i]);
-    int added = db->addRec(file, fresh.toRecord()->view(), nullptr);
+    int added = add();
     if (added != dbErrDuplicateKey || round > 0) return added;
   }
 }
@@ -97,11 +104,47 @@ int ConfFunc::addIndexEntries(std::int32_t word, const std::vector<std::int32_t>
 namespace {
 
 // One commit's share of an indexing: a few comments' words, so that no
-// commit holds the store's write locks for long.
+// commit holds the store's write locks for long. A share of more words
+// than that (one big comment) has its words numbered by the dictionary
+// in steps of this many, each its own commit with a report after it, so
+// that the frame's messages run between them; its index entries are
+// still written in one commit.
 constexpr std::size_t kShareComments = 32;
 constexpr std::size_t kShareWords = 4096;
 
 }  // namespace
+
+bool ConfFunc::numberWords(const std::vector<std::string>& words, std::vector<std::int32_t>& ids,
+                           std::vector<bool>& fresh, std::size_t share, const std::function<void(std::size_t)>& between) {
+  TDatabase* db = store();
+  ConfManager* mgr = manager();
+  if (!db || !mgr) return false;
+  ids.assign(words.size(), -1);
+  fresh.assign(words.size(), false);
+  auto enter = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      VString word(words[i]);
+      bool isNew = false;
+      ids[i] = mgr->addDictWord(word, *this, &isNew);
+      fresh[i] = isNew;
+      if (ids[i] < 0) return false;
+    }
+    return true;
+  };
+  // A share that fails in its commit is entered again call by call.
+  for (std::size_t from = 0; from < words.size();) {
+    std::size_t to = std::min(words.size(), from + share);
+    bool entered = false;
+    {
+      TDbBatch batch(*db);
+      entered = batch.began() == 0 && enter(from, to) && batch.commit() == 0;
+    }
+    if (!entered && !enter(from, to)) return false;
+    from = to;
+    if (between) between(from);
+  }
+  return true;
+}
 
 void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* progressTarget, ConfProgress progress) {
   ConfManager* mgr = manager();
@@ -115,6 +158,9 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* p
   struct Comment {
     std::int32_t number;
     std::unique_ptr<VOrdCollect> words;
+  };
+  auto percentOf = [&](double done) {
+    return static_cast<std::int32_t>(done / static_cast<double>(numbers.size()) * 100.0);
   };
   std::size_t done = 0;
   for (std::size_t next = 0; next < numbers.size();) {
@@ -134,21 +180,59 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* p
       entries += list->count();
       share.push_back({numbers[next], std::move(list)});
     }
-    // The whole share is one commit. A batch never waits for a record that
-    // another workstation holds, so a share it could not index is tried
-    // again comment by comment and call by call, where each locked read
-    // waits as everywhere else; a comment that fails even then is logged
-    // for a rebuild to mend.
-    bool indexed = false;
-    {
+    // A big share's words get their numbers first, in steps; the numbers
+    // are the dictionary's, and a word numbered without an index entry
+    // yet makes no comment found.
+    std::vector<std::int32_t> ids;
+    std::vector<bool> fresh;
+    bool numbered = true;
+    if (words.size() > kShareWords) {
+      std::vector<std::string> texts;
+      texts.reserve(words.size());
+      for (const auto& entry : words) texts.push_back(entry.first);
+      const double shareComments = static_cast<double>(next - done);
+      numbered = numberWords(texts, ids, fresh, kShareWords, [&](std::size_t numberedWords) {
+        if (numberedWords == texts.size()) return;  // the commit that follows reports
+        double part = static_cast<double>(numberedWords) / static_cast<double>(texts.size());
+        report(progressTarget, progress, percentOf(static_cast<double>(done) + shareComments * part));
+      });
+    }
+    // The share's index entries are one commit. A batch never waits for a
+    // record that another workstation holds, so a share it could not index
+    // is tried again comment by comment and call by call, where each locked
+    // read waits as everywhere else; a comment that fails even then is
+    // logged for a rebuild to mend.
+    // A word new to the dictionary has no record yet: within one commit
+    // with its numbering nobody else can have added one.
+    auto write = [&](bool trustNew) {
       TDbBatch batch(*db);
-      indexed = batch.began() == 0;
-      for (auto it = words.begin(); indexed && it != words.end(); ++it) {
-        VString word(it->first);
-        std::int32_t id = mgr->addDictWord(word, *this);
-        indexed = id >= 0 && addIndexEntries(id, it->second) == 0;
+      bool written = batch.began() == 0;
+      std::size_t i = 0;
+      for (auto it = words.begin(); written && it != words.end(); ++it, ++i) {
+        std::int32_t id = -1;
+        bool isNew = false;
+        if (ids.empty()) {
+          VString word(it->first);
+          id = mgr->addDictWord(word, *this, &isNew);
+        } else {
+          id = ids[i];
+          isNew = fresh[i];
+        }
+        written = id >= 0 && addIndexEntries(id, it->second, trustNew && isNew) == 0;
       }
-      indexed = indexed && batch.commit() == 0;
+      return written && batch.commit() == 0;
+    };
+    bool indexed = false;
+    if (numbered && ids.empty()) {
+      indexed = write(true);
+    } else if (numbered) {
+      // Numbered in commits of their own, new words may have been indexed
+      // here by another workstation since: the first try, which trusts that
+      // they were not, fails quietly if one was, and the second reads first.
+      db->setShowErrors(false);
+      indexed = write(true);
+      db->setShowErrors(true);
+      indexed = indexed || write(false);
     }
     for (Comment& c : share) {
       if (!indexed && !indexWordList(*c.words, c.number)) logUnindexed(c.number, file);
@@ -156,7 +240,7 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* p
     }
     // Outside any commit: whoever reports may wait for the user here.
     done = next;
-    report(progressTarget, progress, static_cast<std::int32_t>(static_cast<double>(done) / numbers.size() * 100.0));
+    report(progressTarget, progress, percentOf(static_cast<double>(done)));
   }
 }
 
@@ -226,38 +310,20 @@ void ConfFunc::collectRebuilt(std::int32_t number, Rebuild& rebuild) {
 }
 
 bool ConfFunc::numberRebuiltWords(Rebuild& rebuild) {
-  TDatabase* db = store();
-  ConfManager* mgr = manager();
-  if (!db || !mgr) return false;
-  // A commit for each share of the words; a share that fails is entered
-  // again call by call, as a comment's words are.
-  constexpr std::size_t kShare = 256;
-  std::vector<std::pair<std::string, std::int32_t>> share;
-  auto enter = [&]() {
-    for (auto& entry : share) {
-      VString word(entry.first);
-      entry.second = mgr->addDictWord(word, *this);
-      if (entry.second < 0) return false;
-    }
-    return true;
-  };
-  for (auto next = rebuild.words.begin(); next != rebuild.words.end();) {
-    share.clear();
-    for (auto it = next; it != rebuild.words.end() && share.size() < kShare; ++it) share.emplace_back(it->first, -1);
-    bool entered = false;
-    {
-      TDbBatch batch(*db);
-      entered = batch.began() == 0 && enter() && batch.commit() == 0;
-    }
-    if (!entered && !enter()) return false;
-    for (const auto& entry : share) {
-      auto& comments = rebuild.numbers[entry.second];
-      // Words alike in their first 32 characters are one word to the dictionary.
-      if (comments) comments->unite(*next->second);
-      else comments = std::move(next->second);
-      next = rebuild.words.erase(next);
-    }
+  std::vector<std::string> texts;
+  texts.reserve(rebuild.words.size());
+  for (const auto& entry : rebuild.words) texts.push_back(entry.first);
+  std::vector<std::int32_t> ids;
+  std::vector<bool> fresh;
+  if (!numberWords(texts, ids, fresh, 256, nullptr)) return false;
+  std::size_t i = 0;
+  for (auto& entry : rebuild.words) {
+    auto& comments = rebuild.numbers[ids[i++]];
+    // Words alike in their first 32 characters are one word to the dictionary.
+    if (comments) comments->unite(*entry.second);
+    else comments = std::move(entry.second);
   }
+  rebuild.words.clear();
   return true;
 }
 
@@ -265,20 +331,23 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
   TDatabase* db = store();
   std::int32_t file = openIndexFile(true);
   if (!db || file == 0) return -1;
-  // Comments added while the rebuild read are read too, outside the commit;
-  // inside it no other workstation can add one, so a newer one found there
-  // sends the rebuild round again.
+  // Comments added while the rebuild read are read too, most of them
+  // outside the commit; inside it no other workstation can add one, so the
+  // few added meanwhile are read there, and workstations that keep adding
+  // cannot keep the rebuild from its end.
   constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
-  if (complete && rebuild.reached < kHighest) {
+  auto catchUp = [&] {
+    if (rebuild.reached == kHighest) return true;
     int walked = walkAppends(rebuild.reached + 1, kHighest, [&](std::int32_t n) {
       collectRebuilt(n, rebuild);
       return true;
     });
-    if (walked != 0 || !numberRebuiltWords(rebuild)) return -1;
-  }
+    return walked == 0 && numberRebuiltWords(rebuild);
+  };
+  if (complete && !catchUp()) return -1;
   TDbBatch batch(*db);
   if (int code = batch.began()) return code;
-  if (complete && lastAppendNumber() > rebuild.reached) return dbErrLocked;
+  if (complete && lastAppendNumber() > rebuild.reached && !catchUp()) return -1;
   int code = db->deleteSet(file, "", 0);
   if (code != dbErrNotFound) return code != 0 ? code : -1;
   for (const auto& [id, comments] : rebuild.numbers) {
@@ -314,10 +383,24 @@ int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
     return !stopped;
   });
   if (!numberRebuiltWords(rebuild)) return -1;
-  // A stopped rebuild writes what it reached.
-  for (int round = 0; round < 5; ++round) {
-    if (writeRebuilt(rebuild, !stopped) == 0) return 0;
+  // A stopped rebuild writes what it reached. A commit that others kept
+  // from beginning, or that failed, is tried again a while later; the old
+  // index stays until one succeeds, and a rebuild that gives up says why,
+  // once: the store's log keeps each try's fault.
+  constexpr int kTries = 5;
+  int code = -1;
+  db->setShowErrors(false);
+  for (int round = 0; round < kTries && code != 0; ++round) {
+    if (round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 << round));
+    code = writeRebuilt(rebuild, !stopped);
   }
+  db->setShowErrors(true);
+  if (code == 0) return 0;
+  std::int32_t file = openIndexFile(true);
+  const long topicNumber = static_cast<long>(number());
+  db->logFault(wsprintf(64, "index/topic %ld/rebuild", topicNumber).c_str(), file);
+  db->showError(code, VString(wsprintf(257, resString(7513), wsprintf(16, "D%ld", topicNumber), static_cast<int>(file),
+                                        "rebuild", code)));
   return -1;
 }
 

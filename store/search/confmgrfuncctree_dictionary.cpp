@@ -25,7 +25,8 @@ std::unique_ptr<CMastDictItem> ConfMgrFuncCtree::getDictItem(const VString& word
   return item->wordText().isEmpty() ? nullptr : std::move(item);
 }
 
-std::int32_t ConfMgrFuncCtree::addDictWord(VString& word, const Conference& topic) {
+std::int32_t ConfMgrFuncCtree::addDictWord(VString& word, const Conference& topic, bool* isNew) {
+  if (isNew) *isNew = false;
   TDatabase* db = store();
   if (!db || dictFile_ == 0) return -1;
   word = VString(cutUtf8(word.view(), CMastDictItem::kMaxWord));
@@ -54,7 +55,10 @@ std::int32_t ConfMgrFuncCtree::addDictWord(VString& word, const Conference& topi
     std::string image = fresh.toRecord()->str();
     std::int32_t serial = 0;
     int added = db->addSerialRec(dictFile_, image, &serial, static_cast<int>(word.length()) + 1);
-    if (added == 0) return serial;
+    if (added == 0) {
+      if (isNew) *isNew = true;
+      return serial;
+    }
     if (added != dbErrDuplicateKey || round > 0) return -1;
   }
 }

@@ -97,8 +97,9 @@ class Conference : public VObject, public TMessageable {
   virtual int reindex(VObject* progressTarget, ConfProgress progress) = 0;
   virtual int clearIndex() = 0;
   virtual void indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) = 0;
-  // Indexes the comments, several to a commit; the progress, reported
-  // between commits and never inside one, counts the comments done.
+  // Indexes the comments, several to a commit, each comment in one; the
+  // progress, reported between commits and never inside one, counts the
+  // comments done, and within a big comment the words numbered so far.
   virtual void indexAppends(const std::vector<std::int32_t>& numbers, VObject* progressTarget,
                             ConfProgress progress) = 0;
 

@@ -61,8 +61,9 @@ class ConfFunc : public Conference {
   // The lowest matching number, or -1.
   std::int32_t searchFirst(const TString& query) override;
   // Indexes every comment again and puts the result in place of the old
-  // index in one commit; -1 when the index cannot be made or written, and
-  // the old one stays.
+  // index in one commit, however often other workstations add meanwhile;
+  // -1 when the index cannot be made or written, and the old one stays (a
+  // box says why when the commit kept failing).
   int reindex(VObject* progressTarget, ConfProgress progress) override;
   void indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) override;
   void indexAppends(const std::vector<std::int32_t>& numbers, VObject* progressTarget, ConfProgress progress) override;
@@ -72,7 +73,9 @@ class ConfFunc : public Conference {
   // Adds the comment to the word's record under the record lock; the code.
   int addIndexEntry(std::int32_t word, std::int32_t comment);
   // The same for several comments at once: one rewrite of the record.
-  int addIndexEntries(std::int32_t word, const std::vector<std::int32_t>& comments);
+  // `fresh`: the word is new to the dictionary, so no record can be there
+  // and it is added without a read first.
+  int addIndexEntries(std::int32_t word, const std::vector<std::int32_t>& comments, bool fresh = false);
   // One term of a compiled expression: "@W" with the typed word and
   // (word number, dictionary word) pairs, or "@P" with the order flag,
   // distance, phrase text and an expression of its words.
@@ -151,6 +154,12 @@ class ConfFunc : public Conference {
   void collectRebuilt(std::int32_t number, Rebuild& rebuild);
   bool numberRebuiltWords(Rebuild& rebuild);
   int writeRebuilt(Rebuild& rebuild, bool complete);
+  // Numbers the words through the dictionary into `ids` (and into `fresh`
+  // whether the word was new to the dictionary), `share` words to a
+  // commit, calling `between` with the count done after each commit;
+  // false when a word cannot be numbered.
+  bool numberWords(const std::vector<std::string>& words, std::vector<std::int32_t>& ids, std::vector<bool>& fresh,
+                   std::size_t share, const std::function<void(std::size_t)>& between);
   // Enters the words for comment `number`; false at the first failure.
   bool indexWordList(const VOrdCollect& words, std::int32_t number);
 

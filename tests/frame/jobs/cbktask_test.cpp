@@ -3,7 +3,8 @@
 // the yields of a report, a job without a client; the state-refresh job
 // skipping a topic a poll took away meanwhile; a comment indexed by its
 // job once the timer posted it; the comments of one topic gathered in one
-// job until it is posted; and the job's reports holding no batch.
+// job until it is posted; the job's reports holding no batch; and a big
+// comment's job letting messages run before its words are written.
 #include "frame/jobs/cbktask.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,41 @@ TEST_F(JobsOnFrame, AnIndexJobsReportsLeaveTheStoreFreeForOthers) {
   std::unique_ptr<TSortedIntegerArray> found = lunch->search(*query);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->count(), static_cast<std::int32_t>(numbers.size())) << "every comment indexed";
+}
+
+// A comment of many thousand distinct words, as a paste into a comment
+// gives: the frame's messages run inside the job's step before any of its
+// words is written, and once the job ran every word finds it.
+TEST_F(JobsOnFrame, ABigCommentsIndexJobLetsMessagesRunBeforeItsWordsAreWritten) {
+  std::string text;
+  std::vector<std::string> words;
+  for (int n = 0; n < 3 * 4096 + 10; ++n) {
+    std::string word = "q";
+    for (int rest = n, i = 0; i < 4; ++i, rest /= 26) word += static_cast<char>('a' + rest % 26);
+    words.push_back(word);
+    text += word + " ";
+  }
+  std::int32_t number = addComment(*lunch, text.c_str());
+  ASSERT_GT(number, 0);
+  auto finds = [&](const std::string& word) {
+    std::unique_ptr<TString> query = server->manager()->makeQuery(TString("T=~" + word + "~ K=I"));
+    return lunch->searchFirst(*query) == number;
+  };
+  frame->startIndexing(loaded(*lunch), number);
+  ASSERT_EQ(frame->jobs().size(), 1u);
+  clock.now += 3000;  // the user has left the keyboard alone
+  frame->timerTick();
+  int messages = 0, afterWrite = 0;
+  std::function<void()> message = [&] {
+    if (frame->jobs().empty()) return;
+    ++messages;
+    if (finds(words.front()) || finds(words.back())) ++afterWrite;
+    QTimer::singleShot(0, message);
+  };
+  QTimer::singleShot(0, message);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame->jobs().empty(); }, 60000));
+  EXPECT_GT(messages - afterWrite, 1) << "messages ran while the words were being numbered";
+  for (const std::string& word : {words.front(), words[words.size() / 2], words.back()}) EXPECT_TRUE(finds(word)) << word;
 }
 
 // The state-refresh job holds its topics by handle: one that a poll inside

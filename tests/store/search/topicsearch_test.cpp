@@ -1,11 +1,13 @@
 // Verifies a topic's word index and search over a real store: what a
 // comment puts into the index, how the query's dates, case option, words
-// and phrases select comments, and rebuilding the index.
+// and phrases select comments, a big comment indexed in steps and in one
+// commit, and rebuilding the index, also while others keep adding.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,7 @@
 #include "foundation/tstring.h"
 #include "platform/views/core/vbyteorder.h"
 #include "tests/store/support/installed.h"
+#include "tests/support/child.h"
 #include "store/topics/cappend.h"
 #include "store/search/cdictitem.h"
 #include "store/topics/conffuncctree.h"
@@ -253,6 +256,102 @@ TEST_F(TopicSearchTest, WhatACommentPutsIntoTheIndex) {
   EXPECT_EQ(progress.reports.back(), 100);
 }
 
+// Distinct words of letters only, blank-separated.
+std::vector<std::string> distinctWords(int count) {
+  std::vector<std::string> words;
+  for (int n = 0; n < count; ++n) {
+    std::string word = "q";
+    for (int rest = n, i = 0; i < 4; ++i, rest /= 26) word += static_cast<char>('a' + rest % 26);
+    words.push_back(word);
+  }
+  return words;
+}
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += word + " ";
+  return text;
+}
+
+// The words an indexing step may take before it reports, so that the
+// frame's messages run between its steps.
+constexpr int kStepWords = 4096;
+
+TEST_F(TopicSearchTest, ABigCommentIsIndexedInStepsThatEachReport) {
+  const std::vector<std::string> words = distinctWords(3 * kStepWords + 10);
+  std::int32_t number = topic_->addAppend(makeComment({joined(words)}));
+  ASSERT_GT(number, 0);
+  Progress progress;
+  topic_->indexAppend(number, &progress, static_cast<ConfProgress>(&Progress::step));
+  ASSERT_GE(progress.reports.size(), words.size() / kStepWords) << "a report at least every " << kStepWords << " words";
+  EXPECT_EQ(progress.reports.back(), 100);
+  for (std::size_t i = 1; i < progress.reports.size(); ++i) EXPECT_LE(progress.reports[i - 1], progress.reports[i]);
+  EXPECT_LT(progress.reports.front(), 100) << "the first report comes before the end";
+  for (const std::string& word : {words.front(), words[words.size() / 2], words.back()})
+    EXPECT_EQ(found(word), Numbers{number}) << word;
+}
+
+TEST_F(TopicSearchTest, ABigCommentStoppedMidwayIsNotInTheIndexAtAll) {
+  const std::vector<std::string> words = distinctWords(3 * kStepWords + 10);
+  std::int32_t number = topic_->addAppend(makeComment({joined(words)}));
+  ASSERT_GT(number, 0);
+  // The program stops at the first report, as if the workstation went off.
+  Child stopping([&](int) {
+    ScriptedMessageBoxes quiet;
+    std::unique_ptr<ServerFunc> mine = another();
+    std::unique_ptr<Conference> here = mine->manager()->getConfByNumber(topic_->number());
+    struct Stop : VObject {
+      std::int32_t step(std::int32_t percent) { _exit(percent < 100 ? 0 : 1); }
+    } stop;
+    if (here) here->indexAppend(number, &stop, static_cast<ConfProgress>(&Stop::step));
+    return 2;
+  });
+  ASSERT_EQ(stopping.wait(), 0) << "stopped before the comment was done";
+  std::vector<std::string> sample;
+  for (std::size_t i = 0; i < words.size(); i += 509) sample.push_back(words[i]);
+  sample.push_back(words.back());
+  auto indexed = [&] {
+    std::size_t n = 0;
+    for (const std::string& word : sample) n += found(word) == Numbers{number} ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(indexed(), 0u) << "none of its words lands before all of them";
+  topic_->indexAppend(number, nullptr, nullptr);
+  EXPECT_EQ(indexed(), sample.size()) << "indexed again, it is whole";
+}
+
+// Between a big comment's numbering and its one commit another workstation
+// indexes a comment with one of its new words into the same topic.
+TEST_F(TopicSearchTest, ANewWordOfABigCommentIndexedElsewhereMeanwhileHoldsBoth) {
+  const std::vector<std::string> words = distinctWords(2 * kStepWords + 10);
+  const std::string first = *std::min_element(words.begin(), words.end());  // numbered in the first step
+  std::int32_t big = topic_->addAppend(makeComment({joined(words)}));
+  ASSERT_GT(big, 0);
+  std::unique_ptr<ServerFunc> other = another();
+  std::unique_ptr<Conference> there = other->manager()->getConfByNumber(topic_->number());
+  ASSERT_NE(there, nullptr);
+  struct Meanwhile : VObject {
+    std::int32_t step(std::int32_t) {
+      if (topic) {
+        number = topic->addAppend(makeComment({word}));
+        topic->indexAppend(number, nullptr, nullptr);
+      }
+      topic = nullptr;
+      return 1;
+    }
+    Conference* topic = nullptr;
+    std::string word;
+    std::int32_t number = 0;
+  } meanwhile;
+  meanwhile.topic = there.get();
+  meanwhile.word = first;
+  const std::size_t boxes = boxes_.boxes.size();
+  topic_->indexAppend(big, &meanwhile, static_cast<ConfProgress>(&Meanwhile::step));
+  ASSERT_GT(meanwhile.number, big);
+  EXPECT_EQ(found(first), (Numbers{big, meanwhile.number}));
+  EXPECT_EQ(found(words.back()), Numbers{big});
+  EXPECT_EQ(boxes_.boxes.size(), boxes) << "no box for it";
+}
+
 TEST_F(TopicSearchTest, ReindexRebuildsFromTheComments) {
   for (int i = 1; i <= 4; ++i) post(100 * i, {"report number " + std::to_string(i)});
   ASSERT_EQ(topic().addIndexEntry(wordId("STALE"), 3), 0);
@@ -356,6 +455,63 @@ TEST_F(TopicSearchTest, ACommentIndexedElsewhereDuringARebuildIsInTheRebuiltInde
   ASSERT_EQ(topic_->reindex(&meanwhile, static_cast<ConfProgress>(&Meanwhile::step)), 0);
   EXPECT_EQ(meanwhile.topic, nullptr);
   EXPECT_EQ(found("report"), (Numbers{1, 2, 3}));
+}
+
+TEST_F(TopicSearchTest, ARebuildEndsWhileFourOtherWorkstationsKeepAdding) {
+  for (int i = 1; i <= 40; ++i) post(100 + i, {"harbour report " + std::to_string(i)});
+  ASSERT_EQ(topic().addIndexEntry(wordId("STALE"), 3), 0);
+  const std::filesystem::path stop = dir_ / "stop";
+  const std::int32_t number = topic_->number();
+  std::vector<Child> writers;
+  for (int w = 0; w < 4; ++w) {
+    writers.emplace_back([&, w](int toParent) {
+      ScriptedMessageBoxes quiet;
+      std::unique_ptr<ServerFunc> mine = another();
+      std::unique_ptr<Conference> here = mine->manager()->getConfByNumber(number);
+      if (!here) return 2;
+      for (int i = 0; i < 5000 && !std::filesystem::exists(stop); ++i) {
+        std::int32_t n = here->addAppend(makeComment({"harbour writer" + std::to_string(w) + "x" + std::to_string(i)}));
+        if (n <= 0) return 1;
+        here->indexAppend(n, nullptr, nullptr);
+        if (i == 2) Child::tellReady(toParent);
+      }
+      return 0;
+    });
+  }
+  for (Child& writer : writers) ASSERT_TRUE(writer.ready());
+  int rebuilt = topic_->reindex(nullptr, nullptr);
+  std::ofstream(stop) << "stop\n";
+  for (Child& writer : writers) EXPECT_EQ(writer.wait(), 0);
+  EXPECT_EQ(rebuilt, 0) << "the rebuild ends however often the others add";
+  EXPECT_EQ(found("stale"), Numbers{});
+  Numbers all;
+  for (std::int32_t n = 1; n <= topic_->lastAppendNumber(); ++n) all.push_back(n);
+  ASSERT_GT(all.size(), 52u) << "the others added meanwhile";
+  EXPECT_EQ(found("harbour"), all) << "every comment, those added during the rebuild too";
+}
+
+TEST_F(TopicSearchTest, ARebuildThatCannotWriteGivesUpSayingWhyAndKeepsTheOldIndex) {
+  post(100, {"harbour one"});
+  post(200, {"harbour two"});
+  ASSERT_EQ(topic().addIndexEntry(wordId("STALE"), 2), 0);
+  // Another workstation holds a record of the index for as long as the
+  // rebuild tries.
+  std::unique_ptr<ServerFunc> other = another();
+  std::unique_ptr<Conference> there = other->manager()->getConfByNumber(topic_->number());
+  ASSERT_NE(there, nullptr);
+  TDatabase* theirStore = other->database();
+  std::int32_t theirIndex = static_cast<ConfFunc&>(*there).openIndexFile(true);
+  ASSERT_NE(theirStore->getUpdateRec(theirIndex, indexKey(wordId("HARBOUR"))), nullptr);
+  const std::size_t boxesBefore = boxes_.boxes.size();
+  EXPECT_EQ(topic_->reindex(nullptr, nullptr), -1);
+  theirStore->endUpdate();
+  ASSERT_EQ(boxes_.boxes.size(), boxesBefore + 1) << "one box says why";
+  EXPECT_NE(boxes_.boxes.back().text.find("rebuild"), std::string::npos) << boxes_.boxes.back().text;
+  std::ifstream log(dir_ / "TDBERROR.LOG");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("index/topic " + std::to_string(topic_->number()) + "/rebuild"), std::string::npos) << text;
+  EXPECT_EQ(found("harbour"), (Numbers{1, 2})) << "the old index is whole";
+  EXPECT_EQ(found("stale"), Numbers{2});
 }
 
 TEST_F(TopicSearchTest, ACommentThatMeetsAHeldRecordIsTriedAgainOrLogged) {
