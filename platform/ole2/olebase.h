@@ -11,6 +11,8 @@ using ULONG = std::uint32_t;
 using DWORD = std::uint32_t;
 using BOOL = int;
 using CLIPFORMAT = std::uint16_t;
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
 
 constexpr HRESULT hresult(std::uint32_t value) { return static_cast<HRESULT>(value); }
 constexpr bool succeeded(HRESULT hr) { return hr >= 0; }

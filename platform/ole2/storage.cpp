@@ -219,11 +219,11 @@ class Docfile {
 
 // --- streams -----------------------------------------------------------------------
 
-class StorageImpl;
+struct StorageState;
 
 class StreamImpl final : public IStream {
  public:
-  StreamImpl(StorageImpl* parent, Node* node, DWORD mode);
+  StreamImpl(std::shared_ptr<StorageState> parent, Node* node, DWORD mode);
   HRESULT QueryInterface(const IID& iid, void** out) override {
     return queryOnly(static_cast<IStream*>(this), IID_IStream, iid, out);
   }
@@ -315,7 +315,7 @@ class StreamImpl final : public IStream {
   void changed();
 
   ULONG refs_ = 1;
-  StorageImpl* parent_;
+  std::shared_ptr<StorageState> parent_;
   Node* node_;
   DWORD mode_;
   std::uint64_t position_ = 0;
@@ -368,18 +368,55 @@ class EnumImpl final : public IEnumSTATSTG {
   std::size_t next_ = 0;
 };
 
+// A storage as its elements see it: where it lives in the tree, its mode
+// and its working copy when it is transacted.
+struct StorageState {
+  std::shared_ptr<Docfile> file;
+  std::shared_ptr<StorageState> parent;
+  DWORD mode = 0;
+  Node* base = nullptr;
+  std::unique_ptr<Node> working;
+  std::uint32_t generation = 0;
+
+  Node& node() { return working ? *working : *base; }
+  // STG_E_REVERTED once a transacted storage above discarded the copy this
+  // one was opened on.
+  HRESULT usable() const {
+    for (const StorageState* s = this; s->parent; s = s->parent.get()) {
+      if (s->generation != s->parent->generation) return STG_E_REVERTED;
+    }
+    return S_OK;
+  }
+  // Something below changed: in direct mode the file owes a write.
+  void changed() {
+    node().modified = coFileTimeNow();
+    if (working) return;
+    if (parent) {
+      parent->changed();
+    } else {
+      file->touch();
+    }
+  }
+};
+
 class StorageImpl final : public IStorage {
  public:
   // The root of a compound file.
-  StorageImpl(std::shared_ptr<Docfile> file, DWORD mode) : file_(std::move(file)), mode_(mode), base_(&file_->root()) {
-    if (mode_ & STGM_TRANSACTED) working_ = base_->clone();
+  StorageImpl(std::shared_ptr<Docfile> file, DWORD mode) : s_(std::make_shared<StorageState>()) {
+    s_->file = std::move(file);
+    s_->mode = mode;
+    s_->base = &s_->file->root();
+    if (mode & STGM_TRANSACTED) s_->working = s_->base->clone();
   }
   // A child storage of `parent`, on `node`.
-  StorageImpl(StorageImpl* parent, Node* node, DWORD mode)
-      : file_(parent->file_), parent_(parent), mode_(mode), base_(node), generation_(parent->generation_) {
-    parent_->AddRef();
-    file_->opened(base_);
-    if (mode_ & STGM_TRANSACTED) working_ = base_->clone();
+  StorageImpl(const std::shared_ptr<StorageState>& parent, Node* node, DWORD mode) : s_(std::make_shared<StorageState>()) {
+    s_->file = parent->file;
+    s_->parent = parent;
+    s_->mode = mode;
+    s_->base = node;
+    s_->generation = parent->generation;
+    s_->file->opened(node);
+    if (mode & STGM_TRANSACTED) s_->working = node->clone();
   }
 
   HRESULT QueryInterface(const IID& iid, void** out) override {
@@ -389,10 +426,7 @@ class StorageImpl final : public IStorage {
   ULONG Release() override {
     ULONG left = --refs_;
     if (left == 0) {
-      if (parent_) {
-        file_->closed(base_);
-        parent_->Release();
-      }
+      if (s_->parent) s_->file->closed(s_->base);
       delete this;
     }
     return left;
@@ -401,26 +435,26 @@ class StorageImpl final : public IStorage {
   HRESULT CreateStream(const char* name, DWORD mode, DWORD, DWORD, IStream** out) override {
     Node* node = nullptr;
     if (HRESULT hr = createElement(name, mode, cfb::Kind::stream, node); failed(hr)) return fail(out, hr);
-    *out = new StreamImpl(this, node, mode);
+    *out = new StreamImpl(s_, node, mode);
     return S_OK;
   }
   HRESULT OpenStream(const char* name, void*, DWORD mode, DWORD, IStream** out) override {
     Node* node = nullptr;
     if (HRESULT hr = openElement(name, mode, cfb::Kind::stream, node); failed(hr)) return fail(out, hr);
-    *out = new StreamImpl(this, node, mode);
+    *out = new StreamImpl(s_, node, mode);
     return S_OK;
   }
   HRESULT CreateStorage(const char* name, DWORD mode, DWORD, DWORD, IStorage** out) override {
     Node* node = nullptr;
     if (HRESULT hr = createElement(name, mode, cfb::Kind::storage, node); failed(hr)) return fail(out, hr);
     node->created = node->modified = coFileTimeNow();
-    *out = new StorageImpl(this, node, mode);
+    *out = new StorageImpl(s_, node, mode);
     return S_OK;
   }
   HRESULT OpenStorage(const char* name, IStorage*, DWORD mode, const char* const*, DWORD, IStorage** out) override {
     Node* node = nullptr;
     if (HRESULT hr = openElement(name, mode, cfb::Kind::storage, node); failed(hr)) return fail(out, hr);
-    *out = new StorageImpl(this, node, mode);
+    *out = new StorageImpl(s_, node, mode);
     return S_OK;
   }
   HRESULT CopyTo(DWORD excludeCount, const IID* exclude, const char* const* excludeNames, IStorage* target) override {
@@ -450,35 +484,35 @@ class StorageImpl final : public IStorage {
     if (!name || !target || !newName) return STG_E_INVALIDPOINTER;
     Node* node = this->node().find(name);
     if (!node) return STG_E_FILENOTFOUND;
-    if (file_->isOpen(node)) return STG_E_ACCESSDENIED;
+    if (s_->file->isOpen(node)) return STG_E_ACCESSDENIED;
     if (HRESULT hr = copyElement(*node, target, newName); failed(hr)) return hr;
     // Flag 1 copies, 0 moves.
     return (flags & 1) ? S_OK : DestroyElement(name);
   }
   HRESULT Commit(DWORD) override {
     if (HRESULT hr = usable(); failed(hr)) return hr;
-    if (!writable(mode_)) return S_OK;
-    if (working_) {
+    if (!writable(s_->mode)) return S_OK;
+    if (s_->working) {
       // The working copy becomes what the parent (or the file) holds.
-      auto copy = working_->clone();
-      base_->children = std::move(copy->children);
-      base_->clsid = copy->clsid;
-      base_->stateBits = copy->stateBits;
-      base_->modified = copy->modified;
+      auto copy = s_->working->clone();
+      s_->base->children = std::move(copy->children);
+      s_->base->clsid = copy->clsid;
+      s_->base->stateBits = copy->stateBits;
+      s_->base->modified = copy->modified;
     }
-    if (parent_) {
-      parent_->changed();
+    if (s_->parent) {
+      s_->parent->changed();
       return S_OK;
     }
-    file_->touch();
-    return file_->flush();
+    s_->file->touch();
+    return s_->file->flush();
   }
   HRESULT Revert() override {
     if (HRESULT hr = usable(); failed(hr)) return hr;
-    if (!working_) return S_OK;
-    working_ = base_->clone();
+    if (!s_->working) return S_OK;
+    s_->working = s_->base->clone();
     // Elements opened on the discarded copy answer STG_E_REVERTED.
-    ++generation_;
+    ++s_->generation;
     return S_OK;
   }
   HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** out) override {
@@ -495,7 +529,7 @@ class StorageImpl final : public IStorage {
     const std::u16string key = cfb::nameKey(name);
     auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c->key == key; });
     if (it == children.end()) return STG_E_FILENOTFOUND;
-    if (file_->isOpen(it->get())) return STG_E_ACCESSDENIED;
+    if (s_->file->isOpen(it->get())) return STG_E_ACCESSDENIED;
     children.erase(it);
     changed();
     return S_OK;
@@ -507,7 +541,7 @@ class StorageImpl final : public IStorage {
     Node* node = this->node().find(oldName);
     if (!node) return STG_E_FILENOTFOUND;
     if (Node* other = this->node().find(newName); other && other != node) return STG_E_ACCESSDENIED;
-    if (file_->isOpen(node)) return STG_E_ACCESSDENIED;
+    if (s_->file->isOpen(node)) return STG_E_ACCESSDENIED;
     node->setName(newName);
     changed();
     return S_OK;
@@ -536,33 +570,15 @@ class StorageImpl final : public IStorage {
   HRESULT Stat(STATSTG* status, DWORD flag) override {
     if (HRESULT hr = usable(); failed(hr)) return hr;
     if (!status) return STG_E_INVALIDPOINTER;
-    *status = statOf(node(), flag, mode_);
-    if (!parent_ && flag != STATFLAG_NONAME) status->name.clear();
+    *status = statOf(node(), flag, s_->mode);
+    if (!s_->parent && flag != STATFLAG_NONAME) status->name.clear();
     status->pwcsName = flag == STATFLAG_NONAME ? nullptr : status->name.c_str();
     return S_OK;
   }
 
-  // What elements opened here check before every call.
-  HRESULT usable() const {
-    for (const StorageImpl* s = this; s; s = s->parent_) {
-      if (s->parent_ && s->generation_ != s->parent_->generation_) return STG_E_REVERTED;
-    }
-    return S_OK;
-  }
-  std::uint32_t generation() const { return generation_; }
-  Node& node() { return working_ ? *working_ : *base_; }
-  DWORD mode() const { return mode_; }
-  Docfile& file() { return *file_; }
-  // Something below changed: in direct mode the file owes a write.
-  void changed() {
-    node().modified = coFileTimeNow();
-    if (working_) return;
-    if (parent_) {
-      parent_->changed();
-    } else {
-      file_->touch();
-    }
-  }
+  HRESULT usable() const { return s_->usable(); }
+  Node& node() { return s_->node(); }
+  void changed() { s_->changed(); }
 
  private:
   ~StorageImpl() = default;
@@ -575,14 +591,14 @@ class StorageImpl final : public IStorage {
 
   HRESULT writableHere() const {
     if (HRESULT hr = usable(); failed(hr)) return hr;
-    return writable(mode_) ? S_OK : STG_E_ACCESSDENIED;
+    return writable(s_->mode) ? S_OK : STG_E_ACCESSDENIED;
   }
 
   HRESULT createElement(const char* name, DWORD mode, cfb::Kind kind, Node*& made) {
     if (HRESULT hr = usable(); failed(hr)) return hr;
     if (!name) return STG_E_INVALIDPOINTER;
     if (HRESULT hr = checkMode(mode); failed(hr)) return hr;
-    if (!writable(mode_) || !writable(mode)) return STG_E_ACCESSDENIED;
+    if (!writable(s_->mode) || !writable(mode)) return STG_E_ACCESSDENIED;
     if (share(mode) != STGM_SHARE_EXCLUSIVE) return STG_E_INVALIDFLAG;
     if (!cfb::validName(name)) return STG_E_INVALIDNAME;
     auto& children = node().children;
@@ -590,7 +606,7 @@ class StorageImpl final : public IStorage {
     auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c->key == key; });
     if (it != children.end()) {
       if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
-      if (file_->isOpen(it->get())) return STG_E_ACCESSDENIED;
+      if (s_->file->isOpen(it->get())) return STG_E_ACCESSDENIED;
       children.erase(it);
     }
     auto node = std::make_unique<Node>();
@@ -607,11 +623,11 @@ class StorageImpl final : public IStorage {
     if (!name) return STG_E_INVALIDPOINTER;
     if (HRESULT hr = checkMode(mode); failed(hr)) return hr;
     if (mode & STGM_CREATE) return STG_E_INVALIDFLAG;
-    if (writable(mode) && !writable(mode_)) return STG_E_ACCESSDENIED;
+    if (writable(mode) && !writable(s_->mode)) return STG_E_ACCESSDENIED;
     Node* node = this->node().find(name);
     if (!node || node->kind != kind) return STG_E_FILENOTFOUND;
     // Elements inside a file are opened one at a time.
-    if (file_->isOpen(node)) return STG_E_ACCESSDENIED;
+    if (s_->file->isOpen(node)) return STG_E_ACCESSDENIED;
     found = node;
     return S_OK;
   }
@@ -655,32 +671,27 @@ class StorageImpl final : public IStorage {
   }
 
   ULONG refs_ = 1;
-  std::shared_ptr<Docfile> file_;
-  StorageImpl* parent_ = nullptr;
-  DWORD mode_;
-  Node* base_;
-  std::unique_ptr<Node> working_;
-  std::uint32_t generation_ = 0;
+  // What elements opened below share, and keep while they live: the COM
+  // object may go first.
+  std::shared_ptr<StorageState> s_;
 };
 
-StreamImpl::StreamImpl(StorageImpl* parent, Node* node, DWORD mode)
-    : parent_(parent), node_(node), mode_(mode), generation_(parent->generation()) {
-  parent_->AddRef();
-  parent_->file().opened(node_);
+StreamImpl::StreamImpl(std::shared_ptr<StorageState> parent, Node* node, DWORD mode)
+    : parent_(std::move(parent)), node_(node), mode_(mode), generation_(parent_->generation) {
+  parent_->file->opened(node_);
 }
 
 ULONG StreamImpl::Release() {
   ULONG left = --refs_;
   if (left == 0) {
-    parent_->file().closed(node_);
-    parent_->Release();
+    parent_->file->closed(node_);
     delete this;
   }
   return left;
 }
 
 HRESULT StreamImpl::usable() const {
-  if (generation_ != parent_->generation()) return STG_E_REVERTED;
+  if (generation_ != parent_->generation) return STG_E_REVERTED;
   return parent_->usable();
 }
 
@@ -711,7 +722,8 @@ HRESULT openOn(ILockBytes* bytes, DWORD mode, bool create, IStorage** out) {
   } else if (HRESULT hr = file->load(); failed(hr)) {
     return hr;
   }
-  *out = new StorageImpl(std::move(file), mode);
+  // STGM_CREATE said how to open; the storage's mode is the rest.
+  *out = new StorageImpl(std::move(file), mode & ~STGM_CREATE);
   return S_OK;
 }
 

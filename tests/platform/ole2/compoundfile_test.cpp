@@ -354,6 +354,28 @@ TEST(CompoundFile, TransactedStoragesCommitAndRevert) {
   bytes->Release();
 }
 
+// Elements hold no reference on the storage they were opened in: the
+// storage's last Release ends it (an owner may force that), while what was
+// opened in it stays usable and the file is written when the last goes.
+TEST(CompoundFile, ElementsOutliveTheLastReferenceToTheirStorage) {
+  ILockBytes* bytes = nullptr;
+  CreateILockBytesOnMemory(&bytes);
+  IStorage* root = nullptr;
+  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes, kCreate, 0, &root), S_OK);
+  IStorage* child = nullptr;
+  ASSERT_EQ(root->CreateStorage("child", kCreate, 0, 0, &child), S_OK);
+  IStream* stream = nullptr;
+  ASSERT_EQ(child->CreateStream("late", kCreate, 0, 0, &stream), S_OK);
+  EXPECT_EQ(child->Release(), 0u);
+  EXPECT_EQ(root->Release(), 0u);
+  ULONG written = 0;
+  EXPECT_EQ(stream->Write("written last", 12, &written), S_OK);
+  stream->Release();
+  std::map<std::string, std::string> expected{{"child/late", "written last"}};
+  EXPECT_EQ(ourReading(memoryLockBytesContents(bytes)).streams, expected);
+  bytes->Release();
+}
+
 TEST(CompoundFile, AReadOnlyStorageRefusesEveryWrite) {
   ILockBytes* bytes = bytesHolding(imageOf({{{"s", "data"}, {"sub/t", "more"}}, {}}));
   IStorage* root = nullptr;
