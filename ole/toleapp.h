@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ole/toleeventlog.h"
+#include "platform/ole2/oleobjects.h"
 
 class TOleApp {
  public:
@@ -21,8 +22,14 @@ class TOleApp {
   void logEvent(std::string_view text, bool openLevel) { log_.event(text, openLevel); }
   TOleEventLog& log() { return log_; }
 
+  // The in-place frame's active object: the previous one released, the new
+  // one kept; the status bar announces it.
+  HRESULT SetActiveObject(IOleInPlaceActiveObject* object, const char* name);
+  IOleInPlaceActiveObject* activeObject() const { return activeObject_; }
+
  private:
   TOleEventLog log_;
+  IOleInPlaceActiveObject* activeObject_ = nullptr;
 };
 
 extern TOleApp* gOleApp;
