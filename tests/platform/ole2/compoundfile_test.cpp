@@ -546,6 +546,45 @@ TEST(CompoundFile, DamagedImagesFailCleanly) {
   for (const std::string& cut : cutsOf(good.substr(0, 2048), 0)) EXPECT_TRUE(failed(readWhole(cut)));
 }
 
+// Each storage's children as written form a red-black tree in the
+// format's order of names: a black root, no red node with a red child, as
+// many black nodes on every path, and names ascending in order.
+TEST(CompoundFile, ChildrenAreWrittenAsARedBlackTree) {
+  for (std::size_t count : {1u, 2u, 3u, 7u, 8u, 100u, 1100u}) {
+    SCOPED_TRACE(count);
+    Contents contents;
+    for (std::size_t i = 0; i < count; ++i) contents.streams["n" + std::string(i % 7, 'x') + std::to_string(i)] = "";
+    const std::string image = imageOf(contents);
+    const std::size_t dir = sectorAt(at32(image, 48));  // written contiguously
+    auto entry = [&](std::uint32_t id) { return dir + 128 * std::size_t{id}; };
+    auto nameOf = [&](std::uint32_t id) {
+      std::u16string units;
+      for (std::size_t i = 0; i + 2 < static_cast<unsigned char>(image[entry(id) + 64]); i += 2)
+        units += static_cast<char16_t>(static_cast<unsigned char>(image[entry(id) + i]) |
+                                       static_cast<unsigned char>(image[entry(id) + i + 1]) << 8);
+      return cfb::utf8Of(units);
+    };
+    std::vector<std::string> inOrder;
+    // The black height below a node, or -1 where a rule is broken.
+    std::function<int(std::uint32_t, bool)> check = [&](std::uint32_t id, bool parentRed) -> int {
+      if (id == 0xFFFFFFFF) return 1;
+      bool red = image[entry(id) + 67] == 0;
+      if (red && parentRed) return -1;
+      int left = check(at32(image, entry(id) + 68), red);
+      inOrder.push_back(nameOf(id));
+      int right = check(at32(image, entry(id) + 72), red);
+      if (left < 0 || right < 0 || left != right) return -1;
+      return left + (red ? 0 : 1);
+    };
+    std::uint32_t top = at32(image, entry(0) + 76);
+    ASSERT_NE(top, 0xFFFFFFFF);
+    EXPECT_EQ(image[entry(top) + 67], 1) << "a black root";
+    EXPECT_GT(check(top, false), 0);
+    ASSERT_EQ(inOrder.size(), count);
+    for (std::size_t i = 1; i < inOrder.size(); ++i) EXPECT_LT(cfb::compareNames(inOrder[i - 1], inOrder[i]), 0);
+  }
+}
+
 // A directory of thousands of siblings in one chain, and storages nested
 // thousands deep: the one is read, the other refused, neither exhausts the
 // stack.
