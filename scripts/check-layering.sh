@@ -4,7 +4,7 @@
 set -u
 top=${1:-$(dirname "$0")/..}
 cd "$top" || exit 2
-order="platform foundation store frame editor windows script mail ole konferra"
+order="platform foundation store frame editor ole windows script mail konferra"
 folders=()
 for folder in $order; do [ -d "$folder" ] && folders+=("$folder"); done
 # One pass over every include line; awk ranks both ends of each.

@@ -12,6 +12,8 @@ packages=(
   fonts-droid-fallback fonts-wqy-microhei fonts-noto-color-emoji
   qt6-qpa-plugins xvfb xauth xdotool libx11-dev
   poppler-utils
+  # two independent readers of the compound files we write
+  python3-olefile libgsf-bin
   # an input method on the test's display: a session bus, IBus and its
   # Python bindings for the test's own engine
   dbus-daemon ibus gir1.2-ibus-1.0 python3-gi

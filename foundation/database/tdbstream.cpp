@@ -268,6 +268,24 @@ bool TDBStreamFunc::setSize(std::uint32_t size) {
   return true;
 }
 
+int TDBStreamFunc::beginBatch() { return store_ && isOpen() ? store_->beginBatch() : -1; }
+
+int TDBStreamFunc::endBatch(bool commit) {
+  if (!store_) return -1;
+  const bool wanted = commit;
+  if (commit && !flush()) commit = false;
+  int result = store_->endBatch(commit);
+  if (!commit || result != 0) {
+    // What the store rolled back must not live on in the held record or
+    // the length.
+    heldBlock_ = -1;
+    valid_ = 0;
+    flags_ &= static_cast<std::uint16_t>(~1u);
+    readHeader();
+  }
+  return wanted && !commit ? -1 : result;
+}
+
 bool TDBStreamFunc::checkRange(std::uint32_t& offset, std::uint32_t& count, std::uint32_t type) const {
   offset &= 0x7FFFFFFFu;
   count &= 0x7FFFFFFFu;

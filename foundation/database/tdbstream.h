@@ -59,6 +59,12 @@ class TDBStream : public VObject, public TMessageable, public TLiveObject {
   virtual bool readAt(std::uint32_t offset, void* buffer, std::uint32_t count, std::uint32_t* read) = 0;
   virtual bool close() = 0;
   virtual bool isOpen() const = 0;
+  // Groups the writes that follow into one durable commit of the store, so
+  // that they land whole or not at all; 0 when the group began, and 0 when
+  // it ended as asked. Ending without commit forgets the group's writes
+  // here too.
+  virtual int beginBatch() { return -1; }
+  virtual int endBatch(bool) { return -1; }
 
   const TSHandle& handle() const override { return handle_; }
 
@@ -88,6 +94,8 @@ class TDBStreamFunc : public TDBStream {
   bool readAt(std::uint32_t offset, void* buffer, std::uint32_t count, std::uint32_t* read) override;
   bool close() override;
   bool isOpen() const override { return fileHandle_ > 0; }
+  int beginBatch() override;
+  int endBatch(bool commit) override;
 
   std::uint32_t length() const { return length_; }
 

@@ -131,6 +131,32 @@ TEST_F(RealStore, StreamsKeepTheirBytesAcrossBlocks) {
   EXPECT_EQ(status.created, status.modified);
 }
 
+// A batch of stream writes that is rolled back leaves neither its bytes nor
+// its length behind, in the store or in the stream's own record buffer.
+TEST_F(RealStore, AStreamBatchCommitsWholeOrLeavesTheOldBytes) {
+  std::unique_ptr<TDBStream> stream = store_->createStream();
+  ASSERT_NE(stream, nullptr);
+  std::uint32_t done = 0;
+  ASSERT_TRUE(stream->writeAt(0, "old bytes", 9, &done));
+  ASSERT_TRUE(stream->flush());
+  for (bool commit : {false, true}) {
+    ASSERT_EQ(stream->beginBatch(), 0);
+    std::string longer = "new bytes" + std::string(600, 'n');
+    ASSERT_TRUE(stream->writeAt(0, longer.data(), static_cast<std::uint32_t>(longer.size()), &done));
+    EXPECT_EQ(stream->endBatch(commit), 0) << "ended as asked";
+    TStreamStat status;
+    stream->stat(status);
+    EXPECT_EQ(status.size, commit ? 609u : 9u);
+    char back[9];
+    ASSERT_TRUE(stream->readAt(0, back, 9, &done));
+    EXPECT_EQ(std::string(back, 9), commit ? "new bytes" : "old bytes");
+    std::unique_ptr<TDBStream> fresh = store_->openStream(stream->handle());
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(fresh->readAt(0, back, 9, &done));
+    EXPECT_EQ(std::string(back, 9), commit ? "new bytes" : "old bytes");
+  }
+}
+
 TEST_F(RealStore, SizeChangesAppendZeroBlocks) {
   std::unique_ptr<TDBStream> stream = store_->createStream();
   ASSERT_NE(stream, nullptr);

@@ -1,0 +1,207 @@
+// The interfaces of container documents: data objects, drag and drop,
+// item containers, persistent files and in-place user interface, with the
+// records they pass and the library calls that register drop targets and
+// lock objects. A window is the program's window object (a VWindow).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ole2/olebase.h"
+#include "platform/ole2/olestorage.h"
+
+using HWND = void*;
+
+struct RECT {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const RECT&, const RECT&) = default;
+};
+using BORDERWIDTHS = RECT;
+struct POINTL {
+  std::int32_t x = 0, y = 0;
+};
+// A keyboard message offered to an object active in place.
+struct MSG {
+  HWND window = nullptr;
+  std::uint32_t message = 0;
+  std::uintptr_t wParam = 0;
+  std::intptr_t lParam = 0;
+};
+
+struct FORMATETC {
+  CLIPFORMAT cfFormat = 0;
+  void* ptd = nullptr;
+  DWORD dwAspect = 1;
+  std::int32_t lindex = -1;
+  DWORD tymed = 0;
+};
+struct STGMEDIUM {
+  DWORD tymed = 0;
+  void* data = nullptr;
+  IUnknown* pUnkForRelease = nullptr;
+};
+
+constexpr IID IID_IPersist{0x0000010C, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IPersistFile{0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IParseDisplayName{0x0000011A, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IOleContainer{0x0000011B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IOleItemContainer{0x0000011C, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IDataObject{0x0000010E, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IDropSource{0x00000121, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IDropTarget{0x00000122, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IOleWindow{0x00000114, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IOleInPlaceUIWindow{0x00000115, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IOleInPlaceFrame{0x00000116, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IOleInPlaceActiveObject{0x00000117, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID IID_IMoniker{0x0000000F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// Interfaces named in signatures whose methods nothing here calls.
+class IMoniker : public IUnknown {
+ protected:
+  ~IMoniker() = default;
+};
+class IBindCtx : public IUnknown {
+ protected:
+  ~IBindCtx() = default;
+};
+class IEnumUnknown : public IUnknown {
+ protected:
+  ~IEnumUnknown() = default;
+};
+class IEnumFORMATETC : public IUnknown {
+ protected:
+  ~IEnumFORMATETC() = default;
+};
+class IEnumSTATDATA : public IUnknown {
+ protected:
+  ~IEnumSTATDATA() = default;
+};
+class IAdviseSink : public IUnknown {
+ protected:
+  ~IAdviseSink() = default;
+};
+
+class IPersist : public IUnknown {
+ public:
+  virtual HRESULT GetClassID(CLSID* clsid) = 0;
+
+ protected:
+  ~IPersist() = default;
+};
+
+class IPersistFile : public IPersist {
+ public:
+  virtual HRESULT IsDirty() = 0;
+  virtual HRESULT Load(const char* fileName, DWORD mode) = 0;
+  virtual HRESULT Save(const char* fileName, BOOL remember) = 0;
+  virtual HRESULT SaveCompleted(const char* fileName) = 0;
+  virtual HRESULT GetCurFile(char** fileName) = 0;
+
+ protected:
+  ~IPersistFile() = default;
+};
+
+class IParseDisplayName : public IUnknown {
+ public:
+  virtual HRESULT ParseDisplayName(IBindCtx* context, const char* name, ULONG* eaten, IMoniker** out) = 0;
+
+ protected:
+  ~IParseDisplayName() = default;
+};
+
+class IOleContainer : public IParseDisplayName {
+ public:
+  virtual HRESULT EnumObjects(DWORD flags, IEnumUnknown** out) = 0;
+  virtual HRESULT LockContainer(BOOL lock) = 0;
+
+ protected:
+  ~IOleContainer() = default;
+};
+
+class IOleItemContainer : public IOleContainer {
+ public:
+  virtual HRESULT GetObject(const char* item, DWORD speed, IBindCtx* context, const IID& iid, void** out) = 0;
+  virtual HRESULT GetObjectStorage(const char* item, IBindCtx* context, const IID& iid, void** out) = 0;
+  virtual HRESULT IsRunning(const char* item) = 0;
+
+ protected:
+  ~IOleItemContainer() = default;
+};
+
+class IDataObject : public IUnknown {
+ public:
+  virtual HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) = 0;
+  virtual HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) = 0;
+  virtual HRESULT QueryGetData(FORMATETC* format) = 0;
+  virtual HRESULT GetCanonicalFormatEtc(FORMATETC* format, FORMATETC* out) = 0;
+  virtual HRESULT SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) = 0;
+  virtual HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) = 0;
+  virtual HRESULT DAdvise(FORMATETC* format, DWORD flags, IAdviseSink* sink, DWORD* connection) = 0;
+  virtual HRESULT DUnadvise(DWORD connection) = 0;
+  virtual HRESULT EnumDAdvise(IEnumSTATDATA** out) = 0;
+
+ protected:
+  ~IDataObject() = default;
+};
+
+class IDropTarget : public IUnknown {
+ public:
+  virtual HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) = 0;
+  virtual HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) = 0;
+  virtual HRESULT DragLeave() = 0;
+  virtual HRESULT Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) = 0;
+
+ protected:
+  ~IDropTarget() = default;
+};
+
+class IDropSource : public IUnknown {
+ public:
+  virtual HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) = 0;
+  virtual HRESULT GiveFeedback(DWORD effect) = 0;
+
+ protected:
+  ~IDropSource() = default;
+};
+
+class IOleWindow : public IUnknown {
+ public:
+  virtual HRESULT GetWindow(HWND* window) = 0;
+  virtual HRESULT ContextSensitiveHelp(BOOL enter) = 0;
+
+ protected:
+  ~IOleWindow() = default;
+};
+
+class IOleInPlaceActiveObject;
+
+class IOleInPlaceUIWindow : public IOleWindow {
+ public:
+  virtual HRESULT GetBorder(RECT* border) = 0;
+  virtual HRESULT RequestBorderSpace(const BORDERWIDTHS* widths) = 0;
+  virtual HRESULT SetBorderSpace(const BORDERWIDTHS* widths) = 0;
+  virtual HRESULT SetActiveObject(IOleInPlaceActiveObject* object, const char* name) = 0;
+
+ protected:
+  ~IOleInPlaceUIWindow() = default;
+};
+
+class IOleInPlaceActiveObject : public IOleWindow {
+ public:
+  virtual HRESULT TranslateAccelerator(MSG* message) = 0;
+  virtual HRESULT OnFrameWindowActivate(BOOL active) = 0;
+  virtual HRESULT OnDocWindowActivate(BOOL active) = 0;
+  virtual HRESULT ResizeBorder(const RECT* border, IOleInPlaceUIWindow* window, BOOL frameWindow) = 0;
+  virtual HRESULT EnableModeless(BOOL enable) = 0;
+
+ protected:
+  ~IOleInPlaceActiveObject() = default;
+};
+
+// The drop target of a window, one reference held while registered.
+HRESULT RegisterDragDrop(HWND window, IDropTarget* target);
+HRESULT RevokeDragDrop(HWND window);
+// The target registered for a window, or null (no reference added).
+IDropTarget* registeredDropTarget(HWND window);
+// A lock from outside keeps the object alive: each lock holds one reference
+// and each unlock gives one back. Unlocking an object never locked fails.
+HRESULT CoLockObjectExternal(IUnknown* object, BOOL lock, BOOL lastUnlockReleases);
