@@ -29,7 +29,7 @@ int CTopView::newTopic() {
     beep();
     return 0;
   }
-  if (topicTree_ && topicTree_->depth(parent) > kDeepestParent) {
+  if (topics_.tree() && topics_.tree()->depth(parent) > kDeepestParent) {
     gErrorMgr->error(2549, parent->name());
     return 0;
   }

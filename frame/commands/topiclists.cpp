@@ -23,7 +23,7 @@ void CTopView::openChosen(const std::vector<CHandle>& handles) {
 
 int CTopView::open() {
   TFrameLists* lists = neighbours_.lists;
-  if (!lists || !userRecord_ || !topicTree_) return notBuiltYet();
+  if (!lists || !userRecord_ || !topics_.tree()) return notBuiltYet();
   // The record keeps the opposites: hierarchical, and all topics.
   bool alphabetical = !userRecord_->getListType();
   bool joinedOnly = !userRecord_->getListInclude();
@@ -43,7 +43,7 @@ int CTopView::open() {
 
 int CTopView::updates() {
   TFrameLists* lists = neighbours_.lists;
-  if (!lists || !topicTree_) return notBuiltYet();
+  if (!lists || !topics_.tree()) return notBuiltYet();
   pauseTimer();
   TFrameLists::Chosen chosen = lists->updates(*this);
   resumeTimer();
@@ -66,7 +66,7 @@ int CTopView::moveTopic() {
 }
 
 int CTopView::search() {
-  if (!neighbours_.lists || !topicTree_) return notBuiltYet();
+  if (!neighbours_.lists || !topics_.tree()) return notBuiltYet();
   if (!searchData_) searchData_ = std::make_unique<CSearchData>();
   if (searchWindow_ && searchData_->dialog() && searchWindow_->activate()) return 1;
   // A window closed since is made afresh, with fresh settings.

@@ -89,26 +89,7 @@ void CTopView::openTopics(std::unique_ptr<VOrdCollect> topics) {
   if (count > 1) closeProgress();
 }
 
-Conference* CTopView::nextUpdated(Conference* topic) {
-  auto at = std::find(loadedConfs_.begin(), loadedConfs_.end(), topic);
-  std::ptrdiff_t i = topic && at != loadedConfs_.end() ? at - loadedConfs_.begin() : -1;
-  if (i <= 0) {
-    // Topics on hold go to the end, behind every topic not on hold.
-    std::stable_partition(loadedConfs_.begin(), loadedConfs_.end(),
-                          [](const Conference* c) { return !(c->status & kConfHeld); });
-    if (topic) {
-      at = std::find(loadedConfs_.begin(), loadedConfs_.end(), topic);
-      i = at != loadedConfs_.end() ? at - loadedConfs_.begin() : -1;
-    }
-  }
-  for (std::size_t k = static_cast<std::size_t>(i + 1); k < loadedConfs_.size(); ++k) {
-    if (loadedConfs_[k]->status & kConfUnread) return loadedConfs_[k];
-  }
-  for (std::ptrdiff_t k = 0; k < i; ++k) {
-    if (loadedConfs_[static_cast<std::size_t>(k)]->status & kConfUnread) return loadedConfs_[static_cast<std::size_t>(k)];
-  }
-  return nullptr;
-}
+Conference* CTopView::nextUpdated(Conference* topic) { return topics_.nextUpdated(topic); }
 
 void CTopView::restoredFromMinimised() {
   if (!userRecord_ || !userRecord_->getShowNextUpdate()) return;

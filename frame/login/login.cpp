@@ -51,7 +51,7 @@ int CTopView::login(int networkName, int startMode) {
   if (userRecord_) {
     hide();
     endSession(true);
-    loadedConfs_.clear();
+    topics_.forget();
     if (commandMenus_) commandMenus_->removeSupervisor(*menus());
   }
   inLogin_ = true;
@@ -163,15 +163,15 @@ int CTopView::login(int networkName, int startMode) {
 
   CUserConfs* confs = data.confsPart();
   if (confs && confs->tree()) {
-    topicTree_ = confs->takeTree();
-    if (TreeNode* root = topicTree_->rootNode()) {
+    topics_.setTree(confs->takeTree());
+    if (TreeNode* root = topics_.tree()->rootNode()) {
       for (std::size_t i = 0; i < root->children.count(); ++i) {
         Server* owner = homeServer_;
         ConfManager* ownerManager = owner ? owner->manager() : nullptr;
-        topicTree_->walkUntil(root->childAt(i), [&](VObject* item) { return setConferenceManager(item, ownerManager); });
+        topics_.tree()->walkUntil(root->childAt(i),
+                                  [&](VObject* item) { return setConferenceManager(item, ownerManager); });
       }
     }
-    fillLoadedConfs();
   } else {
     validateStatus(false);
   }
@@ -190,8 +190,8 @@ int CTopView::login(int networkName, int startMode) {
 
   // The topics directly under the root are the servers' root topics: the
   // user is a member of each, and each opens in its window.
-  if (topicTree_ && topicTree_->rootNode()) {
-    TreeNode* root = topicTree_->rootNode();
+  if (topics_.tree() && topics_.tree()->rootNode()) {
+    TreeNode* root = topics_.tree()->rootNode();
     for (std::size_t i = 0; i < root->children.count(); ++i) {
       auto* topic = static_cast<Conference*>(root->childAt(i)->item);
       if (!topic) continue;

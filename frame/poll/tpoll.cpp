@@ -126,7 +126,7 @@ TLogFacts TPoll::factsOf(const ConfLog& record, Server& server, Conference*& loa
     return facts;
   }
   ConfManager* manager = server.manager();
-  if (record.type < kLogAdd || record.type > kLogAppendChange || !f.user_ || !f.topicTree_ || !manager) {
+  if (record.type < kLogAdd || record.type > kLogAppendChange || !f.user_ || !f.topics_.tree() || !manager) {
     return facts;
   }
   const THandle& own = server.handle();
@@ -151,18 +151,15 @@ TLogFacts TPoll::factsOf(const ConfLog& record, Server& server, Conference*& loa
 // Takes the loaded topic out of the list and the tree; nothing uses it
 // afterwards (holders find their topics again by handle).
 void TPoll::dropTopic(Conference*& loaded) {
-  std::erase(frame_.loadedConfs_, loaded);
-  delete frame_.topicTree_->remove(loaded);
+  frame_.topics_.drop(loaded);
   loaded = nullptr;
 }
 
 bool TPoll::addTopic(std::unique_ptr<Conference> fresh, Server& server) {
   CTopView& f = frame_;
   std::unique_ptr<Conference> parent = server.manager()->getParentConf(*fresh);
-  Conference* parentLoaded = parent ? static_cast<Conference*>(f.topicTree_->find(parent.get())) : nullptr;
-  if (!parentLoaded || f.topicTree_->add(parentLoaded, fresh.get()) != 0) return false;
-  Conference* added = fresh.release();
-  f.loadedConfs_.push_back(added);
+  Conference* added = parent ? f.topics_.add(parent.get(), std::move(fresh)) : nullptr;
+  if (!added) return false;
   f.updateConfState(added, false);
   added->unreadCount = 0;
   added->status &= ~kConfUnread;
@@ -206,14 +203,14 @@ int TPoll::apply(const ConfLog& record, Server& server) {
       break;
     case TLogAction::kMoveTopic: {
       std::unique_ptr<Conference> parent = server.manager()->getParentConf(*fresh);
-      done = parent && f.topicTree_->move(parent.get(), loaded) == 0;
+      done = parent && f.topics_.tree()->move(parent.get(), loaded) == 0;
       break;
     }
     case TLogAction::kRenameTopic:
       if (std::unique_ptr<Conference> named = server.manager()->getConfByNumber(record.id)) {
         loaded->setName(named->name());
       }
-      f.topicTree_->resortSiblings(loaded);
+      f.topics_.tree()->resortSiblings(loaded);
       f.conferenceChanged(loaded);
       break;
     case TLogAction::kCountComment:
@@ -247,14 +244,14 @@ void TPoll::resynchronise(Server& server) {
   CTopView& f = frame_;
   ConfManager* manager = server.manager();
   std::unique_ptr<Conference> root = manager ? manager->getRootConf() : nullptr;
-  if (!root || !f.topicTree_) return;
+  if (!root || !f.topics_.tree()) return;
   // The old objects stay alive in the cut-off branch until their state has
   // been carried over.
-  std::vector<Conference*> old = f.loadedConfs_;
-  std::unique_ptr<Tree> branch = f.topicTree_->split(root.get());
+  std::vector<Conference*> old = f.topics_.list();
+  std::unique_ptr<Tree> branch = f.topics_.tree()->split(root.get());
   f.rebuildTopicTree(server);
-  for (std::size_t i = 0; i < f.loadedConfs_.size(); ++i) {
-    Conference* topic = f.loadedConfs_[i];
+  for (std::size_t i = 0; i < f.topics_.list().size(); ++i) {
+    Conference* topic = f.topics_.list()[i];
     Conference* before = nullptr;
     if (i < old.size() && old[i]->isEqual(topic)) {
       before = old[i];

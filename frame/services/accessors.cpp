@@ -63,21 +63,11 @@ std::unique_ptr<VOrdCollect> CTopView::allUserEntries() const {
   return all;
 }
 
-Conference* CTopView::findLoadedConf(const CHandle& handle) const {
-  for (Conference* topic : loadedConfs_) {
-    if (topic->handle().isEqual(&handle)) return topic;
-  }
-  return nullptr;
-}
+Conference* CTopView::findLoadedConf(const CHandle& handle) const { return topics_.find(handle); }
 
 CTopView::FoundConference CTopView::findConferenceByName(const VString& name) {
   FoundConference found;
-  for (Conference* topic : loadedConfs_) {
-    if (lstrcmpi(topic->name().view(), name.view()) == 0) {
-      found.topic = topic;
-      return found;
-    }
-  }
+  if ((found.topic = topics_.findByName(name))) return found;
   ConfManager* manager = currentServer_ ? currentServer_->manager() : nullptr;
   std::unique_ptr<Conference> fresh = manager ? manager->openConfByName(name) : nullptr;
   // A topic made since the last poll is not loaded yet; the user's tree
@@ -93,21 +83,7 @@ CTopView::FoundConference CTopView::findConferenceByName(const VString& name) {
 }
 
 std::unique_ptr<VOrdCollect> CTopView::visibleChildren(const Conference* topic) const {
-  if (!topicTree_ || !topic) return nullptr;
-  bool joinedOnly = userRecord_ && userRecord_->getFrameOption();
-  auto visible = std::make_unique<VOrdCollect>();
-  std::function<void(const VObject*)> collect = [&](const VObject* parent) {
-    std::unique_ptr<VOrdCollect> children = topicTree_->children(parent);
-    if (!children) return;
-    for (std::size_t i = 0; i < children->count(); ++i) {
-      auto* child = static_cast<Conference*>(children->at(i));
-      if (joinedOnly && !(child->status & kConfJoined)) collect(child);
-      else visible->add(child);
-    }
-  };
-  collect(topic);
-  if (visible->count() == 0) return nullptr;
-  return visible;
+  return topics_.visibleChildren(topic, userRecord_ && userRecord_->getFrameOption());
 }
 
 void CTopView::refreshTopicViews(bool reload) {

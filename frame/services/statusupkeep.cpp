@@ -17,17 +17,6 @@
 #include "store/server/server.h"
 #include "store/topics/conference.h"
 
-void CTopView::fillLoadedConfs() {
-  loadedConfs_.clear();
-  if (!topicTree_ || !topicTree_->rootNode()) return;
-  std::unique_ptr<VOrdCollect> all = topicTree_->allItems();
-  if (!all) return;
-  const VObject* root = topicTree_->rootNode()->item;
-  for (std::size_t i = 0; i < all->count(); ++i) {
-    if (all->at(i) != root) loadedConfs_.push_back(static_cast<Conference*>(all->at(i)));
-  }
-}
-
 int CTopView::putUserWithTree(int parts) {
   ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
   CUserConfs* confs = userRecord_ ? userRecord_->confsPart() : nullptr;
@@ -36,9 +25,9 @@ int CTopView::putUserWithTree(int parts) {
   // takes it from there, or it would fail before the quick part.
   if ((parts & kPartPict) && !userRecord_->pictPart() && user_) userRecord_->setPictPart(manager->getUPict(user_->id()));
   // The part holds the frame's tree only while the record is written.
-  if (confs && topicTree_) confs->setTree(std::move(topicTree_));
+  if (confs && topics_.tree()) confs->setTree(topics_.lendTree());
   int code = manager->putUser(userRecord_.get(), parts);
-  if (confs) topicTree_ = confs->takeTree();
+  if (confs) topics_.takeBack(confs->takeTree());
   return code;
 }
 
@@ -49,7 +38,7 @@ int CTopView::saveStatus(bool force) {
     gErrorMgr->error(7520, VString("saveStatus failed getUConfs call"));
     return 0;
   }
-  if (!topicTree_) return 1;
+  if (!topics_.tree()) return 1;
   if (putUserWithTree(kPartConfs | kPartQuick) != 0) return 0;
   statusDirty_ = false;
   return 1;
@@ -62,14 +51,14 @@ int CTopView::setConferenceManager(VObject* topic, ConfManager* manager) {
 
 void CTopView::rebuildTopicTree(Server& server) {
   ConfManager* manager = server.manager();
-  if (!manager || !user_ || !topicTree_) return;
+  if (!manager || !user_ || !topics_.tree()) return;
   VString text(resString(520));
   setProgress(25, &text);
   std::unique_ptr<Tree> accessible = manager->accessibleTree(*user_);
   setProgress(50, nullptr);
-  if (accessible && topicTree_->graft(nullptr, accessible) != 0) Tree::destroyAll(std::move(accessible));
+  if (accessible && topics_.tree()->graft(nullptr, accessible) != 0) Tree::destroyAll(std::move(accessible));
   setProgress(75, nullptr);
-  fillLoadedConfs();
+  topics_.fill();
   setProgress(100, nullptr);
 }
 
@@ -77,7 +66,7 @@ void CTopView::refreshConfStates(const std::vector<Conference*>* list, const VSt
   // By handle: each state update yields, and a poll may delete a topic or
   // put a new object in its place.
   std::vector<CHandle> topics;
-  for (Conference* topic : list ? *list : loadedConfs_) topics.push_back(topic->handle());
+  for (Conference* topic : list ? *list : topics_.list()) topics.push_back(topic->handle());
   if (text) setProgress(0, text);
   std::size_t n = topics.size(), k = 0;
   for (const CHandle& handle : topics) {
@@ -101,10 +90,9 @@ int CTopView::validateStatus(bool ask) {
   openProgress(text, nullptr, true);
   if (!userRecord_->confsPart()) userRecord_->setConfs(std::make_unique<CUserConfs>(*user_));
   pauseTimer();
-  loadedConfs_.clear();
-  if (topicTree_) Tree::destroyAll(std::move(topicTree_));
+  topics_.destroy();
   std::unique_ptr<Conference> root = homeServer_->manager()->openConfByName(VString());
-  topicTree_ = std::make_unique<Tree>(root.release());
+  topics_.setTree(std::make_unique<Tree>(root.release()));
   for (const auto& server : servers_) {
     rebuildTopicTree(*server);
     if (ConfManager* manager = server->manager())

@@ -29,7 +29,7 @@ void CTopView::updateConfState(Conference* topic, bool notify) {
   // Only the notifying path yields and tells the windows: there a topic must
   // be a loaded one, which a poll may delete. A fresh topic found by name
   // is its holder's and gets its state without either.
-  if (notify && std::find(loadedConfs_.begin(), loadedConfs_.end(), topic) == loadedConfs_.end()) return;
+  if (notify && !topics_.contains(topic)) return;
   std::unique_ptr<ConfData> record = getConfUserRec(topic->handle(), false);
   std::unique_ptr<CInfo> info = topic->getInfo();
   // Each yield lets the poll run, which may delete the topic or put a new
@@ -83,7 +83,7 @@ void CTopView::conferenceChanged(Conference* topic) {
 
 void CTopView::showUpdateCounts() {
   int updated = 0, held = 0;
-  for (Conference* topic : loadedConfs_) {
+  for (Conference* topic : topics_.list()) {
     if (!(topic->status & kConfUnread)) continue;
     ++updated;
     if (topic->status & kConfHeld) ++held;

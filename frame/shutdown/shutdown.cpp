@@ -82,8 +82,7 @@ void CTopViewSub::endSession(bool final) {
     if (!suspended_ && directory) directory->updateEntry(*user_);
     if (final) user_.reset();
   }
-  loadedConfs_.clear();
-  if (topicTree_) Tree::destroyAll(std::move(topicTree_));
+  topics_.destroy();
 }
 
 int CTopView::lowMemory() {

@@ -107,8 +107,7 @@ CTopViewSub::~CTopViewSub() {
   toolbar_.reset();
   stickers_.reset();
   if (client()) client()->deleteChildren();
-  loadedConfs_.clear();
-  if (topicTree_) Tree::destroyAll(std::move(topicTree_));
+  topics_.destroy();
   hide();
   user_.reset();
   userRecord_.reset();
@@ -452,8 +451,7 @@ void CTopView::resumeTimer() {
 
 void CTopView::showUpdateState() {
   if (shuttingDown_) return;
-  bool any = false;
-  for (Conference* topic : loadedConfs_) any = any || (topic->status & kConfUnread);
+  bool any = topics_.anyUnread();
   if (!any) {
     clearUpdates();
   } else if (updated_) {

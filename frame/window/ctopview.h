@@ -26,6 +26,7 @@
 #include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/ttopicpicker.h"
 #include "frame/timer/ttimerstate.h"
+#include "frame/topics/tloadedtopics.h"
 #include "platform/print/tprintdialog.h"
 #include "platform/print/vprinter.h"
 #include "frame/neighbours/ttopicwindows.h"
@@ -211,7 +212,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Whether the logged-in user is the current server's supervisor.
   int isSupervisor() const;
   TEditTextFormat* commentFont() const;
-  Tree* topicTree() const { return topicTree_.get(); }
+  Tree* topicTree() const { return topics_.tree(); }
   // The frame owns the server from now on; the first one is the home
   // server. Null is ignored.
   void addServer(std::unique_ptr<Server> server);
@@ -375,7 +376,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   std::vector<TTopicWindow*> topicWindows() const;
   TUser* user() const { return user_.get(); }
   CUserData* userRecord() const { return userRecord_.get(); }
-  const std::vector<Conference*>& loadedConfs() const { return loadedConfs_; }
+  const std::vector<Conference*>& loadedConfs() const { return topics_.list(); }
+  TLoadedTopics& loadedTopics() { return topics_; }
+  const TLoadedTopics& loadedTopics() const { return topics_; }
   const std::vector<std::unique_ptr<Server>>& servers() const { return servers_; }
   TStatusBar* statusBar() const { return statusBar_.get(); }
   TToolbar* toolbarView() const { return toolbar_.get(); }
@@ -415,9 +418,6 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   friend class TPoll;
   // Shows the text as the caption while the frame is busy.
   void showBusyCaption(std::uint16_t text);
-  // Removes the jobs' topics, the tree and the user's work (the login).
-  void emptyLoadedConfs() { loadedConfs_.clear(); }
-  void fillLoadedConfs();
   VString textOfId(std::uint16_t id) const;
   // Writes the user's record with the parts, the frame's tree lent to the
   // record's joined-topic part meanwhile; the store's code.
@@ -450,10 +450,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   VString topicFilter_;
   std::array<VIcon, 4> logoIcons_;
   int iconFrame_ = 0;
-  std::vector<Conference*> loadedConfs_;
+  TLoadedTopics topics_;
   bool updated_ = false;
   std::unique_ptr<TUser> user_;
-  std::unique_ptr<Tree> topicTree_;
   Server* homeServer_ = nullptr;
   VTimer timer_;
   Server* currentServer_ = nullptr;
