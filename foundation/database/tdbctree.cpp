@@ -223,6 +223,12 @@ bool TDbCtree::usable() {
 
 void TDbCtree::select() { engine_.selectInstance(instance_); }
 
+bool TDbCtree::opened(std::int32_t file, std::int32_t& number) {
+  if (!usable()) return false;
+  number = fileNumber(file);
+  return number >= 0;
+}
+
 // --- the error routine ----------------------------------------------------------
 
 void TDbCtree::showBox(const std::string& text, int code) {
@@ -685,9 +691,8 @@ VObject* TDbCtree::get(std::int32_t keyNumber, std::int32_t file, std::string_vi
 }
 
 VObject* TDbCtree::get(std::int32_t file, std::string_view key, int keyLength, VObject* into) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   return get(number + 1, number, key, keyLength, into, file);
 }
 
@@ -705,17 +710,15 @@ VObject* TDbCtree::getUpdate(std::int32_t keyNumber, std::int32_t file, std::str
 }
 
 VObject* TDbCtree::getUpdate(std::int32_t file, std::string_view key, int keyLength, VObject* into) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   return getUpdate(number + 1, number, key, keyLength, into, file);
 }
 
 std::unique_ptr<VObject> TDbCtree::firstInSet(std::int32_t keyNumber, std::int32_t file, std::string_view key,
                                               int significant, int keyLength) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   char scratch[kScratch];
   engine_.firstInSet(keyNumber, key, scratch, significant);
   if (logError("firstInSet", number) != 0) return nullptr;
@@ -723,9 +726,8 @@ std::unique_ptr<VObject> TDbCtree::firstInSet(std::int32_t keyNumber, std::int32
 }
 
 std::unique_ptr<VObject> TDbCtree::nextInSet(std::int32_t keyNumber, std::int32_t file, int keyLength) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   char scratch[kScratch];
   engine_.nextInSet(keyNumber, scratch);
   if (logError("nextInSet", number) != 0) return nullptr;
@@ -733,9 +735,8 @@ std::unique_ptr<VObject> TDbCtree::nextInSet(std::int32_t keyNumber, std::int32_
 }
 
 std::unique_ptr<VObject> TDbCtree::getFirst(std::int32_t keyNumber, std::int32_t file, int keyLength, bool remove) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   char scratch[kScratch];
   if (!remove) {
     engine_.firstRecord(keyNumber, scratch);
@@ -756,16 +757,14 @@ std::unique_ptr<VObject> TDbCtree::getFirst(std::int32_t keyNumber, std::int32_t
 }
 
 std::unique_ptr<VObject> TDbCtree::getFirst(std::int32_t file, int keyLength, bool remove) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   return getFirst(number + 1, file, keyLength, remove);
 }
 
 std::unique_ptr<VObject> TDbCtree::getNext(std::int32_t keyNumber, std::int32_t file, int keyLength) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   char scratch[kScratch];
   engine_.nextRecord(keyNumber, scratch);
   if (logError("getNext", number) != 0) return nullptr;
@@ -773,16 +772,14 @@ std::unique_ptr<VObject> TDbCtree::getNext(std::int32_t keyNumber, std::int32_t 
 }
 
 std::unique_ptr<VObject> TDbCtree::getNext(std::int32_t file, int keyLength) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   return getNext(number + 1, file, keyLength);
 }
 
 int TDbCtree::add(std::int32_t file, std::string_view key, int keyLength, const VObject& object, std::int32_t* serial) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return getError();
+  std::int32_t number = 0;
+  if (!opened(file, number)) return getError();
   std::string record = image(key, keyLength, object, file);
   if (!openLevel("add", number)) return getError();
   engine_.addVRecord(number, record);
@@ -810,9 +807,8 @@ int TDbCtree::replace(std::int32_t keyNumber, std::int32_t file, std::string_vie
 }
 
 int TDbCtree::replace(std::int32_t file, std::string_view key, int keyLength, const VObject& object) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return getError();
+  std::int32_t number = 0;
+  if (!opened(file, number)) return getError();
   return replace(number + 1, number, key, keyLength, object, file);
 }
 
@@ -822,9 +818,8 @@ int TDbCtree::updateRec(std::int32_t file, std::string_view key, int keyLength, 
 }
 
 int TDbCtree::updateRec(std::int32_t file, std::string_view record) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return getError();
+  std::int32_t number = 0;
+  if (!opened(file, number)) return getError();
   engine_.lockMode(kLockResume);
   engine_.reWriteVRecord(number, record);
   closeLevel();
@@ -852,9 +847,8 @@ int TDbCtree::del(std::int32_t keyNumber, std::int32_t file, std::string_view ke
 }
 
 int TDbCtree::del(std::int32_t file, std::string_view key) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return getError();
+  std::int32_t number = 0;
+  if (!opened(file, number)) return getError();
   return del(number + 1, number, key);
 }
 
@@ -873,9 +867,8 @@ int TDbCtree::deleteSet(std::int32_t keyNumber, std::int32_t file, std::string_v
 }
 
 int TDbCtree::deleteSet(std::int32_t file, std::string_view key, int significant) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return getError();
+  std::int32_t number = 0;
+  if (!opened(file, number)) return getError();
   return deleteSet(number + 1, number, key, significant);
 }
 
@@ -890,9 +883,8 @@ std::unique_ptr<VString> TDbCtree::getRec(std::int32_t keyNumber, std::int32_t f
 }
 
 std::unique_ptr<VString> TDbCtree::getRec(std::int32_t file, std::string_view key) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   return getRec(number + 1, number, key);
 }
 
@@ -905,9 +897,8 @@ std::unique_ptr<VString> TDbCtree::getUpdateRec(std::int32_t keyNumber, std::int
 }
 
 std::unique_ptr<VString> TDbCtree::getUpdateRec(std::int32_t file, std::string_view key) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   return getUpdateRec(number + 1, number, key);
 }
 
@@ -921,9 +912,8 @@ std::unique_ptr<VString> TDbCtree::firstInSetRec(std::int32_t keyNumber, std::in
 }
 
 std::unique_ptr<VString> TDbCtree::firstInSetRec(std::int32_t file, std::string_view key, int significant) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   return firstInSetRec(number + 1, number, key, significant);
 }
 
@@ -936,16 +926,14 @@ std::unique_ptr<VString> TDbCtree::nextInSetRec(std::int32_t keyNumber, std::int
 }
 
 std::unique_ptr<VString> TDbCtree::nextInSetRec(std::int32_t file) {
-  if (!usable()) return nullptr;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return nullptr;
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
   return nextInSetRec(number + 1, number);
 }
 
 int TDbCtree::addRec(std::int32_t file, std::string_view record, std::int32_t* serial) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return getError();
+  std::int32_t number = 0;
+  if (!opened(file, number)) return getError();
   if (!openLevel("addRec", number)) return getError();
   engine_.addVRecord(number, record);
   closeLevel();
@@ -955,9 +943,8 @@ int TDbCtree::addRec(std::int32_t file, std::string_view record, std::int32_t* s
 }
 
 int TDbCtree::addSerialRec(std::int32_t file, std::string& record, std::int32_t* serial, int offset) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return getError();
+  std::int32_t number = 0;
+  if (!opened(file, number)) return getError();
   if (!openLevel("addSerialRec", number)) return getError();
   std::int32_t value = engine_.serialNumber(number);
   if (serial) *serial = value;
@@ -973,9 +960,8 @@ int TDbCtree::addSerialRec(std::int32_t file, std::string& record, std::int32_t*
 // --- fixed-length records -------------------------------------------------------------
 
 int TDbCtree::append(std::int32_t file, std::string_view record) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t number = fileNumber(file);
-  if (number < 0) return getError();
+  std::int32_t number = 0;
+  if (!opened(file, number)) return getError();
   if (!openLevel("append", number)) return getError();
   engine_.addRecord(number, record);
   closeLevel();
@@ -1004,9 +990,8 @@ int TDbCtree::positionOf(std::int32_t dataFile, std::int32_t number, std::int32_
 }
 
 int TDbCtree::readRel(std::int32_t file, std::int32_t number, char* buffer, std::int32_t length) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t dataFile = fileNumber(file);
-  if (dataFile < 0) return getError();
+  std::int32_t dataFile = 0;
+  if (!opened(file, dataFile)) return getError();
   std::int32_t position = 0;
   if (positionOf(dataFile, number, length, position, buffer, "readRel(buff)") == 0) {
     engine_.readAtPosition(dataFile, position, std::span<char>(buffer, static_cast<std::size_t>(length)));
@@ -1024,9 +1009,8 @@ std::unique_ptr<VString> TDbCtree::readRel(std::int32_t file, std::int32_t numbe
 }
 
 int TDbCtree::writeRel(std::int32_t file, std::int32_t number, std::string_view record, std::int32_t length) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t dataFile = fileNumber(file);
-  if (dataFile < 0) return getError();
+  std::int32_t dataFile = 0;
+  if (!opened(file, dataFile)) return getError();
   std::int32_t position = 0;
   if (positionOf(dataFile, number, length, position, nullptr, "writeRel") == 0) {
     engine_.writeAtPosition(dataFile, position, record.substr(0, static_cast<std::size_t>(length)));
@@ -1036,9 +1020,8 @@ int TDbCtree::writeRel(std::int32_t file, std::int32_t number, std::string_view 
 }
 
 int TDbCtree::lockRec(std::int32_t file, std::int32_t number, std::int32_t length) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t dataFile = fileNumber(file);
-  if (dataFile < 0) return getError();
+  std::int32_t dataFile = 0;
+  if (!opened(file, dataFile)) return getError();
   std::int32_t position = 0;
   if (positionOf(dataFile, number, length, position, nullptr, "lockRec") == 0) {
     engine_.lockRecord(dataFile, kLockRecord, position);
@@ -1054,9 +1037,8 @@ int TDbCtree::lockRec(std::int32_t file, std::int32_t number, std::int32_t lengt
 }
 
 int TDbCtree::unlockRec(std::int32_t file, std::int32_t number, std::int32_t length) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t dataFile = fileNumber(file);
-  if (dataFile < 0) return getError();
+  std::int32_t dataFile = 0;
+  if (!opened(file, dataFile)) return getError();
   std::int32_t position = 0;
   if (positionOf(dataFile, number, length, position, nullptr, "unlockRec") == 0) {
     engine_.lockRecord(dataFile, kLockFree, position);
@@ -1067,9 +1049,8 @@ int TDbCtree::unlockRec(std::int32_t file, std::int32_t number, std::int32_t len
 // --- counts and key values -------------------------------------------------------------
 
 std::int32_t TDbCtree::numRecs(std::int32_t file) {
-  if (!usable()) return -1;
-  std::int32_t dataFile = fileNumber(file);
-  if (dataFile < 0) return -1;
+  std::int32_t dataFile = 0;
+  if (!opened(file, dataFile)) return -1;
   std::int32_t count = engine_.recordCount(dataFile);
   if (count == 0 && engine_.report().error == 0) {
     std::int32_t keyed = engine_.keyCount(dataFile + 1);
@@ -1087,9 +1068,8 @@ std::int32_t TDbCtree::numRecs(std::int32_t file) {
 }
 
 std::int32_t TDbCtree::numKeys(std::int32_t file) {
-  if (!usable()) return -1;
-  std::int32_t dataFile = fileNumber(file);
-  if (dataFile < 0) return -1;
+  std::int32_t dataFile = 0;
+  if (!opened(file, dataFile)) return -1;
   std::int32_t count = engine_.keyCount(dataFile + 1);
   engine_.setError(engine_.report().countError);
   logError("numKeys", dataFile);
@@ -1105,9 +1085,8 @@ int TDbCtree::getLastKey(std::int32_t file, std::string& key) {
 }
 
 int TDbCtree::keyNear(std::int32_t file, std::string& key, std::string target, bool above, const char* action) {
-  if (!usable()) return dbErrUnusable;
-  std::int32_t dataFile = fileNumber(file);
-  if (dataFile < 0) return getError();
+  std::int32_t dataFile = 0;
+  if (!opened(file, dataFile)) return getError();
   target.resize(kScratch, '\0');
   key.assign(kScratch, '\0');
   int found = above ? engine_.firstKey(dataFile + 1, target, key) : engine_.lastKey(dataFile + 1, target, key);

@@ -160,6 +160,10 @@ class TDbCtree : public TDatabase {
   void appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo,
                  const std::string& engineText);
   bool usable();
+  // The checks every call on a data file opens with: the store is usable
+  // and the file open (a logical file is opened now), with its engine
+  // number; false with the error set.
+  bool opened(std::int32_t file, std::int32_t& number);
   void select();
   bool openLevel(const std::string& action, std::int32_t file);
   void keepLock();
