@@ -90,101 +90,13 @@ void TEditor::paintClient(int x, int y, int width, int height) {
 
 int TEditor::drawLines(TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom,
                        int& topLineHeight, int& widest, bool& endReached, bool drawing, bool printing) {
-  return drawLines(*screen_, start, stop, bandTop, bandBottom, topLineHeight, widest, endReached, drawing, printing);
+  return layoutEngine_.drawLines(*screen_, printing ? 0 : -topLineOffset_, start, stop, bandTop, bandBottom,
+                                 topLineHeight, widest, endReached, drawing, printing);
 }
 
-int TEditor::drawLines(TEditLayout& target, TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom,
-                       int& topLineHeight, int& widest, bool& endReached, bool drawing, bool printing) {
-  int y = printing ? 0 : -topLineOffset_;
-  topLineHeight = 0;
-  endReached = false;
-  applyFormat(target, target.defaultFormat, true);
-  std::int32_t n = start.block;
-  TEditBlock* block = blockFor(n);
-  if (!block) {
-    endReached = true;
-    return y;
-  }
-  applyFormat(target, formatAt(block, start.item), false);
-  std::int32_t item = start.item, offset = start.offset;
-  const Band band{bandTop, bandBottom};
-  bool firstLine = true;
-  while (true) {
-    const TEditPosition lineStart(n, item, offset);
-    if (stop && lineStart >= *stop) {
-      endReached = true;
-      break;
-    }
-    if (printing && !firstLine) {
-      // A line that would cross the foot of the page goes whole onto the
-      // next one; only a line taller than a page is cut.
-      const TEditTextFormat* format = target.inForce;
-      std::int32_t i = item, o = offset;
-      int w = target.wrapWidth, h, a;
-      layoutLine(target, 0, block, n, i, o, w, h, a, nullptr, stop, true, false);
-      applyFormat(target, format, false);
-      if (y + h > bandBottom) break;
-    }
-    int width = target.wrapWidth, height, ascent;
-    const TEditTextFormat* lineFormat = target.inForce;
-    int result = layoutLine(target, y, block, n, item, offset, width, height, ascent, drawing ? &band : nullptr, stop,
-                            printing, false, &lineFormat);
-    const TEditPosition reached(n, item, offset);
-    if (firstLine) topLineHeight = height;
-    if (drawing && showSelection_ && !printing && !selectedObject_ && y < bandBottom && y + height > bandTop)
-      invertOnLine(lineStart, reached, lineFormat, y, height, width);
-    widest = std::max(widest, lineLeft(target, lineFormat) + target.scroll + width);
-    y += height;
-    firstLine = false;
-    if (stop && reached >= *stop) {
-      start = reached;
-      endReached = true;
-      return y;
-    }
-    if (result == kBlockEnd) {
-      TEditBlock* next = n + 1 < document_.blockCount() ? blockFor(n + 1) : nullptr;
-      if (!next) {
-        start = reached;
-        endReached = true;
-        return y;
-      }
-      ++n;
-      block = next;
-      item = offset = 0;
-      applyFormat(target, block->format.get(), false);
-    } else if (reached == lineStart) {
-      break;  // no progress; never loop on a line
-    }
-    if (y >= bandBottom) break;
-  }
-  start.set(n, item, offset);
-  return y;
-}
-
-void TEditor::drawTextRun(const char* text, std::size_t length, int x, int y, int lineAscent, int width,
-                          int lineHeight, int fontOverhang, int sharedOverhang) {
-  drawTextRun(*screen_, text, length, x, y, lineAscent, width, lineHeight, fontOverhang, sharedOverhang);
-}
-
-void TEditor::drawTextRun(TEditLayout& target, const char* text, std::size_t length, int x, int y, int lineAscent,
-                          int width, int lineHeight, int fontOverhang, int sharedOverhang) {
-  if (!(flags_ & kScrolling)) {
-    // The text cell takes the format's background; what the cell leaves of
-    // the line takes the default one.
-    if (target.lineHeight >= lineHeight && length) {
-      fillDefault(target, x, y, fontOverhang, lineHeight);
-      if (target.textHeight < target.lineHeight) fillDefault(target, x, y + target.textHeight, width, target.lineHeight - target.textHeight);
-      int endX = width < fontOverhang ? x : x + width - fontOverhang;
-      fillDefault(target, endX - sharedOverhang, y, fontOverhang, lineHeight);
-    } else {
-      fillDefault(target, x, y, width, lineHeight);
-    }
-  }
-  if (length) target.port->drawText(x - sharedOverhang, y + lineAscent - target.ascent, std::string_view(text, length));
-}
-
-void TEditor::invertOnLine(const TEditPosition& lineStart, const TEditPosition& lineEnd,
-                           const TEditTextFormat* format, int y, int height, int width) {
+void TEditor::lineDrawn(const TEditPosition& lineStart, const TEditPosition& lineEnd, const TEditTextFormat* format,
+                        int y, int height, int width) {
+  if (!showSelection_ || selectedObject_) return;
   const TEditPosition& from = std::max(selectionStart_, lineStart);
   const TEditPosition& to = std::min(selectionEnd_, lineEnd);
   if (!(from < to)) return;

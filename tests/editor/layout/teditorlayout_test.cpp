@@ -137,7 +137,7 @@ TEST(EditorLayout, TabStopsLieEveryThirtyTwoPixelsFromTheMargin) {
     const char* p = tab;
     int width;
     EXPECT_EQ(f.editor.fitText(p, tab + 1, nullptr, c.x, 400, width, false, TEditor::FitMode::kWords),
-              TEditor::kFitTab);
+              TEditLayoutEngine::kFitTab);
     EXPECT_EQ(width, c.width) << "tab at x " << c.x << " goes to x " << c.x + c.width;
     EXPECT_EQ(p, tab + 1);
   }
