@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -427,6 +428,21 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
     int oldCaretY = 0, oldCaretHeight = 0;
   };
   bool finishKey(const KeyEffect& effect, bool extend);
+  // What kind of action a key does: moving keys extend the selection with
+  // Shift, editing keys leave a read-only editor alone, a command answers
+  // for itself.
+  enum class KeyKind { kMove, kEdit, kCommand };
+  // Keys a subclass adds: rows read ahead of the key table, the first that
+  // fits taken, each run by ownKeyAction with its number and treated as
+  // the table's actions of its kind are.
+  struct KeyRow {
+    int vk;
+    int needs;  // K_Ctrl and K_Shift that must be held; others may be too
+    KeyKind kind;
+    int action;
+  };
+  virtual std::span<const KeyRow> ownKeyRows() const { return {}; }
+  virtual bool ownKeyAction(int action, KeyEffect& effect);
   // The caret point anew from the caret; false when it is not in view.
   bool refreshCaretPoint();
   // The object that the selection spans alone, or null.
