@@ -19,6 +19,7 @@
 #include "editor/layout/teditlayoutengine.h"
 #include "editor/model/edititems.h"
 #include "editor/model/teditdocument.h"
+#include "editor/paint/teditpainter.h"
 #include "foundation/tedittextformat.h"
 #include "foundation/pictures/tlivegraphic.h"
 #include "frame/toolbar/tmoveablegraphic.h"
@@ -87,7 +88,7 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
     kLeftMargin = TEditLayoutEngine::kLeftMargin,
     kTabStep = TEditLayoutEngine::kTabStep,
     kCaretWidth = 2,
-    kEndMarkerSize = 8
+    kEndMarkerSize = TEditPainter::kEndMarkerSize
   };
   using FitMode = TEditLayoutEngine::FitMode;
   using Band = TEditLayoutEngine::Band;
@@ -172,19 +173,13 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   // The caret point of a visible position; with atLineEnd a position at a
   // line's start shows at the end of the line before.
   bool caretCoordinates(const TEditPosition& position, int& x, int& y, int& height, int& ascent, bool atLineEnd);
-  // The index of the line holding the position, or -1.
-  static long lineIndexOf(const VOrdCollect* lines, const TEditPosition* position);
   void endPosition(TEditPosition& position);
 
   // Painting.
   void paintClient(int x, int y, int width, int height) override;
-  // The lines from `start` down, on the window from the top line's top.
-  int drawLines(TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom, int& topLineHeight,
-                int& widest, bool& endReached, bool drawing, bool printing);
   // Shows the selection between a and b anew (the frame of the selected
   // object unless `plain`).
   void invertSelection(const TEditPosition& a, const TEditPosition& b, bool plain);
-  void drawObjectFrame(int x, int y, int width, int height);
   void showCaret();
   void hideCaret();
 
@@ -399,7 +394,12 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   // selection is hidden or is an object.
   void lineDrawn(const TEditPosition& lineStart, const TEditPosition& lineEnd, const TEditTextFormat* format, int y,
                  int height, int width) override;
-  void drawEndMarker(int x, int y);
+  // The objects' part of a paint, where an editor of embedded objects
+  // adds its own: before the lines an object active in place counts as
+  // not drawn; after them one left undrawn moves its window out of sight
+  // and the selected object is framed where it was drawn.
+  virtual void paintObjectsBefore();
+  virtual void paintObjectsAfter();
   void initialise();
 
   // What a walk over a range of items meets, in order.

@@ -1,25 +1,9 @@
-// Painting: the lines from the top position down, text runs on the format's
-// background, the selection inverted line by line, the end-of-document
-// marker, the caret, and the owner's notifications after a paint.
+// Painting: the lines from the top position down, the selection inverted
+// line by line, the objects' frames, the end-of-document marker, the
+// caret, and the owner's notifications after a paint.
 #include <algorithm>
 
 #include "editor/teditor.h"
-
-namespace {
-
-// The marker's colours: the class library's light and dark greys, and red.
-constexpr VColorRef kMarkerLight = 0x00C0C0C0;
-constexpr VColorRef kMarkerShadow = 0x006E6E6E;
-constexpr VColorRef kMarkerFace = 0x000000FF;
-
-void fill(VPort& port, int x, int y, int width, int height, VColorRef colour) {
-  VBrush brush(colour);
-  VBrush* old = port.brush(&brush);
-  port.fillRect(x, y, width, height);
-  port.brush(old);
-}
-
-}  // namespace
 
 void TEditor::paintClient(int x, int y, int width, int height) {
   if (selectedObject_ && selectedObject_->isInPlaceActive()) {
@@ -31,36 +15,30 @@ void TEditor::paintClient(int x, int y, int width, int height) {
   if (blank_) {
     // Printing: the window shows only its usual background meanwhile.
     hideCaret();
-    fill(*port_, x, y, width, height,
-         defaultFormat_.background == TEditTextFormat::kDefaultBackground
-             ? 0x00FFFFFF
-             : static_cast<VColorRef>(defaultFormat_.background) & 0xFFFFFF);
+    TEditPainter::fillBackground(*port_, defaultFormat_, x, y, width, height);
     port_->close();
     return;
   }
-  objectRect_.set(0, 0, 0, 0);
   hideCaret();
   TEditPosition oldBottom = bottom_;
   endPosition(bottom_);
-  if (selectedObject_ && selectedObject_->isInPlaceActive()) selectedObject_->setDrawn(false);
+  paintObjectsBefore();
   if (flags_ & kScrolling) fillDefault(x, y, width, height);
 
   TEditPosition start = top_;
   int topHeight = 0;
   bool endReached = false;
-  int reached = drawLines(start, nullptr, y, y + height, topHeight, widest_, endReached, true, false);
+  int reached = layoutEngine_.drawLines(*screen_, -topLineOffset_, start, nullptr, y, y + height, topHeight, widest_,
+                                        endReached, true, false);
   if (topHeight > 0) topLineHeight_ = topHeight;
-  if (selectedObject_ && selectedObject_->isInPlaceActive() && !selectedObject_->isDrawn()) {
-    // Its in-place window follows where it was drawn: out of sight.
-    selectedObject_->drawDIB(port_.get(), 0, clientHeight_ + 100);
-  }
-  if (selectedObject_ && showSelection_ && !objectRect_.isEmpty())
-    drawObjectFrame(objectRect_.left(), objectRect_.top(), objectRect_.width(), objectRect_.height());
+  paintObjectsAfter();
 
   if (endReached && reached < y + height) {
     fillDefault(0, reached, screen_->width, clientHeight_ - reached);
-    drawEndMarker(kLeftMargin + TEditTextFormat::clampedIndent(defaultFormat_.indent, defaultFormat_.width) - screen_->scroll,
-                  (reached ? reached : screen_->lineHeight) + 4);
+    TEditPainter::drawEndMarker(
+        *screen_->port,
+        kLeftMargin + TEditTextFormat::clampedIndent(defaultFormat_.indent, defaultFormat_.width) - screen_->scroll,
+        (reached ? reached : screen_->lineHeight) + 4);
     endVisible_ = reached + kEndMarkerSize < clientHeight_;
   } else if (y + height >= clientHeight_) {
     bottom_ = start;
@@ -86,12 +64,6 @@ void TEditor::paintClient(int x, int y, int width, int height) {
   if (owner_ && callbacks_.endVisible && endVisible_) VNotifier::instance().post(this, kEndVisibleMessage);
   updateScrollBars();
   redrawCounter_ = 0;
-}
-
-int TEditor::drawLines(TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom,
-                       int& topLineHeight, int& widest, bool& endReached, bool drawing, bool printing) {
-  return layoutEngine_.drawLines(*screen_, printing ? 0 : -topLineOffset_, start, stop, bandTop, bandBottom,
-                                 topLineHeight, widest, endReached, drawing, printing);
 }
 
 void TEditor::lineDrawn(const TEditPosition& lineStart, const TEditPosition& lineEnd, const TEditTextFormat* format,
@@ -131,30 +103,20 @@ void TEditor::invertSelection(const TEditPosition& a, const TEditPosition& b, bo
   updateClient(0, y1, screen_->width, std::max(0, y2 - y1));
 }
 
-void TEditor::drawObjectFrame(int x, int y, int width, int height) {
-  if (!selectedObject_ || selectedObject_->isInPlaceActive()) return;
-  VPen pen(0x00FFFFFF, 2, selectedObject_->isLink() ? VPen::kDash : VPen::kSolid);
-  VPen* oldPen = screen_->port->pen(&pen);
-  VBrush* oldBrush = screen_->port->brush(VBrush::stockHollow());
-  int oldMode = screen_->port->rasterOp(R2_XORPEN);
-  screen_->port->rectangle(x, y, width - 2, height - 2);
-  screen_->port->rasterOp(oldMode);
-  screen_->port->brush(oldBrush);
-  screen_->port->pen(oldPen);
+void TEditor::paintObjectsBefore() {
+  objectRect_.set(0, 0, 0, 0);
+  if (selectedObject_ && selectedObject_->isInPlaceActive()) selectedObject_->setDrawn(false);
 }
 
-void TEditor::drawEndMarker(int x, int y) {
-  // A raised square with a bevel two pixels wide, split on the diagonal.
-  VPort& port = *screen_->port;
-  fill(port, x + 2, y + 2, 4, 4, kMarkerFace);
-  fill(port, x, y, 7, 1, kMarkerLight);
-  fill(port, x, y + 1, 6, 1, kMarkerLight);
-  fill(port, x, y, 1, 7, kMarkerLight);
-  fill(port, x + 1, y, 1, 6, kMarkerLight);
-  fill(port, x + 1, y + 7, 7, 1, kMarkerShadow);
-  fill(port, x + 2, y + 6, 6, 1, kMarkerShadow);
-  fill(port, x + 7, y + 1, 1, 7, kMarkerShadow);
-  fill(port, x + 6, y + 2, 1, 6, kMarkerShadow);
+void TEditor::paintObjectsAfter() {
+  if (!selectedObject_) return;
+  if (selectedObject_->isInPlaceActive() && !selectedObject_->isDrawn()) {
+    // Its in-place window follows where it was drawn: out of sight.
+    selectedObject_->drawDIB(port_.get(), 0, clientHeight_ + 100);
+  }
+  // An object active in place shows in a window of its own, unframed.
+  if (showSelection_ && !objectRect_.isEmpty() && !selectedObject_->isInPlaceActive())
+    TEditPainter::drawObjectFrame(*screen_->port, objectRect_, selectedObject_->isLink());
 }
 
 void TEditor::showCaret() {

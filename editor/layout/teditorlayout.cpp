@@ -20,18 +20,6 @@ int TEditor::fitText(const char*& p, const char* end, const char* stop, int x, i
   return layoutEngine_.fitText(*screen_, p, end, stop, x, room, width, firstOnLine, mode);
 }
 
-long TEditor::lineIndexOf(const VOrdCollect* lines, const TEditPosition* position) {
-  if (!lines || !position || lines->isEmpty()) return -1;
-  if (static_cast<const TEditLine*>(lines->at(0))->start.block != position->block) return -1;
-  long low = 0, high = static_cast<long>(lines->count()) - 1;
-  while (low < high) {
-    long mid = (low + high + 1) / 2;
-    if (static_cast<const TEditLine*>(lines->at(static_cast<std::size_t>(mid)))->start <= *position) low = mid;
-    else high = mid - 1;
-  }
-  return low;
-}
-
 void TEditor::endPosition(TEditPosition& position) {
   std::int32_t last = document_.blockCount() - 1;
   TEditBlock* b = blockFor(last);
@@ -42,7 +30,7 @@ bool TEditor::lineAt(const TEditPosition& position, LineCursor& cursor) {
   TEditBlock* b = blockFor(position.block);
   if (!b) return false;
   parseBlock(b, position.block, nullptr, &position);
-  long index = lineIndexOf(screen_->lines(b), &position);
+  long index = screen_->lineIndexOf(b, position);
   if (index < 0) return false;
   cursor = {position.block, b, static_cast<std::size_t>(index), screen_.get()};
   return true;

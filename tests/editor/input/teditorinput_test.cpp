@@ -329,7 +329,7 @@ TEST(EditorKeys, PagesKeepTheCaretsPlaceInTheWindowCtrlPagesGoByBlocks) {
   f.show(lines + "|second|third");
   auto lineOf = [&](const TEditPosition& p) {
     TEditBlock* b = f.editor.document().blockAt(p.block);
-    return TEditor::lineIndexOf(f.editor.layout().lines(b), &p);
+    return f.editor.layout().lineIndexOf(b, p);
   };
   f.editor.setCaret({0, 0, 17});  // line 2
   f.run(press(VK_NEXT));

@@ -356,9 +356,9 @@ TEST(EditorLayout, LaysOutOnlyAsFarAsAStopAndCompletesLater) {
   f.editor.parseBlock(b, 0, nullptr, nullptr);
   EXPECT_EQ(f.editor.layout().lineCount(b), 10u);
   EXPECT_TRUE(f.editor.layout().isComplete(b));
-  EXPECT_EQ(TEditor::lineIndexOf(f.editor.layout().lines(b), &stop), 2);
+  EXPECT_EQ(f.editor.layout().lineIndexOf(b, stop), 2);
   TEditPosition other(1, 0, 0);
-  EXPECT_EQ(TEditor::lineIndexOf(f.editor.layout().lines(b), &other), -1);
+  EXPECT_EQ(f.editor.layout().lineIndexOf(b, other), -1);
 }
 
 }  // namespace
