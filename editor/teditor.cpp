@@ -5,25 +5,7 @@
 #include <algorithm>
 
 #include "editor/input/tclipboardarchive.h"
-#include "platform/views/text/vfontfaces.h"
 #include "platform/views/text/vportmeasure.h"
-
-namespace {
-
-// A format's colour as the port takes it: -1 is the window's white, and
-// the top byte is no colour channel.
-VColorRef colourOf(std::int32_t colour) {
-  return colour == TEditTextFormat::kDefaultBackground ? 0x00FFFFFF : static_cast<VColorRef>(colour) & 0x00FFFFFF;
-}
-
-// The character height of a point size on a device of that resolution,
-// kept within what a font can be made at.
-int pixelsFor(int points, int dpi) {
-  points = std::clamp(points, 1, 1638);
-  return std::max(1, (points * dpi + 36) / 72);
-}
-
-}  // namespace
 
 TEditor::TEditor() { initialise(); }
 
@@ -131,6 +113,18 @@ TEditBlock* TEditor::blockFor(std::int32_t n) {
   return b;
 }
 
+void TEditor::loadObjectsForLayout() {
+  if (selectedObject_) selectedObject_->ensureLoaded(selectedObject_->isDetached());
+}
+
+void TEditor::bindLiveObject(TLiveGraphic& object, std::int32_t n) {
+  object.setSource(this, owner_, callbacks_.liveObjectProvider, n);
+}
+
+void TEditor::pictureDrawn(const TEditLayout& target, TBitMap& picture, int x, int y, int width, int height) {
+  if (&picture == selectedObject_ && &target == screen_.get()) objectRect_.set(x, y, x + width, y + height);
+}
+
 std::unique_ptr<TEditTextFormat> TEditor::defaultFormat() const {
   return std::make_unique<TEditTextFormat>(defaultFormat_);
 }
@@ -148,74 +142,8 @@ void TEditor::setMeasure(VTextMeasure* measure) {
   applyFormat(&defaultFormat_, true);
 }
 
-void TEditor::applyFormat(const TEditTextFormat* format, bool force) { applyFormat(*screen_, format, force); }
-
-void TEditor::applyFormat(TEditLayout& target, const TEditTextFormat* format, bool force) {
-  if (!format || (format->style & TEditTextFormat::kEditorDefault)) format = target.defaultFormat;
-  target.inForce = format;
-  // The wrap width follows every format applied, also one whose looks
-  // are those of the current one.
-  target.wrapWidth = hasScrollBar(kHorizontal) && !target.isPrinter() ? TEditTextFormat::clampedWidth(format->width)
-                                                     : target.width - target.devicePixels(2 * kLeftMargin);
-  if (!force) {
-    if (format == target.defaultFormat && target.current == target.defaultFormat) return;
-    if (target.current && target.current->isEqual(format)) return;
-  }
-  target.current = format;
-  target.pen.colour = colourOf(format->textColour);
-  auto brush = std::make_unique<VBrush>(colourOf(format->background));
-  target.port->pen(&target.pen);
-  target.port->brush(brush.get());
-  target.brush = std::move(brush);
-  target.port->textColour(colourOf(format->textColour));
-  target.port->backColour(colourOf(format->background));
-
-  auto font = std::make_unique<VFont>();
-  int points = format->size;
-  if (format->style & (TEditTextFormat::kFixedSystemFont | TEditTextFormat::kSystemFont)) {
-    VStockFont stock = vStockFont(format->style & TEditTextFormat::kFixedSystemFont);
-    font->face = stock.face;
-    points = stock.points;
-  } else {
-    font->face = format->face.str();
-    font->bold = format->style & TEditTextFormat::kBold;
-    font->italic = format->style & TEditTextFormat::kItalic;
-    font->underline = format->style & TEditTextFormat::kUnderline;
-    font->strikeOut = format->style & TEditTextFormat::kStrikeOut;
-  }
-  font->pixelHeight = pixelsFor(points, target.measure->dpiY());
-  target.port->font(font.get());
-  target.measure->setFont(font.get());
-  target.font = std::move(font);
-  ++target.fontsMade;
-
-  target.textHeight = target.measure->textHeight();
-  target.aveCharWidth = std::max(1, target.measure->aveCharWidth());
-  target.ascent = target.measure->ascent();
-  target.overhang = target.measure->overhang();
-  target.lineHeight = target.measure->lineHeight();
-}
-
-int TEditor::lineLeft(const TEditLayout& target, const TEditTextFormat* format) const {
-  if (!format) format = target.defaultFormat;
-  return target.devicePixels(kLeftMargin + TEditTextFormat::clampedIndent(format->indent, format->width)) - target.scroll;
-}
-
-const TEditTextFormat* TEditor::formatAt(TEditBlock* block, std::int32_t item) const {
-  const TEditTextFormat* format = block->format.get();
-  for (std::int32_t i = 0; i < item && i < static_cast<std::int32_t>(block->itemCount()); ++i) {
-    VObject* o = block->at(static_cast<std::size_t>(i));
-    if (o && o->isKindOf(TEditTextFormat::classRecord())) format = static_cast<const TEditTextFormat*>(o);
-  }
-  return format;
-}
-
-void TEditor::fillDefault(TEditLayout& target, int x, int y, int width, int height) {
-  if (width <= 0 || height <= 0) return;
-  VBrush brush(colourOf(target.defaultFormat->background));
-  VBrush* old = target.port->brush(&brush);
-  target.port->fillRect(x, y, width, height);
-  target.port->brush(old);
+void TEditor::applyFormat(const TEditTextFormat* format, bool force) {
+  layoutEngine_.applyFormat(*screen_, format, force);
 }
 
 void TEditor::userMessage(unsigned message, std::intptr_t value) {

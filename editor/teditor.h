@@ -11,13 +11,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-#include "editor/layout/teditlayout.h"
+#include "editor/layout/teditlayoutengine.h"
 #include "editor/model/edititems.h"
 #include "editor/model/teditdocument.h"
+#include "editor/paint/teditpainter.h"
 #include "foundation/tedittextformat.h"
 #include "foundation/pictures/tlivegraphic.h"
 #include "frame/toolbar/tmoveablegraphic.h"
@@ -55,7 +57,7 @@ class TAutoScrollTimer {
   virtual int period() const = 0;
 };
 
-class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTarget {
+class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTarget, public TEditLayoutHost {
   V_CLASS(TEditor);
 
   // The owner's methods, each of which may be null. The block supply puts
@@ -82,14 +84,14 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
 
   // The owner learns of these through posted messages.
   enum : unsigned { WM_USER = 0x0400, kTopBlockMessage = WM_USER + 1, kEndVisibleMessage = WM_USER + 2 };
-  enum : int { kLeftMargin = 3, kTabStep = 32, kCaretWidth = 2, kEndMarkerSize = 8 };
-  // What layoutLine reports of a line.
-  enum LineResult : int { kNothing = 0, kStopOrFull = 1, kPictureLast = 2, kParagraph = 3, kBlockEnd = 4 };
-  // What fitText reports of a stretch of text.
-  enum FitResult : int {
-    kFitNone = 0, kFitStop = 1, kFitScanned = 2, kFitFull = 3, kFitTab = 4, kFitBreak = 5, kFitRunEnd = 6
+  enum : int {
+    kLeftMargin = TEditLayoutEngine::kLeftMargin,
+    kTabStep = TEditLayoutEngine::kTabStep,
+    kCaretWidth = 2,
+    kEndMarkerSize = TEditPainter::kEndMarkerSize
   };
-  enum class FitMode { kWords, kCharacters, kHitTest };
+  using FitMode = TEditLayoutEngine::FitMode;
+  using Band = TEditLayoutEngine::Band;
   enum Flag : std::int16_t { kActivating = 1, kScrolling = 2 };
   // The codes charAt gives for what is not a character.
   enum : int { kObjectCode = 1, kEndCode = 2, kFormatCode = 3 };
@@ -157,20 +159,11 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   // Layout (positions and pixels), in the window's layout: the lines it
   // keeps of each block.
   TEditLayout& layout() { return *screen_; }
-  // The block's lines, laid out from the line before `restart` (or where
-  // the layout stopped) at least as far as the line after `stop`.
+  // The layout engine's operations on the window's layout (see there).
   VOrdCollect* parseBlock(TEditBlock* block, std::int32_t n, const TEditPosition* restart, const TEditPosition* stop);
-  // One line from item/offset at y; see LineResult. `limit` goes in as the
-  // right limit and comes back as the width used. With a band the line is
-  // drawn when it meets the band.
-  struct Band {
-    int top, bottom;
-  };
   int layoutLine(int y, TEditBlock* block, std::int32_t n, std::int32_t& item, std::int32_t& offset, int& limit,
                  int& height, int& ascent, const Band* band, const TEditPosition* stop, bool printing, bool hitTest,
                  const TEditTextFormat** lineFormat = nullptr);
-  // How much of the text from p fits into the room; see FitResult. x is
-  // where the text would start, unscrolled, for tab stops.
   int fitText(const char*& p, const char* end, const char* stop, int x, int room, int& width, bool firstOnLine,
               FitMode mode);
   // The position under a point of the client area; x, y come back as the
@@ -180,20 +173,13 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   // The caret point of a visible position; with atLineEnd a position at a
   // line's start shows at the end of the line before.
   bool caretCoordinates(const TEditPosition& position, int& x, int& y, int& height, int& ascent, bool atLineEnd);
-  // The index of the line holding the position, or -1.
-  static long lineIndexOf(const VOrdCollect* lines, const TEditPosition* position);
   void endPosition(TEditPosition& position);
 
   // Painting.
   void paintClient(int x, int y, int width, int height) override;
-  int drawLines(TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom, int& topLineHeight,
-                int& widest, bool& endReached, bool drawing, bool printing);
-  void drawTextRun(const char* text, std::size_t length, int x, int y, int lineAscent, int width, int lineHeight,
-                   int fontOverhang, int sharedOverhang);
   // Shows the selection between a and b anew (the frame of the selected
   // object unless `plain`).
   void invertSelection(const TEditPosition& a, const TEditPosition& b, bool plain);
-  void drawObjectFrame(int x, int y, int width, int height);
   void showCaret();
   void hideCaret();
 
@@ -356,19 +342,29 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   // Where the mouse is now, for the automatic scrolling.
   virtual void currentMousePoint(int& x, int& y) { mousePosition(x, y); }
   // The left edge of a line whose start has the format in force.
-  int lineLeft(const TEditTextFormat* format) const { return lineLeft(*screen_, format); }
-  int lineLeft(const TEditLayout& target, const TEditTextFormat* format) const;
+  int lineLeft(const TEditTextFormat* format) const { return TEditLayoutEngine::lineLeft(*screen_, format); }
   // The loaded block n (through the block supply for a gap), or null.
   TEditBlock* blockFor(std::int32_t n);
   // Forgets the current format, the format in force and the selected
   // object when they belong to a block about to leave the document.
   void forgetFormatsOf(const TEditBlock* block);
-  // The format in force at a position: the block's, then every format
-  // change before the position's item.
-  const TEditTextFormat* formatAt(TEditBlock* block, std::int32_t item) const;
   // Fills with the default format's background.
-  void fillDefault(int x, int y, int width, int height) { fillDefault(*screen_, x, y, width, height); }
-  void fillDefault(TEditLayout& target, int x, int y, int width, int height);
+  void fillDefault(int x, int y, int width, int height) {
+    TEditLayoutEngine::fillDefault(*screen_, x, y, width, height);
+  }
+
+  // What the layout asks of the view. An editor of embedded objects
+  // loads, binds and frames its objects here.
+  TEditBlock* layoutBlock(std::int32_t n) override { return blockFor(n); }
+  // The selected object is loaded so its size is known.
+  void loadObjectsForLayout() override;
+  // Bound to the owner's provider of live data.
+  void bindLiveObject(TLiveGraphic& object, std::int32_t n) override;
+  // Where the window shows the selected object; a page is no place to
+  // frame it.
+  void pictureDrawn(const TEditLayout& target, TBitMap& picture, int x, int y, int width, int height) override;
+  bool wrapsAtFormatWidth() const override { return hasScrollBar(kHorizontal); }
+  bool isScrolling() const override { return flags_ & kScrolling; }
 
   // A line of the document: its block and its index among the block's lines.
   struct LineCursor {
@@ -394,10 +390,16 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   bool topFromThumb(int position);
   // The height of the top line as laid out now.
   int refreshTopLineHeight();
-  // Inverts what of the selection lies on a line drawn at y.
-  void invertOnLine(const TEditPosition& lineStart, const TEditPosition& lineEnd, const TEditTextFormat* format,
-                    int y, int height, int width);
-  void drawEndMarker(int x, int y);
+  // Inverts what of the selection lies on a line drawn at y, unless the
+  // selection is hidden or is an object.
+  void lineDrawn(const TEditPosition& lineStart, const TEditPosition& lineEnd, const TEditTextFormat* format, int y,
+                 int height, int width) override;
+  // The objects' part of a paint, where an editor of embedded objects
+  // adds its own: before the lines an object active in place counts as
+  // not drawn; after them one left undrawn moves its window out of sight
+  // and the selected object is framed where it was drawn.
+  virtual void paintObjectsBefore();
+  virtual void paintObjectsAfter();
   void initialise();
 
   // What a walk over a range of items meets, in order.
@@ -426,6 +428,21 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
     int oldCaretY = 0, oldCaretHeight = 0;
   };
   bool finishKey(const KeyEffect& effect, bool extend);
+  // What kind of action a key does: moving keys extend the selection with
+  // Shift, editing keys leave a read-only editor alone, a command answers
+  // for itself.
+  enum class KeyKind { kMove, kEdit, kCommand };
+  // Keys a subclass adds: rows read ahead of the key table, the first that
+  // fits taken, each run by ownKeyAction with its number and treated as
+  // the table's actions of its kind are.
+  struct KeyRow {
+    int vk;
+    int needs;  // K_Ctrl and K_Shift that must be held; others may be too
+    KeyKind kind;
+    int action;
+  };
+  virtual std::span<const KeyRow> ownKeyRows() const { return {}; }
+  virtual bool ownKeyAction(int action, KeyEffect& effect);
   // The caret point anew from the caret; false when it is not in view.
   bool refreshCaretPoint();
   // The object that the selection spans alone, or null.
@@ -473,24 +490,6 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   struct KeyPress;
   struct KeyActions;
 
-  // The layout operations on a layout of the caller's: the window's, or a
-  // printer's for one page.
-  void applyFormat(TEditLayout& target, const TEditTextFormat* format, bool force);
-  VOrdCollect* parseBlock(TEditLayout& target, TEditBlock* block, std::int32_t n, const TEditPosition* restart,
-                          const TEditPosition* stop);
-  int layoutLine(TEditLayout& target, int y, TEditBlock* block, std::int32_t n, std::int32_t& item,
-                 std::int32_t& offset, int& limit, int& height, int& ascent, const Band* band,
-                 const TEditPosition* stop, bool printing, bool hitTest, const TEditTextFormat** lineFormat = nullptr);
-  int fitText(TEditLayout& target, const char*& p, const char* end, const char* stop, int x, int room, int& width,
-              bool firstOnLine, FitMode mode);
-  int drawLines(TEditLayout& target, TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom,
-                int& topLineHeight, int& widest, bool& endReached, bool drawing, bool printing);
-  void drawTextRun(TEditLayout& target, const char* text, std::size_t length, int x, int y, int lineAscent,
-                   int width, int lineHeight, int fontOverhang, int sharedOverhang);
-  // One pass over a line, measuring or drawing.
-  struct LinePass;
-  int runLine(TEditLayout& target, LinePass& pass);
-
   // The text run that holds the caret (or ends at it), its item and the
   // caret's offset in it; false when the caret stands in none.
   bool caretRun(std::int32_t& item, VString*& run, std::int32_t& offset);
@@ -516,6 +515,7 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
   // fonts or a measurer set from outside; its width is the client width,
   // its scroll the horizontal scroll.
   std::unique_ptr<TEditLayout> screen_;
+  TEditLayoutEngine layoutEngine_{*this};
 
   int clientHeight_ = 0;
   int topLineHeight_ = 0;

@@ -31,7 +31,7 @@ bool TEditor::walkRange(const TEditPosition& from, const TEditPosition& to,
   auto count = [&] { return static_cast<std::int32_t>(b->itemCount()); };
   auto itemAt = [&](std::int32_t i) { return b->at(static_cast<std::size_t>(i)); };
 
-  bool going = take({RangePiece::kStartFormat, formatAt(b, from.item), {}, nullptr});
+  bool going = take({RangePiece::kStartFormat, TEditLayoutEngine::formatAt(b, from.item), {}, nullptr});
   std::int32_t i = from.item;
   bool toTaken = false;
   if (going && i < count()) {

@@ -1,25 +1,9 @@
-// Painting: the lines from the top position down, text runs on the format's
-// background, the selection inverted line by line, the end-of-document
-// marker, the caret, and the owner's notifications after a paint.
+// Painting: the lines from the top position down, the selection inverted
+// line by line, the objects' frames, the end-of-document marker, the
+// caret, and the owner's notifications after a paint.
 #include <algorithm>
 
 #include "editor/teditor.h"
-
-namespace {
-
-// The marker's colours: the class library's light and dark greys, and red.
-constexpr VColorRef kMarkerLight = 0x00C0C0C0;
-constexpr VColorRef kMarkerShadow = 0x006E6E6E;
-constexpr VColorRef kMarkerFace = 0x000000FF;
-
-void fill(VPort& port, int x, int y, int width, int height, VColorRef colour) {
-  VBrush brush(colour);
-  VBrush* old = port.brush(&brush);
-  port.fillRect(x, y, width, height);
-  port.brush(old);
-}
-
-}  // namespace
 
 void TEditor::paintClient(int x, int y, int width, int height) {
   if (selectedObject_ && selectedObject_->isInPlaceActive()) {
@@ -31,36 +15,30 @@ void TEditor::paintClient(int x, int y, int width, int height) {
   if (blank_) {
     // Printing: the window shows only its usual background meanwhile.
     hideCaret();
-    fill(*port_, x, y, width, height,
-         defaultFormat_.background == TEditTextFormat::kDefaultBackground
-             ? 0x00FFFFFF
-             : static_cast<VColorRef>(defaultFormat_.background) & 0xFFFFFF);
+    TEditPainter::fillBackground(*port_, defaultFormat_, x, y, width, height);
     port_->close();
     return;
   }
-  objectRect_.set(0, 0, 0, 0);
   hideCaret();
   TEditPosition oldBottom = bottom_;
   endPosition(bottom_);
-  if (selectedObject_ && selectedObject_->isInPlaceActive()) selectedObject_->setDrawn(false);
+  paintObjectsBefore();
   if (flags_ & kScrolling) fillDefault(x, y, width, height);
 
   TEditPosition start = top_;
   int topHeight = 0;
   bool endReached = false;
-  int reached = drawLines(start, nullptr, y, y + height, topHeight, widest_, endReached, true, false);
+  int reached = layoutEngine_.drawLines(*screen_, -topLineOffset_, start, nullptr, y, y + height, topHeight, widest_,
+                                        endReached, true, false);
   if (topHeight > 0) topLineHeight_ = topHeight;
-  if (selectedObject_ && selectedObject_->isInPlaceActive() && !selectedObject_->isDrawn()) {
-    // Its in-place window follows where it was drawn: out of sight.
-    selectedObject_->drawDIB(port_.get(), 0, clientHeight_ + 100);
-  }
-  if (selectedObject_ && showSelection_ && !objectRect_.isEmpty())
-    drawObjectFrame(objectRect_.left(), objectRect_.top(), objectRect_.width(), objectRect_.height());
+  paintObjectsAfter();
 
   if (endReached && reached < y + height) {
     fillDefault(0, reached, screen_->width, clientHeight_ - reached);
-    drawEndMarker(kLeftMargin + TEditTextFormat::clampedIndent(defaultFormat_.indent, defaultFormat_.width) - screen_->scroll,
-                  (reached ? reached : screen_->lineHeight) + 4);
+    TEditPainter::drawEndMarker(
+        *screen_->port,
+        kLeftMargin + TEditTextFormat::clampedIndent(defaultFormat_.indent, defaultFormat_.width) - screen_->scroll,
+        (reached ? reached : screen_->lineHeight) + 4);
     endVisible_ = reached + kEndMarkerSize < clientHeight_;
   } else if (y + height >= clientHeight_) {
     bottom_ = start;
@@ -88,103 +66,9 @@ void TEditor::paintClient(int x, int y, int width, int height) {
   redrawCounter_ = 0;
 }
 
-int TEditor::drawLines(TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom,
-                       int& topLineHeight, int& widest, bool& endReached, bool drawing, bool printing) {
-  return drawLines(*screen_, start, stop, bandTop, bandBottom, topLineHeight, widest, endReached, drawing, printing);
-}
-
-int TEditor::drawLines(TEditLayout& target, TEditPosition& start, const TEditPosition* stop, int bandTop, int bandBottom,
-                       int& topLineHeight, int& widest, bool& endReached, bool drawing, bool printing) {
-  int y = printing ? 0 : -topLineOffset_;
-  topLineHeight = 0;
-  endReached = false;
-  applyFormat(target, target.defaultFormat, true);
-  std::int32_t n = start.block;
-  TEditBlock* block = blockFor(n);
-  if (!block) {
-    endReached = true;
-    return y;
-  }
-  applyFormat(target, formatAt(block, start.item), false);
-  std::int32_t item = start.item, offset = start.offset;
-  const Band band{bandTop, bandBottom};
-  bool firstLine = true;
-  while (true) {
-    const TEditPosition lineStart(n, item, offset);
-    if (stop && lineStart >= *stop) {
-      endReached = true;
-      break;
-    }
-    if (printing && !firstLine) {
-      // A line that would cross the foot of the page goes whole onto the
-      // next one; only a line taller than a page is cut.
-      const TEditTextFormat* format = target.inForce;
-      std::int32_t i = item, o = offset;
-      int w = target.wrapWidth, h, a;
-      layoutLine(target, 0, block, n, i, o, w, h, a, nullptr, stop, true, false);
-      applyFormat(target, format, false);
-      if (y + h > bandBottom) break;
-    }
-    int width = target.wrapWidth, height, ascent;
-    const TEditTextFormat* lineFormat = target.inForce;
-    int result = layoutLine(target, y, block, n, item, offset, width, height, ascent, drawing ? &band : nullptr, stop,
-                            printing, false, &lineFormat);
-    const TEditPosition reached(n, item, offset);
-    if (firstLine) topLineHeight = height;
-    if (drawing && showSelection_ && !printing && !selectedObject_ && y < bandBottom && y + height > bandTop)
-      invertOnLine(lineStart, reached, lineFormat, y, height, width);
-    widest = std::max(widest, lineLeft(target, lineFormat) + target.scroll + width);
-    y += height;
-    firstLine = false;
-    if (stop && reached >= *stop) {
-      start = reached;
-      endReached = true;
-      return y;
-    }
-    if (result == kBlockEnd) {
-      TEditBlock* next = n + 1 < document_.blockCount() ? blockFor(n + 1) : nullptr;
-      if (!next) {
-        start = reached;
-        endReached = true;
-        return y;
-      }
-      ++n;
-      block = next;
-      item = offset = 0;
-      applyFormat(target, block->format.get(), false);
-    } else if (reached == lineStart) {
-      break;  // no progress; never loop on a line
-    }
-    if (y >= bandBottom) break;
-  }
-  start.set(n, item, offset);
-  return y;
-}
-
-void TEditor::drawTextRun(const char* text, std::size_t length, int x, int y, int lineAscent, int width,
-                          int lineHeight, int fontOverhang, int sharedOverhang) {
-  drawTextRun(*screen_, text, length, x, y, lineAscent, width, lineHeight, fontOverhang, sharedOverhang);
-}
-
-void TEditor::drawTextRun(TEditLayout& target, const char* text, std::size_t length, int x, int y, int lineAscent,
-                          int width, int lineHeight, int fontOverhang, int sharedOverhang) {
-  if (!(flags_ & kScrolling)) {
-    // The text cell takes the format's background; what the cell leaves of
-    // the line takes the default one.
-    if (target.lineHeight >= lineHeight && length) {
-      fillDefault(target, x, y, fontOverhang, lineHeight);
-      if (target.textHeight < target.lineHeight) fillDefault(target, x, y + target.textHeight, width, target.lineHeight - target.textHeight);
-      int endX = width < fontOverhang ? x : x + width - fontOverhang;
-      fillDefault(target, endX - sharedOverhang, y, fontOverhang, lineHeight);
-    } else {
-      fillDefault(target, x, y, width, lineHeight);
-    }
-  }
-  if (length) target.port->drawText(x - sharedOverhang, y + lineAscent - target.ascent, std::string_view(text, length));
-}
-
-void TEditor::invertOnLine(const TEditPosition& lineStart, const TEditPosition& lineEnd,
-                           const TEditTextFormat* format, int y, int height, int width) {
+void TEditor::lineDrawn(const TEditPosition& lineStart, const TEditPosition& lineEnd, const TEditTextFormat* format,
+                        int y, int height, int width) {
+  if (!showSelection_ || selectedObject_) return;
   const TEditPosition& from = std::max(selectionStart_, lineStart);
   const TEditPosition& to = std::min(selectionEnd_, lineEnd);
   if (!(from < to)) return;
@@ -219,30 +103,20 @@ void TEditor::invertSelection(const TEditPosition& a, const TEditPosition& b, bo
   updateClient(0, y1, screen_->width, std::max(0, y2 - y1));
 }
 
-void TEditor::drawObjectFrame(int x, int y, int width, int height) {
-  if (!selectedObject_ || selectedObject_->isInPlaceActive()) return;
-  VPen pen(0x00FFFFFF, 2, selectedObject_->isLink() ? VPen::kDash : VPen::kSolid);
-  VPen* oldPen = screen_->port->pen(&pen);
-  VBrush* oldBrush = screen_->port->brush(VBrush::stockHollow());
-  int oldMode = screen_->port->rasterOp(R2_XORPEN);
-  screen_->port->rectangle(x, y, width - 2, height - 2);
-  screen_->port->rasterOp(oldMode);
-  screen_->port->brush(oldBrush);
-  screen_->port->pen(oldPen);
+void TEditor::paintObjectsBefore() {
+  objectRect_.set(0, 0, 0, 0);
+  if (selectedObject_ && selectedObject_->isInPlaceActive()) selectedObject_->setDrawn(false);
 }
 
-void TEditor::drawEndMarker(int x, int y) {
-  // A raised square with a bevel two pixels wide, split on the diagonal.
-  VPort& port = *screen_->port;
-  fill(port, x + 2, y + 2, 4, 4, kMarkerFace);
-  fill(port, x, y, 7, 1, kMarkerLight);
-  fill(port, x, y + 1, 6, 1, kMarkerLight);
-  fill(port, x, y, 1, 7, kMarkerLight);
-  fill(port, x + 1, y, 1, 6, kMarkerLight);
-  fill(port, x + 1, y + 7, 7, 1, kMarkerShadow);
-  fill(port, x + 2, y + 6, 6, 1, kMarkerShadow);
-  fill(port, x + 7, y + 1, 1, 7, kMarkerShadow);
-  fill(port, x + 6, y + 2, 1, 6, kMarkerShadow);
+void TEditor::paintObjectsAfter() {
+  if (!selectedObject_) return;
+  if (selectedObject_->isInPlaceActive() && !selectedObject_->isDrawn()) {
+    // Its in-place window follows where it was drawn: out of sight.
+    selectedObject_->drawDIB(port_.get(), 0, clientHeight_ + 100);
+  }
+  // An object active in place shows in a window of its own, unframed.
+  if (showSelection_ && !objectRect_.isEmpty() && !selectedObject_->isInPlaceActive())
+    TEditPainter::drawObjectFrame(*screen_->port, objectRect_, selectedObject_->isLink());
 }
 
 void TEditor::showCaret() {

@@ -25,7 +25,8 @@ int TEditor::printRange(VPort& printer, int pageWidth, int pageHeight, std::uniq
   else endPosition(to);
   int topHeight, widest = 0;
   bool endReached = false;
-  int y = drawLines(page, from, &to, 0, pageHeight, topHeight, widest, endReached, true, printing);
+  int y = layoutEngine_.drawLines(page, printing ? 0 : -topLineOffset_, from, &to, 0, pageHeight, topHeight, widest,
+                                  endReached, true, printing);
   start.reset();
   if (!endReached) start = std::make_unique<TEditPosition>(from);
 

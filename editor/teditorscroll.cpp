@@ -278,7 +278,7 @@ void TEditor::updateScrollBars() {
       total = document_.totalWeight();
       parseBlock(top, top_.block, nullptr, nullptr);
       double above = document_.rangeWeight(0, top_.block - 1, false);
-      long index = lineIndexOf(screen_->lines(top), &top_);
+      long index = screen_->lineIndexOf(top, top_);
       std::size_t count = screen_->lineCount(top);
       if (count >= 2 && index > 0) above += top->weight() * (static_cast<double>(index) / count);
       const int minimum = scrollMinimum(kVertical), maximum = scrollMaximum(kVertical);

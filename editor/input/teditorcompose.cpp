@@ -99,7 +99,7 @@ bool TEditor::compositionBox(int& x, int& y, int& width, int& height, int& ascen
   int lineAscent;
   if (!caretCoordinates(caret_, caretX_, caretY_, caretHeight_, lineAscent, atLineEnd_)) return false;
   // In the format that typing it would give it, left applied.
-  applyFormat(formatAt(document_.blockAt(caret_.block), caret_.item), false);
+  applyFormat(TEditLayoutEngine::formatAt(document_.blockAt(caret_.block), caret_.item), false);
   x = caretX_;
   y = caretY_ + lineAscent - screen_->ascent;
   width = screen_->measure->extent(preedit_);

@@ -301,7 +301,7 @@ void TEditor::lineEndKey() {
   TEditPosition end;
   int width;
   int how = lineEnd(cursor, end, width);
-  if (how == kParagraph) end.offset -= 2;  // in front of the break
+  if (how == TEditLayoutEngine::kParagraph) end.offset -= 2;  // in front of the break
   caret_ = end;
   atLineEnd_ = true;
 }

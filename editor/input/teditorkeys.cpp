@@ -2,7 +2,8 @@
 // does, read from the top so that the first row that fits is taken, and a
 // runner that does around each kind of action what every key of that kind
 // needs: moving keys extend the selection with Shift, editing keys leave a
-// read-only editor alone, commands answer for themselves.
+// read-only editor alone, commands answer for themselves. A subclass's own
+// rows are read ahead of the table.
 #include <algorithm>
 #include <string>
 
@@ -18,11 +19,10 @@ struct TEditor::KeyPress {
 };
 
 struct TEditor::KeyActions {
-  enum Kind {
-    kMove,     // the caret moves; with Shift the selection follows it
-    kEdit,     // the items change; nothing in a read-only editor
-    kCommand,  // done apart from the caret; its answer is the key's
-  };
+  using Kind = KeyKind;
+  static constexpr Kind kMove = Kind::kMove;
+  static constexpr Kind kEdit = Kind::kEdit;
+  static constexpr Kind kCommand = Kind::kCommand;
   struct Binding {
     int vk;
     int needs;  // K_Ctrl and K_Shift that must be held; others may be too
@@ -256,6 +256,27 @@ bool TEditor::key(int keyCode, std::string_view text) {
     return false;
   };
 
+  // The runner: around each kind of action what every key of that kind
+  // needs.
+  auto run = [&](KeyKind kind, bool readOnlyBeeps, auto&& act) -> bool {
+    switch (kind) {
+      case KeyKind::kMove:
+        act();
+        return finishKey(press.effect, press.shift);
+      case KeyKind::kEdit:
+        if (readOnly_) return notTaken(readOnlyBeeps);
+        act();
+        return finishKey(press.effect, false);
+      case KeyKind::kCommand:
+        break;
+    }
+    return act();
+  };
+
+  for (const KeyRow& row : ownKeyRows())
+    if (row.vk == vk && (keyCode & row.needs) == row.needs)
+      return run(row.kind, false, [&] { return ownKeyAction(row.action, press.effect); });
+
   const KeyActions::Binding* binding = nullptr;
   for (const KeyActions::Binding& row : KeyActions::kTable) {
     if (row.vk != vk || (keyCode & row.needs) != row.needs) continue;
@@ -267,19 +288,10 @@ bool TEditor::key(int keyCode, std::string_view text) {
     if (press.character.empty() || (keyCode & K_Ctrl) || (readOnly_ && vk == VK_TAB)) return notTaken(false);
     binding = &KeyActions::kTyping;
   }
-  switch (binding->kind) {
-    case KeyActions::kMove:
-      binding->act(*this, press);
-      return finishKey(press.effect, press.shift);
-    case KeyActions::kEdit:
-      if (readOnly_) return notTaken(binding->readOnlyBeeps);
-      binding->act(*this, press);
-      return finishKey(press.effect, false);
-    case KeyActions::kCommand:
-      break;
-  }
-  return binding->act(*this, press);
+  return run(binding->kind, binding->readOnlyBeeps, [&] { return binding->act(*this, press); });
 }
+
+bool TEditor::ownKeyAction(int, KeyEffect&) { return false; }
 
 bool TEditor::finishKey(const KeyEffect& effect, bool extend) {
   // A word that moved onto the line above the top shows.

@@ -35,6 +35,19 @@ TEditLine* TEditLayout::lineAt(const TEditBlock* block, std::size_t i) const {
   return l && i < l->count() ? static_cast<TEditLine*>(l->at(i)) : nullptr;
 }
 
+long TEditLayout::lineIndexOf(const TEditBlock* block, const TEditPosition& position) const {
+  const VOrdCollect* l = lines(block);
+  if (!l || l->isEmpty()) return -1;
+  if (static_cast<const TEditLine*>(l->at(0))->start.block != position.block) return -1;
+  long low = 0, high = static_cast<long>(l->count()) - 1;
+  while (low < high) {
+    long mid = (low + high + 1) / 2;
+    if (static_cast<const TEditLine*>(l->at(static_cast<std::size_t>(mid)))->start <= position) low = mid;
+    else high = mid - 1;
+  }
+  return low;
+}
+
 bool TEditLayout::isComplete(const TEditBlock* block) const {
   const BlockLines* b = find(block);
   return b && b->complete;

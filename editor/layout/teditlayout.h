@@ -38,6 +38,9 @@ class TEditLayout {
   VOrdCollect* lines(const TEditBlock* block) const;
   std::size_t lineCount(const TEditBlock* block) const;
   TEditLine* lineAt(const TEditBlock* block, std::size_t i) const;
+  // The index of the block's line holding the position, or -1 (none laid
+  // out, or the position is another block's).
+  long lineIndexOf(const TEditBlock* block, const TEditPosition& position) const;
   // Whether the lines reach the block's end.
   bool isComplete(const TEditBlock* block) const;
   void setComplete(const TEditBlock* block, bool complete);

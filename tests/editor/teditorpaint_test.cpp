@@ -1,9 +1,9 @@
 // Verifies what the editor paints on a real window, headless: text in two
 // formats with a tab, a picture, a selection across two blocks, the end
-// marker and the caret, probed pixel by pixel; Chinese, Japanese and
-// Korean characters in the cells the layout measured for them; and the
-// owner's notifications after a paint. Saves the window as editor-paint.png for a
-// person to look at.
+// marker and the caret, probed pixel by pixel; the selected object's
+// frame; Chinese, Japanese and Korean characters in the cells the layout
+// measured for them; and the owner's notifications after a paint. Saves
+// the window as editor-paint.png for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -178,6 +178,26 @@ TEST(EditorPainting, ChineseJapaneseAndKoreanShowInTheCellsMeasuredForThem) {
     EXPECT_GE(firstInk, starts[wide + 1]) << face;
     EXPECT_LE(firstInk, starts[wide + 1] + 2) << face << " \"o\" where it was measured";
   }
+}
+
+TEST(EditorPainting, TheSelectedObjectIsFramedWhereItWasDrawn) {
+  Window w(300, 120);
+  setDocument(w.editor, "abcd/@");
+  w.editor.setCaret({0, 0, 0});
+  const QImage before = w.shot();
+  ASSERT_TRUE(w.editor.selectObject(w.editor.document().blockAt(0)->at(1)));
+  const QImage after = w.shot();
+  int x, y, h, a;
+  ASSERT_TRUE(w.editor.caretCoordinates(TEditPosition(0, 1, 0), x, y, h, a, false));
+  // The object starts 2 pixels after the text; the caret, gone with the
+  // selection, stood left of the text.
+  const QRect object = QRect(x + 2, y, 16, h).adjusted(-2, -2, 2, 2);
+  int inside = 0, outside = 0;
+  for (int py = 0; py < before.height(); ++py)
+    for (int px = x - 4; px < before.width(); ++px)
+      if (before.pixel(px, py) != after.pixel(px, py)) ++(object.contains(px, py) ? inside : outside);
+  EXPECT_GT(inside, 0) << "framed";
+  EXPECT_EQ(outside, 0) << "nothing else changed";
 }
 
 TEST(EditorPainting, TabStopsStayPutWhenTheViewIsScrolledSideways) {

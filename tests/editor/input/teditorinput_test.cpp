@@ -1,14 +1,13 @@
 // Verifies the editor's keyboard and mouse handling with a measurer of
 // fixed widths: key sequences over runs, formats, pictures and blocks with
-// Verifies the editor's keyboard and mouse handling with a measurer of
-// fixed widths: key sequences over runs, formats, pictures and blocks with
 // the items, caret and selection they leave, stepping and deleting by whole
-// characters (accents, emoji sequences, jamo); read-only editors; clicks,
-// double clicks and drags with word selection, never inside a character;
-// objects selected by a click; automatic scrolling by the distance outside
-// the window; the deletion that meets positions the block does not hold;
-// and text from input methods, committed or still being composed, through
-// the real window.
+// characters (accents, emoji sequences, jamo); read-only editors; the rows
+// a subclass puts ahead of the key table; clicks, double clicks and drags
+// with word selection, never inside a character; objects selected by a
+// click; automatic scrolling by the distance outside the window; the
+// deletion that meets positions the block does not hold; and text from
+// input methods, committed or still being composed, through the real
+// window.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -17,6 +16,7 @@
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QTest>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -234,6 +234,68 @@ TEST(EditorKeys, ReadOnlyEditorsMoveButNeverChange) {
   EXPECT_FALSE(f.editor.isModified());
 }
 
+// An editor with keys of its own ahead of the table: Ctrl+End to the
+// block's start (a move, where the table goes to the document's end),
+// Ctrl+K a star at the caret (an edit), F2 a command whose answer
+// alternates.
+class OwnKeysEditor : public TestEditor {
+ public:
+  using TestEditor::TestEditor;
+  enum { kBlockStart, kStar, kToggle };
+  std::span<const KeyRow> ownKeyRows() const override {
+    static constexpr KeyRow kRows[] = {{VK_END, K_Ctrl, KeyKind::kMove, kBlockStart},
+                                       {'K', K_Ctrl, KeyKind::kEdit, kStar},
+                                       {VK_F2, 0, KeyKind::kCommand, kToggle}};
+    return kRows;
+  }
+  bool ownKeyAction(int action, KeyEffect& effect) override {
+    if (action == kBlockStart) caret_.set(caret_.block, 0, 0);
+    if (action == kStar) {
+      insertChar(0, "*");
+      effect.edited = true;
+    }
+    return action != kToggle || ++toggles % 2 == 1;
+  }
+  int toggles = 0;
+};
+
+TEST(EditorKeys, ASubclassesRowsComeAheadOfTheTableAndRunByTheirKind) {
+  struct Case {
+    const char* name;
+    bool readOnly;
+    int key;
+    bool taken;
+    const char* document;
+    TEditPosition caret, selectionEnd;  // the selection starts at the caret
+  } cases[] = {
+      {"its move replaces the table's", false, K_Ctrl | VK_END, true, "ab|cd", {1, 0, 0}, {1, 0, 0}},
+      {"its move extends with Shift", false, K_Ctrl | K_Shift | VK_END, true, "ab|cd", {1, 0, 0}, {1, 0, 1}},
+      {"the table's row without Ctrl", false, VK_END, true, "ab|cd", {1, 1, 0}, {1, 1, 0}},
+      {"its edit", false, K_Ctrl | 'K', true, "ab|c*d", {1, 0, 2}, {1, 0, 2}},
+      {"its edit leaves a read-only editor alone", true, K_Ctrl | 'K', false, "ab|cd", {1, 0, 1}, {1, 0, 1}},
+      {"its command answers for itself", false, VK_F2, true, "ab|cd", {1, 0, 1}, {1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    Owner owner;
+    FixedMeasure measure;
+    OwnKeysEditor editor(&owner, 0, 0, 400, 200, c.readOnly, 0);
+    editor.setCallbacks(owner.callbacks());
+    editor.setMeasure(&measure);
+    editor.resized(400, 200);
+    setDocument(editor, "ab|cd");
+    editor.updateBottom();
+    editor.setCaret({1, 0, 1});
+    EXPECT_EQ(editor.key(c.key, ""), c.taken) << c.name;
+    EXPECT_EQ(describeDocument(editor), c.document) << c.name;
+    EXPECT_EQ(describe(editor.caretPosition()), describe(c.caret)) << c.name;
+    EXPECT_EQ(describe(*editor.selectionStart()), describe(c.caret)) << c.name;
+    EXPECT_EQ(describe(*editor.selectionEnd()), describe(c.selectionEnd)) << c.name;
+    if (c.key == VK_F2) {
+      EXPECT_FALSE(editor.key(VK_F2, "")) << "the second press answers no";
+    }
+  }
+}
+
 TEST(EditorKeys, ModifiersAloneAreIgnored) {
   Fixture f;
   f.show("abc");
@@ -267,7 +329,7 @@ TEST(EditorKeys, PagesKeepTheCaretsPlaceInTheWindowCtrlPagesGoByBlocks) {
   f.show(lines + "|second|third");
   auto lineOf = [&](const TEditPosition& p) {
     TEditBlock* b = f.editor.document().blockAt(p.block);
-    return TEditor::lineIndexOf(f.editor.layout().lines(b), &p);
+    return f.editor.layout().lineIndexOf(b, p);
   };
   f.editor.setCaret({0, 0, 17});  // line 2
   f.run(press(VK_NEXT));

@@ -137,7 +137,7 @@ TEST(EditorLayout, TabStopsLieEveryThirtyTwoPixelsFromTheMargin) {
     const char* p = tab;
     int width;
     EXPECT_EQ(f.editor.fitText(p, tab + 1, nullptr, c.x, 400, width, false, TEditor::FitMode::kWords),
-              TEditor::kFitTab);
+              TEditLayoutEngine::kFitTab);
     EXPECT_EQ(width, c.width) << "tab at x " << c.x << " goes to x " << c.x + c.width;
     EXPECT_EQ(p, tab + 1);
   }
@@ -356,9 +356,9 @@ TEST(EditorLayout, LaysOutOnlyAsFarAsAStopAndCompletesLater) {
   f.editor.parseBlock(b, 0, nullptr, nullptr);
   EXPECT_EQ(f.editor.layout().lineCount(b), 10u);
   EXPECT_TRUE(f.editor.layout().isComplete(b));
-  EXPECT_EQ(TEditor::lineIndexOf(f.editor.layout().lines(b), &stop), 2);
+  EXPECT_EQ(f.editor.layout().lineIndexOf(b, stop), 2);
   TEditPosition other(1, 0, 0);
-  EXPECT_EQ(TEditor::lineIndexOf(f.editor.layout().lines(b), &other), -1);
+  EXPECT_EQ(f.editor.layout().lineIndexOf(b, other), -1);
 }
 
 }  // namespace
