@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +84,7 @@ Figures measure(std::int32_t blocks, int runs) {
     editor.takeBlock(0);
     editor.document().appendBlock(std::make_unique<TEditBlock>(blocks - 1));
     TEditor::Callbacks callbacks;
-    callbacks.blockSupply = TEditor::ownerMethod(&Owner::supply);
+    callbacks.blockSupply = std::bind_front(&Owner::supply, &owner);
     editor.setCallbacks(callbacks);
 
     Clock::time_point start = Clock::now();

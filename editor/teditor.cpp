@@ -85,7 +85,7 @@ void TEditor::forgetFormatsOf(const TEditBlock* block) {
 TEditBlock* TEditor::loadBlock(std::int32_t n) {
   if (!callbacks_.blockSupply || !owner_) return nullptr;
   std::unique_ptr<TEditBlock> block;
-  (owner_->*callbacks_.blockSupply)(n, block);
+  callbacks_.blockSupply(n, block);
   if (!block) return nullptr;
   TEditBlock* placed = block.get();
   forgetFormatsOf(document_.blockAt(n));
@@ -149,9 +149,9 @@ void TEditor::applyFormat(const TEditTextFormat* format, bool force) {
 void TEditor::userMessage(unsigned message, std::intptr_t value) {
   if (!owner_) return;
   if (message == kTopBlockMessage && callbacks_.topBlockChanged) {
-    (owner_->*callbacks_.topBlockChanged)(static_cast<std::int32_t>(value));
+    callbacks_.topBlockChanged(static_cast<std::int32_t>(value));
   } else if (message == kEndVisibleMessage && callbacks_.endVisible) {
-    (owner_->*callbacks_.endVisible)();
+    callbacks_.endVisible();
   }
 }
 

@@ -60,22 +60,18 @@ class TAutoScrollTimer {
 class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTarget, public TEditLayoutHost {
   V_CLASS(TEditor);
 
-  // The owner's methods, each of which may be null. The block supply puts
-  // a new block for number n into `block`, or leaves it null.
-  using NeverCalled = void (VObject::*)();
-  using BlockSupply = void (VObject::*)(std::int32_t n, std::unique_ptr<TEditBlock>& block);
-  using CopyFailed = void (VObject::*)();
-  using TopBlockChanged = void (VObject::*)(std::int32_t n);
-  using EndVisible = void (VObject::*)();
+  // What the owner is told or asked, each of which may be empty (a member
+  // of the owner's bound with std::bind_front, or any other action). The
+  // block supply puts a new block for number n into `block`, or leaves it
+  // null.
   struct Callbacks {
-    NeverCalled first = nullptr;
-    BlockSupply blockSupply = nullptr;
-    CopyFailed copyFailed = nullptr;
-    TopBlockChanged topBlockChanged = nullptr;
+    std::function<void(std::int32_t n, std::unique_ptr<TEditBlock>& block)> blockSupply;
+    std::function<void()> copyFailed;
+    std::function<void(std::int32_t n)> topBlockChanged;
     TLiveGraphic::Provider liveObjectProvider = nullptr;
-    EndVisible endVisible = nullptr;
+    std::function<void()> endVisible;
   };
-  // A method of the owner's class in the form the editor keeps it.
+  // A method of the owner's class in the form live graphics keep it.
   template <typename R, typename C, typename... A>
   static auto ownerMethod(R (C::*method)(A...)) -> R (VObject::*)(A...) {
     static_assert(std::is_base_of_v<VObject, C>, "the owner is an object of the program");

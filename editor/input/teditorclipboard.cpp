@@ -60,7 +60,7 @@ bool TEditor::copy() {
   std::size_t end = archive->position();
   if (!clip.offer()) {
     clip.abandonCopy();
-    if (owner_ && callbacks_.copyFailed) (owner_->*callbacks_.copyFailed)();
+    if (owner_ && callbacks_.copyFailed) callbacks_.copyFailed();
     return false;
   }
   clip.commitCopy(end, text);

@@ -95,10 +95,10 @@ class Owner : public VWindow {
 
   TEditor::Callbacks callbacks() {
     TEditor::Callbacks c;
-    c.blockSupply = TEditor::ownerMethod(&Owner::supply);
-    c.topBlockChanged = TEditor::ownerMethod(&Owner::topBlockChanged);
-    c.endVisible = TEditor::ownerMethod(&Owner::endVisible);
-    c.copyFailed = TEditor::ownerMethod(&Owner::copyFailed);
+    c.blockSupply = std::bind_front(&Owner::supply, this);
+    c.topBlockChanged = std::bind_front(&Owner::topBlockChanged, this);
+    c.endVisible = std::bind_front(&Owner::endVisible, this);
+    c.copyFailed = std::bind_front(&Owner::copyFailed, this);
     return c;
   }
 };

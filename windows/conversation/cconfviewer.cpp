@@ -4,6 +4,7 @@
 #include "windows/conversation/cconfviewer.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "editor/model/edititems.h"
 #include "editor/model/teditblock.h"
@@ -52,11 +53,11 @@ CConfViewer::CConfViewer(std::unique_ptr<CQuery> query, CTopView* frame, VWindow
                                          VString(resString(kReadStatus)), kConversationHelp, true,
                                          TEditor::kVerticalScrollBar);
   TEditor::Callbacks callbacks;
-  callbacks.blockSupply = TEditor::ownerMethod(&CConfViewer::supplyBlock);
-  callbacks.copyFailed = TEditor::ownerMethod(&CConfViewer::clipboardFailed);
-  callbacks.topBlockChanged = TEditor::ownerMethod(&CConfViewer::topChanged);
+  callbacks.blockSupply = std::bind_front(&CConfViewer::supplyBlock, this);
+  callbacks.copyFailed = std::bind_front(&CConfViewer::clipboardFailed, this);
+  callbacks.topBlockChanged = std::bind_front(&CConfViewer::topChanged, this);
   callbacks.liveObjectProvider = TEditor::ownerMethod(&CConfViewer::openObjectStream);
-  callbacks.endVisible = TEditor::ownerMethod(&CConfViewer::endVisible);
+  callbacks.endVisible = std::bind_front(&CConfViewer::endVisible, this);
   editor_->setCallbacks(callbacks);
   loadEnd(true);
   // The insertion point at the top left, as a click there puts it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <regex>
 
 #include "editor/teditorprintdocument.h"
@@ -110,7 +111,7 @@ TEST_F(TopicPrinting, FortyCommentsReadBackFromThePdf) {
   ConversationPane pane(*topic);
   TWinEditor editor(&pane, 0, 0, 500, 400, "Read conversation", 4, true, TEditor::kVerticalScrollBar);
   TEditor::Callbacks callbacks;
-  callbacks.blockSupply = TEditor::ownerMethod(&ConversationPane::supply);
+  callbacks.blockSupply = std::bind_front(&ConversationPane::supply, &pane);
   editor.setCallbacks(callbacks);
   editor.document().reset();
   editor.document().appendBlock(std::make_unique<TEditBlock>(static_cast<long>(kComments)));
