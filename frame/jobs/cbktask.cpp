@@ -11,8 +11,8 @@ V_REGISTER(CBkSetConfTemp, "CBkSetConfTemp", nullptr, &CBkTask::classRecord());
 
 CBkTask::CBkTask() = default;
 
-CBkTask::CBkTask(CTopView* owner, VObject* client, ProgressMethod progress, bool yielding, int mode)
-    : owner_(owner), flags_(yielding ? kYielding : 0), mode_(mode), client_(client), progress_(progress) {}
+CBkTask::CBkTask(CTopView* owner, Progress progress, bool yielding, int mode)
+    : owner_(owner), flags_(yielding ? kYielding : 0), mode_(mode), progress_(std::move(progress)) {}
 
 CBkTask::~CBkTask() = default;
 
@@ -23,7 +23,7 @@ void CBkTask::post() {
 }
 
 void CBkTask::reportProgress() {
-  if (client_ && progress_) (client_->*progress_)(this, percent_);
+  if (progress_) progress_(this, percent_);
   if (!(flags_ & kYielding)) return;
   VNotifier& notifier = VNotifier::instance();
   if (mode_ == kYieldOnce) {
@@ -52,13 +52,13 @@ std::int32_t CBkTask::reportPercent(std::int32_t value) {
 void CBkTask::postedMessage(unsigned message, std::uintptr_t, std::intptr_t) {
   if (message != kStartMessage) return;
   step();
-  if (client_ && progress_) (client_->*progress_)(this, 100);
+  if (progress_) progress_(this, 100);
   delete this;
 }
 
-CBkIndexApp::CBkIndexApp(Conference& topic, std::int32_t comment, CTopView* owner, VObject* client,
-                         ProgressMethod progress, bool yielding, int mode)
-    : CBkTask(owner, client, progress, yielding, mode), topic_(topic.clone()), comments_{comment} {
+CBkIndexApp::CBkIndexApp(Conference& topic, std::int32_t comment, CTopView* owner, Progress progress, bool yielding,
+                         int mode)
+    : CBkTask(owner, std::move(progress), yielding, mode), topic_(topic.clone()), comments_{comment} {
   percent_ = 0;
 }
 
@@ -79,18 +79,18 @@ void CBkIndexApp::step() {
   if (topic_) topic_->indexAppends(comments_, this, static_cast<ConfProgress>(&CBkTask::reportPercent));
 }
 
-CBkOneShot::CBkOneShot(ActionMethod action, CTopView* owner, VObject* client, ProgressMethod progress, bool yielding,
+CBkOneShot::CBkOneShot(Action action, CTopView* owner, Progress progress, bool yielding,
                        int mode)
-    : CBkTask(owner, client, progress, yielding, mode), action_(action) {}
+    : CBkTask(owner, std::move(progress), yielding, mode), action_(std::move(action)) {}
 
 CBkOneShot::~CBkOneShot() = default;
 
 void CBkOneShot::step() {
   reportProgress();
   if (flags_ & kDone) return;
-  VObject* client = client_;
-  ActionMethod action = action_;
-  if (client && action) (client->*action)();
+  // A copy: the action may end the job.
+  Action action = action_;
+  if (action) action();
 }
 
 int CBkOneShot::stop() {
@@ -99,9 +99,9 @@ int CBkOneShot::stop() {
   return 1;
 }
 
-CBkSetConfTemp::CBkSetConfTemp(const std::vector<Conference*>& topics, CTopView* owner, VObject* client,
-                               ProgressMethod progress, bool yielding, int mode)
-    : CBkTask(owner, client, progress, yielding, mode) {
+CBkSetConfTemp::CBkSetConfTemp(const std::vector<Conference*>& topics, CTopView* owner, Progress progress,
+                               bool yielding, int mode)
+    : CBkTask(owner, std::move(progress), yielding, mode) {
   for (Conference* topic : topics) {
     if (topic) topics_.push_back(topic->handle());
   }

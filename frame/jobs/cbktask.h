@@ -1,11 +1,12 @@
 // CBkTask: a background job that does its work in one step, started by a
 // message it posts to itself, handing control back to the message loop at
-// each progress report; CBkOneShot calls one method of its client once;
+// each progress report; CBkOneShot runs one action once;
 // CBkIndexApp adds the words of new comments of one topic to its word index;
 // CBkSetConfTemp recomputes the new-items state of a list of topics.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,12 +20,9 @@ class Conference;
 class CBkTask : public VObject, public VMessageTarget {
   V_CLASS(CBkTask);
 
-  // The client's progress method: the job and its percent.
-  using ProgressMethod = void (VObject::*)(CBkTask* job, std::int32_t percent);
-  template <typename C>
-  static ProgressMethod progressMethod(void (C::*m)(CBkTask*, std::int32_t)) {
-    return static_cast<ProgressMethod>(m);
-  }
+  // What the client hears of the job's progress: the job and its percent
+  // (a member of the client's bound with std::bind_front); may be empty.
+  using Progress = std::function<void(CBkTask* job, std::int32_t percent)>;
 
   enum Flag : std::uint16_t { kYielding = 1, kDone = 2, kPosted = 4 };
   // The mode in which a report yields once, however busy the user is.
@@ -32,7 +30,7 @@ class CBkTask : public VObject, public VMessageTarget {
   static constexpr unsigned kStartMessage = 0x0400;
 
   // The owner is the frame whose idle test the yielding reports ask.
-  CBkTask(CTopView* owner, VObject* client, ProgressMethod progress, bool yielding, int mode);
+  CBkTask(CTopView* owner, Progress progress, bool yielding, int mode);
   ~CBkTask() override;
 
   // Posts the start message once in the job's life.
@@ -63,8 +61,7 @@ class CBkTask : public VObject, public VMessageTarget {
   CTopView* owner_ = nullptr;
   std::uint16_t flags_ = 0;
   int mode_ = 0;
-  VObject* client_ = nullptr;
-  ProgressMethod progress_ = nullptr;
+  Progress progress_;
   int percent_ = 50;
 };
 
@@ -72,8 +69,7 @@ class CBkIndexApp : public CBkTask {
   V_CLASS(CBkIndexApp);
 
   // Keeps its own copy of the topic.
-  CBkIndexApp(Conference& topic, std::int32_t comment, CTopView* owner, VObject* client, ProgressMethod progress,
-              bool yielding, int mode);
+  CBkIndexApp(Conference& topic, std::int32_t comment, CTopView* owner, Progress progress, bool yielding, int mode);
   ~CBkIndexApp() override;
 
   // Takes one more comment of its topic while it has not been posted: the
@@ -91,13 +87,9 @@ class CBkIndexApp : public CBkTask {
 class CBkOneShot : public CBkTask {
   V_CLASS(CBkOneShot);
 
-  using ActionMethod = void (VObject::*)();
-  template <typename C>
-  static ActionMethod actionMethod(void (C::*m)()) {
-    return static_cast<ActionMethod>(m);
-  }
+  using Action = std::function<void()>;
 
-  CBkOneShot(ActionMethod action, CTopView* owner, VObject* client, ProgressMethod progress, bool yielding, int mode);
+  CBkOneShot(Action action, CTopView* owner, Progress progress, bool yielding, int mode);
   ~CBkOneShot() override;
 
   // Reports first, then calls the action unless the job was stopped.
@@ -105,7 +97,7 @@ class CBkOneShot : public CBkTask {
   int stop() override;
 
  private:
-  ActionMethod action_ = nullptr;
+  Action action_;
 };
 
 class CBkSetConfTemp : public CBkTask {
@@ -113,8 +105,7 @@ class CBkSetConfTemp : public CBkTask {
 
   // The topics are remembered by handle: a poll inside one of the job's
   // reports may take a topic away, and the job finds it again or skips it.
-  CBkSetConfTemp(const std::vector<Conference*>& topics, CTopView* owner, VObject* client, ProgressMethod progress,
-                 bool yielding, int mode);
+  CBkSetConfTemp(const std::vector<Conference*>& topics, CTopView* owner, Progress progress, bool yielding, int mode);
   ~CBkSetConfTemp() override;
 
   void step() override;

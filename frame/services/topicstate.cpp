@@ -117,7 +117,7 @@ void CTopView::startIndexing(Conference* topic, std::int32_t comment) {
   for (CBkTask* job : jobs_) {
     if (job->isKindOf(CBkIndexApp::classRecord()) && static_cast<CBkIndexApp*>(job)->join(*topic, comment)) return;
   }
-  addJob(new CBkIndexApp(*topic, comment, this, this, CBkTask::progressMethod(&CTopView::taskProgress), true, 1));
+  addJob(new CBkIndexApp(*topic, comment, this, std::bind_front(&CTopView::taskProgress, this), true, 1));
   updateCaption();
 }
 

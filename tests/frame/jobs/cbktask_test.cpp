@@ -37,7 +37,7 @@ class Client : public VObject {
 class CountingJob : public CBkTask {
  public:
   CountingJob(Client* client, int* steps, bool* gone)
-      : CBkTask(nullptr, client, client ? progressMethod(&Client::progress) : nullptr, false, 1),
+      : CBkTask(nullptr, client ? Progress(std::bind_front(&Client::progress, client)) : Progress(), false, 1),
         steps_(steps),
         gone_(gone) {}
   ~CountingJob() override { *gone_ = true; }
@@ -94,8 +94,8 @@ TEST(BackgroundJob, AStoppedOneShotReportsTwiceAndDoesNothing) {
   };
   for (const Case& c : cases) {
     Client client;
-    auto* job = new CBkOneShot(CBkOneShot::actionMethod(&Client::act), nullptr, &client,
-                               CBkTask::progressMethod(&Client::progress), false, 1);
+    auto* job = new CBkOneShot(std::bind_front(&Client::act, &client), nullptr,
+                               std::bind_front(&Client::progress, &client), false, 1);
     if (c.stopped) {
       EXPECT_EQ(job->stop(), c.stopAnswer) << c.name;
       EXPECT_TRUE(job->flags() & CBkTask::kDone) << c.name;
@@ -145,8 +145,8 @@ class JobsOnFrame : public FrameOnDatabase {
 TEST_F(JobsOnFrame, AYieldingReportWaitsForAnIdleUserExceptInModeTwo) {
   Client client;
   auto oneShot = [&](int mode) {
-    return new CBkOneShot(CBkOneShot::actionMethod(&Client::act), frame.get(), &client,
-                          CBkTask::progressMethod(&Client::progress), true, mode);
+    return new CBkOneShot(std::bind_front(&Client::act, &client), frame.get(),
+                          std::bind_front(&Client::progress, &client), true, mode);
   };
   QTest::mouseClick(frame->childParent(), Qt::LeftButton);
   oneShot(CBkTask::kYieldOnce)->post();
@@ -248,8 +248,8 @@ TEST_F(JobsOnFrame, AnIndexJobsReportsLeaveTheStoreFreeForOthers) {
     std::vector<int> codes;
   } reports;
   reports.store = &other;
-  auto* job = new CBkIndexApp(*loaded(*lunch), numbers[0], frame.get(), &reports,
-                              CBkTask::progressMethod(&Reports::progress), true, CBkTask::kYieldOnce);
+  auto* job = new CBkIndexApp(*loaded(*lunch), numbers[0], frame.get(), std::bind_front(&Reports::progress, &reports), true,
+                              CBkTask::kYieldOnce);
   for (std::size_t i = 1; i < numbers.size(); ++i) ASSERT_TRUE(job->join(*lunch, numbers[i]));
   job->post();
   runPosted();
@@ -307,7 +307,7 @@ TEST_F(JobsOnFrame, TheStateRefreshSkipsATopicThatAPollTookAway) {
   loaded(*lunch)->unreadCount = 0;
   Client client;
   std::vector<Conference*> topics = {loaded(*lunch), loaded(*news)};
-  auto* job = new CBkSetConfTemp(topics, frame.get(), &client, CBkTask::progressMethod(&Client::progress), true,
+  auto* job = new CBkSetConfTemp(topics, frame.get(), std::bind_front(&Client::progress, &client), true,
                                  CBkTask::kYieldOnce);
   bool deleted = false;
   QTimer::singleShot(0, [&] {
@@ -324,7 +324,7 @@ TEST_F(JobsOnFrame, TheStateRefreshSkipsATopicThatAPollTookAway) {
   EXPECT_EQ(client.reports.back(), 100);
 
   topics = {loaded(*lunch)};
-  auto* stopped = new CBkSetConfTemp(topics, frame.get(), &client, CBkTask::progressMethod(&Client::progress), true,
+  auto* stopped = new CBkSetConfTemp(topics, frame.get(), std::bind_front(&Client::progress, &client), true,
                                      CBkTask::kYieldOnce);
   EXPECT_EQ(stopped->stop(), 1);
   EXPECT_EQ(stopped->percent(), 100);

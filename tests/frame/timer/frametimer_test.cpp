@@ -195,8 +195,8 @@ TEST_F(TimerTest, ATickInsideThePollStartsNoSecondPoll) {
 
 TEST_F(TimerTest, AtMostTwoJobsArePostedAndOnlyFromTheMainLoop) {
   auto job = [&] {
-    return new CBkOneShot(CBkOneShot::actionMethod(&CTopView::animateIcon), frame.get(), frame.get(),
-                          CBkTask::progressMethod(&CTopView::taskProgress), false, 1);
+    return new CBkOneShot(std::bind_front(&CTopView::animateIcon, frame.get()), frame.get(),
+                          std::bind_front(&CTopView::taskProgress, frame.get()), false, 1);
   };
   for (int i = 0; i < 3; ++i) frame->addJob(job());
   std::vector<CBkTask*> jobs = frame->jobs();
