@@ -329,6 +329,8 @@ HRESULT TOleApp::InsertMenus(HMENU shared, OLEMENUGROUPWIDTHS* widths) {
     menu->append(file);
     widths->width[0] = 1;
   }
+  // The container's menus come as a new collection of pop-ups, ours to
+  // delete once they are appended; this frame offers none.
   if (auto* container = static_cast<std::vector<void*>*>(gApp->containerMenus())) {
     for (void* popup : *container) menu->append(popup);
     widths->width[2] = static_cast<std::int32_t>(container->size());
