@@ -1,7 +1,8 @@
 // Verifies the OLE event log switch in the real program: Ctrl+Alt+O opens
 // the log file in the user's state directory with its START line, a
 // second press closes it with its END line, each press answered by its
-// box.
+// box; after -o the log is open from the start and the first press
+// closes it.
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -63,6 +64,22 @@ TEST_F(OleLogDesktopTest, CtrlAltOOpensTheOleLogAndASecondPressClosesIt) {
   EXPECT_EQ(count(text, "START OLE LOG AT "), 1) << text;
   EXPECT_EQ(count(text, "END OLE LOG AT "), 1) << text;
   EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n") << text;
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
+
+  // Started with -o, the log is open from the start: the first press
+  // closes it.
+  ASSERT_TRUE(alice->start({KONFERRA_PROGRAM, "-d" + db().string(), "-o"}));
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {kHome, "Stickers"}));  // the pen name is known now
+  text = fileText(log);
+  EXPECT_EQ(count(text, "START OLE LOG AT "), 2) << text;
+  EXPECT_EQ(count(text, "END OLE LOG AT "), 1) << text;
+  EXPECT_NE(text.find("TOleApp creating root storage\r\n"), std::string::npos) << text;
+  frame = alice->window(kHomeTitle);
+  ASSERT_FALSE(frame.empty()) << alice->shown();
+  ASSERT_NO_FATAL_FAILURE(pressOleLog(*alice, frame, "ending-after-o"));
+  text = fileText(log);
+  EXPECT_EQ(count(text, "START OLE LOG AT "), 2) << text;
+  EXPECT_EQ(count(text, "END OLE LOG AT "), 2) << text;
   ASSERT_NO_FATAL_FAILURE(exit(*alice));
 }
 
