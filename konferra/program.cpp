@@ -7,6 +7,7 @@
 #include "konferra/programdialogs.h"
 #include "konferra/programinfo.h"
 #include "konferra/programitems.h"
+#include "konferra/programole.h"
 #include "konferra/programusers.h"
 
 #include "editor/teditorprintdocument.h"
@@ -84,6 +85,7 @@ TProgramParts programParts() {
   static CTopicWindows topicWindows;
   parts.neighbours.topicWindows = &topicWindows;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
+  parts.makeOle = [] { return std::unique_ptr<TFrameOle>(std::make_unique<ProgramOle>()); };
   parts.neighbours.scripts = &scripts;
   parts.neighbours.headers = &headers;
   parts.neighbours.lists = &lists;

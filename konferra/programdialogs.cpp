@@ -53,6 +53,7 @@ class StickersBox : public TStickersWindow {
     if (on) dialog_.show();
     else dialog_.hide();
   }
+  void enable(bool on) override { dialog_.enable(on); }
 
  private:
   CStikDlg dialog_;

@@ -86,14 +86,14 @@ int CTopView::toggleOleLog() {
     return 0;
   }
   const char* sentence;
-  if (oleLogOn_) {
+  // The log may have been opened by -o at the start: the object knows.
+  if (neighbours_.ole->isLogOpen()) {
     neighbours_.ole->closeLog();
     sentence = "Ending OLE event log";
   } else {
     neighbours_.ole->openLog(userFilePath("c:\\tolelog.log"));
     sentence = "Starting OLE event log";
   }
-  oleLogOn_ = !oleLogOn_;
   MessageBox(static_cast<VWindow*>(this), sentence, resString(322), MB_OK);
   return 1;
 }

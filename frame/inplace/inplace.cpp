@@ -23,9 +23,12 @@ void CTopView::setActiveItem(void* item) {
   setCurrentEditor(item);
 }
 
-// The search dialog, the one modeless dialog an object could disturb,
-// comes with the search.
-void CTopView::enableModeless(bool) {}
+// An object's modal dialog takes the input from the frame's modeless
+// windows while it runs.
+void CTopView::enableModeless(bool enable) {
+  if (searchWindow_) searchWindow_->enable(enable);
+  if (stickers_) stickers_->enable(enable);
+}
 
 void* CTopView::fileMenu() { return topicMenu(); }
 void* CTopView::windowMenu() { return client() ? client()->windowMenu() : nullptr; }

@@ -40,6 +40,9 @@ class TStickersWindow {
  public:
   virtual ~TStickersWindow();
   virtual void show(bool on) = 0;
+  // Takes or gives back the window's input while an object's modal dialog
+  // runs.
+  virtual void enable(bool on) = 0;
 };
 
 class TFrameDialogs {

@@ -22,6 +22,9 @@ class TSearchWindow {
   // Brings the window to the front (restoring it when minimised); false
   // when it was closed meanwhile.
   virtual bool activate() = 0;
+  // Takes or gives back the window's input while an object's modal dialog
+  // runs.
+  virtual void enable(bool on) = 0;
 };
 
 class TFrameLists {

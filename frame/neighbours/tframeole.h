@@ -12,6 +12,7 @@ class TFrameOle {
   virtual int createRootStorage() = 0;
   virtual void openLog(const std::string& fileName) = 0;
   virtual void closeLog() = 0;
+  virtual bool isLogOpen() = 0;
   // The frame's border an object active in place may use.
   virtual void appResized(int left, int top, int width, int height) = 0;
   virtual void frameActivated(bool active) = 0;

@@ -133,6 +133,10 @@ TStartResult konferraMain(const std::vector<std::string>& words, const TProgramP
       if (answer != 0) {
         if (int message = oleMessage(answer)) gErrorMgr->error(message, VString());
         started = false;
+      } else {
+        // The neighbours were copied into the frame before the object
+        // existed; it gets the object now that OLE runs.
+        frame->setOle(ole.get());
       }
     }
   }
@@ -157,6 +161,7 @@ TStartResult konferraMain(const std::vector<std::string>& words, const TProgramP
   vSetClipboardWindow(nullptr);
   clipboardWindow.reset();
   startupView.reset();
+  if (ole && frame->neighbours().ole == ole.get()) frame->setOle(nullptr);
   frame.reset();
   ole.reset();
   for (TBitMap** picture : {&gTopicPicture, &gPanelMapPicture, &gDoorFramePicture, &gDoorMaskPicture}) {

@@ -98,6 +98,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
 
   void setNeighbours(const Neighbours& neighbours) { neighbours_ = neighbours; }
   const Neighbours& neighbours() const { return neighbours_; }
+  // The OLE application object exists only once OLE started, after the
+  // neighbours were set; null takes it back.
+  void setOle(TFrameOle* ole) { neighbours_.ole = ole; }
 
   // --- commands of the menus and accelerators (1 done, 0 refused) ----------
   // A dialog cancelled is done; Info and Members answer 1 after their beep
@@ -473,7 +476,6 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   bool statusDirty_ = false;
   std::vector<CBkTask*> jobs_;
   std::unique_ptr<TStatusBar> statusBar_;
-  bool oleLogOn_ = false;
   TTimerState timerState_;
   bool timerWork_ = false;  // a tick's poll, PostMaster run or save runs
   std::unique_ptr<TPoll> poll_;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/ole2/olebase.h"
 #include "platform/ole2/olestorage.h"
@@ -196,6 +198,96 @@ class IOleInPlaceActiveObject : public IOleWindow {
  protected:
   ~IOleInPlaceActiveObject() = default;
 };
+
+using HMENU = void*;
+using HOLEMENU = void*;
+
+// The widths of a shared menu's six groups: File, Edit, Container, Object,
+// Window, Help; the container fills entries 0, 2 and 4.
+struct OLEMENUGROUPWIDTHS {
+  std::int32_t width[6] = {};
+};
+
+class IOleInPlaceFrame : public IOleInPlaceUIWindow {
+ public:
+  virtual HRESULT InsertMenus(HMENU shared, OLEMENUGROUPWIDTHS* widths) = 0;
+  virtual HRESULT SetMenu(HMENU shared, HOLEMENU descriptor, HWND objectWindow) = 0;
+  virtual HRESULT RemoveMenus(HMENU shared) = 0;
+  virtual HRESULT SetStatusText(const char* text) = 0;
+  virtual HRESULT EnableModeless(BOOL enable) = 0;
+  virtual HRESULT TranslateAccelerator(MSG* message, std::uint16_t commandId) = 0;
+
+ protected:
+  ~IOleInPlaceFrame() = default;
+};
+
+// The shared menu an object builds with its container: an ordered list of
+// pop-up menus, which belong to whoever lent them.
+class OleSharedMenu {
+ public:
+  void append(void* popup) { items_.push_back(popup); }
+  int count() const { return static_cast<int>(items_.size()); }
+  void* at(int position) const { return items_[static_cast<std::size_t>(position)]; }
+  bool removeAt(int position);
+
+ private:
+  std::vector<void*> items_;
+};
+
+class IMessageFilter : public IUnknown {
+ public:
+  virtual DWORD HandleInComingCall(DWORD callType, void* task, DWORD tickCount, void* interfaceInfo) = 0;
+  virtual DWORD RetryRejectedCall(void* calleeTask, DWORD tickCount, DWORD rejectType) = 0;
+  virtual DWORD MessagePending(void* calleeTask, DWORD tickCount, DWORD pendingType) = 0;
+
+ protected:
+  ~IMessageFilter() = default;
+};
+constexpr IID IID_IMessageFilter{0x00000016, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// The library's build, major in the high word: the component layer stands
+// for 23.639, the build the program was made for.
+DWORD OleBuildVersion();
+HRESULT OleInitialize(void* allocator);
+void OleUninitialize();
+// Whether OleInitialize calls outnumber OleUninitialize calls.
+bool oleInitialized();
+// The process's message filter; one reference held while registered.
+HRESULT CoRegisterMessageFilter(IMessageFilter* filter, IMessageFilter** previous);
+IMessageFilter* registeredMessageFilter();
+// The standard message filter of the OLE user interface: it keeps whether
+// its busy and not-responding dialogs may show (nothing here shows them).
+IMessageFilter* OleStdMsgFilter_Create(HWND window, const char* appName);
+// Each sets its dialog on or off and answers the previous state; false for
+// a filter that is not a standard one.
+BOOL OleStdMsgFilter_EnableBusyDialog(IMessageFilter* filter, BOOL enable);
+BOOL OleStdMsgFilter_EnableNotRespondingDialog(IMessageFilter* filter, BOOL enable);
+// Tells the layer which menu descriptor, windows and objects an in-place
+// session uses; a null descriptor ends the session. Keys for the object's
+// menus reach it through its own TranslateAccelerator here.
+HRESULT OleSetMenuDescriptor(HOLEMENU descriptor, HWND frame, HWND objectWindow, IOleInPlaceFrame* frameInterface,
+                             IOleInPlaceActiveObject* active);
+
+// The media the paste list names (the formats are the clipboard layer's).
+constexpr DWORD TYMED_HGLOBAL = 1;
+constexpr DWORD TYMED_ISTREAM = 4;
+constexpr DWORD TYMED_ISTORAGE = 8;
+constexpr DWORD TYMED_GDI = 16;
+constexpr DWORD TYMED_MFPICT = 32;
+constexpr DWORD DVASPECT_CONTENT = 1;
+
+// One format of the OLE user interface's paste list.
+struct OLEUIPASTEENTRY {
+  FORMATETC fmtetc;
+  std::string formatName;
+  std::string resultText;
+  DWORD flags = 0;
+  DWORD scratch = 0;
+};
+constexpr DWORD OLEUIPASTE_PASTEONLY = 0;
+constexpr DWORD OLEUIPASTE_LINKTYPE1 = 1;
+constexpr DWORD OLEUIPASTE_PASTE = 0x200;
+constexpr DWORD OLEUIPASTE_ENABLEICON = 0x800;
 
 // The drop target of a window, one reference held while registered.
 HRESULT RegisterDragDrop(HWND window, IDropTarget* target);

@@ -39,6 +39,7 @@ struct WindowLog {
   std::vector<std::string> serversShown;
   int startupViews = 0;  // alive now
   std::vector<bool> stickersShown;
+  std::vector<bool> stickersEnabled;
   int stickers = 0;  // alive now
 };
 
@@ -76,6 +77,7 @@ class Stickers : public TStickersWindow {
   explicit Stickers(WindowLog& log) : log_(log) { ++log_.stickers; }
   ~Stickers() override { --log_.stickers; }
   void show(bool on) override { log_.stickersShown.push_back(on); }
+  void enable(bool on) override { log_.stickersEnabled.push_back(on); }
 
  private:
   WindowLog& log_;
@@ -282,9 +284,22 @@ class Items : public TActiveItems {
 class Ole : public TFrameOle {
  public:
   explicit Ole(int answer = 0) : answer_(answer) {}
-  int createRootStorage() override { return answer_; }
-  void openLog(const std::string& name) override { logs.push_back(name); }
-  void closeLog() override { ++closes; }
+  ~Ole() override {
+    if (onDestroy) onDestroy();
+  }
+  int createRootStorage() override {
+    if (onStart) onStart();
+    return answer_;
+  }
+  void openLog(const std::string& name) override {
+    logs.push_back(name);
+    logOpen = true;
+  }
+  void closeLog() override {
+    ++closes;
+    logOpen = false;
+  }
+  bool isLogOpen() override { return logOpen; }
   void appResized(int left, int top, int width, int height) override { resizes.push_back({left, top, width, height}); }
   void frameActivated(bool active) override { activations.push_back(active); }
   void freezeLiveObjects() override { ++freezes; }
@@ -302,6 +317,8 @@ class Ole : public TFrameOle {
   std::vector<std::pair<void*, int>> specials;
   std::vector<std::string> logs;
   int closes = 0;
+  bool logOpen = false;
+  std::function<void()> onStart, onDestroy;
   std::vector<TRect> resizes;  // left, top, width, height
   std::vector<bool> activations;
   int freezes = 0;

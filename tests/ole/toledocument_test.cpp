@@ -17,6 +17,7 @@
 #include "ole/toleapp.h"
 #include "ole/toledocument.h"
 #include "platform/win/winmsgbox.h"
+#include "tests/ole/oletestparts.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -24,38 +25,6 @@ namespace {
 class Pane : public VView {
  public:
   Pane() : VView(nullptr, 0, 0, 400, 300) {}
-};
-
-// An object active in place that counts its references and calls.
-class ActiveObject final : public IOleInPlaceActiveObject {
- public:
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    return queryOnly(static_cast<IOleInPlaceActiveObject*>(this), IID_IOleInPlaceActiveObject, iid, out);
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  HRESULT GetWindow(HWND* w) override {
-    *w = nullptr;
-    return E_FAIL;
-  }
-  HRESULT ContextSensitiveHelp(BOOL) override { return S_OK; }
-  HRESULT TranslateAccelerator(MSG*) override { return translates ? S_OK : S_FALSE; }
-  HRESULT OnFrameWindowActivate(BOOL) override { return S_OK; }
-  HRESULT OnDocWindowActivate(BOOL active) override {
-    calls.push_back(active ? "doc active" : "doc inactive");
-    return S_OK;
-  }
-  HRESULT ResizeBorder(const RECT* r, IOleInPlaceUIWindow* window, BOOL frame) override {
-    calls.push_back("resize " + std::to_string(r->right) + "x" + std::to_string(r->bottom) + (frame ? " frame" : " doc"));
-    resizedBy = window;
-    return S_OK;
-  }
-  HRESULT EnableModeless(BOOL) override { return S_OK; }
-
-  ULONG refs = 1;
-  bool translates = false;
-  std::vector<std::string> calls;
-  IOleInPlaceUIWindow* resizedBy = nullptr;
 };
 
 class Documents : public ::testing::Test {
@@ -240,7 +209,7 @@ TEST_F(Editors, TheActiveObjectHearsOfActivationAndSize) {
   document->docResized(RECT{0, 0, 180, 90});
   document->docActivated(false);
   EXPECT_EQ(app_.activeObject(), nullptr);
-  std::vector<std::string> calls = {"doc active", "resize 180x90 doc", "doc inactive"};
+  std::vector<std::string> calls = {"doc active", "resize 0,0 180x90 doc", "doc inactive"};
   EXPECT_EQ(second.calls, calls);
   EXPECT_EQ(second.resizedBy, document->uiWindow());
   MSG key;

@@ -23,6 +23,7 @@
 #include "platform/ole2/olestorage.h"
 #include "platform/win/winmsgbox.h"
 #include "tests/support/child.h"
+#include "tests/ole/oletestparts.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -186,16 +187,6 @@ TEST_F(OleStreams, ReleasingTheAdapterLeavesTheStreamOpen) {
   ASSERT_EQ(bytes->ReadAt(0, back, 10, &n), S_OK);
   EXPECT_EQ(std::string(back, n), "still here");
   bytes->Release();
-}
-
-std::vector<std::string> logLines(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 TEST_F(OleStreams, EveryCallWritesItsLogLine) {

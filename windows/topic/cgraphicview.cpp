@@ -9,6 +9,7 @@
 #include "foundation/pictures/tbitmap.h"
 #include "foundation/tapp.h"
 #include "frame/window/ctopview.h"
+#include "ole/toleapp.h"
 #include "platform/views/drag/vbox.h"
 #include "platform/views/kernel/vkeys.h"
 #include "platform/views/pictures/vicon.h"
@@ -505,6 +506,11 @@ void CGraphicView::focusGained() {
   }
   TWindow::activate();
   if (gApp) gApp->setActiveItem(static_cast<VObject*>(this));
+  // An object active in place in a comment loses its menus and UI here.
+  if (gOleApp) {
+    gOleApp->SetMenu(nullptr, nullptr, nullptr);
+    gOleApp->setObjectUIActive(false);
+  }
   if (!picturesOff() && selected_) {
     selected_->select();
     if (!selectionShown_) {

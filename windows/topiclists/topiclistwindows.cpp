@@ -46,6 +46,9 @@ class SearchWindow : public TSearchWindow, public VMessageTarget {
     dialog_->bringToFront();
     return true;
   }
+  void enable(bool on) override {
+    if (dialog_) dialog_->enable(on);
+  }
   void postedMessage(unsigned message, std::uintptr_t, std::intptr_t) override {
     if (message == kClosed) dialog_.reset();
   }

@@ -117,6 +117,14 @@ TEST_F(FrameCommands, TheOleLogSwitchTurnsTheLogOnAndOff) {
   EXPECT_EQ(ole.closes, 1);
   EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Starting OLE event log", "Ending OLE event log"}));
 
+  // A log the start opened (-o) is what the first press ends.
+  boxes.boxes.clear();
+  ole.logOpen = true;
+  EXPECT_EQ(frame->toggleOleLog(), 1);
+  EXPECT_FALSE(ole.logOpen);
+  EXPECT_EQ(ole.logs.size(), 1u);
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{"Ending OLE event log"});
+
   // Without OLE the switch only beeps.
   CTopView::Neighbours n = frame->neighbours();
   n.ole = nullptr;

@@ -22,6 +22,7 @@ class Lists : public TFrameLists {
       ++lists_.activations;
       return !lists_.closed;
     }
+    void enable(bool on) override { lists_.enabled.push_back(on); }
     Lists& lists_;
   };
   Chosen directory(CTopView& frame, bool& alphabetical, bool& joinedOnly, VString& filter) override {
@@ -51,6 +52,7 @@ class Lists : public TFrameLists {
   bool answerAlphabetical = false, answerJoined = false;
   int pausedInside = 0, updateRuns = 0, searchWindows = 0, activations = 0;
   bool closed = false;
+  std::vector<bool> enabled;  // the search window taken and given its input
   std::vector<std::string> moved;
 };
 
@@ -150,6 +152,12 @@ TEST_F(ListCommands, SearchKeepsItsParametersAndOneWindow) {
   EXPECT_EQ(frame->search(), 1);
   EXPECT_EQ(lists.searchWindows, 2);
   EXPECT_EQ(frame->searchData(), parameters) << "the parameters live as long as the frame";
+
+  // An object's modal dialog takes the open search window's input and
+  // gives it back.
+  frame->enableModeless(false);
+  frame->enableModeless(true);
+  EXPECT_EQ(lists.enabled, (std::vector<bool>{false, true}));
 }
 
 }  // namespace

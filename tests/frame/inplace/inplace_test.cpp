@@ -86,6 +86,7 @@ TEST_F(InPlaceTest, AnObjectInPlaceGetsItsBorderMenusAndTitle) {
   EXPECT_EQ(frame->statusBar()->messageBox()->text().str(), "Editing the picture");
   EXPECT_FALSE(frame->toolbarView()->isVisible());
   EXPECT_EQ(dialogs.log.stickersShown, std::vector<bool>{false});
+  EXPECT_EQ(dialogs.log.stickersEnabled, std::vector<bool>{false}) << "the object's dialogs are modal";
   // The frame's own layout keeps to the border while the object is in.
   frame->resized(w, h);
   EXPECT_EQ(frame->client()->y(), 30);
@@ -95,6 +96,7 @@ TEST_F(InPlaceTest, AnObjectInPlaceGetsItsBorderMenusAndTitle) {
   EXPECT_EQ(frame->title().str(), text(322));
   EXPECT_TRUE(frame->toolbarView()->isVisible());
   EXPECT_EQ(dialogs.log.stickersShown, (std::vector<bool>{false, true}));
+  EXPECT_EQ(dialogs.log.stickersEnabled, (std::vector<bool>{false, true}));
   EXPECT_EQ(frame->client()->y(), frame->toolbarView()->barHeight());
 }
 

@@ -293,6 +293,9 @@ TEST_F(JobsOnFrame, ABigCommentsIndexJobLetsMessagesRunBeforeItsWordsAreWritten)
   };
   QTimer::singleShot(0, message);
   ASSERT_TRUE(QTest::qWaitFor([&] { return frame->jobs().empty(); }, 60000));
+  // The last message queued runs here, sees the list empty and stops,
+  // instead of running in the next test after this frame is gone.
+  QTest::qWait(20);
   EXPECT_GT(messages - afterWrite, 1) << "messages ran while the words were being numbered";
   for (const std::string& word : {words.front(), words[words.size() / 2], words.back()}) EXPECT_TRUE(finds(word)) << word;
 }

@@ -99,6 +99,7 @@ class StartupTest : public ::testing::Test {
       VNotifier& notifier = VNotifier::instance();
       if (!gFrame || !notifier.isRunning() || notifier.dispatchDepth() != 1) return;
       inLoop.stop();
+      frameOle = gFrame->neighbours().ole;
       minimised = gFrame->isIconic();
       maximised = gFrame->VWindow::isZoomed();
       gFrame->exit();
@@ -119,6 +120,7 @@ class StartupTest : public ::testing::Test {
   std::string cwd;
   fs::path dir;
   bool minimised = false, maximised = false;
+  TFrameOle* frameOle = nullptr;  // the frame's OLE object while the loop ran
 };
 
 // A database directory in each state the server reports.
@@ -309,6 +311,33 @@ TEST_F(StartupTest, AFailedLoginEndsWithoutAFurtherMessage) {
   EXPECT_TRUE(result.reachedLogin);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(gFrame, nullptr);
+}
+
+// The OLE object reaches the frame once OLE started, and the frame lets
+// go of it before the object is deleted; a start that fails never hands
+// it over.
+TEST_F(StartupTest, TheFrameHasTheOleObjectWhileTheProgramRuns) {
+  dir = freshDirectory("oleframe");
+  installServer(dir, "TESTER").reset();
+  for (int answer : {0, 2}) {
+    dialogs.answers = {std::string("Pen")};
+    boxes.boxes.clear();
+    frameOle = nullptr;
+    Ole* made = nullptr;
+    bool heldAtStart = true, heldAtEnd = true;
+    parts.makeOle = [&] {
+      auto ole = std::make_unique<Ole>(answer);
+      made = ole.get();
+      ole->onStart = [&] { heldAtStart = gFrame && gFrame->neighbours().ole != nullptr; };
+      ole->onDestroy = [&] { heldAtEnd = gFrame && gFrame->neighbours().ole != nullptr; };
+      return std::unique_ptr<TFrameOle>(std::move(ole));
+    };
+    TStartResult result = start();
+    EXPECT_EQ(result.reachedLogin, answer == 0) << answer;
+    EXPECT_FALSE(heldAtStart) << answer;
+    EXPECT_FALSE(heldAtEnd) << answer;
+    EXPECT_EQ(frameOle, answer == 0 ? static_cast<TFrameOle*>(made) : nullptr) << answer;
+  }
 }
 
 }  // namespace

@@ -169,6 +169,13 @@ TEST_F(TimerTest, ShuttingDownTheTickOnlyPumpsTheJobs) {
   ASSERT_EQ(frame->jobs().size(), 1u);
   EXPECT_TRUE(frame->jobs()[0]->flags() & CBkTask::kPosted);
   ASSERT_TRUE(QTest::qWaitFor([&] { return frame->jobs().empty(); }, 5000));
+  // With the last job gone the frame closes and asks the main loop to end;
+  // the loop takes that request here, not in the next test's loop.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { VNotifier::instance().quit(-1); });
+  guard.start(5000);
+  EXPECT_NE(VNotifier::instance().run(), -1) << "the frame closed once its jobs ended";
 }
 
 // A tick inside the timer's own poll keeps the clock going and starts no

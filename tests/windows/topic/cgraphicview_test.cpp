@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/topics/confdata.h"
+#include "ole/toleapp.h"
 #include "tests/windows/topic/topicwindowfixture.h"
 #include "tests/windows/windowshots.h"
 #include "windows/topic/cgvgalleryview.h"
@@ -188,6 +189,29 @@ TEST_F(PictureViewTest, TheBackgroundsDotsStayOnTheSceneAsItScrolls) {
   std::set<QRgb> colours;
   for (int x = fromX; x < fromX + 8; ++x) colours.insert(after.pixel(x, 40));
   EXPECT_GE(colours.size(), 2u);
+}
+
+// The picture view taking the focus gives the frame its own menu back and
+// ends an object's in-place UI.
+TEST_F(PictureViewTest, TheFocusEndsAnObjectsInPlaceMenusAndUI) {
+  CMDIView* w = openLunch();
+  ASSERT_NE(w, nullptr);
+  TApp* before = gApp;
+  gApp = frame.get();  // as in the program
+  TOleApp app;
+  gOleApp = &app;
+  OleSharedMenu shared;
+  int descriptor = 0;
+  ASSERT_EQ(app.frame()->SetMenu(&shared, &descriptor, nullptr), S_OK);
+  frame->setObjectUIActive(true, true);
+  ASSERT_FALSE(app.frameMenuShown());
+  ASSERT_TRUE(frame->isInPlaceActive());
+
+  w->picture()->focusGained();
+  EXPECT_TRUE(app.frameMenuShown());
+  EXPECT_FALSE(frame->isInPlaceActive());
+  gOleApp = nullptr;
+  gApp = before;
 }
 
 }  // namespace
