@@ -9,6 +9,18 @@ ConfManager::~ConfManager() = default;
 
 std::int32_t ConfManager::addDictWord(VString&, const Conference&, bool*) { return -1; }
 
+bool ConfManager::addDictWords(const std::vector<std::string>& words, std::size_t from, std::size_t to,
+                               const Conference& topic, std::vector<std::int32_t>& ids, std::vector<bool>& fresh) {
+  for (std::size_t i = from; i < to; ++i) {
+    VString word(words[i]);
+    bool isNew = false;
+    ids[i] = addDictWord(word, topic, &isNew);
+    fresh[i] = isNew;
+    if (ids[i] < 0) return false;
+  }
+  return true;
+}
+
 const TStopWordSet& ConfManager::stopWords() {
   static const TStopWordSet none;
   return none;

@@ -4,8 +4,11 @@
 // the supervisor options and mail settings of the manager status.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/tmessageable.h"
 #include "platform/views/core/vobject.h"
@@ -122,6 +125,11 @@ class ConfManager : public VObject, public TMessageable {
   // word was new to the dictionary: its id was never given before, so no
   // topic's index holds it.
   virtual std::int32_t addDictWord(VString& word, const Conference& topic, bool* isNew = nullptr);
+  // Enters words[from, to) as addDictWord enters each, their ids and
+  // whether each was new into `ids` and `fresh` at the same positions;
+  // false at the first that fails.
+  virtual bool addDictWords(const std::vector<std::string>& words, std::size_t from, std::size_t to,
+                            const Conference& topic, std::vector<std::int32_t>& ids, std::vector<bool>& fresh);
   virtual const TStopWordSet& stopWords();
   // The dictionary words that begin with the prefix (VString objects).
   virtual std::unique_ptr<VOrdCollect> listDictWords(const VString& prefix);

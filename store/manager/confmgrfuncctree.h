@@ -79,6 +79,8 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
 
   // --- the master dictionary ---------------------------------------------------------
   std::int32_t addDictWord(VString& word, const Conference& topic, bool* isNew = nullptr) override;
+  bool addDictWords(const std::vector<std::string>& words, std::size_t from, std::size_t to, const Conference& topic,
+                    std::vector<std::int32_t>& ids, std::vector<bool>& fresh) override;
   const TStopWordSet& stopWords() override;
   std::unique_ptr<VOrdCollect> listDictWords(const VString& prefix) override;
   std::unique_ptr<TString> makeQuery(const TString& query) override;
@@ -117,6 +119,9 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
 
  private:
   TDatabase* store() const;
+  // addDictWord, with `absent` when the caller knows that the dictionary
+  // held no such word: then the first try adds it without reading.
+  std::int32_t enterDictWord(VString& word, const Conference& topic, bool* isNew, bool absent);
   std::string controlKey(const char* record) const;
   void openStores(bool firstRun);
   // A new database's tree with its root topic "HOME", open to everyone.

@@ -112,6 +112,27 @@ namespace {
 constexpr std::size_t kShareComments = 32;
 constexpr std::size_t kShareWords = 4096;
 
+// The positions of word numbers in the order of their index keys. The keys
+// are little-endian, so ascending numbers land all over the index's B-tree;
+// written in key order, each insert finds its page where the last one was.
+std::vector<std::size_t> inKeyOrder(const std::vector<std::int32_t>& ids) {
+  // The key's bytes, first byte most significant: they compare as the keys do.
+  auto keyOrder = [](std::int32_t id) {
+    std::string key = indexKey(id);
+    std::uint32_t value = 0;
+    for (char byte : key) value = value << 8 | static_cast<unsigned char>(byte);
+    return value;
+  };
+  std::vector<std::pair<std::uint32_t, std::size_t>> keyed;
+  keyed.reserve(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) keyed.emplace_back(keyOrder(ids[i]), i);
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::size_t> order;
+  order.reserve(keyed.size());
+  for (const auto& entry : keyed) order.push_back(entry.second);
+  return order;
+}
+
 }  // namespace
 
 bool ConfFunc::numberWords(const std::vector<std::string>& words, std::vector<std::int32_t>& ids,
@@ -121,16 +142,7 @@ bool ConfFunc::numberWords(const std::vector<std::string>& words, std::vector<st
   if (!db || !mgr) return false;
   ids.assign(words.size(), -1);
   fresh.assign(words.size(), false);
-  auto enter = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      VString word(words[i]);
-      bool isNew = false;
-      ids[i] = mgr->addDictWord(word, *this, &isNew);
-      fresh[i] = isNew;
-      if (ids[i] < 0) return false;
-    }
-    return true;
-  };
+  auto enter = [&](std::size_t from, std::size_t to) { return mgr->addDictWords(words, from, to, *this, ids, fresh); };
   // A share that fails in its commit is entered again call by call.
   for (std::size_t from = 0; from < words.size();) {
     std::size_t to = std::min(words.size(), from + share);
@@ -204,20 +216,25 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* p
     // logged for a rebuild to mend.
     // A word new to the dictionary has no record yet: within one commit
     // with its numbering nobody else can have added one.
+    std::vector<const std::vector<std::int32_t>*> holders;
+    if (!ids.empty()) {
+      holders.reserve(words.size());
+      for (const auto& entry : words) holders.push_back(&entry.second);
+    }
     auto write = [&](bool trustNew) {
       TDbBatch batch(*db);
       bool written = batch.began() == 0;
-      std::size_t i = 0;
-      for (auto it = words.begin(); written && it != words.end(); ++it, ++i) {
-        std::int32_t id = -1;
-        bool isNew = false;
-        if (ids.empty()) {
-          VString word(it->first);
-          id = mgr->addDictWord(word, *this, &isNew);
-        } else {
-          id = ids[i];
-          isNew = fresh[i];
+      if (!ids.empty()) {
+        for (std::size_t i : inKeyOrder(ids)) {
+          if (!written) break;
+          written = ids[i] >= 0 && addIndexEntries(ids[i], *holders[i], trustNew && fresh[i]) == 0;
         }
+        return written && batch.commit() == 0;
+      }
+      for (auto it = words.begin(); written && it != words.end(); ++it) {
+        VString word(it->first);
+        bool isNew = false;
+        std::int32_t id = mgr->addDictWord(word, *this, &isNew);
         written = id >= 0 && addIndexEntries(id, it->second, trustNew && isNew) == 0;
       }
       return written && batch.commit() == 0;

@@ -1,4 +1,9 @@
 // The master dictionary and the compilation and evaluation of queries.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "foundation/database/tdatabase.h"
 #include "platform/win/winstring.h"
 #include "store/search/cdictitem.h"
@@ -26,6 +31,50 @@ std::unique_ptr<CMastDictItem> ConfMgrFuncCtree::getDictItem(const VString& word
 }
 
 std::int32_t ConfMgrFuncCtree::addDictWord(VString& word, const Conference& topic, bool* isNew) {
+  return enterDictWord(word, topic, isNew, false);
+}
+
+bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::size_t from, std::size_t to,
+                                    const Conference& topic, std::vector<std::int32_t>& ids, std::vector<bool>& fresh) {
+  TDatabase* db = store();
+  if (!db || dictFile_ == 0) return false;
+  // In the order of their keys, one read of the keys finds the gap before
+  // the next word that the dictionary holds; the words in it are new and
+  // are added unread. A word after one that was there is read as such, so
+  // a run of known words costs one read each.
+  std::vector<std::pair<std::string, std::size_t>> keyed;
+  keyed.reserve(to - from);
+  for (std::size_t i = from; i < to; ++i) keyed.emplace_back(dictionaryKey(words[i]), i);
+  std::sort(keyed.begin(), keyed.end());
+  std::string next;           // the least stored key at or above the last one asked for
+  bool nextKnown = false;
+  bool noneAbove = false;     // no stored key lies above the last one asked for
+  bool previousKnown = true;  // the word before was in the dictionary already
+  const std::string* previous = nullptr;
+  for (const auto& [key, i] : keyed) {
+    bool absent = false;
+    // A key met before went in just now, or is the same word cut short.
+    if (!previousKnown && !(previous && *previous == key)) {
+      if (!noneAbove && (!nextKnown || next.compare(0, key.size(), key) < 0)) {
+        next = key;
+        int found = db->getKeyAtOrAbove(dictFile_, next);
+        nextKnown = found == 0;
+        noneAbove = found == dbErrNotFound;
+      }
+      absent = noneAbove || (nextKnown && next.compare(0, key.size(), key) > 0);
+    }
+    VString word(words[i]);
+    bool isNew = false;
+    ids[i] = enterDictWord(word, topic, &isNew, absent);
+    fresh[i] = isNew;
+    if (ids[i] < 0) return false;
+    previousKnown = !isNew;
+    previous = &key;
+  }
+  return true;
+}
+
+std::int32_t ConfMgrFuncCtree::enterDictWord(VString& word, const Conference& topic, bool* isNew, bool absent) {
   if (isNew) *isNew = false;
   TDatabase* db = store();
   if (!db || dictFile_ == 0) return -1;
@@ -34,7 +83,7 @@ std::int32_t ConfMgrFuncCtree::addDictWord(VString& word, const Conference& topi
   // A second round merges into the word that another workstation added
   // between our read and our add.
   for (int round = 0;; ++round) {
-    std::unique_ptr<VString> record = db->getRec(dictFile_, key);
+    std::unique_ptr<VString> record = round == 0 && absent ? nullptr : db->getRec(dictFile_, key);
     if (record) {
       CMastDictItem item(record->view(), true);
       if (item.wordText().isEmpty() || !item.topics()) return -1;
@@ -50,7 +99,7 @@ std::int32_t ConfMgrFuncCtree::addDictWord(VString& word, const Conference& topi
       current.topics()->insert(topic.number());
       return db->updateRec(dictFile_, current.toRecord()->view()) == 0 ? current.id() : -1;
     }
-    if (db->getError() != dbErrNotFound) return -1;
+    if (!(round == 0 && absent) && db->getError() != dbErrNotFound) return -1;
     CMastDictItem fresh(word, 0, topic.number());
     std::string image = fresh.toRecord()->str();
     std::int32_t serial = 0;

@@ -578,7 +578,7 @@ std::string Workstation::said(std::size_t maxLines) const {
 }
 
 fs::path Workstation::shot(const std::string& name) {
-  char number[8];
+  char number[16];
   std::snprintf(number, sizeof number, "%02d", ++shots_taken_);
   fs::path file = shots_ / (tag_ + "-" + number + "-" + name + ".png");
   if (!x_.shot(file)) ADD_FAILURE() << "no picture " << file;

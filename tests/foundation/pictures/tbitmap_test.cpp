@@ -227,6 +227,11 @@ TEST(PictureDraw, DIBIsDrawnAtDisplaySize) {
   EXPECT_FALSE(picture.stretchDraw(nullptr, 0, 0, 5, 5));
 }
 
+// A little-endian 32-bit value into an archived image, inside its bounds.
+void put32(std::vector<std::uint8_t>& image, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i, value >>= 8) image.at(at + i) = static_cast<std::uint8_t>(value);
+}
+
 std::vector<std::uint8_t> archived(const TBitMap& picture, bool text) {
   VArchiver archive;
   archive.setText(text);
@@ -324,11 +329,11 @@ TEST(PictureArchive, DamagedImagesGiveNullOrEmptyNeverAnOverRead) {
   auto good = archived(picture, false);
   // A size claiming more than the image holds: the record reads as null.
   auto claims = good;
-  vPut32(&claims[20], 0x7FFFFFF0);
+  put32(claims, 20, 0x7FFFFFF0);
   EXPECT_FALSE(readBack(claims));
   // A header claiming more rows than its block holds: an empty picture.
   auto tall = good;
-  vPut32(&tall[24 + 8], 1000);
+  put32(tall, 24 + 8, 1000);
   auto object = readBack(tall);
   ASSERT_TRUE(object);
   EXPECT_FALSE(static_cast<TBitMap&>(*object).hasBitmap());

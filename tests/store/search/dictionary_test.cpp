@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "tests/store/support/installed.h"
 #include "tests/support/child.h"
@@ -52,6 +55,58 @@ TEST_F(Dictionary, AWordIsEnteredOncePerTopicWithOneId) {
   ASSERT_GT(manager_->addDictWord(longWord, *red_), 0);
   EXPECT_EQ(longWord.length(), 32u) << "the caller's word is cut";
   EXPECT_NE(manager_->getDictItem(VString(std::string(32, 'X'))), nullptr);
+}
+
+TEST_F(Dictionary, ARunOfWordsIsEnteredAsWordByWord) {
+  // Words already there (some with this topic, some not) lie between new
+  // ones, at the ends, in runs, and alike in their first 32 characters.
+  std::int32_t cat = add("CAT", *red_);
+  std::int32_t dog = add("DOG", *blue_);
+  std::int32_t emu = add("EMU", *blue_);
+  std::int32_t yak = add("YAK", *red_);
+  const std::string longA = std::string(32, 'L') + "A", longB = std::string(32, 'L') + "B";
+  // Not in key order, as a caller may give them.
+  const std::vector<std::string> words = {"ZEBRA", "ANT", "CAT", "COW", "DOG", "EMU", "EEL", longB,
+                                          "FOX", longA, "YAK", "BEE", "DOG", "AARDVARK"};
+  std::vector<std::int32_t> ids(words.size() + 1, -1);
+  std::vector<bool> fresh(words.size() + 1, true);
+  ASSERT_TRUE(manager_->addDictWords(words, 0, words.size(), *red_, ids, fresh));
+  EXPECT_EQ(ids.back(), -1) << "positions outside the run stay as they were";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    SCOPED_TRACE(words[i]);
+    std::string cut = words[i].substr(0, 32);
+    auto item = manager_->getDictItem(VString(cut));
+    ASSERT_NE(item, nullptr) << "every word is in the dictionary";
+    EXPECT_EQ(ids[i], item->id());
+    ASSERT_NE(item->topics(), nullptr);
+    EXPECT_GE(item->topics()->indexOf(red_->number()), 0) << "with the topic";
+  }
+  EXPECT_EQ(ids[2], cat);
+  EXPECT_EQ(ids[4], dog);
+  EXPECT_EQ(ids[12], dog);
+  EXPECT_EQ(ids[5], emu);
+  EXPECT_EQ(ids[10], yak);
+  EXPECT_EQ(ids[7], ids[9]) << "words alike in their first 32 characters are one word";
+  const std::vector<bool> wasNew = {true, true, false, true, false, false, true, true,
+                                    true, false, false, true, false, true};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    // Of the two long words, whichever went in first was the new one.
+    if (i == 7 || i == 9) continue;
+    EXPECT_EQ(fresh[i], wasNew[i]) << words[i];
+  }
+  EXPECT_NE(fresh[7], fresh[9]) << "one of the long words was new, the other the same word";
+  std::set<std::int32_t> distinct(ids.begin(), ids.end() - 1);
+  EXPECT_EQ(distinct.size(), 12u) << "each other word its own id";
+  auto blue = manager_->getDictItem(VString("EMU"));
+  ASSERT_NE(blue, nullptr);
+  EXPECT_EQ(blue->topics()->count(), 2) << "a word there already keeps its topics";
+
+  // Entered again, nothing is new and no id changes.
+  std::vector<std::int32_t> again(words.size(), -1);
+  std::vector<bool> againFresh(words.size(), true);
+  ASSERT_TRUE(manager_->addDictWords(words, 0, words.size(), *red_, again, againFresh));
+  EXPECT_EQ(again, std::vector<std::int32_t>(ids.begin(), ids.end() - 1));
+  EXPECT_EQ(againFresh, std::vector<bool>(words.size(), false));
 }
 
 TEST_F(Dictionary, LookUpsWithAndWithoutWildcards) {

@@ -220,7 +220,7 @@ TEST_F(TopicSearchTest, PhrasesInEitherOrderOrInTheGivenOrder) {
   compiled->getStringValue(VString("T="), expression);
   std::string ordered = expression.str();
   ASSERT_EQ(ordered.rfind("@P(N`", 0), 0u) << ordered;
-  ordered.replace(3, 1, "O");
+  ordered[3] = 'O';
   compiled->setStringValue(VString("T="), VString(ordered));
   auto set = topic_->search(*compiled);
   ASSERT_NE(set, nullptr);
