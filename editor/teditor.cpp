@@ -118,7 +118,7 @@ void TEditor::loadObjectsForLayout() {
 }
 
 void TEditor::bindLiveObject(TLiveGraphic& object, std::int32_t n) {
-  object.setSource(this, owner_, callbacks_.liveObjectProvider, n);
+  object.setSource(this, owner_ ? callbacks_.liveObjectProvider : TLiveGraphic::Provider(), n);
 }
 
 void TEditor::pictureDrawn(const TEditLayout& target, TBitMap& picture, int x, int y, int width, int height) {

@@ -68,15 +68,9 @@ class TEditor : public VScrollView, public VMessageTarget, public TGraphicDropTa
     std::function<void(std::int32_t n, std::unique_ptr<TEditBlock>& block)> blockSupply;
     std::function<void()> copyFailed;
     std::function<void(std::int32_t n)> topBlockChanged;
-    TLiveGraphic::Provider liveObjectProvider = nullptr;
+    TLiveGraphic::Provider liveObjectProvider;
     std::function<void()> endVisible;
   };
-  // A method of the owner's class in the form live graphics keep it.
-  template <typename R, typename C, typename... A>
-  static auto ownerMethod(R (C::*method)(A...)) -> R (VObject::*)(A...) {
-    static_assert(std::is_base_of_v<VObject, C>, "the owner is an object of the program");
-    return static_cast<R (VObject::*)(A...)>(method);
-  }
 
   // The owner learns of these through posted messages.
   enum : unsigned { WM_USER = 0x0400, kTopBlockMessage = WM_USER + 1, kEndVisibleMessage = WM_USER + 2 };

@@ -77,7 +77,7 @@ bool TEditor::walkRange(const TEditPosition& from, const TEditPosition& to,
 std::unique_ptr<VObject> TEditor::copyOfItem(VObject* item) {
   if (isHeaderItem(item)) return std::make_unique<VString>(headerText(item));
   if (item && item->isKindOf(TLiveGraphic::classRecord()))
-    static_cast<TLiveGraphic*>(item)->setSource(this, owner_, callbacks_.liveObjectProvider, 0);
+    static_cast<TLiveGraphic*>(item)->setSource(this, owner_ ? callbacks_.liveObjectProvider : TLiveGraphic::Provider(), 0);
   std::unique_ptr<VObject> copy = cloneItem(item);
   // A part that cannot be copied must not go missing without a word.
   if (!copy && gErrorMgr) gErrorMgr->error(7520, VString(item ? item->isA()->name() : "null item"));

@@ -20,7 +20,6 @@ bool TLiveGraphic::copyFrom(const VObject* other) {
   context_ = original.context_;
   handle_.copyFrom(&original.handle_);
   provider_ = original.provider_;
-  method_ = original.method_;
   owner_ = original.owner_;
   flags_ = static_cast<std::uint16_t>((original.flags_ & (kDetached | kLiveWanted)) | kCopy);
   live_.reset();
@@ -37,21 +36,20 @@ bool TLiveGraphic::activate(bool) { return true; }
 void TLiveGraphic::focusChanged(bool) {}
 bool TLiveGraphic::ensureLoaded(bool) { return false; }
 
-void TLiveGraphic::setSource(VObject* owner, VObject* provider, Provider method, std::int32_t context) {
+void TLiveGraphic::setSource(VObject* owner, Provider provider, std::int32_t context) {
   owner_ = owner;
-  provider_ = provider;
-  method_ = method;
+  provider_ = std::move(provider);
   context_ = context;
 }
 
 bool TLiveGraphic::loadObject() {
-  if (!(flags_ & kLiveWanted) || live_ || !provider_ || !method_) return live_ != nullptr;
+  if (!(flags_ & kLiveWanted) || live_ || !provider_) return live_ != nullptr;
   // An empty handle (value first, then the three numbers) means no stream
   // has been stored for this graphic yet: the provider makes a new one.
   TSHandle none;
   bool isNew = handle_.value == none.value && handle_.first == none.first && handle_.second == none.second &&
                handle_.third == none.third;
-  (provider_->*method_)(context_, isNew ? nullptr : &handle_, live_);
+  provider_(context_, isNew ? nullptr : &handle_, live_);
   if (live_ && isNew) {
     handle_.copyFrom(&live_->handle());
     // The stream was made for this graphic, so it is this graphic's own.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/pictures/tbitmap.h"
@@ -16,11 +17,11 @@
 class TLiveGraphic : public TBitMap {
   V_CLASS(TLiveGraphic);
 
-  // A member function of the provider's class: (context, the graphic's
-  // stream handle or null for a new stream, where to put the stream opened
-  // or null).
-  using Provider = void (VObject::*)(std::int32_t context, const TSHandle* handle,
-                                     std::unique_ptr<TLiveObject>& live);
+  // What opens the graphic's stream (a member of the provider's bound with
+  // std::bind_front): (context, the graphic's stream handle or null for a
+  // new stream, where to put the stream opened or null). May be empty.
+  using Provider =
+      std::function<void(std::int32_t context, const TSHandle* handle, std::unique_ptr<TLiveObject>& live)>;
 
   enum Flag : std::uint16_t {
     kDetached = 0x01,    // the stored stream outlives the graphic
@@ -68,7 +69,7 @@ class TLiveGraphic : public TBitMap {
   void setFrameActive(bool active) { focusChanged(active); }
   bool doPrimaryVerb() { return open(); }
 
-  void setSource(VObject* owner, VObject* provider, Provider method, std::int32_t context);
+  void setSource(VObject* owner, Provider provider, std::int32_t context);
   // Asks the provider for the stream when live display is wanted and none
   // is held; true when a live object is held afterwards.
   bool loadObject();
@@ -101,9 +102,8 @@ class TLiveGraphic : public TBitMap {
   VString placeholder_;
   std::int32_t context_ = 0;
   TSHandle handle_;
-  VObject* provider_ = nullptr;
+  Provider provider_;
   std::unique_ptr<TLiveObject> live_;
-  Provider method_ = nullptr;
   VObject* owner_ = nullptr;
   std::uint16_t flags_ = kDetached | kLiveWanted;
 };

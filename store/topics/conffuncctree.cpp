@@ -434,7 +434,7 @@ void ConfFuncCtree::releaseStoredObjects(CAppend& comment) {
     auto* graphic = static_cast<TLiveGraphic*>(item);
     // A picture that never got a stream has nothing stored to dispose of.
     if (graphic->streamHandle()->isEmpty()) continue;
-    graphic->setSource(nullptr, this, static_cast<TLiveGraphic::Provider>(&ConfFuncCtree::provideStream), 0);
+    graphic->setSource(nullptr, std::bind_front(&ConfFuncCtree::provideStream, this), 0);
     graphic->removeStored();
   }
 }

@@ -56,7 +56,7 @@ CConfViewer::CConfViewer(std::unique_ptr<CQuery> query, CTopView* frame, VWindow
   callbacks.blockSupply = std::bind_front(&CConfViewer::supplyBlock, this);
   callbacks.copyFailed = std::bind_front(&CConfViewer::clipboardFailed, this);
   callbacks.topBlockChanged = std::bind_front(&CConfViewer::topChanged, this);
-  callbacks.liveObjectProvider = TEditor::ownerMethod(&CConfViewer::openObjectStream);
+  callbacks.liveObjectProvider = std::bind_front(&CConfViewer::openObjectStream, this);
   callbacks.endVisible = std::bind_front(&CConfViewer::endVisible, this);
   editor_->setCallbacks(callbacks);
   loadEnd(true);

@@ -118,7 +118,7 @@ CDVConView::CDVConView(Conference& topic, CTopView& frame, CTopicHost& host, con
                                          std::max(1, h - split_ - kSplitterHeight), text(128), kConversationHelp,
                                          false, TEditor::kVerticalScrollBar);
   TEditor::Callbacks callbacks;
-  callbacks.liveObjectProvider = TEditor::ownerMethod(&CDVConView::openObjectStream);
+  callbacks.liveObjectProvider = std::bind_front(&CDVConView::openObjectStream, this);
   editor_->setCallbacks(callbacks);
   applyCommentFont();
 
@@ -390,7 +390,7 @@ void CDVConView::setUpdate(std::unique_ptr<CAppend> comment) {
       std::unique_ptr<VObject> copy = cloneItem(items->at(i));
       if (!copy) continue;
       if (auto* live = dynamic_cast<TLiveGraphic*>(copy.get())) {
-        live->setSource(editor_.get(), this, TEditor::ownerMethod(&CDVConView::openObjectStream), 0);
+        live->setSource(editor_.get(), std::bind_front(&CDVConView::openObjectStream, this), 0);
       }
       copies.add(copy.release());
     }

@@ -44,7 +44,7 @@ bool CMDIView::saveObjects(CAppend& comment, std::vector<TSHandle>& saved, bool 
       live->deactivate();
       live->closeObject();
     }
-    live->setSource(nullptr, this, TEditor::ownerMethod(&CMDIView::openObjectStream), 0);
+    live->setSource(nullptr, std::bind_front(&CMDIView::openObjectStream, this), 0);
     // An object put back from the saved comment is stored already: its
     // stream is the saved comment's, never this attempt's to take back.
     bool storedBefore = !live->streamHandle()->isEmpty();
@@ -153,7 +153,7 @@ void CMDIView::dropSavedComment(const CAppend* saved, const std::vector<TSHandle
     // The comment that takes its place may hold the same object still.
     const TSHandle* stream = live->streamHandle();
     if (std::any_of(kept.begin(), kept.end(), [stream](const TSHandle& h) { return h.isEqual(stream); })) continue;
-    live->setSource(nullptr, this, TEditor::ownerMethod(&CMDIView::openObjectStream), 0);
+    live->setSource(nullptr, std::bind_front(&CMDIView::openObjectStream, this), 0);
     live->loadAndRun();
   }
 }

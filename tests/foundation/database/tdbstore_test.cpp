@@ -373,7 +373,7 @@ class StreamProvider : public VObject {
 TEST_F(RealStore, ALiveGraphicStandsForAStreamAndRemovesItsData) {
   StreamProvider provider(*store_);
   TLiveGraphic graphic;
-  graphic.setSource(nullptr, &provider, static_cast<TLiveGraphic::Provider>(&StreamProvider::provide), 0);
+  graphic.setSource(nullptr, std::bind_front(&StreamProvider::provide, &provider), 0);
   ASSERT_TRUE(graphic.loadObject());
   const TSHandle handle = *graphic.streamHandle();
   EXPECT_FALSE(handle.isEmpty()) << "the new stream's handle is kept";
@@ -493,7 +493,7 @@ TEST_F(RealStore, WithoutAFreshIdNoStreamIsMadeAndALiveGraphicKeepsItsPlaceholde
 
   StreamProvider provider(store);
   TLiveGraphic graphic;
-  graphic.setSource(nullptr, &provider, static_cast<TLiveGraphic::Provider>(&StreamProvider::provide), 0);
+  graphic.setSource(nullptr, std::bind_front(&StreamProvider::provide, &provider), 0);
   EXPECT_FALSE(graphic.loadObject());
   EXPECT_TRUE(graphic.streamHandle()->isEmpty()) << "the graphic names no stream";
   EXPECT_FALSE(graphic.isLive()) << "it shows its placeholder";

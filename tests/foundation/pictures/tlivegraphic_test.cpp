@@ -62,7 +62,6 @@ class Provider : public VObject {
   StreamStore& store_;
 };
 
-const TLiveGraphic::Provider kProvide = static_cast<TLiveGraphic::Provider>(&Provider::provide);
 
 // An embedded item that, like the program's object items, archives its
 // stream handle with its picture.
@@ -82,6 +81,7 @@ V_REGISTER(StoredItem, "StoredItem", vCreate<StoredItem>, &TLiveGraphic::classRe
 
 class LiveGraphic : public ::testing::Test {
  protected:
+  TLiveGraphic::Provider provide() { return std::bind_front(&Provider::provide, &provider); }
   StreamStore store;
   Provider provider{store};
 };
@@ -89,7 +89,7 @@ class LiveGraphic : public ::testing::Test {
 TEST_F(LiveGraphic, NewGraphicAsksWithANullHandleAndKeepsTheNewIdentity) {
   TLiveGraphic graphic;
   EXPECT_EQ(graphic.flags(), TLiveGraphic::kDetached | TLiveGraphic::kLiveWanted);
-  graphic.setSource(nullptr, &provider, kProvide, 7);
+  graphic.setSource(nullptr, provide(), 7);
   ASSERT_TRUE(graphic.loadObject());
   ASSERT_EQ(provider.calls.size(), 1u);
   EXPECT_EQ(provider.calls[0].context, 7);
@@ -100,15 +100,11 @@ TEST_F(LiveGraphic, NewGraphicAsksWithANullHandleAndKeepsTheNewIdentity) {
   EXPECT_EQ(provider.calls.size(), 1u) << "a held object is not asked for again";
 }
 
-TEST_F(LiveGraphic, WithoutProviderOrMethodNothingIsCalled) {
+TEST_F(LiveGraphic, WithoutProviderNothingIsCalled) {
   TLiveGraphic noProvider;
-  noProvider.setSource(nullptr, nullptr, kProvide, 0);
-  TLiveGraphic noMethod;
-  noMethod.setSource(nullptr, &provider, nullptr, 0);
-  for (TLiveGraphic* g : {&noProvider, &noMethod}) {
-    EXPECT_FALSE(g->loadObject());
-    EXPECT_TRUE(g->isLive()) << "keeps showing its picture";
-  }
+  noProvider.setSource(nullptr, TLiveGraphic::Provider(), 0);
+  EXPECT_FALSE(noProvider.loadObject());
+  EXPECT_TRUE(noProvider.isLive()) << "keeps showing its picture";
   EXPECT_TRUE(provider.calls.empty());
 }
 
@@ -116,7 +112,7 @@ TEST_F(LiveGraphic, NoStreamLoadsThePlaceholderAndSizesInPixelsFromThen) {
   TLiveGraphic graphic;
   graphic.placeholderName() = "topic";
   graphic.streamHandle()->value = 55;  // a stream that is not there
-  graphic.setSource(nullptr, &provider, kProvide, 0);
+  graphic.setSource(nullptr, provide(), 0);
   int w, h;
   EXPECT_FALSE(graphic.loadObject());
   EXPECT_EQ(provider.calls.at(0).value, 55);
@@ -144,14 +140,14 @@ TEST_F(LiveGraphic, SizeIsTheDisplaySizeWhileLive) {
 TEST_F(LiveGraphic, DestructionKeepsADetachedStreamAndRemovesAnOwnedOne) {
   {
     TLiveGraphic detached;
-    detached.setSource(nullptr, &provider, kProvide, 0);
+    detached.setSource(nullptr, provide(), 0);
     detached.loadObject();
   }
   EXPECT_EQ(store.exists.count(100), 1u);
   {
     TLiveGraphic attached;
     attached.setDetached(false);
-    attached.setSource(nullptr, &provider, kProvide, 0);
+    attached.setSource(nullptr, provide(), 0);
     attached.loadObject();
   }
   EXPECT_EQ(store.exists.count(101), 0u);
@@ -161,13 +157,13 @@ TEST_F(LiveGraphic, DestructionKeepsADetachedStreamAndRemovesAnOwnedOne) {
 TEST_F(LiveGraphic, RemoveStoredDeletesOnlyWhatItCanOpen) {
   TLiveGraphic missing;
   missing.streamHandle()->value = 9;
-  missing.setSource(nullptr, &provider, kProvide, 0);
+  missing.setSource(nullptr, provide(), 0);
   EXPECT_FALSE(missing.removeStored());
   EXPECT_EQ(store.removes, 0);
   store.exists[40] = true;
   TLiveGraphic stored;
   stored.streamHandle()->value = 40;
-  stored.setSource(nullptr, &provider, kProvide, 0);
+  stored.setSource(nullptr, provide(), 0);
   EXPECT_TRUE(stored.loadAndRun());
   EXPECT_EQ(store.exists.count(40), 0u);
 }
@@ -182,7 +178,7 @@ class ClipboardCopies : public LiveGraphic {
 TEST_F(ClipboardCopies, APastedCopyNeverRemovesTheOriginalsStream) {
   StoredItem original;
   original.setDetached(false);
-  original.setSource(nullptr, &provider, kProvide, 0);
+  original.setSource(nullptr, provide(), 0);
   ASSERT_TRUE(original.loadObject());
   std::int32_t value = original.streamHandle()->value;
   VClipBoard clipboard;
@@ -194,7 +190,7 @@ TEST_F(ClipboardCopies, APastedCopyNeverRemovesTheOriginalsStream) {
     EXPECT_TRUE(copy.isCopy());
     EXPECT_EQ(copy.streamHandle()->value, value);
     copy.setDetached(false);  // as the editor does with its items
-    copy.setSource(nullptr, &provider, kProvide, 0);
+    copy.setSource(nullptr, provide(), 0);
     EXPECT_TRUE(copy.loadObject()) << "the copy still shows the object";
     EXPECT_FALSE(copy.removeStored());
   }
@@ -209,7 +205,7 @@ TEST_F(ClipboardCopies, ACopyThatMakesItsOwnStreamOwnsIt) {
   std::unique_ptr<VObject> pasted = clipboard.get(0);
   auto& copy = static_cast<StoredItem&>(*pasted);
   ASSERT_TRUE(copy.isCopy());
-  copy.setSource(nullptr, &provider, kProvide, 0);
+  copy.setSource(nullptr, provide(), 0);
   ASSERT_TRUE(copy.loadObject());
   EXPECT_FALSE(copy.isCopy());
   EXPECT_TRUE(copy.removeStored());
