@@ -124,7 +124,8 @@ int singleWriter(const fs::path& dir, int w, int count) {
   if (!shared) return 1;
   std::ofstream out(dir / ("writer-" + std::to_string(w)));
   // The other writer has started adding.
-  while (!fs::exists(dir / ("writer-" + std::to_string(w - 1)))) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!fs::exists(dir / ("writer-" + std::to_string(w - 1))))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   for (int i = 0; i < count; ++i) {
     auto start = Clock::now();
@@ -154,7 +155,8 @@ int poller(const fs::path& dir, int position, int) {
     // The entries run from `next` (or the log's first record) to `sequence`.
     std::int32_t first = sequence - static_cast<std::int32_t>(entries->count()) + 1;
     for (std::size_t k = 0; k < entries->count(); ++k) {
-      if (static_cast<ConfLog*>(entries->at(k))->type == kLogAppend) out << first + static_cast<std::int32_t>(k) << '\n';
+      if (static_cast<ConfLog*>(entries->at(k))->type == kLogAppend)
+        out << first + static_cast<std::int32_t>(k) << '\n';
     }
     entries->deleteAll();
     next = sequence + 1;
@@ -275,7 +277,8 @@ int main(int argc, char** argv) {
     }
     const auto& expected = told[handle.itemNumber];
     std::int32_t last = topic->lastAppendNumber();
-    numbersOk = numbersOk && last == static_cast<std::int32_t>(expected.size()) && topic->firstAppendNumber() == (last ? 1 : 0);
+    numbersOk =
+        numbersOk && last == static_cast<std::int32_t>(expected.size()) && topic->firstAppendNumber() == (last ? 1 : 0);
     std::set<std::int32_t> held;
     for (std::int32_t from = 1; from <= last; from += 100) {
       auto begin = Clock::now();
@@ -323,7 +326,7 @@ int main(int argc, char** argv) {
       writers, added, lost, duplicated, numbersOk ? "yes" : "no", logEntries, events, seen.size(),
       percentile(addMs, 0.5), percentile(addMs, 0.99), percentile(readMs, 0.5), worstWait);
   fs::remove_all(dir);
-  bool ok = failedProcesses == 0 && refused == 0 && lost == 0 && duplicated == 0 && numbersOk &&
-            logEntries == added && events == added && pollerOk && static_cast<int>(seen.size()) == added;
+  bool ok = failedProcesses == 0 && refused == 0 && lost == 0 && duplicated == 0 && numbersOk && logEntries == added &&
+            events == added && pollerOk && static_cast<int>(seen.size()) == added;
   return ok ? 0 : 1;
 }

@@ -52,7 +52,9 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 struct Figures {
   double open = 0, jump = 0;

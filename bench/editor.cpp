@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
   measure(small, 2);  // fonts and caches warmed once
   Figures a = measure(small, runs), b = measure(large, runs);
   std::printf("editor, %d runs each, medians, 640 x 480 window\n", runs);
-  std::printf("%8s %16s %16s %14s %14s\n", "blocks", "first screen ms", "jump to end ms", "served first", "served jump");
+  std::printf("%8s %16s %16s %14s %14s\n", "blocks", "first screen ms", "jump to end ms", "served first",
+              "served jump");
   for (auto [n, f] : {std::pair{small, a}, std::pair{large, b}})
     std::printf("%8d %16.3f %16.3f %14d %14d\n", n, f.firstScreen, f.jumpToEnd, f.servedFirst, f.servedJump);
   std::printf("ratio %d / %d blocks: first screen %.2f, jump to end %.2f (goal: at most 1.5)\n", large, small,

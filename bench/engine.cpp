@@ -32,9 +32,7 @@ constexpr int kLogFile = 11;
 
 // The key file of the default database: the topic file, whose key is 5
 // bytes; the benchmark uses its own 8-byte-key file created by name.
-std::string key(std::uint32_t n) {
-  return vBigEndian(std::uint64_t{n} * 2654435761u, 8);
-}
+std::string key(std::uint32_t n) { return vBigEndian(std::uint64_t{n} * 2654435761u, 8); }
 
 std::string body(std::uint32_t n) {
   std::string b = key(n);
@@ -54,8 +52,7 @@ double timed(int ops, F work) {
 }
 
 void line(const char* what, double engine, double sqlite) {
-  std::printf("engine %s: %.0f ops/s, sqlite %.0f ops/s, ratio %.2f\n", what, engine, sqlite,
-              engine / sqlite);
+  std::printf("engine %s: %.0f ops/s, sqlite %.0f ops/s, ratio %.2f\n", what, engine, sqlite, engine / sqlite);
 }
 
 }  // namespace
@@ -80,8 +77,7 @@ int main() {
   int committedFile = makeFile("BENCH1");
   int file = makeFile("BENCH2");
   if (committedFile < 0 || file < 0) return 1;
-  SqliteBaseline committedBase(dir + "/base1.db"), base(dir + "/base2.db"),
-      logBase(dir + "/base3.db");
+  SqliteBaseline committedBase(dir + "/base1.db"), base(dir + "/base2.db"), logBase(dir + "/base3.db");
   if (!committedBase.ok() || !base.ok() || !logBase.ok()) return 1;
   (void)kKeyFile;
 
@@ -135,13 +131,13 @@ int main() {
   for (int pass = 0; pass < kScanPasses; ++pass) {
     long walked = 0;
     e = std::max(e, timed(kRecords, [&] {
-      for (int rc = engine.firstRecord(file + 1, buffer); rc == 0;
-           rc = engine.nextRecord(file + 1, buffer)) {
-        record.resize(engine.varLength(file));
-        engine.reReadVRecord(file, record, static_cast<std::int32_t>(record.size()));
-        ++walked;
-      }
-    }));
+                   for (int rc = engine.firstRecord(file + 1, buffer); rc == 0;
+                        rc = engine.nextRecord(file + 1, buffer)) {
+                     record.resize(engine.varLength(file));
+                     engine.reReadVRecord(file, record, static_cast<std::int32_t>(record.size()));
+                     ++walked;
+                   }
+                 }));
     long based = 0;
     s = std::max(s, timed(kRecords, [&] { based = base.scan(); }));
     if (pass == 0) scanned = walked + based;
@@ -173,8 +169,8 @@ int main() {
   });
   line("append batched", e, s);
 
-  bool complete = found == 2L * kRecords && scanned == 2L * kRecords &&
-                  engine.recordCount(kLogFile) == kCommitted + kRecords;
+  bool complete =
+      found == 2L * kRecords && scanned == 2L * kRecords && engine.recordCount(kLogFile) == kCommitted + kRecords;
   engine.closeSession();
   std::filesystem::remove_all(dir);
   if (!complete) std::fprintf(stderr, "the work was not all done\n");

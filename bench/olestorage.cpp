@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
       stream = store.openStream(handle);
       back.assign(object.size(), '\0');
       std::uint32_t n = 0;
-      ok = ok && stream && stream->readAt(0, back.data(), static_cast<std::uint32_t>(back.size()), &n) && back == object;
+      ok =
+          ok && stream && stream->readAt(0, back.data(), static_cast<std::uint32_t>(back.size()), &n) && back == object;
       plain += Clock::now() - began;
       if (!ok) exitCode = 1;
     }

@@ -83,7 +83,8 @@ Result failed(const char* why) {
 }
 
 Result measure(int topics, int rounds) {
-  fs::path dir = fs::temp_directory_path() / ("konferra-poll-" + std::to_string(::getpid()) + "-" + std::to_string(topics));
+  fs::path dir =
+      fs::temp_directory_path() / ("konferra-poll-" + std::to_string(::getpid()) + "-" + std::to_string(topics));
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir / "QORVCT.CFG");
@@ -146,8 +147,8 @@ int number(int argc, char** argv, const char* name, int otherwise) {
 }
 
 void report(const char* what, int small, double few, int large, double many) {
-  std::printf("%-26s %5d topics %9.1f us, %5d topics %9.1f us, ratio %.2f (goal 1.5)\n", what, small, few, large,
-              many, few > 0 ? many / few : 0);
+  std::printf("%-26s %5d topics %9.1f us, %5d topics %9.1f us, ratio %.2f (goal 1.5)\n", what, small, few, large, many,
+              few > 0 ? many / few : 0);
 }
 
 }  // namespace

@@ -137,8 +137,8 @@ std::string lower(std::string word) {
 }
 
 struct Query {
-  std::string typed;  // as the search dialog takes it
-  std::string fts;    // the same for FTS5
+  std::string typed;                // as the search dialog takes it
+  std::string fts;                  // the same for FTS5
   std::vector<std::string> phrase;  // words the FTS5 answers must stand near
 };
 
@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
   std::size_t wanted = 20000, queryCount = 200, bigKb = 1024;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--comments") == 0) wanted = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
-    if (std::strcmp(argv[i], "--queries") == 0) queryCount = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
+    if (std::strcmp(argv[i], "--queries") == 0)
+      queryCount = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
     if (std::strcmp(argv[i], "--big-kb") == 0) bigKb = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
   }
   std::vector<std::string> texts = corpus(wanted);
@@ -206,8 +207,8 @@ int main(int argc, char** argv) {
   std::vector<Hit> placed;  // per text: topic number, comment number
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i % kTopicSize == 0) {
-      topics.push_back(manager.createConf(VString("Changelogs " + std::to_string(topics.size() + 1)), home.get(),
-                                          VString("BENCH")));
+      topics.push_back(
+          manager.createConf(VString("Changelogs " + std::to_string(topics.size() + 1)), home.get(), VString("BENCH")));
       if (!topics.back()) return 2;
     }
     std::int32_t number = topics.back()->addAppend(commentOf(texts[i]));
@@ -218,7 +219,8 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   for (std::size_t t = 0; t < topics.size(); ++t) {
     std::vector<std::int32_t> numbers;
-    for (std::size_t i = t * kTopicSize; i < std::min(texts.size(), (t + 1) * kTopicSize); ++i) numbers.push_back(placed[i].second);
+    for (std::size_t i = t * kTopicSize; i < std::min(texts.size(), (t + 1) * kTopicSize); ++i)
+      numbers.push_back(placed[i].second);
     topics[t]->indexAppends(numbers, nullptr, nullptr);
   }
   double indexSeconds = std::chrono::duration<double>(Clock::now() - start).count();

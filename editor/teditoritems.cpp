@@ -39,8 +39,8 @@ bool TEditor::walkRange(const TEditPosition& from, const TEditPosition& to,
       if (VString* run = textRun(itemAt(i))) {
         toTaken = to.block == n && to.item == i;
         std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(from.offset), run->length());
-        std::size_t last = toTaken ? std::min<std::size_t>(static_cast<std::size_t>(to.offset), run->length())
-                                   : run->length();
+        std::size_t last =
+            toTaken ? std::min<std::size_t>(static_cast<std::size_t>(to.offset), run->length()) : run->length();
         going = take({RangePiece::kText, nullptr, run->view().substr(first, last > first ? last - first : 0), nullptr});
       }
       ++i;
@@ -77,7 +77,8 @@ bool TEditor::walkRange(const TEditPosition& from, const TEditPosition& to,
 std::unique_ptr<VObject> TEditor::copyOfItem(VObject* item) {
   if (isHeaderItem(item)) return std::make_unique<VString>(headerText(item));
   if (item && item->isKindOf(TLiveGraphic::classRecord()))
-    static_cast<TLiveGraphic*>(item)->setSource(this, owner_ ? callbacks_.liveObjectProvider : TLiveGraphic::Provider(), 0);
+    static_cast<TLiveGraphic*>(item)->setSource(this, owner_ ? callbacks_.liveObjectProvider : TLiveGraphic::Provider(),
+                                                0);
   std::unique_ptr<VObject> copy = cloneItem(item);
   // A part that cannot be copied must not go missing without a word.
   if (!copy && gErrorMgr) gErrorMgr->error(7520, VString(item ? item->isA()->name() : "null item"));
@@ -129,8 +130,12 @@ TEditItems TEditor::copyRange(const TEditPosition* from, const TEditPosition* to
   walkRange(std::min(*from, *to), std::max(*from, *to), [&](const RangePiece& piece) {
     switch (piece.kind) {
       case RangePiece::kStartFormat:
-      case RangePiece::kBlockFormat: format(piece.format); break;
-      case RangePiece::kBlockBreak: items->add(new VString("\r\n")); break;
+      case RangePiece::kBlockFormat:
+        format(piece.format);
+        break;
+      case RangePiece::kBlockBreak:
+        items->add(new VString("\r\n"));
+        break;
       case RangePiece::kText:
         items->add(new VString(piece.text));
         characters += static_cast<long>(piece.text.size());

@@ -284,7 +284,8 @@ void TEditor::updateScrollBars() {
       const int minimum = scrollMinimum(kVertical), maximum = scrollMaximum(kVertical);
       position = std::clamp(static_cast<int>(maximum * above / total), minimum, maximum);
       if (position == minimum && topLineOffset_ > 0 && position < maximum) ++position;
-      else if (position == maximum && topLineHeight_ - topLineOffset_ > screen_->lineHeight && position > minimum) --position;
+      else if (position == maximum && topLineHeight_ - topLineOffset_ > screen_->lineHeight && position > minimum)
+        --position;
     }
   }
   if (update) {

@@ -48,8 +48,12 @@ void TTextEditor::setText(const VString& text) {
 
 bool TTextEditor::editNotify(int code) {
   switch (code) {
-    case EN_SETFOCUS: gotFocus(); return true;
-    case EN_KILLFOCUS: lostFocus(); return true;
+    case EN_SETFOCUS:
+      gotFocus();
+      return true;
+    case EN_KILLFOCUS:
+      lostFocus();
+      return true;
     case EN_UPDATE:
       if (editable_ == 0) {
         // Set while the change is taken back, so that the undo's own
@@ -61,7 +65,8 @@ bool TTextEditor::editNotify(int code) {
         emptyUndoBuffer();
       }
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

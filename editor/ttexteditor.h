@@ -19,8 +19,8 @@ class TTextEditor : public VTextEditor, public TWindow {
 
   TTextEditor();
   // A child of the parent in the rectangle, with a border.
-  TTextEditor(VWindow* parent, int x, int y, int width, int height, const VString& statusText,
-              std::int32_t helpContext, bool editable);
+  TTextEditor(VWindow* parent, int x, int y, int width, int height, const VString& statusText, std::int32_t helpContext,
+              bool editable);
   ~TTextEditor() override;
 
   virtual void gotFocus();

@@ -15,8 +15,8 @@ class TWinEditor : public TEditor, public TWindow {
   TWinEditor();
   // A child of the parent (its owner) in the rectangle, with the status
   // text and help context it gives the frame while it has the focus.
-  TWinEditor(VWindow* parent, int x, int y, int width, int height, const VString& statusText,
-             std::int32_t helpContext, bool readOnly, unsigned style);
+  TWinEditor(VWindow* parent, int x, int y, int width, int height, const VString& statusText, std::int32_t helpContext,
+             bool readOnly, unsigned style);
   // The application forgets it first, when it was the current editor.
   ~TWinEditor() override;
 

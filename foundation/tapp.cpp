@@ -37,7 +37,9 @@ void TApp::setHelpFile(void* window, const std::string& name) {
   helpFile_ = name;
 }
 
-void TApp::showContextHelp() { WinHelp(mainWindow_, helpFile_, HELP_CONTEXT, static_cast<std::uint32_t>(helpContext_)); }
+void TApp::showContextHelp() {
+  WinHelp(mainWindow_, helpFile_, HELP_CONTEXT, static_cast<std::uint32_t>(helpContext_));
+}
 void TApp::helpKey(const std::string& keyword) { WinHelp(mainWindow_, helpFile_, HELP_KEY, 0, keyword); }
 void TApp::helpSearch() { WinHelp(mainWindow_, helpFile_, HELP_PARTIALKEY, 0, ""); }
 void TApp::helpOnHelp() { WinHelp(mainWindow_, "", HELP_HELPONHELP, 0); }

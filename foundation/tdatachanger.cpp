@@ -32,9 +32,7 @@ V_REGISTER(TDataChanger, "TDataChanger", nullptr, &VObject::classRecord());
 
 // --- TCompressor ----------------------------------------------------------
 
-TCompressor::TCompressor(std::uint16_t type, std::int32_t key) : TDataChanger(type), key_(key) {
-  buildTables();
-}
+TCompressor::TCompressor(std::uint16_t type, std::int32_t key) : TDataChanger(type), key_(key) { buildTables(); }
 
 TCompressor::~TCompressor() { freeTables(); }
 
@@ -55,8 +53,11 @@ void TCompressor::buildTables() {
   assign('a', 'z');
   // Three rare capitals give their codes to the blank, the comma and the
   // full stop, and are escaped instead.
-  const struct { std::uint8_t code; char takenBy; char from; } swaps[] = {
-      {36, ' ', 'Z'}, {20, ',', 'J'}, {27, '.', 'Q'}};
+  const struct {
+    std::uint8_t code;
+    char takenBy;
+    char from;
+  } swaps[] = {{36, ' ', 'Z'}, {20, ',', 'J'}, {27, '.', 'Q'}};
   for (const auto& swap : swaps) {
     encodeTable_[static_cast<std::uint8_t>(swap.from)] = kEscape;
     encodeTable_[static_cast<std::uint8_t>(swap.takenBy)] = swap.code;
@@ -85,10 +86,20 @@ void TCompressor::putString(const char* text, std::uint32_t length, VArchiver& a
       packing = true;
     }
     switch (phase) {
-      case 0: pending = static_cast<std::uint8_t>(k << 2); break;
-      case 1: archive.putByte(static_cast<std::uint8_t>(pending + (k >> 4))); pending = static_cast<std::uint8_t>(k << 4); break;
-      case 2: archive.putByte(static_cast<std::uint8_t>(pending + (k >> 2))); pending = static_cast<std::uint8_t>(k << 6); break;
-      case 3: archive.putByte(static_cast<std::uint8_t>(pending + k)); break;
+      case 0:
+        pending = static_cast<std::uint8_t>(k << 2);
+        break;
+      case 1:
+        archive.putByte(static_cast<std::uint8_t>(pending + (k >> 4)));
+        pending = static_cast<std::uint8_t>(k << 4);
+        break;
+      case 2:
+        archive.putByte(static_cast<std::uint8_t>(pending + (k >> 2)));
+        pending = static_cast<std::uint8_t>(k << 6);
+        break;
+      case 3:
+        archive.putByte(static_cast<std::uint8_t>(pending + k));
+        break;
     }
     phase = (phase + 1) % 4;
     if (k == kEscape) {
@@ -167,9 +178,7 @@ V_REGISTER(TCompressor, "TCompressor", vCreate<TCompressor>, &TDataChanger::clas
 
 // --- TEncrypter -----------------------------------------------------------
 
-TEncrypter::TEncrypter(std::uint16_t type, std::int32_t key) : TDataChanger(type), key_(key) {
-  buildTables();
-}
+TEncrypter::TEncrypter(std::uint16_t type, std::int32_t key) : TDataChanger(type), key_(key) { buildTables(); }
 
 TEncrypter::~TEncrypter() { freeTables(); }
 

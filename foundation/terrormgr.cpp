@@ -37,9 +37,7 @@ CErrorMgr gTheErrorMgr;
 
 CErrorMgr* gErrorMgr = &gTheErrorMgr;
 
-VString filledText(int code, const VString& text) {
-  return VString(wsprintf(257, codeText(code), text.str()));
-}
+VString filledText(int code, const VString& text) { return VString(wsprintf(257, codeText(code), text.str())); }
 
 void TErrorMgr::error(int code, long number) {
   error(code, VString(wsprintf(257, "%d", static_cast<int>(static_cast<std::int16_t>(number)))));
@@ -73,8 +71,10 @@ void CErrorMgr::error(int code, const VString& text) {
   if (inList(code, {2502, 2503, 2519, 2520, 2526, 2534, 2539, 2543, 2545, 2546, 2549, 2552, 2555, 2561, 2562, 7504},
              {{2509, 2516}})) {
     message = filledText(code, text);
-  } else if (inList(code, {2501, 2504, 2505, 2507, 2508, 2517, 2518, 2523, 2524, 2540, 2541, 2542, 2544, 2553, 2554, 2556, 2563},
-                    {{2527, 2533}, {2535, 2538}, {7505, 7509}})) {
+  } else if (inList(
+                 code,
+                 {2501, 2504, 2505, 2507, 2508, 2517, 2518, 2523, 2524, 2540, 2541, 2542, 2544, 2553, 2554, 2556, 2563},
+                 {{2527, 2533}, {2535, 2538}, {7505, 7509}})) {
     message = VString(codeText(code));
   } else if (code == 2521 || code == 2522 || code == 2525) {
     message = VString(codeText(code) + kVersionText + "-" + text.str() + ".");

@@ -133,6 +133,4 @@ std::string handleKey(const THandle& handle) {
          vBigEndian(static_cast<std::uint32_t>(handle.first));
 }
 
-std::string handleKey(const THandle& handle, char recordType) {
-  return handleKey(handle) + recordType;
-}
+std::string handleKey(const THandle& handle, char recordType) { return handleKey(handle) + recordType; }

@@ -11,8 +11,7 @@ class THandle : public VObject {
   V_CLASS(THandle);
 
   THandle() = default;
-  THandle(std::int32_t first, std::int32_t second, std::int32_t third)
-      : first(first), second(second), third(third) {}
+  THandle(std::int32_t first, std::int32_t second, std::int32_t third) : first(first), second(second), third(third) {}
   ~THandle() override;
 
   // All three numbers 0: no item.

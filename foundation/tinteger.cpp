@@ -93,7 +93,9 @@ TSortedIntegerArray::TSortedIntegerArray(std::string_view image) {
   auto n = static_cast<std::int32_t>(vGet32(image.data()));
   if (n < 0 || static_cast<std::size_t>(n) > (image.size() - 4) / 4) return;
   growTo(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) elements_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(vGet32(image.data() + 4 + 4 * static_cast<std::size_t>(i)));
+  for (std::int32_t i = 0; i < n; ++i)
+    elements_[static_cast<std::size_t>(i)] =
+        static_cast<std::int32_t>(vGet32(image.data() + 4 + 4 * static_cast<std::size_t>(i)));
   count_ = n;
 }
 
@@ -157,7 +159,8 @@ std::unique_ptr<VString> TSortedIntegerArray::image() const {
   std::string bytes;
   bytes.reserve(4 + 4 * static_cast<std::size_t>(count_));
   bytes += vLittleEndian(static_cast<std::uint32_t>(count_));
-  for (std::int32_t i = 0; i < count_; ++i) bytes += vLittleEndian(static_cast<std::uint32_t>(elements_[static_cast<std::size_t>(i)]));
+  for (std::int32_t i = 0; i < count_; ++i)
+    bytes += vLittleEndian(static_cast<std::uint32_t>(elements_[static_cast<std::size_t>(i)]));
   return std::make_unique<VString>(bytes);
 }
 

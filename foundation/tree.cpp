@@ -151,9 +151,7 @@ std::unique_ptr<VOrdCollect> Tree::childItems(const TreeNode* node) {
   return items;
 }
 
-std::unique_ptr<VOrdCollect> Tree::children(const VObject* item) const {
-  return childItems(findNode(nullptr, item));
-}
+std::unique_ptr<VOrdCollect> Tree::children(const VObject* item) const { return childItems(findNode(nullptr, item)); }
 
 void Tree::collect(const TreeNode* node, VOrdCollect& into) {
   into.add(node->item);

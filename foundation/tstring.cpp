@@ -50,9 +50,7 @@ long TString::find(const VString& pattern, long start) const {
   return findText(start, static_cast<long>(length()) - start, pattern.gets(), static_cast<long>(pattern.length()));
 }
 
-long TString::find(char c, long start) const {
-  return findText(start, static_cast<long>(length()) - start, &c, 1);
-}
+long TString::find(char c, long start) const { return findText(start, static_cast<long>(length()) - start, &c, 1); }
 
 TString& TString::replace(long start, long count, const VString& replacement) {
   long size = static_cast<long>(length());
@@ -126,7 +124,9 @@ bool TString::nextWord(long& position, long& length) const {
   if (position < 0) position = 0;
   while (position < size && isWhite(static_cast<unsigned char>(str()[static_cast<std::size_t>(position)]))) ++position;
   length = 0;
-  while (position + length < size && !isWhite(static_cast<unsigned char>(str()[static_cast<std::size_t>(position + length)]))) ++length;
+  while (position + length < size &&
+         !isWhite(static_cast<unsigned char>(str()[static_cast<std::size_t>(position + length)])))
+    ++length;
   return length > 0;
 }
 
@@ -155,7 +155,8 @@ bool TString::prevWord(long& position, long& length) const {
 void TString::splitWords(VOrdCollect& words, bool unique, bool upper, const VOrdCollect* exclusion) const {
   long position = 0, size = 0;
   while (nextWord(position, size)) {
-    auto word = std::make_unique<VString>(view().substr(static_cast<std::size_t>(position), static_cast<std::size_t>(size)));
+    auto word =
+        std::make_unique<VString>(view().substr(static_cast<std::size_t>(position), static_cast<std::size_t>(size)));
     if (upper) vUpperInPlace(word->str());
     position += size;
     if (unique && words.find(word.get())) continue;
@@ -232,7 +233,8 @@ long TString::matchWildcard(const VString& pattern, long offset, bool caseSensit
       if (backtrack()) continue;
       break;
     }
-    if (pat[static_cast<std::size_t>(p)] == '?' || pat[static_cast<std::size_t>(p)] == txt[static_cast<std::size_t>(t)]) {
+    if (pat[static_cast<std::size_t>(p)] == '?' ||
+        pat[static_cast<std::size_t>(p)] == txt[static_cast<std::size_t>(t)]) {
       ++p;
       ++t;
       continue;

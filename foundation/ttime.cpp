@@ -141,9 +141,15 @@ std::unique_ptr<VString> TTime::shortDateString() const {
   std::string s(1, separator);
   std::string text;
   switch (picture.empty() ? 'M' : picture[0]) {
-    case 'd': text = d + s + m + s + y; break;
-    case 'y': text = y + s + m + s + d; break;
-    default: text = m + s + d + s + y; break;
+    case 'd':
+      text = d + s + m + s + y;
+      break;
+    case 'y':
+      text = y + s + m + s + d;
+      break;
+    default:
+      text = m + s + d + s + y;
+      break;
   }
   return std::make_unique<VString>(text);
 }

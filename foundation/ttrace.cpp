@@ -49,7 +49,8 @@ void TTrace::enable(bool on) {
     }
     file_.seek(file_.size());
     time_.setNow();
-    std::string line = time_.format("%H:%M:%S")->str() + " Trace started on " + time_.format("%m/%d/%y")->str() + "\r\n";
+    std::string line =
+        time_.format("%H:%M:%S")->str() + " Trace started on " + time_.format("%m/%d/%y")->str() + "\r\n";
     file_.write(line.data(), line.size());
     on_ = true;
   } else {
@@ -72,7 +73,8 @@ int TTrace::addTracedGroup(const std::string& name) {
 
 std::unique_ptr<VOrdCollect> TTrace::groupNames() const {
   auto names = std::make_unique<VOrdCollect>();
-  for (std::size_t i = 0; i < groups_.count(); ++i) names->add(new VString(*static_cast<VString*>(groups_.pairAt(i)->key)));
+  for (std::size_t i = 0; i < groups_.count(); ++i)
+    names->add(new VString(*static_cast<VString*>(groups_.pairAt(i)->key)));
   return names;
 }
 
@@ -93,7 +95,8 @@ void TTrace::writeLine(const char* marker, const VObject* object, const char* me
   if (!on_ || level > level_ || !isTraced(group)) return;
   time_.setNow();
   std::string line = time_.format("%H:%M:%S")->str() + marker + (object ? object->isA()->name() : std::string("?")) +
-                     "::" + method + ", " + wsprintf(32, "%d ", static_cast<int>(group)) + ", " + wsprintf(32, "%d ", level);
+                     "::" + method + ", " + wsprintf(32, "%d ", static_cast<int>(group)) + ", " +
+                     wsprintf(32, "%d ", level);
   if (text) line += std::string(", '") + text + "'";
   line += "\r\n";
   file_.write(line.data(), line.size());
@@ -118,14 +121,17 @@ void TTrace::leave(const VObject* object, const char* method, std::int32_t group
 void TTrace::settingsDialog() {
   enable(false);
   std::string answer = wsprintf(16, "%d", level_);
-  if (vInputBox("Trace Level", "Enter detail trace level, from 0 to 90", answer)) setLevel(static_cast<int>(std::atol(answer.c_str())));
+  if (vInputBox("Trace Level", "Enter detail trace level, from 0 to 90", answer))
+    setLevel(static_cast<int>(std::atol(answer.c_str())));
   if (level_ > 0) {
-    int reply = MessageBox(nullptr, "Trace All groups?", "Trace", MB_YESNOCANCEL | (traceAll_ ? MB_DEFBUTTON1 : MB_DEFBUTTON2));
+    int reply =
+        MessageBox(nullptr, "Trace All groups?", "Trace", MB_YESNOCANCEL | (traceAll_ ? MB_DEFBUTTON1 : MB_DEFBUTTON2));
     if (reply == IDYES) traceAll_ = true;
     if (reply == IDNO) {
       traceAll_ = false;
       std::vector<std::string> all, traced;
-      for (std::size_t i = 0; i < groups_.count(); ++i) all.push_back(static_cast<VString*>(groups_.pairAt(i)->key)->str());
+      for (std::size_t i = 0; i < groups_.count(); ++i)
+        all.push_back(static_cast<VString*>(groups_.pairAt(i)->key)->str());
       for (VObject* name : tracedNames_) traced.push_back(static_cast<VString*>(name)->str());
       if (vSelectLists("Select groups to trace", "All groups", all, "Traced groups", traced)) {
         clearTraced();

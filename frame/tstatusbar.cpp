@@ -195,4 +195,6 @@ void TStatusBar::resized(int width, int) {
   if (messageBox_) layout(width);
 }
 
-void TStatusBar::paint(VCanvas& canvas) { canvas.frame3D(0, 0, width(), height(), false, kLight, kShadow, background()); }
+void TStatusBar::paint(VCanvas& canvas) {
+  canvas.frame3D(0, 0, width(), height(), false, kLight, kShadow, background());
+}

@@ -81,7 +81,9 @@ void ProgramDialogs::about(VWindow* owner, Server* server) { CInitView box(owner
 
 void ProgramDialogs::deleteExpired(VWindow* owner, ConfManager& manager) { CDelXDlg dialog(owner, &manager); }
 
-std::unique_ptr<TStartupView> ProgramDialogs::startupView(VWindow* owner) { return std::make_unique<StartupBox>(owner); }
+std::unique_ptr<TStartupView> ProgramDialogs::startupView(VWindow* owner) {
+  return std::make_unique<StartupBox>(owner);
+}
 
 std::unique_ptr<TProgressBox> ProgramDialogs::progressBox(VWindow* owner, const VString& text, bool* stop,
                                                           bool withPercent) {

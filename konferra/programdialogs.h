@@ -11,8 +11,7 @@ class ProgramDialogs : public TFrameDialogs {
                                const VString& prompt) override;
   bool supervisorOptions(VWindow* owner, Server& server, ConfManager& manager) override;
   std::unique_ptr<TStartupView> startupView(VWindow* owner) override;
-  std::unique_ptr<TProgressBox> progressBox(VWindow* owner, const VString& text, bool* stop,
-                                            bool withPercent) override;
+  std::unique_ptr<TProgressBox> progressBox(VWindow* owner, const VString& text, bool* stop, bool withPercent) override;
   void about(VWindow* owner, Server* server) override;
   void deleteExpired(VWindow* owner, ConfManager& manager) override;
   std::unique_ptr<TStickersWindow> stickers(CTopView& frame, CUserData& user) override;

@@ -37,10 +37,14 @@ int ProgramItems::edit(void* item, VEditCommand command) {
   TWinEditor* editor = editorOf(item);
   if (!editor) return 0;
   switch (command) {
-    case VEditCommand::cut: return editor->cut();
-    case VEditCommand::copy: return editor->copy() ? 1 : 0;
-    case VEditCommand::paste: return editor->paste();
-    case VEditCommand::selectAll: return editor->selectAll();
+    case VEditCommand::cut:
+      return editor->cut();
+    case VEditCommand::copy:
+      return editor->copy() ? 1 : 0;
+    case VEditCommand::paste:
+      return editor->paste();
+    case VEditCommand::selectAll:
+      return editor->selectAll();
   }
   return 0;
 }

@@ -53,12 +53,18 @@ struct TOleApp::FramePart final : IOleInPlaceFrame {
 
 int TOleApp::startMessage(int code) {
   switch (code) {
-    case kNoLibraries: return 2537;
-    case kNoTemporaryFile: return 2538;
-    case kShareRequired: return 2523;
-    case kLibrariesTooOld: return 2553;
-    case kLibrariesTooNew: return 2554;
-    default: return 0;
+    case kNoLibraries:
+      return 2537;
+    case kNoTemporaryFile:
+      return 2538;
+    case kShareRequired:
+      return 2523;
+    case kLibrariesTooOld:
+      return 2553;
+    case kLibrariesTooNew:
+      return 2554;
+    default:
+      return 0;
   }
 }
 
@@ -68,9 +74,7 @@ TOleApp::TOleApp() : framePart_(std::make_unique<FramePart>(*this)) {
   library_.uninitialize = [] { OleUninitialize(); };
   library_.makeDocument = [] { return new TOleDocument(static_cast<TWinEditor*>(nullptr), nullptr); };
   library_.documentResult = [](const TOleDocument& document) { return document.lastResult(); };
-  library_.makeFilter = [] {
-    return OleStdMsgFilter_Create(gApp ? gApp->windowHandle() : nullptr, "Konferra");
-  };
+  library_.makeFilter = [] { return OleStdMsgFilter_Create(gApp ? gApp->windowHandle() : nullptr, "Konferra"); };
 }
 
 TOleApp::~TOleApp() {
@@ -124,17 +128,17 @@ void TOleApp::buildPasteList() {
     return e;
   };
   pasteEntries_.clear();
-  pasteEntries_.push_back(
-      entry(vRegisterClipboardFormat("Konferra Formatted Data"), TYMED_HGLOBAL, resString(5075), resString(5076), OLEUIPASTE_PASTEONLY));
+  pasteEntries_.push_back(entry(vRegisterClipboardFormat("Konferra Formatted Data"), TYMED_HGLOBAL, resString(5075),
+                                resString(5076), OLEUIPASTE_PASTEONLY));
   pasteEntries_.push_back(entry(CF_TEXT, TYMED_HGLOBAL, resString(5077), resString(5078), OLEUIPASTE_PASTEONLY));
-  pasteEntries_.push_back(entry(clipboardFormat(kEmbeddedObject), TYMED_ISTORAGE, "%s", "%s",
-                                OLEUIPASTE_PASTE | OLEUIPASTE_ENABLEICON));
+  pasteEntries_.push_back(
+      entry(clipboardFormat(kEmbeddedObject), TYMED_ISTORAGE, "%s", "%s", OLEUIPASTE_PASTE | OLEUIPASTE_ENABLEICON));
   pasteEntries_.push_back(entry(CF_METAFILEPICT, TYMED_MFPICT, resString(5079), resString(5080), OLEUIPASTE_PASTEONLY));
   pasteEntries_.push_back(entry(CF_DIB, TYMED_HGLOBAL, resString(5081), resString(5082), OLEUIPASTE_PASTEONLY));
   // A bitmap travels as a picture object, not as a memory block.
   pasteEntries_.push_back(entry(CF_BITMAP, TYMED_GDI, resString(5083), resString(5084), OLEUIPASTE_PASTEONLY));
-  pasteEntries_.push_back(entry(clipboardFormat(kLinkSource), TYMED_ISTREAM, "%s", "%s",
-                                OLEUIPASTE_LINKTYPE1 | OLEUIPASTE_ENABLEICON));
+  pasteEntries_.push_back(
+      entry(clipboardFormat(kLinkSource), TYMED_ISTREAM, "%s", "%s", OLEUIPASTE_LINKTYPE1 | OLEUIPASTE_ENABLEICON));
   linkTypes_.assign(1, clipboardFormat(kLinkSource));
 }
 
@@ -184,9 +188,7 @@ void TOleApp::addLiveObject(TOleLiveObject* object) {
   if (object) liveObjects_.push_back(object);
 }
 
-void TOleApp::removeLiveObject(TOleLiveObject* object) {
-  std::erase(liveObjects_, object);
-}
+void TOleApp::removeLiveObject(TOleLiveObject* object) { std::erase(liveObjects_, object); }
 
 void TOleApp::freezeLiveObjects() {
   for (TOleLiveObject* object : liveObjects_) object->liveGraphic().loadFallbackBitmap();
@@ -279,7 +281,8 @@ HRESULT TOleApp::GetBorder(RECT* border) {
 namespace {
 
 bool fits(const RECT& border, const BORDERWIDTHS& widths) {
-  return widths.top + widths.bottom < border.bottom - border.top && widths.left + widths.right < border.right - border.left;
+  return widths.top + widths.bottom < border.bottom - border.top &&
+         widths.left + widths.right < border.right - border.left;
 }
 
 }  // namespace
@@ -352,8 +355,8 @@ HRESULT TOleApp::SetMenu(HMENU shared, HOLEMENU descriptor, HWND objectWindow) {
     if (frameMenuShown_) return S_OK;
     frameMenuShown_ = true;
   }
-  HRESULT hr = OleSetMenuDescriptor(descriptor, gApp ? gApp->windowHandle() : nullptr, objectWindow,
-                                    framePart_.get(), activeObject_);
+  HRESULT hr = OleSetMenuDescriptor(descriptor, gApp ? gApp->windowHandle() : nullptr, objectWindow, framePart_.get(),
+                                    activeObject_);
   if (failed(hr)) log_.result("TOleApp::SetMenu call to OleSetMenuDescriptor failed;", hr);
   return hr;
 }

@@ -11,10 +11,10 @@ namespace {
 // document (the application's) is number 2.
 std::int32_t gDocumentCount = 1;
 
-constexpr DWORD kChildMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;                          // 0x12
-constexpr DWORD kTempMode = STGM_DELETEONRELEASE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;    // 0x04000012
-constexpr DWORD kStreamCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;     // 0x1012
-constexpr DWORD kStreamReadMode = STGM_READ | STGM_SHARE_DENY_WRITE;                         // 0x20
+constexpr DWORD kChildMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;                        // 0x12
+constexpr DWORD kTempMode = STGM_DELETEONRELEASE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;  // 0x04000012
+constexpr DWORD kStreamCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;   // 0x1012
+constexpr DWORD kStreamReadMode = STGM_READ | STGM_SHARE_DENY_WRITE;                       // 0x20
 
 }  // namespace
 
@@ -34,9 +34,7 @@ struct TOleDocument::Parts {
     HRESULT IsDirty() override { return doc.stub("TOleDocument::IPersistFile::IsDirty called"); }
     HRESULT Load(const char*, DWORD) override { return doc.stub("TOleDocument::IPersistFile::Load called"); }
     HRESULT Save(const char*, BOOL) override { return doc.stub("TOleDocument::IPersistFile::Save called"); }
-    HRESULT SaveCompleted(const char*) override {
-      return doc.stub("TOleDocument::IPersistFile::SaveCompleted called");
-    }
+    HRESULT SaveCompleted(const char*) override { return doc.stub("TOleDocument::IPersistFile::SaveCompleted called"); }
     HRESULT GetCurFile(char** fileName) override {
       if (fileName) *fileName = nullptr;
       return doc.stub("TOleDocument::IPersistFile::GetCurFile called");
@@ -241,8 +239,8 @@ bool TOleDocument::openFile(TDBStream* stream, bool readOnly) {
   lockBytes_ = new TOleLockBytes(stream);
   lockBytes_->AddRef();
   oleLog("TOleDocument::openFile calling StgOpenStorageOnILockBytes", true);
-  lastResult_ = StgOpenStorageOnILockBytes(lockBytes_, nullptr, readOnly ? kStreamReadMode : kChildMode, nullptr, 0,
-                                           &storage_);
+  lastResult_ =
+      StgOpenStorageOnILockBytes(lockBytes_, nullptr, readOnly ? kStreamReadMode : kChildMode, nullptr, 0, &storage_);
   oleLogCloseLevel();
   if (failed(lastResult_)) {
     logResult("TOleDocument::openFile error opening root storage on TLockBytes", lastResult_);

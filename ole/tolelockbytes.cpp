@@ -22,10 +22,14 @@ std::string callLine(const char* text, std::uint64_t offset, std::uint64_t count
 
 const char* lockName(DWORD type) {
   switch (type) {
-    case LOCK_TYPE_WRITE: return "WRITE";
-    case LOCK_EXCLUSIVE: return "EXCLUSIVE";
-    case LOCK_ONLYONCE: return "ONLYONCE";
-    default: return "";
+    case LOCK_TYPE_WRITE:
+      return "WRITE";
+    case LOCK_EXCLUSIVE:
+      return "EXCLUSIVE";
+    case LOCK_ONLYONCE:
+      return "ONLYONCE";
+    default:
+      return "";
   }
 }
 
@@ -50,10 +54,10 @@ TOleLockBytes::~TOleLockBytes() = default;
 
 HRESULT TOleLockBytes::QueryInterface(const IID& iid, void** out) {
   if (!out) return E_POINTER;
-  const char* line = iid == IID_IUnknown      ? "TOleLockBytes::QueryInterface; IID_IUnknown requested"
-                     : iid == IID_ILockBytes  ? "TOleLockBytes::QueryInterface; IID_ILockBytes requested"
+  const char* line = iid == IID_IUnknown          ? "TOleLockBytes::QueryInterface; IID_IUnknown requested"
+                     : iid == IID_ILockBytes      ? "TOleLockBytes::QueryInterface; IID_ILockBytes requested"
                      : iid == IID_ILockBytesBatch ? "TOleLockBytes::QueryInterface; IID_ILockBytesBatch requested"
-                                              : nullptr;
+                                                  : nullptr;
   if (!line) {
     *out = nullptr;
     oleLog("TOleLockBytes::QueryInterface; unimplemented IID requested");

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     std::string text = line.substr(tab + 1);
     auto [it, added] = table.emplace(id, text);
     if (!added && it->second != text) {
-      std::cerr << argv[1] << ":" << lineNumber << ": id " << id << " has two texts:\n  \"" << it->second
-                << "\"\n  \"" << text << "\"\n";
+      std::cerr << argv[1] << ":" << lineNumber << ": id " << id << " has two texts:\n  \"" << it->second << "\"\n  \""
+                << text << "\"\n";
       ok = false;
     }
   }

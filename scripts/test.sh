@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds under AddressSanitizer and UBSan, checks
-# that clang builds the tree warning-free too, and runs the whole test suite
+# Installs what is missing, checks that the sources keep the tree's format
+# (.clang-format), builds under AddressSanitizer and UBSan, checks that
+# clang builds the tree warning-free too, and runs the whole test suite
 # headless. Exits non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
+# Every C++ source and header in the format of .clang-format.
+find "$top" \( -path "$top/build" -o -path "$top/database" -o -path "$top/.git" \) -prune -o \
+  \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 build="$top/build/test"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKONFERRA_SANITIZE=ON -DKONFERRA_WERROR=ON >/dev/null

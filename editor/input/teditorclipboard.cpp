@@ -35,9 +35,12 @@ bool TEditor::copy() {
     walkRange(selectionStart_, selectionEnd_, [&](const RangePiece& piece) {
       switch (piece.kind) {
         case RangePiece::kStartFormat:
-        case RangePiece::kBlockFormat: return !piece.format || put(piece.format);
-        case RangePiece::kBlockBreak: return putText("\r\n");
-        case RangePiece::kText: return putText(piece.text);
+        case RangePiece::kBlockFormat:
+          return !piece.format || put(piece.format);
+        case RangePiece::kBlockBreak:
+          return putText("\r\n");
+        case RangePiece::kText:
+          return putText(piece.text);
         case RangePiece::kItem:
           if (isHeaderItem(piece.item)) return putText(headerText(piece.item));
           if (VString* run = textRun(piece.item)) return putText(run->view());
@@ -122,6 +125,7 @@ bool TEditor::clipboardMessage(unsigned message, std::uint16_t format) {
     case kDestroyClipboard:
       clip.clipboardTaken();
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }

@@ -205,8 +205,7 @@ bool TEditor::deleteSel(bool relayout) {
         forgetItem(item);
         delete item;
       }
-      if (setAside && !setAside->isEmpty())
-        b->insertAt(static_cast<std::size_t>(start.item), setAside.release());
+      if (setAside && !setAside->isEmpty()) b->insertAt(static_cast<std::size_t>(start.item), setAside.release());
     }
   } else {
     error("deleteSel() problem with block and object offsets!");

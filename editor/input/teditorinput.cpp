@@ -104,7 +104,8 @@ bool TEditor::prevPosition(TEditPosition& position) {
   if (!b) return false;
   std::int32_t i = std::min(position.item, static_cast<std::int32_t>(b->itemCount())), o = position.offset;
   while (true) {
-    VString* run = i < static_cast<std::int32_t>(b->itemCount()) ? textRun(b->at(static_cast<std::size_t>(i))) : nullptr;
+    VString* run =
+        i < static_cast<std::int32_t>(b->itemCount()) ? textRun(b->at(static_cast<std::size_t>(i))) : nullptr;
     if (run && o > 0) {
       auto length = static_cast<std::int32_t>(stepLength(document_, b, n, i));
       if (o > length) {

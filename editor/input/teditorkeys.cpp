@@ -28,7 +28,7 @@ struct TEditor::KeyActions {
     int needs;  // K_Ctrl and K_Shift that must be held; others may be too
     Kind kind;
     bool (*act)(TEditor& editor, KeyPress& key);
-    bool readOnlyBeeps = false;      // an edit key in a read-only editor
+    bool readOnlyBeeps = false;  // an edit key in a read-only editor
     bool needsSelectedObject = false;
   };
   static const Binding kTable[];

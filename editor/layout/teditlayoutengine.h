@@ -47,7 +47,13 @@ class TEditLayoutEngine {
   enum LineResult : int { kNothing = 0, kStopOrFull = 1, kPictureLast = 2, kParagraph = 3, kBlockEnd = 4 };
   // What fitText reports of a stretch of text.
   enum FitResult : int {
-    kFitNone = 0, kFitStop = 1, kFitScanned = 2, kFitFull = 3, kFitTab = 4, kFitBreak = 5, kFitRunEnd = 6
+    kFitNone = 0,
+    kFitStop = 1,
+    kFitScanned = 2,
+    kFitFull = 3,
+    kFitTab = 4,
+    kFitBreak = 5,
+    kFitRunEnd = 6
   };
   enum class FitMode { kWords, kCharacters, kHitTest };
   // The rows of a target where lines are drawn.

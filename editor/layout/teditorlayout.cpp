@@ -8,15 +8,15 @@ VOrdCollect* TEditor::parseBlock(TEditBlock* block, std::int32_t n, const TEditP
   return layoutEngine_.parseBlock(*screen_, block, n, restart, stop);
 }
 
-int TEditor::layoutLine(int y, TEditBlock* block, std::int32_t n, std::int32_t& item, std::int32_t& offset,
-                        int& limit, int& height, int& ascent, const Band* band, const TEditPosition* stop,
-                        bool printing, bool hitTest, const TEditTextFormat** lineFormat) {
+int TEditor::layoutLine(int y, TEditBlock* block, std::int32_t n, std::int32_t& item, std::int32_t& offset, int& limit,
+                        int& height, int& ascent, const Band* band, const TEditPosition* stop, bool printing,
+                        bool hitTest, const TEditTextFormat** lineFormat) {
   return layoutEngine_.layoutLine(*screen_, y, block, n, item, offset, limit, height, ascent, band, stop, printing,
                                   hitTest, lineFormat);
 }
 
-int TEditor::fitText(const char*& p, const char* end, const char* stop, int x, int room, int& width,
-                     bool firstOnLine, FitMode mode) {
+int TEditor::fitText(const char*& p, const char* end, const char* stop, int x, int room, int& width, bool firstOnLine,
+                     FitMode mode) {
   return layoutEngine_.fitText(*screen_, p, end, stop, x, room, width, firstOnLine, mode);
 }
 
@@ -78,8 +78,8 @@ int TEditor::lineEnd(const LineCursor& cursor, TEditPosition& end, int& width) {
   std::int32_t item = line->start.item, offset = line->start.offset;
   width = screen_->wrapWidth;
   int height, ascent;
-  int result = layoutLine(0, cursor.b, cursor.block, item, offset, width, height, ascent, nullptr, nullptr, false,
-                          false);
+  int result =
+      layoutLine(0, cursor.b, cursor.block, item, offset, width, height, ascent, nullptr, nullptr, false, false);
   end.set(cursor.block, item, offset);
   return result;
 }
@@ -175,8 +175,7 @@ bool TEditor::caretCoordinates(const TEditPosition& position, int& x, int& y, in
   int lineTop = -topLineOffset_;
   while (true) {
     // The caret's own block ends the walk: nothing after it is needed.
-    if (position.block == cursor.block && cursor.index + 1 >= cursor.lineCount() && cursor.complete())
-      break;
+    if (position.block == cursor.block && cursor.index + 1 >= cursor.lineCount() && cursor.complete()) break;
     LineCursor after = cursor;
     if (!nextLine(after)) break;
     const TEditPosition& start = after.line()->start;

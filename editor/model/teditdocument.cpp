@@ -70,8 +70,7 @@ void TEditDocument::setBlock(std::int32_t n, std::unique_ptr<TEditBlock> block) 
   invalidateCaches();
 }
 
-void TEditDocument::splitGap(std::size_t index, std::int32_t first, std::int32_t n,
-                             std::unique_ptr<TEditBlock> block) {
+void TEditDocument::splitGap(std::size_t index, std::int32_t first, std::int32_t n, std::unique_ptr<TEditBlock> block) {
   TEditBlock* gap = element(index);
   std::int32_t before = n - first;
   std::int32_t after = first + gap->count - n - 1;

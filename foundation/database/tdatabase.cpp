@@ -24,9 +24,13 @@ void TDatabase::putTo(VArchiver& archive) const {
 
 VObject* TDatabase::get(std::int32_t, std::int32_t, std::string_view, int, VObject*, std::int32_t) { return nullptr; }
 VObject* TDatabase::get(std::int32_t, std::string_view, int, VObject*) { return nullptr; }
-VObject* TDatabase::getUpdate(std::int32_t, std::int32_t, std::string_view, int, VObject*, std::int32_t) { return nullptr; }
+VObject* TDatabase::getUpdate(std::int32_t, std::int32_t, std::string_view, int, VObject*, std::int32_t) {
+  return nullptr;
+}
 VObject* TDatabase::getUpdate(std::int32_t, std::string_view, int, VObject*) { return nullptr; }
-std::unique_ptr<VObject> TDatabase::firstInSet(std::int32_t, std::int32_t, std::string_view, int, int) { return nullptr; }
+std::unique_ptr<VObject> TDatabase::firstInSet(std::int32_t, std::int32_t, std::string_view, int, int) {
+  return nullptr;
+}
 std::unique_ptr<VObject> TDatabase::nextInSet(std::int32_t, std::int32_t, int) { return nullptr; }
 std::unique_ptr<VObject> TDatabase::getFirst(std::int32_t, std::int32_t, int, bool) { return nullptr; }
 std::unique_ptr<VObject> TDatabase::getFirst(std::int32_t, int, bool) { return nullptr; }

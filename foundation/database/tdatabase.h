@@ -27,7 +27,7 @@ enum TDbError : int {
   dbErrOlderVersion = 907,
   dbErrUnusable = 908,
   dbErrNoConfig = 909,
-  dbErrEngine = 1000,  // + the engine's error number
+  dbErrEngine = 1000,        // + the engine's error number
   dbErrDuplicateKey = 1002,  // an add would repeat a unique key
 };
 

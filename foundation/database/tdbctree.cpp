@@ -244,7 +244,8 @@ void TDbCtree::showBox(const std::string& text, int code) {
 void TDbCtree::appendLog(const std::string& name, std::int32_t file, const char* action, int error, int sysIo,
                          const std::string& engineText) {
   TTime now;
-  std::string first = wsprintf(257, resString(7516), now.format(resString(7518))->str(), now.format(resString(7519))->str());
+  std::string first =
+      wsprintf(257, resString(7516), now.format(resString(7518))->str(), now.format(resString(7519))->str());
   std::string second = wsprintf(257, resString(7517), name, static_cast<int>(file), action, error, sysIo);
   // The engine's own words follow on a line of their own, without line
   // breaks of theirs, so every entry stays readable line by line.
@@ -287,8 +288,11 @@ int TDbCtree::logError(const char* action, std::int32_t file, bool show, bool lo
   int n = report.error;
   std::int32_t named = report.file >= 0 ? report.file : file;
   int sysIo = report.sysIo;
-  int code = n == 0 ? 0 : (n == kIsamLocked || n == kIsamFileLocked) ? dbErrLocked : n == kIsamNotFound ? dbErrNotFound
-             : n == dbErrLockFile ? dbErrLockFile : dbErrEngine + n;
+  int code = n == 0                                       ? 0
+             : (n == kIsamLocked || n == kIsamFileLocked) ? dbErrLocked
+             : n == kIsamNotFound                         ? dbErrNotFound
+             : n == dbErrLockFile                         ? dbErrLockFile
+                                                          : dbErrEngine + n;
   setError(code);
   if (n == 0 || n == kIsamNotFound) return code;
   if (batchLevel_ > 0 && !batchFailed_) {
@@ -795,8 +799,8 @@ int TDbCtree::replace(std::int32_t keyNumber, std::int32_t file, std::string_vie
   std::string record = image(key, keyLength, object, changerFile);
   if (!openLevel("replace", file)) return getError();
   char scratch[kScratch];
-  engine_.getRecord(keyNumber, std::string_view(record).substr(0, static_cast<std::size_t>(keyLength > 0 ? keyLength : 0)),
-                    scratch);
+  engine_.getRecord(
+      keyNumber, std::string_view(record).substr(0, static_cast<std::size_t>(keyLength > 0 ? keyLength : 0)), scratch);
   if (engine_.report().error != 0) {
     closeLevel();
     return logError("replace/get", file);

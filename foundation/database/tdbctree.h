@@ -178,7 +178,8 @@ class TDbCtree : public TDatabase {
   bool beginLockedRead(int keyNumber, std::int32_t file, std::string_view key, const char* action,
                        const char* readAction);
   std::string image(std::string_view key, int keyLength, const VObject& object, std::int32_t changerFile);
-  VObject* readObject(std::int32_t dataFile, int keyLength, VObject* into, std::int32_t changerFile, const char* action);
+  VObject* readObject(std::int32_t dataFile, int keyLength, VObject* into, std::int32_t changerFile,
+                      const char* action);
   std::unique_ptr<VString> readRaw(std::int32_t dataFile, const char* action);
   std::unique_ptr<TDataChanger> changer(std::int32_t changerFile, bool writing) const;
   std::int32_t fileNumber(std::int32_t file);
@@ -211,7 +212,7 @@ class TDbCtree : public TDatabase {
   std::string versionKey_;
   int batchLevel_ = 0;
   bool batchFailed_ = false;
-  int batchError_ = 0;  // the code of the first failure inside the batch
+  int batchError_ = 0;            // the code of the first failure inside the batch
   bool batchHoldsLocks_ = false;  // locks whose level closed inside the batch
   struct DeferredBox {
     int code;

@@ -361,7 +361,9 @@ bool TDBStreamFunc::unLockRegion(std::uint32_t offset, std::uint32_t count, std:
   delete held_.removeAt(static_cast<std::size_t>(index));
   std::int32_t firstBlock = blockOf(key.first), lastBlock = blockOf(key.last);
   // Neighbours now sit at index - 1 and index.
-  bool sharedFirst = index > 0 && blockOf(static_cast<TIntegerRange*>(held_.at(static_cast<std::size_t>(index - 1)))->last) == firstBlock;
+  bool sharedFirst =
+      index > 0 &&
+      blockOf(static_cast<TIntegerRange*>(held_.at(static_cast<std::size_t>(index - 1)))->last) == firstBlock;
   bool sharedLast = static_cast<std::size_t>(index) < held_.count() &&
                     blockOf(static_cast<TIntegerRange*>(held_.at(static_cast<std::size_t>(index)))->first) == lastBlock;
   releaseBlocks(firstBlock, lastBlock, sharedFirst, sharedLast);

@@ -100,7 +100,9 @@ class TDBStreamFunc : public TDBStream {
   std::uint32_t length() const { return length_; }
 
  private:
-  static std::int32_t blockOf(std::int64_t offset) { return static_cast<std::int32_t>(offset < 0 ? 0 : offset / kBlock + 1); }
+  static std::int32_t blockOf(std::int64_t offset) {
+    return static_cast<std::int32_t>(offset < 0 ? 0 : offset / kBlock + 1);
+  }
   bool readHeader();
   bool writeHeader();
   void position(std::uint32_t offset);

@@ -2,7 +2,6 @@
 // and removing the stored stream.
 #include "foundation/pictures/tlivegraphic.h"
 
-
 TLiveGraphic::TLiveGraphic() = default;
 TLiveGraphic::TLiveGraphic(VObject* owner) : owner_(owner) {}
 

@@ -13,7 +13,6 @@
 #include "foundation/thandle.h"
 #include "platform/views/core/vstring.h"
 
-
 class TLiveGraphic : public TBitMap {
   V_CLASS(TLiveGraphic);
 
@@ -97,7 +96,9 @@ class TLiveGraphic : public TBitMap {
   std::int32_t context() const { return context_; }
 
  private:
-  void setFlag(std::uint16_t flag, bool on) { flags_ = static_cast<std::uint16_t>(on ? flags_ | flag : flags_ & ~flag); }
+  void setFlag(std::uint16_t flag, bool on) {
+    flags_ = static_cast<std::uint16_t>(on ? flags_ | flag : flags_ & ~flag);
+  }
 
   VString placeholder_;
   std::int32_t context_ = 0;

@@ -174,12 +174,23 @@ void metafilePictureSize(const VMetaFilePict& picture, const VDeviceCaps& caps, 
         height = mulDiv(caps.logPixelsY, -(t * y), 2540);
       }
       break;
-    case MM_LOMETRIC: logical(10000); break;   // 0.1 mm
-    case MM_HIMETRIC: logical(100000); break;  // 0.01 mm
-    case MM_LOENGLISH: logical(3937); break;   // 0.01 inch
-    case MM_HIENGLISH: logical(39370); break;  // 0.001 inch
-    case MM_TWIPS: logical(56693); break;      // 1/1440 inch
-    default: break;                               // MM_TEXT: device pixels
+    case MM_LOMETRIC:
+      logical(10000);
+      break;  // 0.1 mm
+    case MM_HIMETRIC:
+      logical(100000);
+      break;  // 0.01 mm
+    case MM_LOENGLISH:
+      logical(3937);
+      break;  // 0.01 inch
+    case MM_HIENGLISH:
+      logical(39370);
+      break;  // 0.001 inch
+    case MM_TWIPS:
+      logical(56693);
+      break;  // 1/1440 inch
+    default:
+      break;  // MM_TEXT: device pixels
   }
   width = std::clamp(width, 1, kMaxPictureSide);
   height = std::clamp(height, 1, kMaxPictureSide);

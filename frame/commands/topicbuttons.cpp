@@ -63,9 +63,8 @@ std::unique_ptr<TGraphicButton> CTopView::makeConfButton(Conference& topic) {
   }
   VString status(wsprintf(std::string::npos, resString(482), topic.name().str()));
   return std::make_unique<TGraphicButton>(this, std::move(face), nullptr, nullptr,
-                                          TGraphicButton::buttonMethod(&CTopViewSub::runButtonCommand), nullptr,
-                                          status, topic.name(), CTopViewSub::openTopicScript(topic.name()), 0, 0,
-                                          true);
+                                          TGraphicButton::buttonMethod(&CTopViewSub::runButtonCommand), nullptr, status,
+                                          topic.name(), CTopViewSub::openTopicScript(topic.name()), 0, 0, true);
 }
 
 int CTopView::acceptConfDrop(TMoveableGraphic* graphic) {

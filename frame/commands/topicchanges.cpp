@@ -38,8 +38,8 @@ int CTopView::newTopic() {
   std::uint16_t prompt = 523;
   pauseTimer();
   for (;;) {
-    std::unique_ptr<VString> answer = neighbours_.dialogs->ask(VString(resString(481)), VString(resString(152)),
-                                                               this, filledText(prompt, parentName));
+    std::unique_ptr<VString> answer = neighbours_.dialogs->ask(VString(resString(481)), VString(resString(152)), this,
+                                                               filledText(prompt, parentName));
     if (!answer) break;
     TString name(*answer);
     name.trim(TString::kBoth);

@@ -56,8 +56,7 @@ int CTopView::openTopic(Conference* topic, std::int32_t comment, bool restore) {
   if (TTopicWindow* active = activeTopicWindow(); active && active->isZoomed()) maximised = true;
   bool panels = !userRecord_ || userRecord_->getPictureStyle() == CUserData::kPanels;
   VString serverId = homeServer_ ? homeServer_->getServerId() : VString();
-  TTopicWindow* made =
-      neighbours_.topicWindows->makeTopicWindow(*this, *opening, serverId, maximised, panels, comment);
+  TTopicWindow* made = neighbours_.topicWindows->makeTopicWindow(*this, *opening, serverId, maximised, panels, comment);
   endWait();
   if (!made) return 0;
   if (isIconic() && restore) showNormal();

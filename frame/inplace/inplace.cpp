@@ -45,7 +45,8 @@ void CTopView::setBorderSpace(const TBorderWidths* widths) {
 void CTopView::placeInPlaceClient(int width, int height) {
   int status = statusBar_ && (!userRecord_ || userRecord_->getStatusBarShown()) ? kStatusHeight : 0;
   int left = borderSpace_.left, top = borderSpace_.top;
-  if (client()) client()->setGeometry(left, top, width - left - borderSpace_.right, height - status - top - borderSpace_.bottom);
+  if (client())
+    client()->setGeometry(left, top, width - left - borderSpace_.right, height - status - top - borderSpace_.bottom);
 }
 
 void CTopView::getBorder(TRect& rectangle) {

@@ -79,8 +79,7 @@ void CBkIndexApp::step() {
   if (topic_) topic_->indexAppends(comments_, this, static_cast<ConfProgress>(&CBkTask::reportPercent));
 }
 
-CBkOneShot::CBkOneShot(Action action, CTopView* owner, Progress progress, bool yielding,
-                       int mode)
+CBkOneShot::CBkOneShot(Action action, CTopView* owner, Progress progress, bool yielding, int mode)
     : CBkTask(owner, std::move(progress), yielding, mode), action_(std::move(action)) {}
 
 CBkOneShot::~CBkOneShot() = default;

@@ -147,8 +147,8 @@ int CTopView::login(int networkName, int startMode) {
 
   if (record->getAskPenName()) {
     if (!neighbours_.dialogs) return 0;
-    std::unique_ptr<VString> pen =
-        neighbours_.dialogs->ask(record->getPenName(), user->name(), static_cast<VWindow*>(this), VString(resString(516)));
+    std::unique_ptr<VString> pen = neighbours_.dialogs->ask(record->getPenName(), user->name(),
+                                                            static_cast<VWindow*>(this), VString(resString(516)));
     if (!pen) return 0;
     if (CUserQuick* quick = record->quickPart()) quick->setPenName(*pen);
     record->setAskPenName(false);

@@ -21,8 +21,8 @@ struct TMenuState {
   bool suspended = false;
   bool shuttingDown = false;
   bool supervisor = false;
-  bool moderator = false;          // of the active topic
-  bool mayCreateTopics = false;    // the supervisor, or the manager allows it
+  bool moderator = false;                             // of the active topic
+  bool mayCreateTopics = false;                       // the supervisor, or the manager allows it
   bool joined = false, held = false, unread = false;  // the active topic
   // The current editor, when it is a comment editor.
   bool richEditor = false, editorFocused = false, readOnly = false, hasSelection = false, canPaste = false;

@@ -39,9 +39,9 @@ void TFrameMenus::build(VMenuBar& bar, VPopupMenu* windowMenu) {
   static const struct {
     TFrameMenu menu;
     std::uint16_t title;
-  } kMenus[] = {{TFrameMenu::kTopic, 356},       {TFrameMenu::kEdit, 364},    {TFrameMenu::kSearch, 365},
-                {TFrameMenu::kView, 362},        {TFrameMenu::kEnvironment, 390}, {TFrameMenu::kOptions, 366},
-                {TFrameMenu::kModerator, 354},   {TFrameMenu::kHelp, 363}};
+  } kMenus[] = {{TFrameMenu::kTopic, 356},     {TFrameMenu::kEdit, 364},        {TFrameMenu::kSearch, 365},
+                {TFrameMenu::kView, 362},      {TFrameMenu::kEnvironment, 390}, {TFrameMenu::kOptions, 366},
+                {TFrameMenu::kModerator, 354}, {TFrameMenu::kHelp, 363}};
   for (const auto& m : kMenus) {
     menus_[slot(m.menu)] = std::make_unique<VPopupMenu>(textOf(m.title));
     fill(m.menu);

@@ -16,6 +16,6 @@ class TTopicWindowMaker {
   // A new topic window of the topic in the frame's MDI client, showing the
   // comment when it is not negative; the MDI client owns it. Null, after
   // the window told the user why, when it could not be made.
-  virtual TTopicWindow* makeTopicWindow(CTopView& frame, Conference& topic, const VString& serverId,
-                                        bool maximised, bool panels, std::int32_t comment) = 0;
+  virtual TTopicWindow* makeTopicWindow(CTopView& frame, Conference& topic, const VString& serverId, bool maximised,
+                                        bool panels, std::int32_t comment) = 0;
 };

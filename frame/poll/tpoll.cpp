@@ -265,7 +265,8 @@ void TPoll::resynchronise(Server& server) {
       continue;
     }
     constexpr std::uint16_t kCarried = kConfJoined | kConfHeld;
-    topic->status = static_cast<std::uint16_t>((topic->status & ~(kCarried | kConfUnread)) | (before->status & kCarried));
+    topic->status =
+        static_cast<std::uint16_t>((topic->status & ~(kCarried | kConfUnread)) | (before->status & kCarried));
     topic->kind = before->kind;
     topic->unreadCount = before->unreadCount;
     if (before->unreadCount > 0) topic->status |= kConfUnread;

@@ -97,7 +97,8 @@ std::unique_ptr<VString> CTopView::trimAddress(const VString& address) const {
   std::string_view text = address.view(), name = userName().view();
   if (text.empty()) return nullptr;
   std::size_t shared = 0;
-  while (shared < text.size() && shared < name.size() && text[text.size() - 1 - shared] == name[name.size() - 1 - shared])
+  while (shared < text.size() && shared < name.size() &&
+         text[text.size() - 1 - shared] == name[name.size() - 1 - shared])
     ++shared;
   if (shared == 0) return std::make_unique<VString>(address);
   // The first character that differs, or the start when all is shared.

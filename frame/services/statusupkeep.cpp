@@ -23,7 +23,8 @@ int CTopView::putUserWithTree(int parts) {
   if (!manager || !userRecord_) return -1;
   // The login leaves the picture in the store: a write that includes it
   // takes it from there, or it would fail before the quick part.
-  if ((parts & kPartPict) && !userRecord_->pictPart() && user_) userRecord_->setPictPart(manager->getUPict(user_->id()));
+  if ((parts & kPartPict) && !userRecord_->pictPart() && user_)
+    userRecord_->setPictPart(manager->getUPict(user_->id()));
   // The part holds the frame's tree only while the record is written.
   if (confs && topics_.tree()) confs->setTree(topics_.lendTree());
   int code = manager->putUser(userRecord_.get(), parts);

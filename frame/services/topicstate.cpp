@@ -20,7 +20,9 @@ namespace {
 
 // The count is kept in 16 bits; a larger one must not look new at every
 // poll, so it is clamped before it is compared.
-std::int16_t storedCount(std::int32_t unread) { return static_cast<std::int16_t>(std::clamp<std::int32_t>(unread, 0, 32767)); }
+std::int16_t storedCount(std::int32_t unread) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(unread, 0, 32767));
+}
 
 }  // namespace
 

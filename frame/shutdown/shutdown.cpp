@@ -69,7 +69,8 @@ void CTopViewSub::endSession(bool final) {
   std::vector<CBkTask*> asked = jobs_;
   for (CBkTask* job : asked) job->stop();
   if (neighbours_.mail) neighbours_.mail->endOfWork();
-  if (userRecord_ && client() && client()->activeChild()) userRecord_->setTopicsMaximized(client()->activeChild()->isZoomed());
+  if (userRecord_ && client() && client()->activeChild())
+    userRecord_->setTopicsMaximized(client()->activeChild()->isZoomed());
   if (client()) client()->deleteChildren();
   stickers_.reset();
   if (final) toolbar_.reset();

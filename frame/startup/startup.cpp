@@ -29,26 +29,49 @@ constexpr const char kOleLogName[] = "c:\\tolelog.log";
 void reportServerStatus(int status) {
   switch (status) {
     case 0:
-    case dbErrNotCreated: return;
-    case kMgrNoDictionary: gErrorMgr->error(2528, VString()); return;
-    case kMgrNoConfUserFile: gErrorMgr->error(2527, VString()); return;
-    case dbErrNewerVersion: gErrorMgr->error(2505, VString()); return;
-    case dbErrLocked: gErrorMgr->error(2523, VString()); return;
-    case dbErrNoAccess: gErrorMgr->error(5085, VString()); return;
-    case dbErrOlderVersion: gErrorMgr->error(2524, VString()); return;
-    case dbErrNoConfig: gErrorMgr->error(5086, VString()); return;
-    default: gErrorMgr->error(2525, static_cast<long>(status)); return;
+    case dbErrNotCreated:
+      return;
+    case kMgrNoDictionary:
+      gErrorMgr->error(2528, VString());
+      return;
+    case kMgrNoConfUserFile:
+      gErrorMgr->error(2527, VString());
+      return;
+    case dbErrNewerVersion:
+      gErrorMgr->error(2505, VString());
+      return;
+    case dbErrLocked:
+      gErrorMgr->error(2523, VString());
+      return;
+    case dbErrNoAccess:
+      gErrorMgr->error(5085, VString());
+      return;
+    case dbErrOlderVersion:
+      gErrorMgr->error(2524, VString());
+      return;
+    case dbErrNoConfig:
+      gErrorMgr->error(5086, VString());
+      return;
+    default:
+      gErrorMgr->error(2525, static_cast<long>(status));
+      return;
   }
 }
 
 int oleMessage(int result) {
   switch (result) {
-    case 1: return 2537;
-    case 2: return 2538;
-    case 3: return 2523;
-    case 4: return 2553;
-    case 5: return 2554;
-    default: return 0;
+    case 1:
+      return 2537;
+    case 2:
+      return 2538;
+    case 3:
+      return 2523;
+    case 4:
+      return 2553;
+    case 5:
+      return 2554;
+    default:
+      return 0;
   }
 }
 
@@ -61,17 +84,26 @@ TStartSwitches readSwitches(const std::vector<std::string>& words) {
     const std::string& word = words[i];
     if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) continue;
     switch (word[1] | 0x20) {
-      case 'o': switches.oleLog = true; break;
+      case 'o':
+        switches.oleLog = true;
+        break;
       case 't': {
         switches.trace = true;
         auto third = static_cast<signed char>(word.size() > 2 ? word[2] : '\0');
         switches.traceLevel = third >= '0' ? std::atoi(word.c_str() + 2) : 60;
         break;
       }
-      case 'x': switches.maximised = true; break;
-      case 'n': switches.minimised = true; break;
-      case 'd': switches.directory = word.substr(2); break;
-      default: break;
+      case 'x':
+        switches.maximised = true;
+        break;
+      case 'n':
+        switches.minimised = true;
+        break;
+      case 'd':
+        switches.directory = word.substr(2);
+        break;
+      default:
+        break;
     }
   }
   return switches;
@@ -84,9 +116,9 @@ TStartResult konferraMain(const std::vector<std::string>& words, const TProgramP
   readIntlSettings();
   if (gTrace) {
     static const std::pair<int, const char*> kGroups[] = {
-        {101, "Log"},          {102, "User-related"}, {103, "Conference"}, {104, "Conf manager"},
-        {106, "CTopView+?"},   {107, "Search/Index"}, {1, "TDatabase"},    {2, "TDirectory"},
-        {3, "TTrace"},         {100, "Default application"}};
+        {101, "Log"},        {102, "User-related"},       {103, "Conference"}, {104, "Conf manager"},
+        {106, "CTopView+?"}, {107, "Search/Index"},       {1, "TDatabase"},    {2, "TDirectory"},
+        {3, "TTrace"},       {100, "Default application"}};
     for (auto [number, name] : kGroups) gTrace->addGroup(number, name);
     if (switches.trace) {
       gTrace->setLevel(switches.traceLevel);

@@ -60,8 +60,8 @@ TGraphicButton::TGraphicButton(VObject* client, int number, Method drop, Method 
 }
 
 TGraphicButton::TGraphicButton(VObject* client, bool fixed)
-    : TMoveableGraphic(client, std::make_unique<TBitMap>(1, 1, true), nullptr, nullptr, 0, nullptr, nullptr,
-                       VString(), 0, fixed, nullptr),
+    : TMoveableGraphic(client, std::make_unique<TBitMap>(1, 1, true), nullptr, nullptr, 0, nullptr, nullptr, VString(),
+                       0, fixed, nullptr),
       kind_(kGap) {
   setStyle(kLabels);
 }
@@ -122,9 +122,12 @@ int TGraphicButton::widthFor(int style, bool gap) {
 
 int TGraphicButton::heightFor(int style) {
   switch (style) {
-    case kPictures: return 25;
-    case kLabels: return 15;
-    default: return 35;
+    case kPictures:
+      return 25;
+    case kLabels:
+      return 15;
+    default:
+      return 35;
   }
 }
 

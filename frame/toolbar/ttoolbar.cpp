@@ -148,9 +148,12 @@ void TToolbar::setFont(VFont* font) {
 
 int TToolbar::rowHeight() const {
   switch (style_) {
-    case TGraphicButton::kPictures: return 29;
-    case TGraphicButton::kLabels: return 19;
-    default: return 39;
+    case TGraphicButton::kPictures:
+      return 29;
+    case TGraphicButton::kLabels:
+      return 19;
+    default:
+      return 39;
   }
 }
 

@@ -37,8 +37,8 @@ class TToolbar : public VMouseView, public TGraphicDropTarget {
   TToolbar();
   // A child of the parent in the rectangle; the window style may ask for a
   // vertical scroll bar, which then scrolls the rows.
-  TToolbar(int x, int y, int width, int height, VWindow* parent, int style, const DropMethods& methods,
-           int maxRows = 1, bool raised = true, unsigned windowStyle = kPlain);
+  TToolbar(int x, int y, int width, int height, VWindow* parent, int style, const DropMethods& methods, int maxRows = 1,
+           bool raised = true, unsigned windowStyle = kPlain);
   ~TToolbar() override;
 
   // The list is not the toolbar's: it never deletes it or its buttons.

@@ -90,8 +90,8 @@ void CToolDlg::build() {
   addCheckBox("text", VString(resString(279)), user_.getToolbarText(), vPercent(42.3), vPercent(kShow.y + 1),
               vPercent(13), vPercent(6))
       ->setAction(action(&CToolDlg::styleChanged));
-  addCheckBox("picture", VString(resString(280)), user_.getToolbarPictures(), vPercent(56.5),
-              vPercent(kShow.y + 1), vPercent(16), vPercent(6))
+  addCheckBox("picture", VString(resString(280)), user_.getToolbarPictures(), vPercent(56.5), vPercent(kShow.y + 1),
+              vPercent(16), vPercent(6))
       ->setAction(action(&CToolDlg::styleChanged));
   for (const char* name : {"default", "editbutton", "text", "picture"}) bindPlainMnemonic(name);
 
@@ -108,8 +108,8 @@ void CToolDlg::build() {
   for (int n = 0; n < TGraphicButton::kStandardCount; ++n) {
     paletteButtons_.add(new TGraphicButton(this, n, nullptr, nullptr, nullptr, select, 0, false));
   }
-  paletteButtons_.add(new TGraphicButton(this, std::make_unique<TBitMap>("confbutton_empty"), nullptr, nullptr,
-                                         nullptr, select, VString(resString(281)), VString(resString(282)),
+  paletteButtons_.add(new TGraphicButton(this, std::make_unique<TBitMap>("confbutton_empty"), nullptr, nullptr, nullptr,
+                                         select, VString(resString(281)), VString(resString(282)),
                                          VString(kTopicPlaceholder), 0, 0, false));
   auto* gap = new TGraphicButton(this, false);
   gap->setActions(nullptr, nullptr, nullptr, select);
@@ -166,9 +166,7 @@ void CToolDlg::selectButton(TGraphicButton* button) {
   showDescription();
 }
 
-void CToolDlg::showDescription() {
-  setText("description", selected_ ? selected_->statusText() : VString());
-}
+void CToolDlg::showDescription() { setText("description", selected_ ? selected_->statusText() : VString()); }
 
 int CToolDlg::acceptButton(TMoveableGraphic* graphic) {
   // Buttons are dragged as themselves; any other picture is refused.

@@ -26,8 +26,7 @@ void TEdBnDlg::build() {
   addLabel("statustext", VString(resString(5018)), vPercent(7), vPercent(49), vPercent(86), vPercent(9));
   addEdit("status", button_.statusText(), vPercent(7), vPercent(59), vPercent(86), vPercent(10));
   // The command group's texts are the dialog's own, not the table's.
-  addLabel("commandtext", VString("Button commands"), vPercent(7), vPercent(41), vPercent(86), vPercent(8),
-           kNoPrefix);
+  addLabel("commandtext", VString("Button commands"), vPercent(7), vPercent(41), vPercent(86), vPercent(8), kNoPrefix);
   command_ = std::make_unique<VTextEditor>(this, 0, 0, 1, 1, VTextEditor::kBorder);
   addControl("command", *command_, vPercent(7), vPercent(50), vPercent(86), vPercent(26));
   command_->setText(button_.command());

@@ -130,7 +130,9 @@ VPopupMenu* CTopView::viewMenu() const { return commandMenus_ ? commandMenus_->m
 VPopupMenu* CTopView::environmentMenu() const {
   return commandMenus_ ? commandMenus_->menu(TFrameMenu::kEnvironment) : nullptr;
 }
-VPopupMenu* CTopView::optionsMenu() const { return commandMenus_ ? commandMenus_->menu(TFrameMenu::kOptions) : nullptr; }
+VPopupMenu* CTopView::optionsMenu() const {
+  return commandMenus_ ? commandMenus_->menu(TFrameMenu::kOptions) : nullptr;
+}
 VPopupMenu* CTopView::moderatorMenu() const {
   return commandMenus_ ? commandMenus_->menu(TFrameMenu::kModerator) : nullptr;
 }
@@ -255,8 +257,7 @@ void CTopView::resized(int width, int height) {
   if (!layoutChange_ && neighbours_.ole) neighbours_.ole->appResized(0, 0, width, height - status);
   if (inPlaceActive_) {
     int top = borderSpace_.top, left = borderSpace_.left;
-    client()->setGeometry(left, top, width - left - borderSpace_.right,
-                          height - status - top - borderSpace_.bottom);
+    client()->setGeometry(left, top, width - left - borderSpace_.right, height - status - top - borderSpace_.bottom);
   } else {
     int bar = toolbar_ && (!record || record->getToolbarShown()) ? toolbar_->barHeight() : 0;
     client()->setGeometry(0, bar, width, height - bar - status);
@@ -365,9 +366,8 @@ void CTopViewSub::createToolbar() {
 }
 
 std::unique_ptr<TGraphicButton> CTopViewSub::makeStandardButton(int number) {
-  return std::make_unique<TGraphicButton>(this, number, nullptr, nullptr,
-                                          TGraphicButton::buttonMethod(&CTopViewSub::runButtonCommand), nullptr, 0,
-                                          true);
+  return std::make_unique<TGraphicButton>(
+      this, number, nullptr, nullptr, TGraphicButton::buttonMethod(&CTopViewSub::runButtonCommand), nullptr, 0, true);
 }
 
 std::unique_ptr<VOrdCollect> CTopView::defaultToolbarButtons() {

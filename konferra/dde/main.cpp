@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
   if (verb == "request") {
     reply = client.request(args[2]);
   } else if (verb == "poke") {
-    reply = isPng(*poked) ? client.pokePicture("NewAppend", {reinterpret_cast<const std::uint8_t*>(poked->data()), poked->size()})
-                          : client.pokeText("NewAppend", *poked);
+    reply = isPng(*poked)
+                ? client.pokePicture("NewAppend", {reinterpret_cast<const std::uint8_t*>(poked->data()), poked->size()})
+                : client.pokeText("NewAppend", *poked);
   } else {
     reply = client.execute(args[1]);
   }

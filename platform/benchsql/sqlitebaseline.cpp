@@ -57,9 +57,7 @@ bool SqliteBaseline::append(std::string_view body) {
 bool SqliteBaseline::get(std::string_view key, std::string& body) {
   sqlite3_bind_blob(s_->get, 1, key.data(), int(key.size()), SQLITE_STATIC);
   bool found = sqlite3_step(s_->get) == SQLITE_ROW;
-  if (found)
-    body.assign(static_cast<const char*>(sqlite3_column_blob(s_->get, 0)),
-                sqlite3_column_bytes(s_->get, 0));
+  if (found) body.assign(static_cast<const char*>(sqlite3_column_blob(s_->get, 0)), sqlite3_column_bytes(s_->get, 0));
   sqlite3_reset(s_->get);
   return found;
 }
@@ -68,8 +66,7 @@ long SqliteBaseline::scan() {
   long n = 0;
   std::string body;
   while (sqlite3_step(s_->scan) == SQLITE_ROW) {
-    body.assign(static_cast<const char*>(sqlite3_column_blob(s_->scan, 0)),
-                sqlite3_column_bytes(s_->scan, 0));
+    body.assign(static_cast<const char*>(sqlite3_column_blob(s_->scan, 0)), sqlite3_column_bytes(s_->scan, 0));
     ++n;
   }
   sqlite3_reset(s_->scan);

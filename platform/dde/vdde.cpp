@@ -45,8 +45,8 @@ bool fillAddress(sockaddr_un& address, const std::string& path) {
 bool someoneListens(const sockaddr_un& address) {
   int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (probe < 0) return true;
-  bool answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
-                  errno != ECONNREFUSED;
+  bool answered =
+      ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno != ECONNREFUSED;
   ::close(probe);
   return answered;
 }
@@ -77,9 +77,9 @@ struct VDdeServer::Connection {
   std::string in, out;
   VDde conversation;
   bool initiated = false;
-  bool busy = false;          // an event of this connection is being handled
+  bool busy = false;  // an event of this connection is being handled
   bool closeWhenFlushed = false;
-  bool closeAsked = false;    // asked while busy; done once it is not
+  bool closeAsked = false;  // asked while busy; done once it is not
 };
 
 VDdeServer::VDdeServer() : alive_(std::make_shared<bool>(true)) {}
@@ -136,7 +136,7 @@ void VDdeServer::acceptAll() {
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
     // Only the user's own processes may talk to the user's program.
-    ucred peer {};
+    ucred peer{};
     socklen_t length = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
       ::close(fd);
@@ -286,7 +286,8 @@ void VDdeServer::readFrom(int id) {
 void VDdeServer::handleLine(int id, const std::string& line) {
   Connection& c = *connections_.at(id);
   QJsonParseError error;
-  QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), static_cast<qsizetype>(line.size())), &error);
+  QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), static_cast<qsizetype>(line.size())), &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) {
     reply(c, false, vdde::kMalformed, false);
     return;
@@ -329,13 +330,14 @@ void VDdeServer::handleLine(int id, const std::string& line) {
     if (format == vdde::kText && data) {
       conversation.pokedText_ = std::move(data);
     } else if (format == vdde::kPng && data) {
-      QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(data->str()),
-                                              QByteArray::AbortOnBase64DecodingErrors);
+      QByteArray png =
+          QByteArray::fromBase64(QByteArray::fromStdString(data->str()), QByteArray::AbortOnBase64DecodingErrors);
       std::vector<std::uint8_t> dib;
-      vdde::PictureResult result =
-          png.isEmpty() ? vdde::PictureResult::kNotPicture
-                        : vdde::pngToDib({reinterpret_cast<const std::uint8_t*>(png.constData()), static_cast<std::size_t>(png.size())},
-                                         kMaxPictureBytes, dib);
+      vdde::PictureResult result = png.isEmpty()
+                                       ? vdde::PictureResult::kNotPicture
+                                       : vdde::pngToDib({reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                                         static_cast<std::size_t>(png.size())},
+                                                        kMaxPictureBytes, dib);
       if (result != vdde::PictureResult::kOk) {
         reply(c, false, result == vdde::PictureResult::kTooLarge ? vdde::kTooLarge : vdde::kFormat, false);
         return;

@@ -28,7 +28,9 @@ void put(QJsonObject& object, const char* name, const std::string& text) {
   object.insert(QLatin1String(name), QString::fromStdString(text));
 }
 
-std::string lineOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(); }
+std::string lineOf(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
 
 }  // namespace
 

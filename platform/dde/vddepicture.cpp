@@ -30,7 +30,8 @@ std::optional<PngSize> pngDibSize(std::span<const std::uint8_t> png) {
       !std::equal(kHeader, kHeader + 8, png.begin() + 8))
     return std::nullopt;
   auto big32 = [&](std::size_t at) {
-    return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 | png[at + 3];
+    return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 |
+           png[at + 3];
   };
   std::uint32_t width = big32(16), height = big32(20);
   std::uint8_t depth = png[24], colourType = png[25];
@@ -62,7 +63,8 @@ PictureResult pngToDib(std::span<const std::uint8_t> png, std::uint32_t limit, s
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "png");
   QImage image = reader.read();
-  if (image.isNull() || image.width() != size->width || image.height() != size->height) return PictureResult::kNotPicture;
+  if (image.isNull() || image.width() != size->width || image.height() != size->height)
+    return PictureResult::kNotPicture;
   std::vector<std::uint8_t> block = vImageToDib(image, size->bitCount);
   if (block.empty()) return PictureResult::kNotPicture;
   if (block.size() > limit) return PictureResult::kTooLarge;

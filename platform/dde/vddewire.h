@@ -25,13 +25,13 @@ inline constexpr const char kText[] = "text";
 inline constexpr const char kPng[] = "png";
 
 // The reasons of a refusal.
-inline constexpr const char kRefused[] = "refused";        // the program said no
-inline constexpr const char kMalformed[] = "malformed";    // not a line we read
+inline constexpr const char kRefused[] = "refused";      // the program said no
+inline constexpr const char kMalformed[] = "malformed";  // not a line we read
 inline constexpr const char kNoConversation[] = "no conversation";
-inline constexpr const char kFormat[] = "format";          // poked data of another kind
-inline constexpr const char kTooLarge[] = "too large";     // a picture over the limit
-inline constexpr const char kTooLong[] = "too long";       // a line over the bound
-inline constexpr const char kBusy[] = "busy";              // a script is running: ask again later
+inline constexpr const char kFormat[] = "format";       // poked data of another kind
+inline constexpr const char kTooLarge[] = "too large";  // a picture over the limit
+inline constexpr const char kTooLong[] = "too long";    // a line over the bound
+inline constexpr const char kBusy[] = "busy";           // a script is running: ask again later
 
 // No line, request or answer, may be longer; a longer one ends the
 // connection.

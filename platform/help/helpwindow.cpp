@@ -96,14 +96,19 @@ bool serve(void*, const std::string&, unsigned command, std::uint32_t context, c
       showIndex(key);
       return true;
     }
-    case HELP_PARTIALKEY: showIndex(key); return true;
-    case HELP_HELPONHELP: showPage("usinghelp.html"); return true;
+    case HELP_PARTIALKEY:
+      showIndex(key);
+      return true;
+    case HELP_HELPONHELP:
+      showPage("usinghelp.html");
+      return true;
     case HELP_QUIT:
       // Whatever file the request names: there is one help window.
       if (gWindow) gWindow->close();
       gPage.clear();
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -13,9 +13,8 @@ TCtIsegDef* TCtIidxDef::addSegment(std::int16_t offset, std::int16_t length, std
 
 TCtIFileDef::TCtIFileDef() = default;
 
-TCtIFileDef::TCtIFileDef(std::unique_ptr<VString> nameString, std::int16_t recordLength,
-                         std::int16_t dataExtent, std::int16_t dataFileMode,
-                         std::int16_t indexExtent, std::int16_t indexFileMode)
+TCtIFileDef::TCtIFileDef(std::unique_ptr<VString> nameString, std::int16_t recordLength, std::int16_t dataExtent,
+                         std::int16_t dataFileMode, std::int16_t indexExtent, std::int16_t indexFileMode)
     : recordLength(recordLength),
       dataExtent(dataExtent),
       dataFileMode(dataFileMode),
@@ -27,8 +26,8 @@ TCtIFileDef::TCtIFileDef(std::unique_ptr<VString> nameString, std::int16_t recor
 
 TCtIFileDef::~TCtIFileDef() = default;
 
-TCtIidxDef* TCtIFileDef::addIndex(std::int16_t keyLength, std::int16_t keyType,
-                                  std::int16_t duplicates, std::int16_t nullKey) {
+TCtIidxDef* TCtIFileDef::addIndex(std::int16_t keyLength, std::int16_t keyType, std::int16_t duplicates,
+                                  std::int16_t nullKey) {
   if (index) return nullptr;
   index = std::make_unique<TCtIidxDef>(keyLength, keyType, duplicates, nullKey);
   indexCount = 1;

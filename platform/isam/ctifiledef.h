@@ -39,8 +39,7 @@ class TCtIidxDef : public VObject {
   V_CLASS(TCtIidxDef);
 
   TCtIidxDef() = default;
-  TCtIidxDef(std::int16_t keyLength, std::int16_t keyType, std::int16_t duplicates,
-             std::int16_t nullKey)
+  TCtIidxDef(std::int16_t keyLength, std::int16_t keyType, std::int16_t duplicates, std::int16_t nullKey)
       : keyLength(keyLength), keyType(keyType), duplicates(duplicates), nullKey(nullKey) {}
   ~TCtIidxDef() override;
 
@@ -61,14 +60,12 @@ class TCtIFileDef : public VObject {
 
   TCtIFileDef();
   // Takes the name over; `name` points at its text.
-  TCtIFileDef(std::unique_ptr<VString> nameString, std::int16_t recordLength,
-              std::int16_t dataExtent, std::int16_t dataFileMode, std::int16_t indexExtent,
-              std::int16_t indexFileMode);
+  TCtIFileDef(std::unique_ptr<VString> nameString, std::int16_t recordLength, std::int16_t dataExtent,
+              std::int16_t dataFileMode, std::int16_t indexExtent, std::int16_t indexFileMode);
   ~TCtIFileDef() override;
 
   // Makes the one index definition; null when the definition already has one.
-  TCtIidxDef* addIndex(std::int16_t keyLength, std::int16_t keyType, std::int16_t duplicates,
-                       std::int16_t nullKey);
+  TCtIidxDef* addIndex(std::int16_t keyLength, std::int16_t keyType, std::int16_t duplicates, std::int16_t nullKey);
 
   const char* name = "";
   std::int16_t dataFileNumber = -1;  // -1: the engine chooses

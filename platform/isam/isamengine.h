@@ -13,19 +13,19 @@ class TCtIFileDef;
 // Error numbers of the engine's report.
 enum IsamError : int {
   kIsamOk = 0,
-  kIsamDuplicateKey = 2,      // an add or rewrite would repeat a unique key
-  kIsamFileOpenFailed = 12,   // missing or damaged file; the report names it
-  kIsamFileExists = 19,       // create refused: the file is there already
-  kIsamBadFileNumber = 22,    // no open data file or key under that number
-  kIsamBeyondEnd = 30,        // position past the last fixed record
-  kIsamReadFailed = 36,       // I/O failure, or the database directory is gone
+  kIsamDuplicateKey = 2,     // an add or rewrite would repeat a unique key
+  kIsamFileOpenFailed = 12,  // missing or damaged file; the report names it
+  kIsamFileExists = 19,      // create refused: the file is there already
+  kIsamBadFileNumber = 22,   // no open data file or key under that number
+  kIsamBeyondEnd = 30,       // position past the last fixed record
+  kIsamReadFailed = 36,      // I/O failure, or the database directory is gone
   kIsamWriteFailed = 37,
-  kIsamLocked = 42,           // another instance holds the record's lock
-  kIsamNoFileNumbers = 46,    // all engine file numbers are in use
-  kIsamFileLocked = 50,       // open refused: another has the file open exclusively (or at all)
-  kIsamBusy = 55,             // another writer held the file past the busy timeout
-  kIsamNoCurrent = 100,       // no current record
-  kIsamNotFound = 101,        // absent, or the end of the order or set
+  kIsamLocked = 42,         // another instance holds the record's lock
+  kIsamNoFileNumbers = 46,  // all engine file numbers are in use
+  kIsamFileLocked = 50,     // open refused: another has the file open exclusively (or at all)
+  kIsamBusy = 55,           // another writer held the file past the busy timeout
+  kIsamNoCurrent = 100,     // no current record
+  kIsamNotFound = 101,      // absent, or the end of the order or set
   kIsamNoParameterFile = 102,
   kIsamBadParameterFile = 103,
   kIsamLocksUnsupported = 104,  // the lock self-test failed: byte-range locks don't work here
@@ -45,12 +45,12 @@ enum IsamLockMode : int {
 
 // What the engine reports about its last call.
 struct IsamReport {
-  int error = 0;        // error number of the call, 0 on success
-  int file = -1;        // engine file number the error concerns; -1 none
-  int sysIo = 0;        // the system's error code (errno) behind it, or 0
-  int countError = 0;   // separate error number of counting and key calls
-  std::string detail;   // the system's own text of the failure, for the log
-  std::string name;     // the file's name when the file is not open (a failed open)
+  int error = 0;       // error number of the call, 0 on success
+  int file = -1;       // engine file number the error concerns; -1 none
+  int sysIo = 0;       // the system's error code (errno) behind it, or 0
+  int countError = 0;  // separate error number of counting and key calls
+  std::string detail;  // the system's own text of the failure, for the log
+  std::string name;    // the file's name when the file is not open (a failed open)
 };
 
 class IsamEngine {
@@ -113,8 +113,7 @@ class IsamEngine {
   // The next record in that order; 101 at the end.
   virtual int nextRecord(int keyOrFile, std::span<char> buffer) = 0;
   // The first record whose key begins with the first `significant` bytes of `key`.
-  virtual int firstInSet(int keyNumber, std::string_view key, std::span<char> buffer,
-                         int significant) = 0;
+  virtual int firstInSet(int keyNumber, std::string_view key, std::span<char> buffer, int significant) = 0;
   // The next record of that set; 101 at the end.
   virtual int nextInSet(int keyNumber, std::span<char> buffer) = 0;
 
@@ -159,14 +158,14 @@ class IsamEngine {
   // Negative when fewer than `count` engine file numbers are free.
   virtual int checkFreeFiles(int count) = 0;
   // Creates the files of the definition; never replaces an existing file.
-  virtual int createFiles(const TCtIFileDef& def, std::string_view dataExtension,
-                          std::string_view indexExtension, std::int32_t permissions) = 0;
+  virtual int createFiles(const TCtIFileDef& def, std::string_view dataExtension, std::string_view indexExtension,
+                          std::int32_t permissions) = 0;
   // Closes the files of the definition if this instance has them open.
   virtual int closeFileDef(const TCtIFileDef& def) = 0;
   // Recomputes every key of the definition's file from its records; the file
   // must not be open.
-  virtual int rebuildFiles(const TCtIFileDef& def, std::string_view dataExtension,
-                           std::string_view indexExtension, std::int32_t permissions) = 0;
+  virtual int rebuildFiles(const TCtIFileDef& def, std::string_view dataExtension, std::string_view indexExtension,
+                           std::int32_t permissions) = 0;
   // Deletes one engine file (an index number deletes nothing on its own).
   virtual int deleteFile(int fileNumber) = 0;
   // Deletes an open data file with its indexes; 50 while another has it open.

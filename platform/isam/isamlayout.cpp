@@ -35,16 +35,15 @@ bool segmentMode(std::string_view word, int& mode) {
 }
 
 bool sane(const IsamKeyLayout& k) {
-  return k.length > 0 && k.length <= 1024 && k.offset >= 0 && k.segmentLength > 0 &&
-         k.segmentLength <= 1024 && (k.mode != kSegmentSerial || k.segmentLength <= 8);
+  return k.length > 0 && k.length <= 1024 && k.offset >= 0 && k.segmentLength > 0 && k.segmentLength <= 1024 &&
+         (k.mode != kSegmentSerial || k.segmentLength <= 8);
 }
 
 }  // namespace
 
 std::string IsamKeyLayout::of(std::string_view record) const {
   std::string key;
-  if (static_cast<std::size_t>(offset) < record.size())
-    key = record.substr(offset, segmentLength);
+  if (static_cast<std::size_t>(offset) < record.size()) key = record.substr(offset, segmentLength);
   if (mode == kSegmentText) {
     if (auto nul = key.find('\0'); nul != std::string::npos) key.resize(nul);
     key.resize(segmentLength, ' ');
@@ -72,13 +71,19 @@ const IsamKeyLayout* IsamFileLayout::serialKey() const {
 std::string IsamFileLayout::text() const {
   std::ostringstream out;
   switch (kind) {
-    case kMarker: out << "marker"; break;
-    case kVariable: out << "variable"; break;
-    case kFixed: out << "fixed " << recordLength; break;
+    case kMarker:
+      out << "marker";
+      break;
+    case kVariable:
+      out << "variable";
+      break;
+    case kFixed:
+      out << "fixed " << recordLength;
+      break;
   }
   for (const auto& k : keys)
-    out << "\nkey " << k.length << ' ' << (k.duplicates ? 1 : 0) << ' ' << k.offset << ' '
-        << k.segmentLength << ' ' << k.mode;
+    out << "\nkey " << k.length << ' ' << (k.duplicates ? 1 : 0) << ' ' << k.offset << ' ' << k.segmentLength << ' '
+        << k.mode;
   return out.str();
 }
 
@@ -94,16 +99,15 @@ bool IsamFileLayout::parse(std::string_view text, IsamFileLayout& out) {
       first = false;
       if (w[0] == "marker" && w.size() == 1) out.kind = kMarker;
       else if (w[0] == "variable" && w.size() == 1) out.kind = kVariable;
-      else if (w[0] == "fixed" && w.size() == 2 && number(w[1], out.recordLength) &&
-               out.recordLength > 0) out.kind = kFixed;
+      else if (w[0] == "fixed" && w.size() == 2 && number(w[1], out.recordLength) && out.recordLength > 0)
+        out.kind = kFixed;
       else return false;
       continue;
     }
     IsamKeyLayout k;
     int dup = 0;
-    if (w.size() != 6 || w[0] != "key" || !number(w[1], k.length) || !number(w[2], dup) ||
-        !number(w[3], k.offset) || !number(w[4], k.segmentLength) || !number(w[5], k.mode) ||
-        !sane(k))
+    if (w.size() != 6 || w[0] != "key" || !number(w[1], k.length) || !number(w[2], dup) || !number(w[3], k.offset) ||
+        !number(w[4], k.segmentLength) || !number(w[5], k.mode) || !sane(k))
       return false;
     k.duplicates = dup != 0;
     out.keys.push_back(k);
@@ -159,15 +163,13 @@ int IsamParameterFile::parse(std::string_view text, std::string& detail) {
         return bad("files wants a count from 1 to 4096");
     } else if (w[0] == "file") {
       Entry e;
-      if (w.size() < 4 || !number(w[1], e.number) || e.number < 0)
-        return bad("file wants a number, a name and a kind");
+      if (w.size() < 4 || !number(w[1], e.number) || e.number < 0) return bad("file wants a number, a name and a kind");
       e.name = w[2];
       if (w[3] == "marker" && w.size() == 4) {
         e.layout.kind = IsamFileLayout::kMarker;
       } else if (w[3] == "variable" && w.size() == 4) {
         e.layout.kind = IsamFileLayout::kVariable;
-      } else if (w[3] == "fixed" && w.size() == 5 && number(w[4], e.layout.recordLength) &&
-                 e.layout.recordLength > 0) {
+      } else if (w[3] == "fixed" && w.size() == 5 && number(w[4], e.layout.recordLength) && e.layout.recordLength > 0) {
         e.layout.kind = IsamFileLayout::kFixed;
       } else {
         return bad("the kind is marker, variable or fixed <record length>");
@@ -182,8 +184,8 @@ int IsamParameterFile::parse(std::string_view text, std::string& detail) {
       IsamKeyLayout k;
       int keyNumber = 0;
       if (w.size() != 7 || !number(w[1], keyNumber) || !number(w[2], k.length) ||
-          (w[3] != "unique" && w[3] != "duplicate") || !number(w[4], k.offset) ||
-          !number(w[5], k.segmentLength) || !segmentMode(w[6], k.mode) || !sane(k))
+          (w[3] != "unique" && w[3] != "duplicate") || !number(w[4], k.offset) || !number(w[5], k.segmentLength) ||
+          !segmentMode(w[6], k.mode) || !sane(k))
         return bad("key wants number, length, unique|duplicate, offset, segment length, mode");
       if (keyNumber != e.number + 1 + static_cast<int>(e.layout.keys.size()))
         return bad("key numbers follow their data file's number");
@@ -196,7 +198,6 @@ int IsamParameterFile::parse(std::string_view text, std::string& detail) {
   if (entries.empty() || entries.front().layout.kind != IsamFileLayout::kMarker)
     return bad("the first file must be the marker");
   for (const auto& e : entries)
-    if (e.number + static_cast<int>(e.layout.keys.size()) >= files)
-      return bad("file numbers beyond the files count");
+    if (e.number + static_cast<int>(e.layout.keys.size()) >= files) return bad("file numbers beyond the files count");
   return 0;
 }

@@ -12,9 +12,9 @@ class TCtIFileDef;
 struct IsamKeyLayout {
   int length = 0;
   bool duplicates = false;
-  int offset = 0;         // of the segment in the record
+  int offset = 0;  // of the segment in the record
   int segmentLength = 0;
-  int mode = 0;           // IsamSegmentMode
+  int mode = 0;  // IsamSegmentMode
 
   // The key of a record: its segment, cut or padded to the key length.
   std::string of(std::string_view record) const;

@@ -89,8 +89,7 @@ std::int64_t hashedBase(std::string_view name) {
 }
 
 std::int64_t openRegion(std::string_view name) {
-  return (std::int64_t{1} << 62) +
-         static_cast<std::int64_t>(fnv1a(name) & ((std::uint64_t{1} << 61) - 1));
+  return (std::int64_t{1} << 62) + static_cast<std::int64_t>(fnv1a(name) & ((std::uint64_t{1} << 61) - 1));
 }
 
 bool selfTest(const std::string& path, int& sysIo) {

@@ -9,11 +9,9 @@ namespace isamsql {
 
 // One data file: a row per record, a column per key, the serial counter and
 // the file's layout in meta.
-inline constexpr char kHasMeta[] =
-    "SELECT count(*) FROM {s}.sqlite_master WHERE type = 'table' AND name = '{p}meta'";
+inline constexpr char kHasMeta[] = "SELECT count(*) FROM {s}.sqlite_master WHERE type = 'table' AND name = '{p}meta'";
 inline constexpr char kCreateMeta[] = "CREATE TABLE {s}.\"{p}meta\"(name TEXT PRIMARY KEY, value)";
-inline constexpr char kCreateRec[] =
-    "CREATE TABLE {s}.\"{p}{t}\"(id INTEGER PRIMARY KEY, body BLOB NOT NULL{keydefs})";
+inline constexpr char kCreateRec[] = "CREATE TABLE {s}.\"{p}{t}\"(id INTEGER PRIMARY KEY, body BLOB NOT NULL{keydefs})";
 inline constexpr char kCreateIndex[] = "CREATE {unique}INDEX {s}.\"{p}{t}_{k}\" ON \"{p}{t}\"({k})";
 inline constexpr char kPutMeta[] = "INSERT OR REPLACE INTO {s}.\"{p}meta\"(name, value) VALUES(?1, ?2)";
 inline constexpr char kGetMeta[] = "SELECT value FROM {s}.\"{p}meta\" WHERE name = ?1";
@@ -21,8 +19,7 @@ inline constexpr char kGetMeta[] = "SELECT value FROM {s}.\"{p}meta\" WHERE name
 // Records.
 inline constexpr char kById[] = "SELECT body FROM {s}.\"{p}rec\" WHERE id = ?1";
 // The records after ?1 in physical order, at most ?2 of them.
-inline constexpr char kPhysicalNext[] =
-    "SELECT id, body FROM {s}.\"{p}rec\" WHERE id > ?1 ORDER BY id LIMIT ?2";
+inline constexpr char kPhysicalNext[] = "SELECT id, body FROM {s}.\"{p}rec\" WHERE id > ?1 ORDER BY id LIMIT ?2";
 inline constexpr char kInsert[] = "INSERT INTO {s}.\"{p}{t}\"(id, body{keycolumns}) VALUES(?1, ?2{keyparams})";
 inline constexpr char kUpdate[] = "UPDATE {s}.\"{p}rec\" SET body = ?2{keyassign} WHERE id = ?1";
 inline constexpr char kDelete[] = "DELETE FROM {s}.\"{p}rec\" WHERE id = ?1";
@@ -36,22 +33,18 @@ inline constexpr char kTouch[] = "UPDATE {s}.\"{p}meta\" SET value = value WHERE
 
 // Key orders. A record's place in a key's order is its key value, then its id.
 inline constexpr char kExact[] = "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} = ?1 ORDER BY id LIMIT 1";
-inline constexpr char kFrom[] =
-    "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} >= ?1 ORDER BY {k}, id LIMIT 1";
+inline constexpr char kFrom[] = "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} >= ?1 ORDER BY {k}, id LIMIT 1";
 // The records after a place in the order, at most the last parameter of them.
 inline constexpr char kSameAfter[] =
     "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
-inline constexpr char kAfter[] =
-    "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+inline constexpr char kAfter[] = "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
 // The same without the keys, which cost SQLite as much again as the ids.
 inline constexpr char kSameAfterBodies[] =
     "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
-inline constexpr char kAfterBodies[] =
-    "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+inline constexpr char kAfterBodies[] = "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
 inline constexpr char kKeyOf[] = "SELECT {k} FROM {s}.\"{p}rec\" WHERE id = ?1";
 inline constexpr char kKeyFrom[] = "SELECT {k} FROM {s}.\"{p}rec\" WHERE {k} >= ?1 ORDER BY {k} LIMIT 1";
-inline constexpr char kKeyAtOrBelow[] =
-    "SELECT {k} FROM {s}.\"{p}rec\" WHERE {k} <= ?1 ORDER BY {k} DESC LIMIT 1";
+inline constexpr char kKeyAtOrBelow[] = "SELECT {k} FROM {s}.\"{p}rec\" WHERE {k} <= ?1 ORDER BY {k} DESC LIMIT 1";
 
 // Rebuilding a file's keys.
 inline constexpr char kDropRec[] = "DROP TABLE {s}.\"{p}rec\"";

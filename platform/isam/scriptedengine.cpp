@@ -44,9 +44,8 @@ namespace {
 
 // What a scripted failure returns from each kind of operation.
 std::int32_t failureResult(std::string_view operation, int error) {
-  static constexpr std::string_view kZero[] = {
-      "varLength", "serialNumber", "currentPosition", "recordCount", "keyCount",
-      "firstKey",  "lastKey",      "newInstance"};
+  static constexpr std::string_view kZero[] = {"varLength", "serialNumber", "currentPosition", "recordCount",
+                                               "keyCount",  "firstKey",     "lastKey",         "newInstance"};
   if (operation == "openFile" || operation == "checkFreeFiles") return -1;
   if (std::find(std::begin(kZero), std::end(kZero), operation) != std::end(kZero)) return 0;
   return error;
@@ -77,14 +76,13 @@ std::vector<std::string> ScriptedEngine::operations() const {
 }
 
 template <typename Behind>
-std::int32_t ScriptedEngine::answer(const char* operation, const Args& args,
-                                    std::span<char> out, std::int32_t plain, Behind behind) {
+std::int32_t ScriptedEngine::answer(const char* operation, const Args& args, std::span<char> out, std::int32_t plain,
+                                    Behind behind) {
   calls_.push_back({selected_, operation, args.text()});
   // The first waiting answer for this operation; answers for other
   // operations wait for theirs.
-  auto it = std::find_if(script_.begin(), script_.end(), [&](const IsamAnswer& a) {
-    return a.operation.empty() || a.operation == operation;
-  });
+  auto it = std::find_if(script_.begin(), script_.end(),
+                         [&](const IsamAnswer& a) { return a.operation.empty() || a.operation == operation; });
   if (it != script_.end()) {
     IsamAnswer& a = *it;
     report_ = a.report;
@@ -104,8 +102,7 @@ std::int32_t ScriptedEngine::answer(const char* operation, const Args& args,
 }
 
 IsamEngine::Instance ScriptedEngine::newInstance() {
-  Instance made = answer("newInstance", Args(), {}, lastInstance_ + 1,
-                         [&] { return behind_->newInstance(); });
+  Instance made = answer("newInstance", Args(), {}, lastInstance_ + 1, [&] { return behind_->newInstance(); });
   lastInstance_ = std::max(lastInstance_, made);
   return made;
 }
@@ -113,13 +110,11 @@ IsamEngine::Instance ScriptedEngine::newInstance() {
 int ScriptedEngine::selectInstance(Instance instance) {
   selected_ = instance;
   lastInstance_ = std::max(lastInstance_, instance);
-  return answer("selectInstance", Args().n(instance), {}, 0,
-                [&] { return behind_->selectInstance(instance); });
+  return answer("selectInstance", Args().n(instance), {}, 0, [&] { return behind_->selectInstance(instance); });
 }
 
 int ScriptedEngine::freeInstance(Instance instance) {
-  return answer("freeInstance", Args().n(instance), {}, 0,
-                [&] { return behind_->freeInstance(instance); });
+  return answer("freeInstance", Args().n(instance), {}, 0, [&] { return behind_->freeInstance(instance); });
 }
 
 void ScriptedEngine::setError(int error) {
@@ -152,8 +147,7 @@ int ScriptedEngine::getRecord(int keyNumber, std::string_view key, std::span<cha
 }
 
 std::int32_t ScriptedEngine::varLength(int dataFile) {
-  return answer("varLength", Args().n(dataFile), {}, 0,
-                [&] { return behind_->varLength(dataFile); });
+  return answer("varLength", Args().n(dataFile), {}, 0, [&] { return behind_->varLength(dataFile); });
 }
 
 int ScriptedEngine::reReadVRecord(int dataFile, std::span<char> buffer, std::int32_t length) {
@@ -172,13 +166,11 @@ int ScriptedEngine::reWriteVRecord(int dataFile, std::string_view record) {
 }
 
 int ScriptedEngine::deleteRecord(int dataFile) {
-  return answer("deleteRecord", Args().n(dataFile), {}, 0,
-                [&] { return behind_->deleteRecord(dataFile); });
+  return answer("deleteRecord", Args().n(dataFile), {}, 0, [&] { return behind_->deleteRecord(dataFile); });
 }
 
 std::int32_t ScriptedEngine::serialNumber(int dataFile) {
-  return answer("serialNumber", Args().n(dataFile), {}, 0,
-                [&] { return behind_->serialNumber(dataFile); });
+  return answer("serialNumber", Args().n(dataFile), {}, 0, [&] { return behind_->serialNumber(dataFile); });
 }
 
 int ScriptedEngine::firstRecord(int keyOrFile, std::span<char> buffer) {
@@ -191,10 +183,8 @@ int ScriptedEngine::nextRecord(int keyOrFile, std::span<char> buffer) {
                 [&] { return behind_->nextRecord(keyOrFile, buffer); });
 }
 
-int ScriptedEngine::firstInSet(int keyNumber, std::string_view key, std::span<char> buffer,
-                               int significant) {
-  return answer("firstInSet", Args().n(keyNumber).bytes(key).buffer(buffer).n(significant),
-                buffer, 0,
+int ScriptedEngine::firstInSet(int keyNumber, std::string_view key, std::span<char> buffer, int significant) {
+  return answer("firstInSet", Args().n(keyNumber).bytes(key).buffer(buffer).n(significant), buffer, 0,
                 [&] { return behind_->firstInSet(keyNumber, key, buffer, significant); });
 }
 
@@ -209,8 +199,7 @@ int ScriptedEngine::addRecord(int dataFile, std::string_view record) {
 }
 
 std::int32_t ScriptedEngine::currentPosition(int dataFile) {
-  return answer("currentPosition", Args().n(dataFile), {}, 0,
-                [&] { return behind_->currentPosition(dataFile); });
+  return answer("currentPosition", Args().n(dataFile), {}, 0, [&] { return behind_->currentPosition(dataFile); });
 }
 
 int ScriptedEngine::readAtPosition(int dataFile, std::int32_t position, std::span<char> buffer) {
@@ -218,8 +207,7 @@ int ScriptedEngine::readAtPosition(int dataFile, std::int32_t position, std::spa
                 [&] { return behind_->readAtPosition(dataFile, position, buffer); });
 }
 
-int ScriptedEngine::writeAtPosition(int dataFile, std::int32_t position,
-                                    std::string_view record) {
+int ScriptedEngine::writeAtPosition(int dataFile, std::int32_t position, std::string_view record) {
   return answer("writeAtPosition", Args().n(dataFile).n(position).bytes(record), {}, 0,
                 [&] { return behind_->writeAtPosition(dataFile, position, record); });
 }
@@ -244,13 +232,11 @@ void ScriptedEngine::clearLockEntries() {
 }
 
 std::int32_t ScriptedEngine::recordCount(int dataFile) {
-  return answer("recordCount", Args().n(dataFile), {}, 0,
-                [&] { return behind_->recordCount(dataFile); });
+  return answer("recordCount", Args().n(dataFile), {}, 0, [&] { return behind_->recordCount(dataFile); });
 }
 
 std::int32_t ScriptedEngine::keyCount(int keyNumber) {
-  return answer("keyCount", Args().n(keyNumber), {}, 0,
-                [&] { return behind_->keyCount(keyNumber); });
+  return answer("keyCount", Args().n(keyNumber), {}, 0, [&] { return behind_->keyCount(keyNumber); });
 }
 
 int ScriptedEngine::firstKey(int keyNumber, std::string_view target, std::span<char> keyOut) {
@@ -274,49 +260,39 @@ int ScriptedEngine::openFile(int fileNumber, std::string_view name, int mode) {
 }
 
 int ScriptedEngine::closeDataFile(int dataFile) {
-  return answer("closeDataFile", Args().n(dataFile), {}, 0,
-                [&] { return behind_->closeDataFile(dataFile); });
+  return answer("closeDataFile", Args().n(dataFile), {}, 0, [&] { return behind_->closeDataFile(dataFile); });
 }
 
 int ScriptedEngine::closeFile(int fileNumber, int mode) {
-  return answer("closeFile", Args().n(fileNumber).n(mode), {}, 0,
-                [&] { return behind_->closeFile(fileNumber, mode); });
+  return answer("closeFile", Args().n(fileNumber).n(mode), {}, 0, [&] { return behind_->closeFile(fileNumber, mode); });
 }
 
 int ScriptedEngine::checkFreeFiles(int count) {
-  return answer("checkFreeFiles", Args().n(count), {}, count,
-                [&] { return behind_->checkFreeFiles(count); });
+  return answer("checkFreeFiles", Args().n(count), {}, count, [&] { return behind_->checkFreeFiles(count); });
 }
 
-int ScriptedEngine::createFiles(const TCtIFileDef& def, std::string_view dataExtension,
-                                std::string_view indexExtension, std::int32_t permissions) {
-  return answer("createFiles",
-                Args().bytes(def.name).bytes(dataExtension).bytes(indexExtension).n(permissions),
-                {}, 0,
+int ScriptedEngine::createFiles(const TCtIFileDef& def, std::string_view dataExtension, std::string_view indexExtension,
+                                std::int32_t permissions) {
+  return answer("createFiles", Args().bytes(def.name).bytes(dataExtension).bytes(indexExtension).n(permissions), {}, 0,
                 [&] { return behind_->createFiles(def, dataExtension, indexExtension, permissions); });
 }
 
 int ScriptedEngine::closeFileDef(const TCtIFileDef& def) {
-  return answer("closeFileDef", Args().bytes(def.name), {}, 0,
-                [&] { return behind_->closeFileDef(def); });
+  return answer("closeFileDef", Args().bytes(def.name), {}, 0, [&] { return behind_->closeFileDef(def); });
 }
 
 int ScriptedEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExtension,
                                  std::string_view indexExtension, std::int32_t permissions) {
-  return answer(
-      "rebuildFiles",
-      Args().bytes(def.name).bytes(dataExtension).bytes(indexExtension).n(permissions), {}, 0,
-      [&] { return behind_->rebuildFiles(def, dataExtension, indexExtension, permissions); });
+  return answer("rebuildFiles", Args().bytes(def.name).bytes(dataExtension).bytes(indexExtension).n(permissions), {}, 0,
+                [&] { return behind_->rebuildFiles(def, dataExtension, indexExtension, permissions); });
 }
 
 int ScriptedEngine::deleteFile(int fileNumber) {
-  return answer("deleteFile", Args().n(fileNumber), {}, 0,
-                [&] { return behind_->deleteFile(fileNumber); });
+  return answer("deleteFile", Args().n(fileNumber), {}, 0, [&] { return behind_->deleteFile(fileNumber); });
 }
 
 int ScriptedEngine::deleteDataFile(int dataFile) {
-  return answer("deleteDataFile", Args().n(dataFile), {}, 0,
-                [&] { return behind_->deleteDataFile(dataFile); });
+  return answer("deleteDataFile", Args().n(dataFile), {}, 0, [&] { return behind_->deleteDataFile(dataFile); });
 }
 
 int ScriptedEngine::fileName(int fileNumber, std::span<char> buffer, int mode) {

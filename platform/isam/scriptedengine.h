@@ -67,8 +67,7 @@ class ScriptedEngine : public IsamEngine {
 
   int firstRecord(int keyOrFile, std::span<char> buffer) override;
   int nextRecord(int keyOrFile, std::span<char> buffer) override;
-  int firstInSet(int keyNumber, std::string_view key, std::span<char> buffer,
-                 int significant) override;
+  int firstInSet(int keyNumber, std::string_view key, std::span<char> buffer, int significant) override;
   int nextInSet(int keyNumber, std::span<char> buffer) override;
 
   int addRecord(int dataFile, std::string_view record) override;
@@ -90,11 +89,11 @@ class ScriptedEngine : public IsamEngine {
   int closeDataFile(int dataFile) override;
   int closeFile(int fileNumber, int mode) override;
   int checkFreeFiles(int count) override;
-  int createFiles(const TCtIFileDef& def, std::string_view dataExtension,
-                  std::string_view indexExtension, std::int32_t permissions) override;
+  int createFiles(const TCtIFileDef& def, std::string_view dataExtension, std::string_view indexExtension,
+                  std::int32_t permissions) override;
   int closeFileDef(const TCtIFileDef& def) override;
-  int rebuildFiles(const TCtIFileDef& def, std::string_view dataExtension,
-                   std::string_view indexExtension, std::int32_t permissions) override;
+  int rebuildFiles(const TCtIFileDef& def, std::string_view dataExtension, std::string_view indexExtension,
+                   std::int32_t permissions) override;
   int deleteFile(int fileNumber) override;
   int deleteDataFile(int dataFile) override;
   int fileName(int fileNumber, std::span<char> buffer, int mode) override;
@@ -108,8 +107,7 @@ class ScriptedEngine : public IsamEngine {
   // Records the call, then answers it from the script, from the engine
   // behind, or with `plain`.
   template <typename Behind>
-  std::int32_t answer(const char* operation, const Args& args, std::span<char> out,
-                      std::int32_t plain, Behind behind);
+  std::int32_t answer(const char* operation, const Args& args, std::span<char> out, std::int32_t plain, Behind behind);
 
   IsamEngine* behind_;
   std::deque<IsamAnswer> script_;

@@ -56,7 +56,8 @@ std::string directoryOf(const std::string& path) {
 void putSerial(std::string& record, const IsamKeyLayout& k, std::int64_t serial) {
   if (record.size() < static_cast<std::size_t>(k.offset + k.segmentLength))
     record.resize(k.offset + k.segmentLength, '\0');
-  vPutBigEndian(record.data() + k.offset, static_cast<std::uint64_t>(serial), static_cast<std::size_t>(k.segmentLength));
+  vPutBigEndian(record.data() + k.offset, static_cast<std::uint64_t>(serial),
+                static_cast<std::size_t>(k.segmentLength));
 }
 
 }  // namespace
@@ -107,9 +108,7 @@ int SqliteEngine::freeInstance(Instance instance) {
   return 0;
 }
 
-const IsamReport& SqliteEngine::report() const {
-  return selected_ ? selected_->report : unselected_;
-}
+const IsamReport& SqliteEngine::report() const { return selected_ ? selected_->report : unselected_; }
 
 void SqliteEngine::setError(int error) {
   if (selected_) selected_->report.error = error;
@@ -119,7 +118,6 @@ int SqliteEngine::noInstance(int failure) {
   unselected_.error = kIsamNoInstance;
   return failure;
 }
-
 
 // --- session -----------------------------------------------------------------
 
@@ -136,8 +134,7 @@ int SqliteEngine::initDefault(int, int files, int) {
 namespace {
 
 // Reads and parses the parameter file: 0, 102 or 103.
-int readParameterFile(const std::string& path, IsamParameterFile& out, int& sysIo,
-                      std::string& detail) {
+int readParameterFile(const std::string& path, IsamParameterFile& out, int& sysIo, std::string& detail) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     sysIo = errno;
@@ -221,7 +218,8 @@ void removeAbandonedSuperJournals(SqliteEngine::Inst& in) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ignored)) {
       std::string name = entry.path().filename().string();
       for (const std::string& prefix : prefixes)
-        if (name.compare(0, prefix.size(), prefix) == 0 && abandoned(entry.path().string())) ::unlink(entry.path().c_str());
+        if (name.compare(0, prefix.size(), prefix) == 0 && abandoned(entry.path().string()))
+          ::unlink(entry.path().c_str());
     }
   }
   in.engineLock->unlock(isamlock::kGate);
@@ -237,8 +235,7 @@ int SqliteEngine::openDatabase(std::string_view parameterFile) {
   IsamParameterFile config;
   int sysIo = 0;
   std::string detail;
-  if (int rc = readParameterFile(path, config, sysIo, detail))
-    return in.fail(rc, -1, sysIo, detail);
+  if (int rc = readParameterFile(path, config, sysIo, detail)) return in.fail(rc, -1, sysIo, detail);
   in.dir = directoryOf(path);
   in.dirFd = ::open(in.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   std::string records = in.dir + "/" + kRecordsName;
@@ -271,16 +268,14 @@ namespace {
 int createdFailure(sqlite3* db, int rc, const std::string& path, int& sysIo, std::string& detail) {
   sysIo = db ? sqlite3_system_errno(db) : 0;
   detail = path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-  return (rc & 0xFF) == SQLITE_BUSY     ? kIsamBusy
-         : (rc & 0xFF) == SQLITE_NOTADB ? kIsamFileExists
-                                        : kIsamWriteFailed;
+  return (rc & 0xFF) == SQLITE_BUSY ? kIsamBusy : (rc & 0xFF) == SQLITE_NOTADB ? kIsamFileExists : kIsamWriteFailed;
 }
 
 // Creates one data file unless it exists; `existed` tells which. A file left
 // empty by a creator that died gets its tables now. Given the records file's
 // connection, the file is made as tables in it under `prefix`.
-int createOne(const std::string& path, const IsamFileLayout& layout, bool& existed,
-              int& sysIo, std::string& detail, sqlite3* records = nullptr, const std::string& prefix = {}) {
+int createOne(const std::string& path, const IsamFileLayout& layout, bool& existed, int& sysIo, std::string& detail,
+              sqlite3* records = nullptr, const std::string& prefix = {}) {
   if (records) {
     int rc = sqlitefile::ensureSchema(records, layout, existed, prefix);
     return rc == SQLITE_OK ? 0 : createdFailure(records, rc, path, sysIo, detail);
@@ -312,8 +307,7 @@ int SqliteEngine::createDatabase(std::string_view parameterFile) {
   IsamParameterFile config;
   int sysIo = 0;
   std::string detail;
-  if (int rc = readParameterFile(path, config, sysIo, detail))
-    return in.fail(rc, -1, sysIo, detail);
+  if (int rc = readParameterFile(path, config, sysIo, detail)) return in.fail(rc, -1, sysIo, detail);
   std::string dir = directoryOf(path);
   // The marker last: a database whose creation was cut short still reads
   // as no database, and the next creation completes it.
@@ -329,7 +323,8 @@ int SqliteEngine::createDatabase(std::string_view parameterFile) {
   Inst scratch;
   if (!apart) {
     int fd = ::open(records.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return in.fail(errno == ENOENT || errno == ENOTDIR ? kIsamReadFailed : kIsamWriteFailed, -1, errno, records);
+    if (fd < 0)
+      return in.fail(errno == ENOENT || errno == ENOTDIR ? kIsamReadFailed : kIsamWriteFailed, -1, errno, records);
     ::close(fd);
     scratch.dir = dir;
     scratch.records = records;
@@ -339,7 +334,8 @@ int SqliteEngine::createDatabase(std::string_view parameterFile) {
     bool existed = false;
     std::string file = dir + "/" + diskName(e->name);
     std::string prefix = e == order.back() || exists(file) ? std::string() : scratch.recordsPrefix(file);
-    if (int rc = createOne(file, e->layout, existed, sysIo, detail, prefix.empty() ? nullptr : scratch.recordsDb, prefix))
+    if (int rc =
+            createOne(file, e->layout, existed, sysIo, detail, prefix.empty() ? nullptr : scratch.recordsDb, prefix))
       return in.fail(rc, e->number, sysIo, detail);
   }
   return 0;
@@ -425,8 +421,7 @@ int SqliteEngine::reReadVRecord(int dataFile, std::span<char> buffer, std::int32
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
-  copyOut(buffer.first(std::min<std::size_t>(buffer.size(), std::max(length, 0))),
-          f->currentBody);
+  copyOut(buffer.first(std::min<std::size_t>(buffer.size(), std::max(length, 0))), f->currentBody);
   return 0;
 }
 
@@ -483,9 +478,9 @@ int SqliteEngine::deleteRecord(int dataFile) {
   int rc = del.get() ? 0 : in.prepareFail(*f, *s);
   if (!rc) {
     int step = del.bind(1, f->currentId).step();
-    rc = step != SQLITE_DONE           ? in.stepFail(*f, *s, step)
+    rc = step != SQLITE_DONE             ? in.stepFail(*f, *s, step)
          : sqlite3_changes(s->db()) == 0 ? in.fail(kIsamNotFound, dataFile)
-                                          : 0;
+                                         : 0;
   }
   rc = in.endWrite(*f, s, rc);
   if (rc == 0) f->hasCurrent = false;
@@ -550,8 +545,7 @@ int SqliteEngine::nextRecord(int keyOrFile, std::span<char> buffer) {
   return rc;
 }
 
-int SqliteEngine::firstInSet(int keyNumber, std::string_view key, std::span<char> buffer,
-                             int significant) {
+int SqliteEngine::firstInSet(int keyNumber, std::string_view key, std::span<char> buffer, int significant) {
   if (!selected_) return noInstance(kIsamNoInstance);
   Inst& in = *selected_;
   int k = 0;
@@ -661,8 +655,7 @@ int SqliteEngine::writeAtPosition(int dataFile, std::int32_t position, std::stri
     std::int64_t last = -1;
     in.clear();
     rc = in.maxId(*s, *f, last);
-    if (!rc) rc = id > last || !f->fixed() ? in.fail(kIsamBeyondEnd, dataFile)
-                                           : in.insert(*s, *f, id, body);
+    if (!rc) rc = id > last || !f->fixed() ? in.fail(kIsamBeyondEnd, dataFile) : in.insert(*s, *f, id, body);
   }
   rc = in.endWrite(*f, s, rc);
   if (rc == 0 && f->hasCurrent && f->currentId == id) f->currentBody = std::move(body);
@@ -692,13 +685,18 @@ int SqliteEngine::lockMode(int mode) {
   in.clear();
   switch (mode) {
     case kLockReads:
-    case kLockResume: in.locking = true; return 0;
-    case kLockSuspend: in.locking = false; return 0;
+    case kLockResume:
+      in.locking = true;
+      return 0;
+    case kLockSuspend:
+      in.locking = false;
+      return 0;
     case kLockFree:
       in.locking = false;
       in.releaseAllLocks();
       return 0;
-    default: return in.fail(kIsamBadArgument, -1, 0, "lock mode");
+    default:
+      return in.fail(kIsamBadArgument, -1, 0, "lock mode");
   }
 }
 
@@ -717,8 +715,7 @@ void SqliteEngine::setLockEntry(int fileNumber, int handle, int slot) {
   // One description per lock file and instance, never the caller's own, so
   // the instance's locks live exactly as long as it wants them.
   for (const auto& other : in.entries)
-    if (other.file && other.file->device() == st.st_dev && other.file->inode() == st.st_ino)
-      e.file = other.file;
+    if (other.file && other.file->device() == st.st_dev && other.file->inode() == st.st_ino) e.file = other.file;
   for (const auto& kept : in.lockFiles)
     if (!e.file && kept->device() == st.st_dev && kept->inode() == st.st_ino) e.file = kept;
   if (!e.file) {
@@ -785,8 +782,8 @@ std::int32_t SqliteEngine::keyCount(int keyNumber) {
 namespace {
 
 // The first key value from `target` on, in the direction the statement walks.
-int keyValue(SqliteEngine::Inst& in, int keyNumber, std::string_view target,
-             std::span<char> keyOut, SqlStatements::KeyId which) {
+int keyValue(SqliteEngine::Inst& in, int keyNumber, std::string_view target, std::span<char> keyOut,
+             SqlStatements::KeyId which) {
   int k = 0;
   SqliteEngine::DataFile* f = in.keyFile(keyNumber, k);
   if (!f) return 0;
@@ -839,8 +836,7 @@ int SqliteEngine::openFile(int fileNumber, std::string_view name, int mode) {
   in.clear();
   if (in.directoryGone()) return in.fail(kIsamReadFailed, fileNumber, ENOENT), -1;
   std::string path = in.resolve(name);
-  if (in.openData(path, diskName(name), fileNumber, (mode & kModeShared) == 0, false, nullptr))
-    return -1;
+  if (in.openData(path, diskName(name), fileNumber, (mode & kModeShared) == 0, false, nullptr)) return -1;
   return in.files.back()->number;
 }
 
@@ -857,8 +853,7 @@ int SqliteEngine::closeFile(int fileNumber, int) {
   if (!selected_) return noInstance(kIsamNoInstance);
   Inst& in = *selected_;
   in.clear();
-  if (fileNumber >= 0 && fileNumber < in.maxFiles && in.byNumber[fileNumber] &&
-      in.keyOf[fileNumber] < 0)
+  if (fileNumber >= 0 && fileNumber < in.maxFiles && in.byNumber[fileNumber] && in.keyOf[fileNumber] < 0)
     in.closeData(*in.byNumber[fileNumber]);
   return 0;
 }
@@ -875,8 +870,7 @@ int SqliteEngine::checkFreeFiles(int count) {
   return longest >= count ? longest : -1;
 }
 
-int SqliteEngine::createFiles(const TCtIFileDef& def, std::string_view dataExtension,
-                              std::string_view, std::int32_t) {
+int SqliteEngine::createFiles(const TCtIFileDef& def, std::string_view dataExtension, std::string_view, std::int32_t) {
   if (!selected_) return noInstance(kIsamNoInstance);
   Inst& in = *selected_;
   in.clear();
@@ -911,8 +905,8 @@ int SqliteEngine::closeFileDef(const TCtIFileDef& def) {
   return 0;
 }
 
-int SqliteEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExtension,
-                               std::string_view indexExtension, std::int32_t) {
+int SqliteEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExtension, std::string_view indexExtension,
+                               std::int32_t) {
   if (!selected_) return noInstance(kIsamNoInstance);
   Inst& in = *selected_;
   in.clear();
@@ -1094,9 +1088,8 @@ int SqliteEngine::beginBatch() {
   }
   // Make room for the files this batch will attach.
   while (b.attached.size() > kKeepAttached) {
-    auto oldest = std::min_element(b.attached.begin(), b.attached.end(), [](auto& x, auto& y) {
-      return x.second.used < y.second.used;
-    });
+    auto oldest = std::min_element(b.attached.begin(), b.attached.end(),
+                                   [](auto& x, auto& y) { return x.second.used < y.second.used; });
     in.detach(oldest->first);
   }
   b.depth = 1;
@@ -1183,13 +1176,12 @@ int SqliteEngine::checkIntegrity(int dataFile) {
   DataFile* f = in.dataFile(dataFile);
   if (!f) return in.report.error;
   sqlite3_stmt* check = nullptr;
-  int rc = sqlite3_prepare_v2(f->db, sqlitefile::expand(isamsql::kIntegrity, "main", nullptr).c_str(),
-                              -1, &check, nullptr);
+  int rc =
+      sqlite3_prepare_v2(f->db, sqlitefile::expand(isamsql::kIntegrity, "main", nullptr).c_str(), -1, &check, nullptr);
   std::string verdict;
   if (rc == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW)
     verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-  else
-    rc = sqlite3_extended_errcode(f->db);
+  else rc = sqlite3_extended_errcode(f->db);
   sqlite3_finalize(check);
   if (rc != SQLITE_OK) return in.sqlFail(f->db, rc, dataFile);
   return verdict == "ok" ? 0 : in.fail(kIsamFileOpenFailed, dataFile, 0, verdict);

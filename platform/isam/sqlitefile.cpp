@@ -23,8 +23,7 @@ SqlUse::~SqlUse() {
 
 SqlUse& SqlUse::bind(int index, std::string_view bytes) {
   // A zero-length blob still binds as a blob, never as NULL.
-  sqlite3_bind_blob(stmt_, index, bytes.empty() ? "" : bytes.data(),
-                    static_cast<int>(bytes.size()), SQLITE_STATIC);
+  sqlite3_bind_blob(stmt_, index, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
   return *this;
 }
 
@@ -44,7 +43,10 @@ std::string_view SqlUse::bytes(int column) const {
 }
 
 SqlStatements::SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout, std::string prefix)
-    : db_(db), schema_(std::move(schema)), prefix_(std::move(prefix)), keyCount_(static_cast<int>(layout.keys.size())),
+    : db_(db),
+      schema_(std::move(schema)),
+      prefix_(std::move(prefix)),
+      keyCount_(static_cast<int>(layout.keys.size())),
       keyStmts_(layout.keys.size()) {}
 
 SqlStatements::~SqlStatements() {
@@ -62,11 +64,9 @@ sqlite3_stmt* SqlStatements::prepare(const std::string& sql) {
 sqlite3_stmt* SqlStatements::get(Id id) {
   if (stmts_[id]) return stmts_[id];
   static constexpr const char* kText[] = {
-      isamsql::kById,      isamsql::kPhysicalNext, isamsql::kInsert,
-      isamsql::kUpdate,    isamsql::kDelete,       isamsql::kMaxId,
-      isamsql::kCount,     isamsql::kGetSerial,    isamsql::kSetSerial,
-      isamsql::kTouch,     isamsql::kBeginImmediate, isamsql::kBegin,
-      isamsql::kCommit,    isamsql::kRollback};
+      isamsql::kById,           isamsql::kPhysicalNext, isamsql::kInsert,    isamsql::kUpdate,    isamsql::kDelete,
+      isamsql::kMaxId,          isamsql::kCount,        isamsql::kGetSerial, isamsql::kSetSerial, isamsql::kTouch,
+      isamsql::kBeginImmediate, isamsql::kBegin,        isamsql::kCommit,    isamsql::kRollback};
   static_assert(std::size(kText) == kIdCount, "one text per statement");
   IsamFileLayout shape;
   shape.keys.resize(keyCount_);
@@ -79,9 +79,8 @@ sqlite3_stmt* SqlStatements::key(KeyId id, int key) {
   auto& slot = keyStmts_[key][id];
   if (slot) return slot;
   static constexpr const char* kText[] = {
-      isamsql::kExact,  isamsql::kFrom,         isamsql::kSameAfter,
-      isamsql::kAfter,  isamsql::kSameAfterBodies, isamsql::kAfterBodies,
-      isamsql::kKeyOf,  isamsql::kKeyFrom,      isamsql::kKeyAtOrBelow};
+      isamsql::kExact,       isamsql::kFrom,  isamsql::kSameAfter, isamsql::kAfter,       isamsql::kSameAfterBodies,
+      isamsql::kAfterBodies, isamsql::kKeyOf, isamsql::kKeyFrom,   isamsql::kKeyAtOrBelow};
   static_assert(std::size(kText) == kKeyIdCount, "one text per key statement");
   slot = prepare(sqlitefile::expand(kText[id], schema_, nullptr, key + 1, "rec", prefix_));
   return slot;
@@ -108,8 +107,7 @@ int waitForWriter(void*, int tries) {
 }
 
 void replaceAll(std::string& text, std::string_view what, std::string_view with) {
-  for (std::size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + with.size()))
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
     text.replace(at, what.size(), with);
 }
 
@@ -190,8 +188,8 @@ std::string columnsOf(const IsamFileLayout& layout) {
   return out;
 }
 
-std::string expand(std::string_view sql, std::string_view schema, const IsamFileLayout* layout,
-                   int key, std::string_view table, std::string_view prefix) {
+std::string expand(std::string_view sql, std::string_view schema, const IsamFileLayout* layout, int key,
+                   std::string_view table, std::string_view prefix) {
   std::string text(sql);
   if (layout) {
     std::string defs, params, assign;
@@ -219,8 +217,7 @@ int exec(sqlite3* db, const std::string& sql) {
 
 int open(const std::string& path, sqlite3*& db) {
   db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                           sqlitevfs::name());
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, sqlitevfs::name());
   if (rc == SQLITE_OK) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_handler(db, waitForWriter, nullptr);
@@ -246,8 +243,7 @@ int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed, std::
     if (rc == SQLITE_OK)
       rc = sqlite3_prepare_v2(db, expand(isamsql::kPutMeta, "main", nullptr, 0, "rec", prefix).c_str(), -1, &put,
                               nullptr);
-    const std::pair<const char*, std::string> rows[] = {
-        {"format", "1"}, {"layout", layout.text()}, {"serial", "0"}};
+    const std::pair<const char*, std::string> rows[] = {{"format", "1"}, {"layout", layout.text()}, {"serial", "0"}};
     for (const auto& [name, value] : rows) {
       if (rc != SQLITE_OK) break;
       sqlite3_bind_text(put, 1, name, -1, SQLITE_STATIC);
@@ -267,8 +263,8 @@ int ensureSchema(sqlite3* db, const IsamFileLayout& layout, bool& existed, std::
 int hasTables(sqlite3* db, std::string_view prefix, bool& has) {
   has = false;
   sqlite3_stmt* query = nullptr;
-  int rc = sqlite3_prepare_v2(db, expand(isamsql::kHasMeta, "main", nullptr, 0, "rec", prefix).c_str(), -1, &query,
-                              nullptr);
+  int rc =
+      sqlite3_prepare_v2(db, expand(isamsql::kHasMeta, "main", nullptr, 0, "rec", prefix).c_str(), -1, &query, nullptr);
   if (rc == SQLITE_OK) {
     rc = step(query);
     has = rc == SQLITE_ROW && sqlite3_column_int(query, 0) > 0;
@@ -310,8 +306,8 @@ sqlite3_file* mappedPages(sqlite3* db, const std::string& path) {
   if (!pagesCoherent(path)) return nullptr;
   if (exec(db, expand(isamsql::kMapFirstPages, "main", nullptr)) != SQLITE_OK) return nullptr;
   sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-      !file->pMethods || file->pMethods->iVersion < 3 || !file->pMethods->xFetch || !file->pMethods->xUnfetch)
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+      file->pMethods->iVersion < 3 || !file->pMethods->xFetch || !file->pMethods->xUnfetch)
     return nullptr;
   std::uint32_t counter = 0;
   return changeCounter(file, counter) ? file : nullptr;
@@ -330,8 +326,8 @@ bool changeCounter(sqlite3_file* pages, std::uint32_t& counter) {
 
 int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout, std::string_view prefix) {
   sqlite3_stmt* get = nullptr;
-  int rc = sqlite3_prepare_v2(db, expand(isamsql::kGetMeta, schema, nullptr, 0, "rec", prefix).c_str(), -1, &get,
-                              nullptr);
+  int rc =
+      sqlite3_prepare_v2(db, expand(isamsql::kGetMeta, schema, nullptr, 0, "rec", prefix).c_str(), -1, &get, nullptr);
   if (rc != SQLITE_OK) return rc;
   sqlite3_bind_text(get, 1, "layout", -1, SQLITE_STATIC);
   rc = step(get);
@@ -353,8 +349,8 @@ int rekey(sqlite3* db, const IsamFileLayout& layout, std::string_view prefix) {
     rc = sqlite3_prepare_v2(db, expand(isamsql::kAllRecords, "main", nullptr, 0, "rec", prefix).c_str(), -1, &all,
                             nullptr);
   if (rc == SQLITE_OK)
-    rc = sqlite3_prepare_v2(db, expand(isamsql::kInsert, "main", &layout, 0, "rec_new", prefix).c_str(),
-                            -1, &insert, nullptr);
+    rc = sqlite3_prepare_v2(db, expand(isamsql::kInsert, "main", &layout, 0, "rec_new", prefix).c_str(), -1, &insert,
+                            nullptr);
   while (rc == SQLITE_OK) {
     int stepped = step(all);
     if (stepped == SQLITE_DONE) break;
@@ -384,8 +380,8 @@ int rekey(sqlite3* db, const IsamFileLayout& layout, std::string_view prefix) {
   }
   if (rc == SQLITE_OK) {
     sqlite3_stmt* put = nullptr;
-    rc = sqlite3_prepare_v2(db, expand(isamsql::kPutMeta, "main", nullptr, 0, "rec", prefix).c_str(), -1, &put,
-                            nullptr);
+    rc =
+        sqlite3_prepare_v2(db, expand(isamsql::kPutMeta, "main", nullptr, 0, "rec", prefix).c_str(), -1, &put, nullptr);
     if (rc == SQLITE_OK) {
       std::string text = layout.text();
       sqlite3_bind_text(put, 1, "layout", -1, SQLITE_STATIC);

@@ -37,11 +37,32 @@ class SqlUse {
 class SqlStatements {
  public:
   enum Id {
-    kById, kPhysicalNext, kInsert, kUpdate, kDelete, kMaxId, kCount, kGetSerial, kSetSerial,
-    kTouch, kBeginImmediate, kBeginRead, kCommit, kRollback, kIdCount
+    kById,
+    kPhysicalNext,
+    kInsert,
+    kUpdate,
+    kDelete,
+    kMaxId,
+    kCount,
+    kGetSerial,
+    kSetSerial,
+    kTouch,
+    kBeginImmediate,
+    kBeginRead,
+    kCommit,
+    kRollback,
+    kIdCount
   };
   enum KeyId {
-    kExact, kFrom, kSameAfter, kAfter, kSameAfterBodies, kAfterBodies, kKeyOf, kKeyFrom, kKeyAtOrBelow,
+    kExact,
+    kFrom,
+    kSameAfter,
+    kAfter,
+    kSameAfterBodies,
+    kAfterBodies,
+    kKeyOf,
+    kKeyFrom,
+    kKeyAtOrBelow,
     kKeyIdCount
   };
 
@@ -74,8 +95,8 @@ inline constexpr int kBusyMilliseconds = 10000;
 
 // The SQL text with {s} (schema), {p} (the tables' prefix), {t} (table), {k}
 // and the key lists filled in.
-std::string expand(std::string_view sql, std::string_view schema, const IsamFileLayout* layout,
-                   int key = 0, std::string_view table = "rec", std::string_view prefix = {});
+std::string expand(std::string_view sql, std::string_view schema, const IsamFileLayout* layout, int key = 0,
+                   std::string_view table = "rec", std::string_view prefix = {});
 int exec(sqlite3* db, const std::string& sql);
 // Steps a statement. A file of the connection that SQLite rolled back from
 // a journal left behind is checked whole first; one found malformed makes

@@ -18,8 +18,8 @@ using namespace sqliteinstance;
 namespace {
 
 bool ordinaryAnswer(int error) {
-  return error == kIsamOk || error == kIsamNotFound || error == kIsamDuplicateKey ||
-         error == kIsamLocked || error == kIsamBeyondEnd || error == kIsamNoCurrent;
+  return error == kIsamOk || error == kIsamNotFound || error == kIsamDuplicateKey || error == kIsamLocked ||
+         error == kIsamBeyondEnd || error == kIsamNoCurrent;
 }
 
 }  // namespace
@@ -132,19 +132,28 @@ int SqliteEngine::Inst::sqlFail(sqlite3* db, int rc, int file) {
   int error;
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: error = kIsamBusy; break;
-    case SQLITE_CONSTRAINT: error = kIsamDuplicateKey; break;
+    case SQLITE_LOCKED:
+      error = kIsamBusy;
+      break;
+    case SQLITE_CONSTRAINT:
+      error = kIsamDuplicateKey;
+      break;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: error = kIsamFileOpenFailed; break;
+    case SQLITE_NOTADB:
+      error = kIsamFileOpenFailed;
+      break;
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
-    case SQLITE_PROTOCOL: error = kIsamReadFailed; break;
-    default: error = kIsamWriteFailed; break;
+    case SQLITE_PROTOCOL:
+      error = kIsamReadFailed;
+      break;
+    default:
+      error = kIsamWriteFailed;
+      break;
   }
   if (directoryGone()) error = kIsamReadFailed;
-  return fail(error, file, db ? sqlite3_system_errno(db) : 0,
-              db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  return fail(error, file, db ? sqlite3_system_errno(db) : 0, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
 void SqliteEngine::Inst::clear() {
@@ -215,8 +224,7 @@ void SqliteEngine::Inst::closeRecords() {
 SqliteEngine::DataFile* SqliteEngine::Inst::lookup(int number, Wanted wanted, int& key, bool serialCall) {
   clear();
   bool known = number >= 0 && number < static_cast<int>(byNumber.size()) && byNumber[number];
-  if (!known || (wanted == Wanted::kDataFile && keyOf[number] >= 0) ||
-      (wanted == Wanted::kKey && keyOf[number] < 0)) {
+  if (!known || (wanted == Wanted::kDataFile && keyOf[number] >= 0) || (wanted == Wanted::kKey && keyOf[number] < 0)) {
     fail(kIsamBadFileNumber, number);
     return nullptr;
   }
@@ -230,7 +238,9 @@ SqliteEngine::DataFile* SqliteEngine::Inst::dataFile(int number, bool serialCall
   return lookup(number, Wanted::kDataFile, key, serialCall);
 }
 SqliteEngine::DataFile* SqliteEngine::Inst::keyFile(int number, int& key) { return lookup(number, Wanted::kKey, key); }
-SqliteEngine::DataFile* SqliteEngine::Inst::keyOrFile(int number, int& key) { return lookup(number, Wanted::kEither, key); }
+SqliteEngine::DataFile* SqliteEngine::Inst::keyOrFile(int number, int& key) {
+  return lookup(number, Wanted::kEither, key);
+}
 
 int SqliteEngine::Inst::ensureEngineLock() {
   if (engineLock) return 0;
@@ -275,8 +285,7 @@ std::pair<std::shared_ptr<IsamLockFile>, std::int64_t> SqliteEngine::Inst::lockP
 }
 
 bool SqliteEngine::Inst::holds(const DataFile& f, std::int64_t id) const {
-  return std::any_of(f.held.begin(), f.held.end(),
-                     [&](const HeldLock& h) { return h.id == id; });
+  return std::any_of(f.held.begin(), f.held.end(), [&](const HeldLock& h) { return h.id == id; });
 }
 
 int SqliteEngine::Inst::lockRecord(DataFile& f, std::int64_t id) {
@@ -291,7 +300,8 @@ int SqliteEngine::Inst::lockRecord(DataFile& f, std::int64_t id) {
   if (!waits && file->heldElsewhere(isamlock::waitRegion(at))) return fail(kIsamLocked, f.number);
   int rc = file->lock(at, true);
   if (rc == EAGAIN) {
-    if (!waits && file->lock(isamlock::waitRegion(at), false) == 0) f.waits.push_back({file, isamlock::waitRegion(at), id});
+    if (!waits && file->lock(isamlock::waitRegion(at), false) == 0)
+      f.waits.push_back({file, isamlock::waitRegion(at), id});
     return fail(kIsamLocked, f.number);
   }
   if (rc) return fail(kIsamLocksUnsupported, f.number, rc, "record lock");
@@ -304,8 +314,7 @@ int SqliteEngine::Inst::lockRecord(DataFile& f, std::int64_t id) {
 }
 
 void SqliteEngine::Inst::unlockRecord(DataFile& f, std::int64_t id) {
-  auto it = std::find_if(f.held.begin(), f.held.end(),
-                         [&](const HeldLock& h) { return h.id == id; });
+  auto it = std::find_if(f.held.begin(), f.held.end(), [&](const HeldLock& h) { return h.id == id; });
   if (it == f.held.end()) return;
   it->file->unlock(it->offset);
   f.held.erase(it);
@@ -352,7 +361,7 @@ void SqliteEngine::Inst::place(DataFile* f, int number) {
 }
 
 int SqliteEngine::Inst::openData(const std::string& path, const std::string& name, int number, bool exclusive,
-             bool listed, const IsamFileLayout* expected) {
+                                 bool listed, const IsamFileLayout* expected) {
   int rc = openNamed(path, name, number, exclusive, listed, expected);
   // A damaged records file is named itself, not the data file in it.
   if (rc && report.name.empty()) report.name = name;
@@ -374,15 +383,14 @@ std::unique_ptr<SqliteEngine::DataFile> SqliteEngine::Inst::unpark(const std::st
 }
 
 int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& name, int number, bool exclusive,
-              bool listed, const IsamFileLayout* expected) {
+                                  bool listed, const IsamFileLayout* expected) {
   struct stat st {};
   std::string prefix;
   if (::stat(path.c_str(), &st) != 0) {
     int err = errno;
     prefix = err == ENOENT ? recordsPrefix(path) : std::string();
     if (prefix.empty() || ::stat(records.c_str(), &st) != 0)
-      return fail(directoryGone() || err == ENOTDIR ? kIsamReadFailed : kIsamFileOpenFailed,
-                  number, err, path);
+      return fail(directoryGone() || err == ENOTDIR ? kIsamReadFailed : kIsamFileOpenFailed, number, err, path);
     if (int rc = openRecords(number)) return rc;
   }
   std::unique_ptr<DataFile> f = unpark(path, st.st_dev, st.st_ino);
@@ -522,8 +530,8 @@ SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
     int rc = SQLITE_OK;
     if (!main) {
       sqlite3_stmt* attach = nullptr;
-      rc = sqlite3_prepare_v2(batch.db, sqlitefile::expand(isamsql::kAttach, a.schema, nullptr).c_str(), -1,
-                              &attach, nullptr);
+      rc = sqlite3_prepare_v2(batch.db, sqlitefile::expand(isamsql::kAttach, a.schema, nullptr).c_str(), -1, &attach,
+                              nullptr);
       if (rc == SQLITE_OK) {
         sqlite3_bind_text(attach, 1, f.file.c_str(), -1, SQLITE_TRANSIENT);
         rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(batch.db);
@@ -617,8 +625,7 @@ int SqliteEngine::Inst::stepFail(DataFile& f, SqlStatements& s, int rc) {
 
 int SqliteEngine::Inst::prepareFail(DataFile& f, SqlStatements& s) { return stepFail(f, s, s.lastError()); }
 
-int SqliteEngine::Inst::becomeCurrent(DataFile& f, std::int64_t id, std::string_view body,
-                                      std::span<char> buffer) {
+int SqliteEngine::Inst::becomeCurrent(DataFile& f, std::int64_t id, std::string_view body, std::span<char> buffer) {
   std::string fresh;
   if (locking && !holds(f, id)) {
     SqlStatements* s = route(f);
@@ -642,14 +649,12 @@ int SqliteEngine::Inst::becomeCurrent(DataFile& f, std::int64_t id, std::string_
   return 0;
 }
 
-int SqliteEngine::Inst::readRow(DataFile& f, SqlStatements& s, SqlUse& use, std::span<char> buffer,
-            KeyCursor* cursor) {
+int SqliteEngine::Inst::readRow(DataFile& f, SqlStatements& s, SqlUse& use, std::span<char> buffer, KeyCursor* cursor) {
   int rc = use.step();
   if (rc == SQLITE_DONE) return fail(kIsamNotFound, f.number);
   if (rc != SQLITE_ROW) return stepFail(f, s, rc);
   std::int64_t id = use.integer(0);
-  std::string key = cursor && sqlite3_column_count(use.get()) > 2 ? std::string(use.bytes(2))
-                                                                  : std::string();
+  std::string key = cursor && sqlite3_column_count(use.get()) > 2 ? std::string(use.bytes(2)) : std::string();
   if (cursor && cursor->inSet && key.compare(0, cursor->prefix.size(), cursor->prefix) != 0)
     return fail(kIsamNotFound, f.number);
   if (int e = becomeCurrent(f, id, use.bytes(1), buffer)) return e;

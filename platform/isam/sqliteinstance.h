@@ -55,13 +55,13 @@ struct ReadAhead {
   };
   std::vector<Row> rows;
   std::string bytes;
-  std::size_t next = 0;   // the first row not handed out yet
-  bool ends = false;      // the order (or the set) ends after the rows
-  bool inSet = false;     // read for a set: they stop at its prefix
-  bool stamped = false;   // the change counter was read with them
+  std::size_t next = 0;  // the first row not handed out yet
+  bool ends = false;     // the order (or the set) ends after the rows
+  bool inSet = false;    // read for a set: they stop at its prefix
+  bool stamped = false;  // the change counter was read with them
   std::uint32_t stamp = 0;
   std::uint64_t writes = 0;
-  std::size_t want = 0;   // how many rows the last reading asked for
+  std::size_t want = 0;  // how many rows the last reading asked for
 
   bool empty() const { return next >= rows.size() && !ends; }
   void clear() {
@@ -151,11 +151,11 @@ struct OpenRef {
 
 struct SqliteEngine::DataFile {
   int number = -1;
-  std::string name;  // as on disk
-  std::string path;  // what the database calls it, also where it is in the records file
-  std::string file;  // the SQLite file that holds it
-  std::string prefix;  // of its tables there: empty in a file of its own
-  bool sharedDb = false;  // `db` is the instance's connection to the records file
+  std::string name;          // as on disk
+  std::string path;          // what the database calls it, also where it is in the records file
+  std::string file;          // the SQLite file that holds it
+  std::string prefix;        // of its tables there: empty in a file of its own
+  bool sharedDb = false;     // `db` is the instance's connection to the records file
   std::uint64_t device = 0;  // the file's identity when it was opened
   std::uint64_t inode = 0;
   // The change counter when it was closed: unchanged, so is its layout.
@@ -180,7 +180,7 @@ struct SqliteEngine::DataFile {
 
   bool serialFromAdd = false;  // the last serial event was an add
   std::int64_t lastSerial = 0;
-  std::int64_t reserved = 0;   // handed out by serialNumber for the next add
+  std::int64_t reserved = 0;  // handed out by serialNumber for the next add
   // Inside a batch the serial counter is kept here once read, and written
   // back when the batch commits: nobody else can write the file meanwhile.
   bool batchSerialRead = false;
@@ -311,10 +311,10 @@ struct SqliteEngine::Inst {
   void place(DataFile* f, int number);
   // Opens an existing data file under `number`; 0 or the error, whose
   // report names the file (it is not open, so fileName cannot).
-  int openData(const std::string& path, const std::string& name, int number, bool exclusive,
-               bool listed, const IsamFileLayout* expected);
-  int openNamed(const std::string& path, const std::string& name, int number, bool exclusive,
-                bool listed, const IsamFileLayout* expected);
+  int openData(const std::string& path, const std::string& name, int number, bool exclusive, bool listed,
+               const IsamFileLayout* expected);
+  int openNamed(const std::string& path, const std::string& name, int number, bool exclusive, bool listed,
+                const IsamFileLayout* expected);
   void closeData(DataFile& f);
   // The parked connection of that very file (same path and identity), or null.
   std::unique_ptr<DataFile> unpark(const std::string& path, std::uint64_t device, std::uint64_t inode);
@@ -340,8 +340,7 @@ struct SqliteEngine::Inst {
   // newly locked record is read again under its lock.
   int becomeCurrent(DataFile& f, std::int64_t id, std::string_view body, std::span<char> buffer);
   // Steps a statement over (id, body[, key]) rows; 101 when it yields none.
-  int readRow(DataFile& f, SqlStatements& s, SqlUse& use, std::span<char> buffer,
-              sqliteinstance::KeyCursor* cursor);
+  int readRow(DataFile& f, SqlStatements& s, SqlUse& use, std::span<char> buffer, sqliteinstance::KeyCursor* cursor);
   // The next row after the cursor in a key's order (k >= 0) or in physical
   // order (k < 0); a set stops at the cursor's prefix. The cursor moves only
   // when a record became current.

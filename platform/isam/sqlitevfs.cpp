@@ -89,7 +89,9 @@ struct Journal {
 
 constexpr std::size_t kSystemAt = (sizeof(Journal) + 15) / 16 * 16;
 
-sqlite3_file* systemFile(sqlite3_file* file) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kSystemAt); }
+sqlite3_file* systemFile(sqlite3_file* file) {
+  return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kSystemAt);
+}
 Journal* journal(sqlite3_file* file) { return reinterpret_cast<Journal*>(file); }
 
 int jClose(sqlite3_file* file) {
@@ -99,7 +101,9 @@ int jClose(sqlite3_file* file) {
   file->pMethods = nullptr;
   return rc;
 }
-int jRead(sqlite3_file* f, void* b, int n, sqlite3_int64 at) { return systemFile(f)->pMethods->xRead(systemFile(f), b, n, at); }
+int jRead(sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+  return systemFile(f)->pMethods->xRead(systemFile(f), b, n, at);
+}
 int jWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
   return systemFile(f)->pMethods->xWrite(systemFile(f), b, n, at);
 }
@@ -107,8 +111,12 @@ int jTruncate(sqlite3_file* f, sqlite3_int64 size) { return systemFile(f)->pMeth
 int jFileSize(sqlite3_file* f, sqlite3_int64* size) { return systemFile(f)->pMethods->xFileSize(systemFile(f), size); }
 int jLock(sqlite3_file* f, int level) { return systemFile(f)->pMethods->xLock(systemFile(f), level); }
 int jUnlock(sqlite3_file* f, int level) { return systemFile(f)->pMethods->xUnlock(systemFile(f), level); }
-int jCheckReserved(sqlite3_file* f, int* out) { return systemFile(f)->pMethods->xCheckReservedLock(systemFile(f), out); }
-int jFileControl(sqlite3_file* f, int op, void* arg) { return systemFile(f)->pMethods->xFileControl(systemFile(f), op, arg); }
+int jCheckReserved(sqlite3_file* f, int* out) {
+  return systemFile(f)->pMethods->xCheckReservedLock(systemFile(f), out);
+}
+int jFileControl(sqlite3_file* f, int op, void* arg) {
+  return systemFile(f)->pMethods->xFileControl(systemFile(f), op, arg);
+}
 int jSectorSize(sqlite3_file* f) { return systemFile(f)->pMethods->xSectorSize(systemFile(f)); }
 int jDevice(sqlite3_file* f) { return systemFile(f)->pMethods->xDeviceCharacteristics(systemFile(f)); }
 
@@ -130,10 +138,10 @@ int jSync(sqlite3_file* file, int flags) {
   return SQLITE_OK;
 }
 
-const sqlite3_io_methods kJournalMethods = {
-    1, jClose, jRead, jWrite, jTruncate, jSync, jFileSize, jLock, jUnlock, jCheckReserved, jFileControl,
-    jSectorSize, jDevice,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const sqlite3_io_methods kJournalMethods = {1,         jClose,  jRead,   jWrite,         jTruncate,    jSync,
+                                            jFileSize, jLock,   jUnlock, jCheckReserved, jFileControl, jSectorSize,
+                                            jDevice,   nullptr, nullptr, nullptr,        nullptr,      nullptr,
+                                            nullptr};
 
 int vOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   bool journalMade = name && (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL)) &&
@@ -188,7 +196,9 @@ int vFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
 }
 void* vDlOpen(sqlite3_vfs*, const char* name) { return gSystem->xDlOpen(gSystem, name); }
 void vDlError(sqlite3_vfs*, int n, char* out) { gSystem->xDlError(gSystem, n, out); }
-void (*vDlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) { return gSystem->xDlSym(gSystem, handle, symbol); }
+void (*vDlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) {
+  return gSystem->xDlSym(gSystem, handle, symbol);
+}
 void vDlClose(sqlite3_vfs*, void* handle) { gSystem->xDlClose(gSystem, handle); }
 int vRandomness(sqlite3_vfs*, int n, char* out) { return gSystem->xRandomness(gSystem, n, out); }
 int vSleep(sqlite3_vfs*, int micro) { return gSystem->xSleep(gSystem, micro); }

@@ -164,8 +164,8 @@ class Reader {
 
   // The bytes of a chain of sectors in `table`, at most `limit` sectors
   // long. A chain that loops, leaves the table or the image is corrupt.
-  HRESULT chainBytes(const std::vector<std::uint32_t>& table, std::uint32_t start, std::string& out,
-                     std::uint32_t unit, std::uint32_t limit) const {
+  HRESULT chainBytes(const std::vector<std::uint32_t>& table, std::uint32_t start, std::string& out, std::uint32_t unit,
+                     std::uint32_t limit) const {
     const bool mini = unit == kMiniSectorSize;
     const std::uint64_t available = mini ? miniStream_.size() / kMiniSectorSize : sectors_;
     std::vector<bool> seen(static_cast<std::size_t>(std::min<std::uint64_t>(available, table.size())), false);
@@ -319,7 +319,7 @@ class Writer {
     while ((std::size_t{2} << depth) - 1 < sorted.size()) ++depth;
     bool complete = (std::size_t{2} << depth) - 1 == sorted.size();
     std::function<std::uint32_t(std::size_t, std::size_t, int)> build = [&](std::size_t lo, std::size_t hi,
-                                                                             int level) -> std::uint32_t {
+                                                                            int level) -> std::uint32_t {
       if (lo >= hi) return kNoStream;
       std::size_t mid = lo + (hi - lo) / 2;
       Entry& e = entries_[first + mid];
@@ -417,7 +417,8 @@ class Writer {
     std::string mini(entries_[0].size, '\0');
     std::vector<std::uint32_t> miniTable = miniFat_;
     miniTable.resize(std::size_t{miniFatCount_} * 128, kFreeSect);
-    for (std::uint32_t i = 0; i < miniTable.size(); ++i) put32(at(out, miniFatStart_ + i / 128, 4 * (i % 128)), miniTable[i]);
+    for (std::uint32_t i = 0; i < miniTable.size(); ++i)
+      put32(at(out, miniFatStart_ + i / 128, 4 * (i % 128)), miniTable[i]);
     for (const Entry& e : entries_) {
       if (e.node->kind != Kind::stream || e.size == 0) continue;
       if (e.size >= kMiniCutoff) {
@@ -524,7 +525,8 @@ int compareNames(std::string_view a, std::string_view b) { return compareKeys(na
 bool validName(std::string_view name) {
   std::u16string units;
   if (!nameUnits(name, units) || units.empty() || units.size() > kMaxNameUnits) return false;
-  return std::none_of(units.begin(), units.end(), [](char16_t c) { return c == '/' || c == '\\' || c == ':' || c == '!'; });
+  return std::none_of(units.begin(), units.end(),
+                      [](char16_t c) { return c == '/' || c == '\\' || c == ':' || c == '!'; });
 }
 
 void Node::setName(std::string_view newName) {

@@ -25,7 +25,7 @@ constexpr std::size_t kMaxNameUnits = 31;
 enum class Kind : std::uint8_t { storage = 1, stream = 2, root = 5 };
 
 struct Node {
-  std::string name;  // UTF-8
+  std::string name;    // UTF-8
   std::u16string key;  // the name upper-cased, as names are compared
   Kind kind = Kind::storage;
   CLSID clsid;

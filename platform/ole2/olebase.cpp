@@ -64,7 +64,8 @@ bool CoDosDateTimeToFileTime(std::uint16_t dosDate, std::uint16_t dosTime, FILET
   unsigned m, d;
   civilFromDays(days, y, m, d);
   if (m != month || d != day) return false;  // 31 April and the like
-  std::uint64_t seconds = static_cast<std::uint64_t>(days + kDays1601To1970) * 86400 + hour * 3600 + minute * 60 + second;
+  std::uint64_t seconds =
+      static_cast<std::uint64_t>(days + kDays1601To1970) * 86400 + hour * 3600 + minute * 60 + second;
   std::uint64_t ticks = seconds * kTicksPerSecond;
   time->dwLowDateTime = static_cast<DWORD>(ticks);
   time->dwHighDateTime = static_cast<DWORD>(ticks >> 32);

@@ -21,7 +21,7 @@ class StandardFilter final : public IMessageFilter {
     }
     return refs_;
   }
-  DWORD HandleInComingCall(DWORD, void*, DWORD, void*) override { return 0; }  // SERVERCALL_ISHANDLED
+  DWORD HandleInComingCall(DWORD, void*, DWORD, void*) override { return 0; }    // SERVERCALL_ISHANDLED
   DWORD RetryRejectedCall(void*, DWORD, DWORD) override { return 0xFFFFFFFFu; }  // cancel the call
   DWORD MessagePending(void*, DWORD, DWORD) override { return 2; }               // PENDINGMSG_WAITDEFPROCESS
 

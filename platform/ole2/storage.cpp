@@ -235,7 +235,8 @@ class StreamImpl final : public IStream {
     if (HRESULT hr = usable(); failed(hr)) return hr;
     if (!buffer && count) return STG_E_INVALIDPOINTER;
     const std::string& data = node_->data;
-    ULONG n = position_ >= data.size() ? 0 : static_cast<ULONG>(std::min<std::uint64_t>(count, data.size() - position_));
+    ULONG n =
+        position_ >= data.size() ? 0 : static_cast<ULONG>(std::min<std::uint64_t>(count, data.size() - position_));
     if (n) std::memcpy(buffer, data.data() + position_, n);
     position_ += n;
     if (read) *read = n;
@@ -257,7 +258,7 @@ class StreamImpl final : public IStream {
   }
   HRESULT Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) override {
     if (HRESULT hr = usable(); failed(hr)) return hr;
-    std::int64_t base = origin == STREAM_SEEK_SET ? 0
+    std::int64_t base = origin == STREAM_SEEK_SET   ? 0
                         : origin == STREAM_SEEK_CUR ? static_cast<std::int64_t>(position_)
                         : origin == STREAM_SEEK_END ? static_cast<std::int64_t>(node_->data.size())
                                                     : -1;
@@ -409,7 +410,8 @@ class StorageImpl final : public IStorage {
     if (mode & STGM_TRANSACTED) s_->working = s_->base->clone();
   }
   // A child storage of `parent`, on `node`.
-  StorageImpl(const std::shared_ptr<StorageState>& parent, Node* node, DWORD mode) : s_(std::make_shared<StorageState>()) {
+  StorageImpl(const std::shared_ptr<StorageState>& parent, Node* node, DWORD mode)
+      : s_(std::make_shared<StorageState>()) {
     s_->file = parent->file;
     s_->parent = parent;
     s_->mode = mode;
@@ -546,7 +548,8 @@ class StorageImpl final : public IStorage {
     changed();
     return S_OK;
   }
-  HRESULT SetElementTimes(const char* name, const FILETIME* created, const FILETIME*, const FILETIME* modified) override {
+  HRESULT SetElementTimes(const char* name, const FILETIME* created, const FILETIME*,
+                          const FILETIME* modified) override {
     if (HRESULT hr = writableHere(); failed(hr)) return hr;
     Node* node = name ? this->node().find(name) : &this->node();
     if (!node) return STG_E_FILENOTFOUND;

@@ -29,8 +29,8 @@ std::string loaded(unsigned id) {
 // style at its size on the printer.
 std::unique_ptr<VFont> printerFont(const VFont& model, int yRes) {
   const int pixels = model.pixelHeight > 0 ? model.pixelHeight : kCourierPixels;
-  auto font = std::make_unique<VFont>(model.face, pixels * yRes / kScreenDpi, model.bold, model.italic,
-                                      model.underline);
+  auto font =
+      std::make_unique<VFont>(model.face, pixels * yRes / kScreenDpi, model.bold, model.italic, model.underline);
   font->strikeOut = model.strikeOut;
   return font;
 }

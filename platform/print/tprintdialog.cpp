@@ -10,8 +10,7 @@
 #include "platform/views/kernel/vqstring.h"
 #include "platform/views/kernel/vwindow.h"
 
-TPrintDialog::TPrintDialog(bool setup, bool selection, const std::string& docName, VPrinter*& slot,
-                           VWindow* owner) {
+TPrintDialog::TPrintDialog(bool setup, bool selection, const std::string& docName, VPrinter*& slot, VWindow* owner) {
   // A kept printer that can no longer be opened fails the dialog, as the
   // settings of a printer that went away do.
   if (slot && !slot->isAvailable()) {
@@ -35,8 +34,8 @@ TPrintDialog::TPrintDialog(bool setup, bool selection, const std::string& docNam
   }
   printer->setDocName(vQString(docName));
   QPrintDialog dialog(printer, owner ? owner->widget() : nullptr);
-  QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile |
-                                                     QAbstractPrintDialog::PrintShowPageSize;
+  QAbstractPrintDialog::PrintDialogOptions options =
+      QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize;
   if (!setup) {
     options |= QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCollateCopies;
     if (selection) options |= QAbstractPrintDialog::PrintSelection;

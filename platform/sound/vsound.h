@@ -11,16 +11,16 @@
 
 // Results of the calls: 0 or more is success.
 enum : int {
-  S_SERDVNA = -1,   // no device (none there, or the driver is open already)
-  S_SEROFM = -2,    // out of memory
-  S_SERBDNT = -5,   // a note outside 0..84
-  S_SERDLN = -6,    // a length that is no power of two from 1 to 64
-  S_SERDCC = -7,    // a dot count outside 0..3
-  S_SERDTP = -8,    // a tempo outside 32..255
-  S_SERDVL = -9,    // a volume outside 0..255
-  S_SERDMD = -10,   // an unknown mode
-  S_SERDPT = -12,   // a pitch outside 0..83
-  S_SERDVC = -13,   // a voice that is not 1, or the driver is closed
+  S_SERDVNA = -1,  // no device (none there, or the driver is open already)
+  S_SEROFM = -2,   // out of memory
+  S_SERBDNT = -5,  // a note outside 0..84
+  S_SERDLN = -6,   // a length that is no power of two from 1 to 64
+  S_SERDCC = -7,   // a dot count outside 0..3
+  S_SERDTP = -8,   // a tempo outside 32..255
+  S_SERDVL = -9,   // a volume outside 0..255
+  S_SERDMD = -10,  // an unknown mode
+  S_SERDPT = -12,  // a pitch outside 0..83
+  S_SERDVC = -13,  // a voice that is not 1, or the driver is closed
 };
 
 // Articulation of SetVoiceAccent.

@@ -6,7 +6,8 @@
 #include <QStringList>
 
 unsigned WinExec(std::string_view commandLine, int) {
-  QStringList words = QProcess::splitCommand(QString::fromUtf8(commandLine.data(), static_cast<qsizetype>(commandLine.size())));
+  QStringList words =
+      QProcess::splitCommand(QString::fromUtf8(commandLine.data(), static_cast<qsizetype>(commandLine.size())));
   if (words.isEmpty()) return kWinExecFileNotFound;
   QString program = words.takeFirst();
   return QProcess::startDetached(program, words) ? kWinExecStarted : kWinExecFileNotFound;

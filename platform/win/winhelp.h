@@ -15,8 +15,9 @@ enum : unsigned {
 };
 
 // window, help file, command, context number, keyword; true when served.
-using WinHelpHandler =
-    std::function<bool(void* window, const std::string& file, unsigned command, std::uint32_t context, const std::string& key)>;
+using WinHelpHandler = std::function<bool(void* window, const std::string& file, unsigned command,
+                                          std::uint32_t context, const std::string& key)>;
 
 WinHelpHandler setWinHelpHandler(WinHelpHandler handler);
-bool WinHelp(void* window, const std::string& file, unsigned command, std::uint32_t context, const std::string& key = {});
+bool WinHelp(void* window, const std::string& file, unsigned command, std::uint32_t context,
+             const std::string& key = {});

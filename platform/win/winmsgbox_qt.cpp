@@ -24,24 +24,37 @@ namespace {
 
 const char* buttonText(int id) {
   switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "&Abort";
-    case IDRETRY: return "&Retry";
-    case IDIGNORE: return "&Ignore";
-    case IDYES: return "&Yes";
-    case IDNO: return "&No";
-    default: return "";
+    case IDOK:
+      return "OK";
+    case IDCANCEL:
+      return "Cancel";
+    case IDABORT:
+      return "&Abort";
+    case IDRETRY:
+      return "&Retry";
+    case IDIGNORE:
+      return "&Ignore";
+    case IDYES:
+      return "&Yes";
+    case IDNO:
+      return "&No";
+    default:
+      return "";
   }
 }
 
 const char* iconPicture(unsigned style) {
   switch (style & MB_ICONMASK) {
-    case MB_ICONHAND: return "boxstop";
-    case MB_ICONQUESTION: return "boxquestion";
-    case MB_ICONEXCLAMATION: return "boxexclamation";
-    case MB_ICONASTERISK: return "boxinformation";
-    default: return nullptr;
+    case MB_ICONHAND:
+      return "boxstop";
+    case MB_ICONQUESTION:
+      return "boxquestion";
+    case MB_ICONEXCLAMATION:
+      return "boxexclamation";
+    case MB_ICONASTERISK:
+      return "boxinformation";
+    default:
+      return nullptr;
   }
 }
 
@@ -70,6 +83,7 @@ class BoxText : public QWidget {
     layout_.endLayout();
     setFixedSize(static_cast<int>(std::ceil(widest)) + 1, static_cast<int>(std::ceil(y)));
   }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);

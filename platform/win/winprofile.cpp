@@ -84,7 +84,8 @@ int profileInt(const std::string& file, std::string_view section, std::string_vi
 
 }  // namespace
 
-std::string GetProfileString(std::string_view section, std::string_view key, std::string_view fallback, std::size_t size) {
+std::string GetProfileString(std::string_view section, std::string_view key, std::string_view fallback,
+                             std::size_t size) {
   return profileString(winIni(), section, key, fallback, size);
 }
 
@@ -108,7 +109,8 @@ std::string userStateDir() { return madeDir(xdgDir("XDG_STATE_HOME", ".local/sta
 std::string userDataDir() { return madeDir(xdgDir("XDG_DATA_HOME", ".local/share")); }
 
 std::string userFilePath(std::string_view windowsPath) {
-  bool drive = windowsPath.size() >= 2 && std::isalpha(static_cast<unsigned char>(windowsPath[0])) && windowsPath[1] == ':';
+  bool drive =
+      windowsPath.size() >= 2 && std::isalpha(static_cast<unsigned char>(windowsPath[0])) && windowsPath[1] == ':';
   if (!drive) return std::string(windowsPath);
   std::string_view rest = windowsPath.substr(2);
   auto slash = rest.find_last_of("\\/");

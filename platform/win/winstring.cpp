@@ -18,7 +18,8 @@ std::string_view cutUtf8(std::string_view text, std::size_t bytes) {
 bool LoadString(unsigned id, std::string& text, std::size_t size) {
   const KStringEntry* first = kStringTable;
   const KStringEntry* last = kStringTable + kStringTableSize;
-  const KStringEntry* at = std::lower_bound(first, last, id, [](const KStringEntry& e, unsigned v) { return e.id < v; });
+  const KStringEntry* at =
+      std::lower_bound(first, last, id, [](const KStringEntry& e, unsigned v) { return e.id < v; });
   if (at == last || at->id != id) {
     text.clear();
     return false;
@@ -44,10 +45,12 @@ std::string wvsprintf(std::size_t size, std::string_view format, const std::vect
       else zero = true;
     }
     std::size_t width = 0, precision = std::string::npos;
-    for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) width = width * 10 + static_cast<std::size_t>(format[i] - '0');
+    for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
+      width = width * 10 + static_cast<std::size_t>(format[i] - '0');
     if (i < format.size() && format[i] == '.') {
       precision = 0;
-      for (++i; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) precision = precision * 10 + static_cast<std::size_t>(format[i] - '0');
+      for (++i; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
+        precision = precision * 10 + static_cast<std::size_t>(format[i] - '0');
     }
     bool shortSize = false;
     while (i < format.size() && (format[i] == 'l' || format[i] == 'h')) shortSize = format[i++] == 'h';
@@ -59,14 +62,22 @@ std::string wvsprintf(std::size_t size, std::string_view format, const std::vect
     char conversion = format[i];
     const WsArg* a = nullptr;
     switch (conversion) {
-      case '%': field = "%"; break;
-      case 'd': case 'i': case 'u': case 'x': case 'X': {
+      case '%':
+        field = "%";
+        break;
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'x':
+      case 'X': {
         a = arg();
         long v = a && !a->isText() ? a->number() : 0;
-        if (shortSize) v = conversion == 'd' || conversion == 'i' ? static_cast<short>(v) : static_cast<unsigned short>(v);
+        if (shortSize)
+          v = conversion == 'd' || conversion == 'i' ? static_cast<short>(v) : static_cast<unsigned short>(v);
         char digits[32];
         if (conversion == 'd' || conversion == 'i') std::snprintf(digits, sizeof digits, "%ld", v);
-        else if (conversion == 'u') std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(static_cast<unsigned>(v)));
+        else if (conversion == 'u')
+          std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(static_cast<unsigned>(v)));
         else std::snprintf(digits, sizeof digits, conversion == 'x' ? "%x" : "%X", static_cast<unsigned>(v));
         field = digits;
         if (precision != std::string::npos) {
@@ -121,20 +132,35 @@ unsigned short VkKeyScan(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned short>(0x100 | c);
   if (c >= '0' && c <= '9') return c;
   switch (c) {
-    case ' ': return 0x20;
-    case '\t': return 0x09;
-    case '\r': return 0x0D;
-    case '-': return 0xBD;
-    case '=': return 0xBB;
-    case ',': return 0xBC;
-    case '.': return 0xBE;
-    case '/': return 0xBF;
-    case ';': return 0xBA;
-    case '\'': return 0xDE;
-    case '[': return 0xDB;
-    case ']': return 0xDD;
-    case '\\': return 0xDC;
-    case '`': return 0xC0;
-    default: return 0xFFFF;
+    case ' ':
+      return 0x20;
+    case '\t':
+      return 0x09;
+    case '\r':
+      return 0x0D;
+    case '-':
+      return 0xBD;
+    case '=':
+      return 0xBB;
+    case ',':
+      return 0xBC;
+    case '.':
+      return 0xBE;
+    case '/':
+      return 0xBF;
+    case ';':
+      return 0xBA;
+    case '\'':
+      return 0xDE;
+    case '[':
+      return 0xDB;
+    case ']':
+      return 0xDD;
+    case '\\':
+      return 0xDC;
+    case '`':
+      return 0xC0;
+    default:
+      return 0xFFFF;
   }
 }

@@ -27,7 +27,8 @@ InputA::InputA(VWindow* owner, const std::string& prompt, const std::string* tit
   } else if (lines == 2) {
     addLabel("prompt", VString(prompt_), vPercent(5), vPercent(14), vPercent(90), vPercent(25), kWordBreak | kNoPrefix);
   } else {
-    addLabel("prompt", VString(prompt_), vPercent(5), vPercent(4), vPercent(90), vPercent(37.5), kWordBreak | kNoPrefix);
+    addLabel("prompt", VString(prompt_), vPercent(5), vPercent(4), vPercent(90), vPercent(37.5),
+             kWordBreak | kNoPrefix);
   }
   password_ = initial && *initial == kPasswordDefault;
   VFrame place{vPercent(5), vPercent(42), vPercent(90), vPercent(20)};

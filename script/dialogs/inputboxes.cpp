@@ -25,7 +25,8 @@ InputBoxes::InputBoxes(VWindow* owner, int layout, const std::string& title, con
 InputBoxes::InputBoxes(VWindow* owner, int layout, const std::string& title, const std::string& button,
                        const std::string& separator, const std::vector<Field>& fields, BuildOnly)
     : VDialog(owner, VString(title),
-              Units{17, 40, 200, 65 + (fields.size() > static_cast<std::size_t>(std::max(layout & 7, 1)) ? kSecondRow : 0)}),
+              Units{17, 40, 200,
+                    65 + (fields.size() > static_cast<std::size_t>(std::max(layout & 7, 1)) ? kSecondRow : 0)}),
       button_(button),
       separator_(separator) {
   const std::size_t perRow = static_cast<std::size_t>(std::max(layout & 7, 1));

@@ -24,7 +24,8 @@ std::string_view chosenValue(std::string_view line) {
 }
 
 void fill(TMultiListBox& list, const std::vector<std::string>& lines) {
-  for (std::size_t i = 0; i < lines.size(); ++i) list.insertItem(static_cast<std::int32_t>(i), VString(shown(lines[i])), -1);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    list.insertItem(static_cast<std::int32_t>(i), VString(shown(lines[i])), -1);
 }
 
 std::string separator(std::string_view argument, std::string_view fallback) {

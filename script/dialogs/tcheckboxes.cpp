@@ -19,7 +19,9 @@ int rowsFor(int lines) { return lines < kColumnLines ? lines : (lines + 1) / 2; 
 
 }  // namespace
 
-int TCheckBoxes::windowWidth(int lines, int longest) { return lines < kColumnLines ? 9 * longest + 50 : 18 * longest + 75; }
+int TCheckBoxes::windowWidth(int lines, int longest) {
+  return lines < kColumnLines ? 9 * longest + 50 : 18 * longest + 75;
+}
 
 int TCheckBoxes::windowHeight(int lines) { return kPitch * rowsFor(lines) + 105; }
 
@@ -41,7 +43,8 @@ TCheckBoxes::TCheckBoxes(VWindow* owner, const std::vector<std::string>& lines, 
 
 TCheckBoxes::TCheckBoxes(VWindow* owner, const std::vector<std::string>& lines, const std::string& title,
                          const std::string& separator, const std::string& initial, int longest)
-    : VDialog(owner, VString(title), 50 + borderWidth(kStandard), 40 + borderWidth(kStandard) + captionHeight(kStandard),
+    : VDialog(owner, VString(title), 50 + borderWidth(kStandard),
+              40 + borderWidth(kStandard) + captionHeight(kStandard),
               windowWidth(static_cast<int>(lines.size()), longest) - 2 * borderWidth(kStandard),
               windowHeight(static_cast<int>(lines.size())) - 2 * borderWidth(kStandard) - captionHeight(kStandard)),
       lines_(lines),

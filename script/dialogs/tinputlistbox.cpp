@@ -14,7 +14,7 @@ V_REGISTER(TInputListBox, "TInputListBox", nullptr, &VDialog::classRecord());
 namespace {
 
 constexpr double kLabelHeight = 5.5;  // percent of the height, one line
-constexpr double kSecondLimit = 80;  // percent: where the second field may start at most
+constexpr double kSecondLimit = 80;   // percent: where the second field may start at most
 
 }  // namespace
 
@@ -52,7 +52,8 @@ TInputListBox::TInputListBox(VWindow* owner, const std::vector<std::string>& lin
   }
   addFittedLabel("listlabel", texts.listLabel, 5, 27.3, 90);
   VFrame box{vPercent(5), vPercent(33.8), vPercent(90), vPercent(46)};
-  list_ = std::make_unique<TMultiListBox>(box, this, TMultiListBox::kBorder | (multiple ? 0u : TMultiListBox::kSingleSelection));
+  list_ = std::make_unique<TMultiListBox>(box, this,
+                                          TMultiListBox::kBorder | (multiple ? 0u : TMultiListBox::kSingleSelection));
   addControl("list", *list_, box.x, box.y, box.width, box.height);
   listchoices::fill(*list_, lines_);
   list_->setSelectionAction(VCallback(this, &TInputListBox::choose));

@@ -17,7 +17,8 @@ TListSelect::TListSelect(VWindow* owner, const std::vector<std::string>& lines, 
 
 TListSelect::TListSelect(VWindow* owner, const std::vector<std::string>& lines, const std::string& title,
                          const std::string* button1, const std::string* button2, int flags, int initial, BuildOnly)
-    : TListSelect(owner, lines, title, button1, button2, flags, initial, listdialogs::place(flags & listdialogs::kLarge)) {}
+    : TListSelect(owner, lines, title, button1, button2, flags, initial,
+                  listdialogs::place(flags & listdialogs::kLarge)) {}
 
 TListSelect::TListSelect(VWindow* owner, const std::vector<std::string>& lines, const std::string& title,
                          const std::string* button1, const std::string* button2, int flags, int initial,

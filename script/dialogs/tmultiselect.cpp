@@ -77,7 +77,8 @@ void TMultiSelect::press(int button) {
 std::string TMultiSelect::answer() const {
   if (result() != kOk) return {};
   std::string text = ended_ ? *ended_ + separator_ : std::string();
-  for (int index : list_->selectedIndexes()) text += lines_[static_cast<std::size_t>(list_->itemData(index))] + separator_;
+  for (int index : list_->selectedIndexes())
+    text += lines_[static_cast<std::size_t>(list_->itemData(index))] + separator_;
   return text;
 }
 

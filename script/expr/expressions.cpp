@@ -38,10 +38,13 @@ enum Code : int {
 // right as arithmetic does.
 int strength(int code) {
   switch (code) {
-    case kMinus: return kPlus;
+    case kMinus:
+      return kPlus;
     case kMod:
-    case kTimes: return kDivide;
-    default: return code;
+    case kTimes:
+      return kDivide;
+    default:
+      return code;
   }
 }
 
@@ -66,16 +69,26 @@ int operatorCode(const char* p, int& width) {
   if (p[0] == '<' && p[1] == '>') return kNotEqual;
   width = 1;
   switch (p[0]) {
-    case ')': return kClose;
-    case '(': return kOpen;
-    case '>': return kGreater;
-    case '<': return kLess;
-    case '=': return kEqual;
-    case '-': return kMinus;
-    case '+': return kPlus;
-    case '*': return kTimes;
-    case '/': return kDivide;
-    default: return 0;
+    case ')':
+      return kClose;
+    case '(':
+      return kOpen;
+    case '>':
+      return kGreater;
+    case '<':
+      return kLess;
+    case '=':
+      return kEqual;
+    case '-':
+      return kMinus;
+    case '+':
+      return kPlus;
+    case '*':
+      return kTimes;
+    case '/':
+      return kDivide;
+    default:
+      return 0;
   }
 }
 
@@ -103,7 +116,8 @@ bool readNumber(const char*& p, const char* end, double& value) {
   if (text.front() == '.') text.insert(text.begin(), '0');
   auto [ignored, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   // Out of range: too small a number is 0, too large infinite.
-  if (error == std::errc::result_out_of_range) value = text.find_first_of("eE") != std::string::npos && text.find('-') != std::string::npos ? 0 : HUGE_VAL;
+  if (error == std::errc::result_out_of_range)
+    value = text.find_first_of("eE") != std::string::npos && text.find('-') != std::string::npos ? 0 : HUGE_VAL;
   p = q;
   return true;
 }
@@ -146,12 +160,18 @@ bool compare(int code, const Operand& y, const Operand& x) {
     order = a < b ? -1 : a > b ? 1 : 0;
   }
   switch (code) {
-    case kGreaterEqual: return order >= 0;
-    case kLessEqual: return order <= 0;
-    case kNotEqual: return order != 0;
-    case kGreater: return order > 0;
-    case kLess: return order < 0;
-    default: return order == 0;
+    case kGreaterEqual:
+      return order >= 0;
+    case kLessEqual:
+      return order <= 0;
+    case kNotEqual:
+      return order != 0;
+    case kGreater:
+      return order > 0;
+    case kLess:
+      return order < 0;
+    default:
+      return order == 0;
   }
 }
 
@@ -179,11 +199,21 @@ bool applyOperators(std::vector<Operand>& operands, std::vector<int>& operators,
       bool masked = x.string.masked || y.string.masked;
       double a = y.value(), b = x.value();
       switch (t) {
-        case kOr: result = Operand::of(a != 0 || b != 0 ? 1 : 0); break;
-        case kAnd: result = Operand::of(a != 0 && b != 0 ? 1 : 0); break;
-        case kMinus: result = Operand::of(a - b, masked); break;
-        case kPlus: result = Operand::of(a + b, masked); break;
-        case kTimes: result = Operand::of(a * b, masked); break;
+        case kOr:
+          result = Operand::of(a != 0 || b != 0 ? 1 : 0);
+          break;
+        case kAnd:
+          result = Operand::of(a != 0 && b != 0 ? 1 : 0);
+          break;
+        case kMinus:
+          result = Operand::of(a - b, masked);
+          break;
+        case kPlus:
+          result = Operand::of(a + b, masked);
+          break;
+        case kTimes:
+          result = Operand::of(a * b, masked);
+          break;
         case kDivide:
           if (b == 0) return false;
           result = Operand::of(a / b, masked);
@@ -194,7 +224,9 @@ bool applyOperators(std::vector<Operand>& operands, std::vector<int>& operators,
           result = Operand::of(toInt16(a) % divisor, masked);
           break;
         }
-        default: result = Operand::of(compare(t, y, x) ? 1 : 0); break;
+        default:
+          result = Operand::of(compare(t, y, x) ? 1 : 0);
+          break;
       }
     }
     operands.push_back(std::move(result));
@@ -378,7 +410,8 @@ void TBasic::evaluateString(const char* position, std::size_t length, TScriptStr
   const char* end = position + length;
   while (p < end && !end_ && !stop_) {
     if (traceLevel_ >= 4)
-      traceLine("   >>>  Analyzing:  ", std::string_view(p, std::min<std::size_t>(static_cast<std::size_t>(end - p), 250)));
+      traceLine("   >>>  Analyzing:  ",
+                std::string_view(p, std::min<std::size_t>(static_cast<std::size_t>(end - p), 250)));
     if (*p == '"') {
       const char* written = ++p;
       std::string literal;

@@ -109,9 +109,9 @@ void TBasicFuncs::doFileSelect(TArgList& arguments) {
   std::string directory = initial.has_parent_path() ? initial.parent_path().string()
                           : host()                  ? host()->scriptDirectory()
                                                     : std::string();
-  std::unique_ptr<VString> chosen = VFileSelect::open(host() ? host()->ownerWindow() : nullptr,
-                                                      VString(arguments.string(1).text), {{label, shown}}, directory,
-                                                      initial.filename().string());
+  std::unique_ptr<VString> chosen =
+      VFileSelect::open(host() ? host()->ownerWindow() : nullptr, VString(arguments.string(1).text), {{label, shown}},
+                        directory, initial.filename().string());
   if (chosen) stringResult_.text = chosen->str();
 }
 

@@ -63,7 +63,9 @@ const TKeywordEntry TBasicFuncs::functions[47] = {
     {"WRITEFILE", keywordHandler(&TBasicFuncs::doWriteFile), 2, 2, 0x0, kNumber},
 };
 
-TBasicFuncs::TBasicFuncs(TScriptHost* host) : TBasic(host) { addTable(functions, static_cast<int>(std::size(functions))); }
+TBasicFuncs::TBasicFuncs(TScriptHost* host) : TBasic(host) {
+  addTable(functions, static_cast<int>(std::size(functions)));
+}
 
 TBasicFuncs::TBasicFuncs() : TBasicFuncs(nullptr) {}
 

@@ -174,7 +174,8 @@ void TBasic::bindParameters(const char* formals, ScriptFrame& caller) {
     if (readName(actuals, actual, actualKind, &nameEnd)) {
       // A name that goes on into an expression (x + 1) is no variable to
       // pass; the next argument begins after a comma.
-      bool whole = *actuals == '\0' || *actuals == ')' || std::memchr(nameEnd, ',', static_cast<std::size_t>(actuals - nameEnd));
+      bool whole =
+          *actuals == '\0' || *actuals == ')' || std::memchr(nameEnd, ',', static_cast<std::size_t>(actuals - nameEnd));
       if (whole) value = lookupVariable(caller, actual);
     }
     if (!value) {
@@ -195,7 +196,7 @@ void TBasic::endSub() {
   if (traceLevel_ > 0) traceAppend("\r\n");
   if (!top_->is(ControlRecord::kSubBase)) {
     logError(top_->is(ControlRecord::kIfBlock) ? "Premature 'End Sub'; missing 'End If'\r\n"
-                                                : "Premature 'End Sub'; missing 'Wend'\r\n");
+                                               : "Premature 'End Sub'; missing 'Wend'\r\n");
     stop_ = 1;
     return;
   }

@@ -17,7 +17,8 @@ bool TScriptFiles::load(const std::string& fileName, std::string& text) const {
   std::vector<std::filesystem::path> matches;
   std::error_code error;
   for (std::filesystem::directory_iterator it(directory_, error), end; !error && it != end; it.increment(error)) {
-    if (it->is_regular_file(error) && lstrcmpi(it->path().filename().string(), fileName) == 0) matches.push_back(it->path());
+    if (it->is_regular_file(error) && lstrcmpi(it->path().filename().string(), fileName) == 0)
+      matches.push_back(it->path());
   }
   if (!matches.empty()) {
     // Of names that differ only in case, one chosen the same way each time.

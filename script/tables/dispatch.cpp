@@ -27,7 +27,8 @@ void TBasic::addTable(const TKeywordEntry* rows, int count) { tables_.emplace_ba
 std::string TBasic::readWord(const char*& position) {
   std::string word;
   const char* p = position;
-  for (; *p && *p != '(' && !isBlank(*p); ++p) word += (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 'a' + 'A') : *p;
+  for (; *p && *p != '(' && !isBlank(*p); ++p)
+    word += (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 'a' + 'A') : *p;
   skipSpaces(p);
   position = p;
   return word;

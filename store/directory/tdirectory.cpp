@@ -129,7 +129,8 @@ std::unique_ptr<TUser> TDirFuncCtree::findEntry(const VString& name) {
   TDatabase* db = store();
   if (!db || !isValidName(name)) return nullptr;
   for (char letter : {'U', 'G'}) {
-    if (auto entry = entryFrom(db->get<VObject>(kKeyByName, kFile, nameKey(letter, name), -13, 0), "directory/findEntry")) {
+    if (auto entry =
+            entryFrom(db->get<VObject>(kKeyByName, kFile, nameKey(letter, name), -13, 0), "directory/findEntry")) {
       return entry;
     }
   }
@@ -155,9 +156,10 @@ int TDirFuncCtree::updateEntry(const TUser& entry) {
   std::unique_ptr<TUser> stored = db->getUpdate<TUser>(kKeyById, kFile, handleKey(entry.id()), -13, 0);
   if (!stored) return -1;
   // The stored password stays whatever the given entry holds.
-  std::unique_ptr<TUser> copy(static_cast<TUser*>(entry.isKindOf(TUserGroup::classRecord())
-                                                      ? static_cast<TUser*>(new TUserGroup(static_cast<const TUserGroup&>(entry)))
-                                                      : new TUser(entry)));
+  std::unique_ptr<TUser> copy(
+      static_cast<TUser*>(entry.isKindOf(TUserGroup::classRecord())
+                              ? static_cast<TUser*>(new TUserGroup(static_cast<const TUserGroup&>(entry)))
+                              : new TUser(entry)));
   copy->setPasswordField(stored->password());
   std::string image = recordImage(*copy, true);
   return db->updateRec(kFile, image, static_cast<int>(image.size()), *copy);
@@ -216,7 +218,8 @@ std::unique_ptr<VOrdCollect> TDirFuncCtree::listEntries() {
 std::unique_ptr<TUser> TDirFuncCtree::checkLogin(const VString& name, const VString& password) {
   std::unique_ptr<TUser> entry = findEntry(name);
   if (!entry) return nullptr;
-  if (lstrcmpi(entry->name().view(), name.view()) != 0 || !entry->passwordMatches(password.view(), true)) return nullptr;
+  if (lstrcmpi(entry->name().view(), name.view()) != 0 || !entry->passwordMatches(password.view(), true))
+    return nullptr;
   entry->clearPassword();
   return entry;
 }

@@ -50,7 +50,7 @@ enum ConfLogType : std::int16_t {
 
 // The manager's own codes.
 enum ConfManagerError : int {
-  kMgrBadLog = 50,          // the change log does not begin with its start record
+  kMgrBadLog = 50,  // the change log does not begin with its start record
   kMgrWrongPassword = 51,
   kMgrNoDictionary = 52,
   kMgrNoConfUserFile = 53,
@@ -90,7 +90,8 @@ class ConfManager : public VObject, public TMessageable {
   virtual int moveConf(const Conference& topic, const Conference& parent) = 0;
   virtual int removeMemberEverywhere(const THandle& member) = 0;
   // A new topic under the parent (null: the root).
-  virtual std::unique_ptr<Conference> createConf(const VString& name, const Conference* parent, const VString& text) = 0;
+  virtual std::unique_ptr<Conference> createConf(const VString& name, const Conference* parent,
+                                                 const VString& text) = 0;
   virtual std::unique_ptr<Conference> getParentConf(const Conference& topic) = 0;
   // Copies of the topic's direct children (Conference objects, the caller's).
   virtual std::unique_ptr<VOrdCollect> getChildConfs(const Conference& topic) = 0;

@@ -132,7 +132,8 @@ int ConfMgrFunc::removeMemberEverywhere(const THandle& member) {
   return 0;
 }
 
-std::unique_ptr<Conference> ConfMgrFunc::createConf(const VString& name, const Conference* parent, const VString& text) {
+std::unique_ptr<Conference> ConfMgrFunc::createConf(const VString& name, const Conference* parent,
+                                                    const VString& text) {
   setStatus(-1);
   // A topic's name goes into other users' toolbar scripts: a line end in it
   // would begin a statement of its own.

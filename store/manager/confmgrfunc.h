@@ -63,7 +63,8 @@ class ConfMgrFunc : public ConfManager {
   // A conference object over an existing topic (null handle: an empty one).
   virtual std::unique_ptr<Conference> newConfObject(const CHandle* handle, const VString& name) = 0;
   // A conference object that creates the new topic's records.
-  virtual std::unique_ptr<Conference> createConfObject(const CHandle& handle, const VString& name, const VString& text) = 0;
+  virtual std::unique_ptr<Conference> createConfObject(const CHandle& handle, const VString& name,
+                                                       const VString& text) = 0;
   virtual std::unique_ptr<Conference> cloneConf(const Conference& topic) = 0;
   // The topic's stored data and every user's record of it.
   virtual int removeConfUserRecs(Conference& topic) = 0;

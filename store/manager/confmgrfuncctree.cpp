@@ -35,7 +35,8 @@ std::string confUserKey(const THandle& user, const CHandle& topic) {
 
 ConfMgrFuncCtree::ConfMgrFuncCtree() = default;
 
-ConfMgrFuncCtree::ConfMgrFuncCtree(const VString& name, Server* server, bool firstRun) : ConfMgrFunc(server), name_(name) {
+ConfMgrFuncCtree::ConfMgrFuncCtree(const VString& name, Server* server, bool firstRun)
+    : ConfMgrFunc(server), name_(name) {
   openStores(firstRun);
   if (status() == 0 && firstRun) completeInstallation();
 }
@@ -487,8 +488,12 @@ std::unique_ptr<Part> ConfMgrFuncCtree::getPart(const THandle& user, char letter
   return read;
 }
 
-int ConfMgrFuncCtree::putUConfs(const CUserConfs* part) { return part ? putPart(part, part->id(), 'C') : setStatus(-1); }
-int ConfMgrFuncCtree::putUQuick(const CUserQuick* part) { return part ? putPart(part, part->id(), 'Q') : setStatus(-1); }
+int ConfMgrFuncCtree::putUConfs(const CUserConfs* part) {
+  return part ? putPart(part, part->id(), 'C') : setStatus(-1);
+}
+int ConfMgrFuncCtree::putUQuick(const CUserQuick* part) {
+  return part ? putPart(part, part->id(), 'Q') : setStatus(-1);
+}
 int ConfMgrFuncCtree::putUBig(const CUserBig* part) { return part ? putPart(part, part->id(), 'B') : setStatus(-1); }
 int ConfMgrFuncCtree::putUPict(const CUserPict* part) { return part ? putPart(part, part->id(), 'P') : setStatus(-1); }
 std::unique_ptr<CUserQuick> ConfMgrFuncCtree::getUQuick(const THandle& user) { return getPart<CUserQuick>(user, 'Q'); }

@@ -55,7 +55,8 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   int markPending(std::int32_t topic) override;
   void finishPending() override;
   std::unique_ptr<Conference> newConfObject(const CHandle* handle, const VString& name) override;
-  std::unique_ptr<Conference> createConfObject(const CHandle& handle, const VString& name, const VString& text) override;
+  std::unique_ptr<Conference> createConfObject(const CHandle& handle, const VString& name,
+                                               const VString& text) override;
   std::unique_ptr<Conference> cloneConf(const Conference& topic) override;
   int removeConfUserRecs(Conference& topic) override;
   bool treeLocked() const { return treeLocked_; }

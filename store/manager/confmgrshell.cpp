@@ -23,7 +23,9 @@ std::unique_ptr<CUpdateEvent> ConfMgrShell::takeUpdateEvent(bool) { return nullp
 std::unique_ptr<Conference> ConfMgrShell::getConfByNumber(std::int32_t) { return nullptr; }
 std::unique_ptr<Conference> ConfMgrShell::getConf(const CHandle&) { return nullptr; }
 std::unique_ptr<Tree> ConfMgrShell::accessibleTree(const TUser&) { return nullptr; }
-std::unique_ptr<Conference> ConfMgrShell::createConf(const VString&, const Conference*, const VString&) { return nullptr; }
+std::unique_ptr<Conference> ConfMgrShell::createConf(const VString&, const Conference*, const VString&) {
+  return nullptr;
+}
 std::unique_ptr<Conference> ConfMgrShell::getParentConf(const Conference&) { return nullptr; }
 std::unique_ptr<VOrdCollect> ConfMgrShell::getChildConfs(const Conference&) { return nullptr; }
 std::unique_ptr<Conference> ConfMgrShell::openConfByName(const VString&) { return nullptr; }

@@ -50,9 +50,9 @@ class CMgrStatus : public VObject {
   void putTo(VArchiver& archive) const override;
 
   std::uint16_t flags = kAnonymous;
-  VString postMasterId;      // the user whose workstation runs the PostMaster
+  VString postMasterId;  // the user whose workstation runs the PostMaster
   std::int16_t mailCheckMinutes = kDefaultCheckMinutes;
-  VString postMasterLog;     // the topic the PostMaster logs to
+  VString postMasterLog;  // the topic the PostMaster logs to
 
  private:
   void setBit(std::uint16_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }

@@ -28,6 +28,6 @@ class ConfLog : public VObject {
   static VString typeName(std::int16_t type);
 
   std::int16_t type = 0;
-  std::int32_t id = 0;      // the topic, the user (group change) or the start number
-  std::uint32_t time = 0;   // seconds since 1970
+  std::int32_t id = 0;     // the topic, the user (group change) or the start number
+  std::uint32_t time = 0;  // seconds since 1970
 };

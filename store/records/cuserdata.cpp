@@ -119,9 +119,7 @@ void CUserData::setLastRead(std::string_view server, std::int32_t sequence) {
   if (quick_) quick_->setLastRead(server, sequence);
 }
 
-std::int32_t CUserData::getLastRead(std::string_view server) const {
-  return quick_ ? quick_->getLastRead(server) : 0;
-}
+std::int32_t CUserData::getLastRead(std::string_view server) const { return quick_ ? quick_->getLastRead(server) : 0; }
 
 void CUserData::putTo(VArchiver& archive) const {
   VTextMode text(archive);

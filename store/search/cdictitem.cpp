@@ -8,7 +8,9 @@
 
 namespace {
 
-std::int32_t int32At(std::string_view image, std::size_t at) { return static_cast<std::int32_t>(vGet32(image.data() + at)); }
+std::int32_t int32At(std::string_view image, std::size_t at) {
+  return static_cast<std::int32_t>(vGet32(image.data() + at));
+}
 
 // Whether the set image at `at` (a count, then that many numbers) lies
 // within the record; a damaged record yields no set at all.
@@ -31,9 +33,7 @@ class BinaryMode {
 
 }  // namespace
 
-std::string indexKey(std::int32_t word) {
-  return vLittleEndian(static_cast<std::uint32_t>(word));
-}
+std::string indexKey(std::int32_t word) { return vLittleEndian(static_cast<std::uint32_t>(word)); }
 
 std::string dictionaryKey(std::string_view word) {
   std::string key(cutUtf8(word, CMastDictItem::kMaxWord));
@@ -79,7 +79,8 @@ void CMastDictItem::getFrom(VArchiver& archive) {
 
 V_REGISTER(CMastDictItem, "CMastDictItem", vCreate<CMastDictItem>, &VObject::classRecord());
 
-CDictItem::CDictItem(std::int32_t id, std::int32_t firstComment) : id_(id), comments_(std::make_unique<TSortedIntegerArray>()) {
+CDictItem::CDictItem(std::int32_t id, std::int32_t firstComment)
+    : id_(id), comments_(std::make_unique<TSortedIntegerArray>()) {
   comments_->insert(firstComment);
 }
 

@@ -136,7 +136,8 @@ std::vector<std::size_t> inKeyOrder(const std::vector<std::int32_t>& ids) {
 }  // namespace
 
 bool ConfFunc::numberWords(const std::vector<std::string>& words, std::vector<std::int32_t>& ids,
-                           std::vector<bool>& fresh, std::size_t share, const std::function<void(std::size_t)>& between) {
+                           std::vector<bool>& fresh, std::size_t share,
+                           const std::function<void(std::size_t)>& between) {
   TDatabase* db = store();
   ConfManager* mgr = manager();
   if (!db || !mgr) return false;
@@ -417,7 +418,7 @@ int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
   const long topicNumber = static_cast<long>(number());
   db->logFault(wsprintf(64, "index/topic %ld/rebuild", topicNumber).c_str(), file);
   db->showError(code, VString(wsprintf(257, resString(7513), wsprintf(16, "D%ld", topicNumber), static_cast<int>(file),
-                                        "rebuild", code)));
+                                       "rebuild", code)));
   return -1;
 }
 
@@ -540,8 +541,7 @@ std::unique_ptr<TSortedIntegerArray> ConfFunc::evalTerm(const std::vector<std::s
   return nullptr;
 }
 
-void ConfFunc::verifyTerm(TSortedIntegerArray& numbers, const VString& text, bool phrase, int distance,
-                          bool ordered) {
+void ConfFunc::verifyTerm(TSortedIntegerArray& numbers, const VString& text, bool phrase, int distance, bool ordered) {
   VOrdCollect words;
   if (phrase) TString(text.view()).splitWords(words, false, false, nullptr);
   keepDated(numbers, [&](const CAppend& comment) {

@@ -46,7 +46,7 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
   keyed.reserve(to - from);
   for (std::size_t i = from; i < to; ++i) keyed.emplace_back(dictionaryKey(words[i]), i);
   std::sort(keyed.begin(), keyed.end());
-  std::string next;           // the least stored key at or above the last one asked for
+  std::string next;  // the least stored key at or above the last one asked for
   bool nextKnown = false;
   bool noneAbove = false;     // no stored key lies above the last one asked for
   bool previousKnown = true;  // the word before was in the dictionary already
@@ -117,8 +117,8 @@ std::unique_ptr<VOrdCollect> ConfMgrFuncCtree::listDictWords(const VString& pref
   TDatabase* db = store();
   if (!db || dictFile_ == 0) return words;
   int significant = static_cast<int>(std::min<std::size_t>(prefix.length(), CMastDictItem::kMaxWord));
-  for (std::unique_ptr<VString> record = db->firstInSetRec(dictFile_, dictionaryKey(prefix.view()), significant); record;
-       record = db->nextInSetRec(dictFile_)) {
+  for (std::unique_ptr<VString> record = db->firstInSetRec(dictFile_, dictionaryKey(prefix.view()), significant);
+       record; record = db->nextInSetRec(dictFile_)) {
     CMastDictItem item(record->view(), false);
     if (!item.wordText().isEmpty()) words->add(item.word().release());
   }
@@ -136,7 +136,8 @@ std::unique_ptr<VString> ConfMgrFuncCtree::lookupWord(const TString& pattern) {
   if (!db || dictFile_ == 0) return result;
   std::string prefix(pattern.view().substr(0, wildcard));
   std::string text;
-  for (std::unique_ptr<VString> record = db->firstInSetRec(dictFile_, dictionaryKey(prefix), static_cast<int>(prefix.size()));
+  for (std::unique_ptr<VString> record =
+           db->firstInSetRec(dictFile_, dictionaryKey(prefix), static_cast<int>(prefix.size()));
        record; record = db->nextInSetRec(dictFile_)) {
     CMastDictItem item(record->view(), false);
     TString word(item.wordText());
@@ -158,7 +159,8 @@ std::unique_ptr<TString> ConfMgrFuncCtree::makeQuery(const TString& query) {
   auto endRun = [&] {
     if (runLength == 1) expression += terms;
     if (runLength > 1) {
-      expression += wsprintf(32, "@P(N%c%d%c", kTermSeparator, 2, kTermSeparator) + phrase + kTermSeparator + terms + ")";
+      expression +=
+          wsprintf(32, "@P(N%c%d%c", kTermSeparator, 2, kTermSeparator) + phrase + kTermSeparator + terms + ")";
     }
     runLength = 0;
     phrase.clear();
@@ -168,8 +170,9 @@ std::unique_ptr<TString> ConfMgrFuncCtree::makeQuery(const TString& query) {
   for (;;) {
     int token = tokens.nextToken(position, length);
     if (token == TSearchStr::kWord) {
-      std::string word(cutUtf8(tokens.view().substr(static_cast<std::size_t>(position), static_cast<std::size_t>(length)),
-                               CMastDictItem::kMaxWord));
+      std::string word(
+          cutUtf8(tokens.view().substr(static_cast<std::size_t>(position), static_cast<std::size_t>(length)),
+                  CMastDictItem::kMaxWord));
       phrase += word + " ";
       std::string upper = word;
       vUpperInPlace(upper);

@@ -20,8 +20,13 @@ class Tree;
 class CSearchData : public VObject {
   V_CLASS(CSearchData);
 
-  enum : std::uint16_t { kJoinedOnly = 0x0001, kHierarchical = 0x0002, kAllTopics = 0x0004, kCaseSensitive = 0x0008,
-                         kSearching = 0x0010 };
+  enum : std::uint16_t {
+    kJoinedOnly = 0x0001,
+    kHierarchical = 0x0002,
+    kAllTopics = 0x0004,
+    kCaseSensitive = 0x0008,
+    kSearching = 0x0010
+  };
 
   CSearchData() = default;
   ~CSearchData() override;

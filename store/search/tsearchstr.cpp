@@ -10,9 +10,24 @@ namespace {
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 enum Op : int {
-  kClose = 1, kOpen = 2, kUnion = 10, kMinus = 11, kIntersect = 12, kNot = 13, kGreaterEqual = 14, kLessEqual = 15,
-  kUnequal = 16, kGreater = 17, kLess = 18, kEqual = 19, kSubtract = 20, kAdd = 21, kModulo = 22, kMultiply = 23,
-  kDivide = 24, kNegate = 25,
+  kClose = 1,
+  kOpen = 2,
+  kUnion = 10,
+  kMinus = 11,
+  kIntersect = 12,
+  kNot = 13,
+  kGreaterEqual = 14,
+  kLessEqual = 15,
+  kUnequal = 16,
+  kGreater = 17,
+  kLess = 18,
+  kEqual = 19,
+  kSubtract = 20,
+  kAdd = 21,
+  kModulo = 22,
+  kMultiply = 23,
+  kDivide = 24,
+  kNegate = 25,
 };
 
 // The operator at `at` and its length; 0 when there is none.
@@ -20,9 +35,9 @@ int operatorAt(const std::string& text, std::size_t at, std::size_t& length) {
   static const struct {
     const char* symbol;
     int code;
-  } table[] = {{">=", kGreaterEqual}, {"<=", kLessEqual}, {"<>", kUnequal}, {")", kClose},  {"(", kOpen},
+  } table[] = {{">=", kGreaterEqual}, {"<=", kLessEqual}, {"<>", kUnequal},  {")", kClose}, {"(", kOpen},
                {"|", kUnion},         {"^", kMinus},      {"&", kIntersect}, {"!", kNot},   {">", kGreater},
-               {"<", kLess},          {"=", kEqual},      {"-", kSubtract}, {"+", kAdd},    {"%", kModulo},
+               {"<", kLess},          {"=", kEqual},      {"-", kSubtract},  {"+", kAdd},   {"%", kModulo},
                {"*", kMultiply},      {"/", kDivide}};
   for (const auto& op : table) {
     std::size_t n = std::char_traits<char>::length(op.symbol);

@@ -91,8 +91,8 @@ VOrdCollect* TSrchableStr::addWords(VOrdCollect* collection, bool unique, bool u
   return words;
 }
 
-long TSrchableStr::phraseOffset(const VString& text, const VOrdCollect& words, int distance, bool ordered, bool prepared,
-                                bool wholeWord) {
+long TSrchableStr::phraseOffset(const VString& text, const VOrdCollect& words, int distance, bool ordered,
+                                bool prepared, bool wholeWord) {
   if (distance <= 0 || words.count() < 2) return -1;
   TString body(text);
   std::vector<TString> terms;

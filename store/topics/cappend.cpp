@@ -48,9 +48,8 @@ int CAppend::findInText(std::int32_t& item, std::int32_t& offset, Match match) c
 
 int CAppend::findText(const VString& text, bool caseSensitive, bool wholeWord, std::int32_t& item,
                       std::int32_t& offset) const {
-  return findInText(item, offset, [&](const VString& run) {
-    return TString(run).matchWildcard(text, 0, caseSensitive, wholeWord);
-  });
+  return findInText(item, offset,
+                    [&](const VString& run) { return TString(run).matchWildcard(text, 0, caseSensitive, wholeWord); });
 }
 
 int CAppend::findPhrase(const VOrdCollect& words, int distance, bool ordered, bool caseSensitive, bool wholeWord,

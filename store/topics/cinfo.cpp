@@ -26,10 +26,14 @@ CInfo::~CInfo() = default;
 
 std::int16_t CInfo::type() const {
   switch (flags & kModeBits) {
-    case 0x0: return kNotAllowed;
-    case 0x4: return kOnly;
-    case 0xC: return kEncouraged;
-    default: return kAllowed;
+    case 0x0:
+      return kNotAllowed;
+    case 0x4:
+      return kOnly;
+    case 0xC:
+      return kEncouraged;
+    default:
+      return kAllowed;
   }
 }
 

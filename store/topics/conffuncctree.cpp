@@ -295,16 +295,18 @@ int ConfFuncCtree::keyNumber(Read read, std::string key, std::int32_t& number) {
 
 int ConfFuncCtree::edgeNumber(bool last, std::int32_t& number) {
   number = 0;
-  int code = keyNumber([last](TDatabase& db, std::int32_t file, std::string& key) {
-    return last ? db.getLastKey(file, key) : db.getFirstKey(file, key);
-  }, std::string(), number);
+  int code = keyNumber([last](TDatabase& db, std::int32_t file,
+                              std::string& key) { return last ? db.getLastKey(file, key) : db.getFirstKey(file, key); },
+                       std::string(), number);
   return code == dbErrNotFound ? 0 : code;
 }
 
 int ConfFuncCtree::nearAppendNumber(std::int32_t& number, bool above) {
-  return keyNumber([above](TDatabase& db, std::int32_t file, std::string& key) {
-    return above ? db.getKeyAtOrAbove(file, key) : db.getKeyAtOrBelow(file, key);
-  }, bigEndian(number), number);
+  return keyNumber(
+      [above](TDatabase& db, std::int32_t file, std::string& key) {
+        return above ? db.getKeyAtOrAbove(file, key) : db.getKeyAtOrBelow(file, key);
+      },
+      bigEndian(number), number);
 }
 
 std::int32_t ConfFuncCtree::appendCount() {

@@ -99,8 +99,8 @@ class ConfFuncCtree : public ConfFunc {
   void create(const VString& moderator);
   // The comment file or the word index ('B' or 'D') into `handle`, opened
   // again when the store had closed it; 0 when it cannot be opened.
-  std::int32_t openTopicFile(std::int32_t& handle, char letter, bool shared, int firstLockSlot,
-                             std::int32_t changerKey, bool tell);
+  std::int32_t openTopicFile(std::int32_t& handle, char letter, bool shared, int firstLockSlot, std::int32_t changerKey,
+                             bool tell);
   // Whether the topic was deleted on another workstation, whose deletion
   // took its files with it; with `tell` that is said once, as the topic
   // gone (2546).

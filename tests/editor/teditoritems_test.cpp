@@ -64,12 +64,28 @@ TEST(EditorItems, TheItemListMergesRunsUnder1024Bytes) {
     std::function<std::unique_ptr<TEditBlock>()> block;
     std::vector<std::size_t> lengths;  // 0 for an item that is no run
   } cases[] = {
-      {"600, 300, 200, 100: the third starts a new run", [&] { return runs({600, 300, 200, 100}); }, {900, 300}},
-      {"600 and 424 make 1024: no merge", [&] { return runs({600, 424}); }, {600, 424}},
-      {"600 and 423 make 1023", [&] { return runs({600, 423}); }, {1023}},
+      {"600, 300, 200, 100: the third starts a new run",
+       [&] {
+         return runs({600, 300, 200, 100});
+       },
+       {900, 300}},
+      {"600 and 424 make 1024: no merge",
+       [&] {
+         return runs({600, 424});
+       },
+       {600, 424}},
+      {"600 and 423 make 1023",
+       [&] {
+         return runs({600, 423});
+       },
+       {1023}},
       {"never across another item", [] { return blockOf("ab/#/cd"); }, {2, 0, 2}},
       {"a long run stays whole", [&] { return runs({2000}); }, {2000}},
-      {"a long run takes no more", [&] { return runs({2000, 5}); }, {2000, 5}},
+      {"a long run takes no more",
+       [&] {
+         return runs({2000, 5});
+       },
+       {2000, 5}},
       {"an empty block", [] { return blockOf(""); }, {}},
       {"a format alone", [] { return blockOf("%"); }, {0}},
   };

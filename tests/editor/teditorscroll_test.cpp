@@ -14,8 +14,7 @@ namespace {
 // Lines of 16 pixels in a window 100 high; wrap at 80 pixels (10
 // characters).
 struct Scroller {
-  explicit Scroller(unsigned style = TEditor::kVerticalScrollBar)
-      : editor(&owner, 0, 0, 86, 100, false, style) {
+  explicit Scroller(unsigned style = TEditor::kVerticalScrollBar) : editor(&owner, 0, 0, 86, 100, false, style) {
     editor.setCallbacks(owner.callbacks());
     editor.setMeasure(&measure);
     editor.resized(86, 100);

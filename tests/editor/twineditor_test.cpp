@@ -65,8 +65,11 @@ class Pane : public VView, public TFocusKeeper {
 };
 
 QImage grab(TEditor& editor) {
-  return static_cast<QAbstractScrollArea*>(editor.widget())->viewport()->grab().toImage().convertToFormat(
-      QImage::Format_RGB32);
+  return static_cast<QAbstractScrollArea*>(editor.widget())
+      ->viewport()
+      ->grab()
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
 }
 
 // Black pixels across the selected blanks, where the selection shows
@@ -74,7 +77,8 @@ QImage grab(TEditor& editor) {
 int inverted(TEditor& editor) {
   QImage image = grab(editor);
   int x0, x1, y, h, a;
-  if (!editor.caretCoordinates({0, 0, 0}, x0, y, h, a, false) || !editor.caretCoordinates({0, 0, 6}, x1, y, h, a, false))
+  if (!editor.caretCoordinates({0, 0, 0}, x0, y, h, a, false) ||
+      !editor.caretCoordinates({0, 0, 6}, x1, y, h, a, false))
     return -1;
   int black = 0;
   for (int x = x0; x < x1; ++x) black += (image.pixel(x, y + h / 2) & 0xFFFFFF) == 0;

@@ -104,7 +104,11 @@ TEST_F(ArchiveFuzz, EveryTruncationOfEverySeed) {
 }
 
 TEST_F(ArchiveFuzz, MutatedSeeds) {
-  Damager damage(20261222, seeds(), {4, "0ABOcCoE\r\n\xFF\x7F" "9", true});
+  Damager damage(20261222, seeds(),
+                 {4,
+                  "0ABOcCoE\r\n\xFF\x7F"
+                  "9",
+                  true});
   for (int round = 0; round < 4000; ++round) readAll(damage.next(), round % 2 ? &reader_ : nullptr);
 }
 

@@ -69,8 +69,10 @@ TEST_F(AppTest, HelpGoesToTheSetFileButQuitAlwaysNamesConfhelp) {
     const char* file;
     unsigned command;
   };
-  const Expected expected[] = {
-      {"kfhelp.hlp", HELP_CONTEXT}, {"kfhelp.hlp", HELP_PARTIALKEY}, {"", HELP_HELPONHELP}, {"confhelp.hlp", HELP_QUIT}};
+  const Expected expected[] = {{"kfhelp.hlp", HELP_CONTEXT},
+                               {"kfhelp.hlp", HELP_PARTIALKEY},
+                               {"", HELP_HELPONHELP},
+                               {"confhelp.hlp", HELP_QUIT}};
   ASSERT_EQ(help_.requests.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(help_.requests[i].file, expected[i].file) << i;

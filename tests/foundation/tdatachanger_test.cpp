@@ -40,11 +40,17 @@ TEST(TCompressor, PacksToTheKnownBytes) {
     std::string text, packed;
   } cases[] = {
       {"ab", "\x96\x60\x00"s},
-      {"Z", "\xFC" "Z\x00"s},
-      {"Za", "\xFC" "Z0\x94\x00"s},
+      {"Z",
+       "\xFC"
+       "Z\x00"s},
+      {"Za",
+       "\xFC"
+       "Z0\x94\x00"s},
       {"abcd", "\x96\x69\xE8\x00"s},
       {"", "\x00"s},
-      {"ZJQ", "\xFC" "ZJQ\x00"s},
+      {"ZJQ",
+       "\xFC"
+       "ZJQ\x00"s},
       {"a%b", "\x97\xF0%0\x98\x00"s},
   };
   TCompressor compressor(TDataChanger::kCompress, 0);
@@ -57,8 +63,14 @@ TEST(TCompressor, PacksToTheKnownBytes) {
 TEST(TCompressor, RoundTripsTextsWithAndWithoutEscapes) {
   TCompressor compressor(TDataChanger::kCompress, 0);
   const std::string texts[] = {
-      "hello, world.", "Quiz: JAZZ!", "x", "0000", "a\tb\r\nc", std::string(1, '\xFF') + "ok\x01",
-      "Bx", "The quick brown fox jumps over the lazy dog 0123456789.",
+      "hello, world.",
+      "Quiz: JAZZ!",
+      "x",
+      "0000",
+      "a\tb\r\nc",
+      std::string(1, '\xFF') + "ok\x01",
+      "Bx",
+      "The quick brown fox jumps over the lazy dog 0123456789.",
   };
   for (const auto& text : texts) {
     std::string packed = changed(compressor, text);

@@ -67,8 +67,7 @@ TEST(TEditTextFormat, CopyingClampsWidthThenIndent) {
     std::int16_t width, indent;
     std::int16_t wantWidth, wantIndent;
   } cases[] = {
-      {10, 0, 32, 0},        {32767, 0, 32000, 0},  {-5, 0, 32, 0},
-      {500, -5, 500, 0},     {30000, 5000, 30000, 2000},
+      {10, 0, 32, 0},         {32767, 0, 32000, 0}, {-5, 0, 32, 0}, {500, -5, 500, 0}, {30000, 5000, 30000, 2000},
       {32, 31968, 32, 31968}, {32000, 1, 32000, 0},
   };
   for (const auto& c : cases) {

@@ -23,9 +23,12 @@ TEST(ErrorManager, EveryKindOfCodeShowsItsMessage) {
       {7503, "", "The characters ~ and ` cannot be used in a search."},
       {7510, "", "A search word may not begin with a wildcard character (? or *)."},
       {7501, "just this", "just this"},
-      {5085, "x", "Unable to update database. Database directory access rights must include read, write, create, and delete."},
+      {5085, "x",
+       "Unable to update database. Database directory access rights must include read, write, create, and delete."},
       {7520, "oops", "Internal error: oops.\nCall Qorv technical support."},
-      {7512, "", "A Konferra file could not be opened.\nFile may be missing or corrupted, or there\nmay be too few file handles available."},
+      {7512, "",
+       "A Konferra file could not be opened.\nFile may be missing or corrupted, or there\nmay be too few file handles "
+       "available."},
   };
   for (const auto& c : cases) {
     ScriptedMessageBoxes boxes;
@@ -53,9 +56,10 @@ TEST(ErrorManager, AnEmptyMessageShowsThePreloadedLostConnectionText) {
   ScriptedMessageBoxes boxes;
   gErrorMgr->error(7501, VString("   "));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text,
-            "Konferra has lost connection with its file server.  Please shut down Konferra and restart it when the server "
-            "becomes available again.");
+  EXPECT_EQ(
+      boxes.boxes[0].text,
+      "Konferra has lost connection with its file server.  Please shut down Konferra and restart it when the server "
+      "becomes available again.");
 }
 
 class BoxWatcher : public MessageBoxService {

@@ -22,12 +22,8 @@ TEST(THandleOrder, ThirdThenSecondThenFirst) {
     THandle a, b;
     int expected;
   } cases[] = {
-      {{5, 1, 2}, {4, 1, 3}, -1},
-      {{4, 1, 3}, {5, 1, 2}, 1},
-      {{1, 2, 3}, {1, 2, 3}, 0},
-      {{9, 1, 3}, {1, 2, 3}, -1},
-      {{2, 2, 3}, {1, 2, 3}, 1},
-      {{-1, 0, 0}, {1, 0, 0}, -1},
+      {{5, 1, 2}, {4, 1, 3}, -1}, {{4, 1, 3}, {5, 1, 2}, 1}, {{1, 2, 3}, {1, 2, 3}, 0},
+      {{9, 1, 3}, {1, 2, 3}, -1}, {{2, 2, 3}, {1, 2, 3}, 1}, {{-1, 0, 0}, {1, 0, 0}, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.a.compare(&c.b), c.expected) << c.a.first << "," << c.a.second << "," << c.a.third;
@@ -96,7 +92,9 @@ TEST(HandleArchive, EveryHandleOfAListCarriesItsOwnNumbers) {
   EXPECT_EQ(image.find("BO"), std::string::npos) << "no back-reference";
   EXPECT_EQ(image.find("AO"), std::string::npos) << "no back-reference";
   std::size_t full = 0;
-  for (std::size_t at = image.find("o7\r\n8\r\n9\r\n"); at != std::string::npos; at = image.find("o7\r\n8\r\n9\r\n", at + 1)) ++full;
+  for (std::size_t at = image.find("o7\r\n8\r\n9\r\n"); at != std::string::npos;
+       at = image.find("o7\r\n8\r\n9\r\n", at + 1))
+    ++full;
   EXPECT_EQ(full, 3u);
   archive.rewind();
   std::unique_ptr<VOrdCollect> back = takeObjectOf<VOrdCollect>(archive);
@@ -111,7 +109,9 @@ TEST(HandleArchive, OlderImagesThatReferBackToAnEmbeddedRecordStillRead) {
   // handle's numbers are a back-reference to the first one's.
   VArchiver a;
   a.setText(true);
-  std::string image = "AcCHandle\r\noAcTHandle\r\no1\r\n2\r\n3\r\n10\r\n" "AC0\r\noAO1\r\n11\r\n";
+  std::string image =
+      "AcCHandle\r\noAcTHandle\r\no1\r\n2\r\n3\r\n10\r\n"
+      "AC0\r\noAO1\r\n11\r\n";
   a.assign(image.data(), image.size());
   std::unique_ptr<CHandle> first = takeObjectOf<CHandle>(a);
   std::unique_ptr<CHandle> second = takeObjectOf<CHandle>(a);

@@ -56,7 +56,8 @@ TEST(TMessage, StoredFormIsVersionChannelTextPayloadResultSenderKind) {
   VArchiver a;
   a.setText(true);
   a.putObject(&m);
-  EXPECT_EQ(std::string(a.buffer().begin(), a.buffer().end()), "AcTMessage\r\no0\r\n2\r\nAcVString\r\no0\r\n05\r\n6\r\n13\r\n");
+  EXPECT_EQ(std::string(a.buffer().begin(), a.buffer().end()),
+            "AcTMessage\r\no0\r\n2\r\nAcVString\r\no0\r\n05\r\n6\r\n13\r\n");
 }
 
 class Server : public VObject {

@@ -127,7 +127,8 @@ TEST_F(TreeTest, WalksStopOrSkipBranchesAsTheFunctionSays) {
     return v == 2 ? 0 : 1;
   });
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
-  int found = tree.walkUntil(nullptr, [](VObject* o) { return static_cast<TLong*>(o)->value >= 20 ? static_cast<TLong*>(o)->value : 0; });
+  int found = tree.walkUntil(
+      nullptr, [](VObject* o) { return static_cast<TLong*>(o)->value >= 20 ? static_cast<TLong*>(o)->value : 0; });
   EXPECT_EQ(found, 20);
   EXPECT_EQ(tree.walkUntil(nullptr, [](VObject*) { return 0; }), 0);
 }

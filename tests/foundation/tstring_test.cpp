@@ -17,10 +17,11 @@ TEST(TString, FindCountsFromTheStartOffset) {
     std::string text, pattern;
     long start, expected;
   } cases[] = {
-      {"abcb", "b", 2, 1},  {"abcb", "b", 0, 1},  {"abcb", "cb", 0, 2}, {"abcb", "x", 0, -1},
+      {"abcb", "b", 2, 1},  {"abcb", "b", 0, 1},  {"abcb", "cb", 0, 2},  {"abcb", "x", 0, -1},
       {"abcb", "b", 4, -1}, {"abcb", "b", 9, -1}, {"abcb", "b", -1, -1}, {"aaa", "aaaa", 0, -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(TString(c.text).find(VString(c.pattern), c.start), c.expected) << c.text << "/" << c.pattern;
+  for (const auto& c : cases)
+    EXPECT_EQ(TString(c.text).find(VString(c.pattern), c.start), c.expected) << c.text << "/" << c.pattern;
   EXPECT_EQ(TString("abc").findText(0, 3, "", 0), -1);
   EXPECT_EQ(TString("abcabc").findText(1, 3, "c", 1), 1);
   EXPECT_EQ(TString("abcabc").findText(1, 99, "ab", 2), 2) << "a count past the end is clamped";
@@ -31,7 +32,8 @@ TEST(TString, TrimMidReplaceAndUpper) {
     std::string text;
     int flags;
     std::string expected;
-  } cases[] = {{"  a b  ", 3, "a b"}, {"  a b  ", 1, "a b  "}, {"  a b  ", 2, "  a b"}, {"", 3, ""}, {" \t\r\n\v\f", 3, ""}};
+  } cases[] = {
+      {"  a b  ", 3, "a b"}, {"  a b  ", 1, "a b  "}, {"  a b  ", 2, "  a b"}, {"", 3, ""}, {" \t\r\n\v\f", 3, ""}};
   for (const auto& c : cases) EXPECT_EQ(TString(c.text).trim(c.flags).str(), c.expected) << '"' << c.text << '"';
 
   TString s("hello");
@@ -103,22 +105,14 @@ TEST(TString, MatchWildcard) {
     bool caseSensitive, wholeWord;
     long expected;
   } cases[] = {
-      {"ab?d", "abcd", 0, false, false, 0},
-      {"AB*", "abxyz", 0, false, false, 0},
-      {"abc", "xx abc.", 0, false, true, 3},
-      {"abc", "abc def", 0, false, true, 0},
-      {"abc", "abcd", 0, false, false, -1},
-      {"*abc", "xxabc", 0, false, false, 2},
-      {"*ing", "singing", 0, false, false, 4},
-      {"*a", "aba", 0, false, false, 2},
-      {"abc", "ABC", 0, true, false, -1},
-      {"abc", "abc", 0, true, false, 0},
-      {"abc", "xx abcd", 0, false, true, -1},
-      {"b*", "abc", 1, false, false, 1},
-      {"*?c", "abc", 0, false, false, 2},
-      {"abc", "zz abc", 3, false, false, 3},
-      {"x", "", 0, false, false, -1},
-      {"*", "", 0, false, false, 0},
+      {"ab?d", "abcd", 0, false, false, 0},    {"AB*", "abxyz", 0, false, false, 0},
+      {"abc", "xx abc.", 0, false, true, 3},   {"abc", "abc def", 0, false, true, 0},
+      {"abc", "abcd", 0, false, false, -1},    {"*abc", "xxabc", 0, false, false, 2},
+      {"*ing", "singing", 0, false, false, 4}, {"*a", "aba", 0, false, false, 2},
+      {"abc", "ABC", 0, true, false, -1},      {"abc", "abc", 0, true, false, 0},
+      {"abc", "xx abcd", 0, false, true, -1},  {"b*", "abc", 1, false, false, 1},
+      {"*?c", "abc", 0, false, false, 2},      {"abc", "zz abc", 3, false, false, 3},
+      {"x", "", 0, false, false, -1},          {"*", "", 0, false, false, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TString(c.text).matchWildcard(VString(c.pattern), c.offset, c.caseSensitive, c.wholeWord), c.expected)

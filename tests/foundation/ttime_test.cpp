@@ -88,12 +88,9 @@ TEST_F(Times, ShortDatesByThePicture) {
     const char* expected;
     int order;
   } cases[] = {
-      {nullptr, at(1994, 8, 16), "08/16/94", 0},
-      {nullptr, at(2005, 1, 2), "01/02/05", 0},
-      {"dd.MM.yyyy", at(1994, 8, 16), "16.08.1994", 1},
-      {"yy-M-d", at(1996, 3, 4), "96-3-4", 2},
-      {"d/M/yy", at(1996, 3, 4), "4/3/96", 1},
-      {"yy/MM/d", at(1996, 3, 4), "96/03/4", 2},
+      {nullptr, at(1994, 8, 16), "08/16/94", 0},        {nullptr, at(2005, 1, 2), "01/02/05", 0},
+      {"dd.MM.yyyy", at(1994, 8, 16), "16.08.1994", 1}, {"yy-M-d", at(1996, 3, 4), "96-3-4", 2},
+      {"d/M/yy", at(1996, 3, 4), "4/3/96", 1},          {"yy/MM/d", at(1996, 3, 4), "96/03/4", 2},
   };
   for (const auto& c : cases) {
     intl(c.picture ? std::string("sShortDate=") + c.picture + "\n" : "");

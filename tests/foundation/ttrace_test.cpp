@@ -20,7 +20,8 @@ class Trace : public ::testing::Test {
  protected:
   void SetUp() override {
     trace_ = std::make_unique<TTrace>("c:\\kftest");
-    const std::pair<int, const char*> groups[] = {{101, "Log"}, {102, "User-related"}, {103, "Conference"}, {1, "TDatabase"}};
+    const std::pair<int, const char*> groups[] = {
+        {101, "Log"}, {102, "User-related"}, {103, "Conference"}, {1, "TDatabase"}};
     for (auto [number, name] : groups) trace_->addGroup(number, name);
   }
   void TearDown() override { trace_.reset(); }

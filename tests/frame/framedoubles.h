@@ -33,7 +33,7 @@ struct WindowLog {
   std::vector<std::string> progressTexts;
   std::vector<int> percents;
   std::function<void(int)> onPercent;  // told of every percent shown
-  int progressOpen = 0;  // boxes alive now
+  int progressOpen = 0;                // boxes alive now
   int progressActivations = 0;
   bool stopPressed = false;
   std::vector<std::string> serversShown;
@@ -204,11 +204,11 @@ class TopicWindow : public TTopicWindow {
   bool modified = false;
   int saves = 0;
   int* saveCounter = nullptr;  // outlives the window
-  int saveResult = 0;  // non-zero: the store refused the save
+  int saveResult = 0;          // non-zero: the store refused the save
   int frees = 0;
   bool refuseClose = false;
   int closeQuestions = 0;
-  std::vector<int> pausesAtClose;  // the timer's pause count at each question
+  std::vector<int> pausesAtClose;                // the timer's pause count at each question
   std::vector<std::string>* closeLog = nullptr;  // outlives the window: titles in asking order
   int sends = 0;
   int sendResult = 1;
@@ -367,8 +367,7 @@ class Mail : public TFrameMail {
 // The network user name the tests run as.
 class NetworkUser {
  public:
-  explicit NetworkUser(std::string name)
-      : previous_(setNetworkUserSource([name] { return name; })) {}
+  explicit NetworkUser(std::string name) : previous_(setNetworkUserSource([name] { return name; })) {}
   ~NetworkUser() { setNetworkUserSource(previous_); }
   NetworkUser(const NetworkUser&) = delete;
   NetworkUser& operator=(const NetworkUser&) = delete;

@@ -151,7 +151,8 @@ TEST_F(ProgramTest, TheFirstStartInstallsLogsInAndShowsTheFrame) {
   EXPECT_TRUE(answers.done());
   ASSERT_FALSE(boxes_.boxes.empty());
   EXPECT_EQ(boxes_.boxes[0].caption, "Database not found");
-  for (std::size_t i = 1; i < boxes_.boxes.size(); ++i) ADD_FAILURE() << boxes_.boxes[i].caption << ": " << boxes_.boxes[i].text;
+  for (std::size_t i = 1; i < boxes_.boxes.size(); ++i)
+    ADD_FAILURE() << boxes_.boxes[i].caption << ": " << boxes_.boxes[i].text;
 }
 
 // A database whose supervisor is still the placeholder: the welcome text
@@ -218,8 +219,8 @@ TEST_F(ProgramTest, ButtonsTopicButtonsAndScriptFilesRunInTheFrame) {
     EXPECT_TRUE(fs::exists(scripts / "from-file.txt")) << "the script file ran";
 
     std::unique_ptr<Conference> root = frame.server()->manager()->getRootConf();
-    std::unique_ptr<Conference> topic = frame.server()->manager()->createConf(VString("Say \"hi\""), root.get(),
-                                                                              VString("TESTER"));
+    std::unique_ptr<Conference> topic =
+        frame.server()->manager()->createConf(VString("Say \"hi\""), root.get(), VString("TESTER"));
     ASSERT_TRUE(topic);
     std::unique_ptr<TGraphicButton> door = frame.makeConfButton(*topic);
     EXPECT_EQ(door->command().str(), "OpenTopic(\"Say \\\"hi\\\"\")");

@@ -31,8 +31,8 @@ class ActiveObject final : public IOleInPlaceActiveObject {
     return S_OK;
   }
   HRESULT ResizeBorder(const RECT* r, IOleInPlaceUIWindow* window, BOOL frame) override {
-    calls.push_back("resize " + std::to_string(r->left) + "," + std::to_string(r->top) + " " + std::to_string(r->right) +
-                    "x" + std::to_string(r->bottom) + (frame ? " frame" : " doc"));
+    calls.push_back("resize " + std::to_string(r->left) + "," + std::to_string(r->top) + " " +
+                    std::to_string(r->right) + "x" + std::to_string(r->bottom) + (frame ? " frame" : " doc"));
     resizedBy = window;
     return resizeResult;
   }

@@ -186,12 +186,15 @@ TEST_F(OleApp, TheStartAnswersItsCodeAndMainShowsItsMessage) {
       {0, 0, nullptr},
       {1, 2537, "Could not initialize OLE libraries."},
       {2, 2538, "Could not create a temporary file. Check your TEMP directory for space and access privileges."},
-      {3, 2523, "File lock error - refer to your Konferra User's Guide for information on configuring your system "
-                "for file locking and sharing."},
-      {4, 2553, "Could not start Konferra - the OLE library files are outdated.  You can update your OLE library "
-                "files by running Konferra's workstation setup program."},
-      {5, 2554, "Could not start Konferra - the OLE library version is too high.  You must upgrade Konferra to run "
-                "with these files."},
+      {3, 2523,
+       "File lock error - refer to your Konferra User's Guide for information on configuring your system "
+       "for file locking and sharing."},
+      {4, 2553,
+       "Could not start Konferra - the OLE library files are outdated.  You can update your OLE library "
+       "files by running Konferra's workstation setup program."},
+      {5, 2554,
+       "Could not start Konferra - the OLE library version is too high.  You must upgrade Konferra to run "
+       "with these files."},
   };
   for (const Message& m : messages) {
     EXPECT_EQ(TOleApp::startMessage(m.code), m.id) << m.code;
@@ -294,8 +297,9 @@ TEST_F(OleApp, TheBusySwitchesKeepTheirStatesAndDoNothingWithoutAFilter) {
   bare.closeLog();
   gOleApp = app_.get();
   std::vector<std::string> lines = lastStretch(logLines(logPath()));
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "TOleApp::registerMessageFilter call to OleStdMsgFilter_Create failed!"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "TOleApp::registerMessageFilter call to OleStdMsgFilter_Create failed!"),
+      lines.end());
 }
 
 TEST_F(OleApp, LiveObjectsFreezeAndCloseByClass) {

@@ -82,10 +82,14 @@ TEST_F(Documents, SixInterfacesShareOneCount) {
     const IID* iid;
     void* part;
   } rows[] = {
-      {&IID_IUnknown, application_->persistFile()},   {&IID_IPersistFile, application_->persistFile()},
-      {&IID_IOleItemContainer, application_->itemContainer()}, {&IID_IDataObject, application_->dataObject()},
-      {&IID_IDropSource, application_->dropSource()}, {&IID_IDropTarget, application_->dropTarget()},
-      {&IID_IOleWindow, application_->uiWindow()},    {&IID_IOleInPlaceUIWindow, application_->uiWindow()},
+      {&IID_IUnknown, application_->persistFile()},
+      {&IID_IPersistFile, application_->persistFile()},
+      {&IID_IOleItemContainer, application_->itemContainer()},
+      {&IID_IDataObject, application_->dataObject()},
+      {&IID_IDropSource, application_->dropSource()},
+      {&IID_IDropTarget, application_->dropTarget()},
+      {&IID_IOleWindow, application_->uiWindow()},
+      {&IID_IOleInPlaceUIWindow, application_->uiWindow()},
   };
   ULONG before = application_->refCount();
   for (const Row& r : rows) {
@@ -169,8 +173,10 @@ TEST_F(Editors, BorderSpaceIsTheEditorsClientAreaStrictlyInside) {
     BORDERWIDTHS widths;
     HRESULT request;
   } rows[] = {
-      {{0, 50, 0, 50}, INPLACE_E_NOTOOLSPACE}, {{0, 49, 0, 50}, S_OK},
-      {{100, 0, 100, 0}, INPLACE_E_NOTOOLSPACE}, {{99, 0, 100, 0}, S_OK},
+      {{0, 50, 0, 50}, INPLACE_E_NOTOOLSPACE},
+      {{0, 49, 0, 50}, S_OK},
+      {{100, 0, 100, 0}, INPLACE_E_NOTOOLSPACE},
+      {{99, 0, 100, 0}, S_OK},
   };
   for (const Row& r : rows) EXPECT_EQ(document->RequestBorderSpace(&r.widths), r.request);
 
@@ -261,7 +267,8 @@ TEST_F(StreamDocuments, AStoredObjectReopensReadWriteAndReadOnly) {
   s->Release();
   made->Release();
   std::vector<std::string> lines = log();
-  std::vector<std::string> opening(lines.begin() + static_cast<long>(start), lines.begin() + static_cast<long>(start) + 4);
+  std::vector<std::string> opening(lines.begin() + static_cast<long>(start),
+                                   lines.begin() + static_cast<long>(start) + 4);
   std::vector<std::string> expected = {
       "TOleDocument on TDBStream constructor",
       "   TOleDocument::AddRef; refCount = 1",

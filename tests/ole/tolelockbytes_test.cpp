@@ -241,9 +241,9 @@ TEST_F(OleStreams, EveryCallWritesItsLogLine) {
 
 // --- compound files on streams ---------------------------------------------------------
 
-constexpr DWORD kNew = 0x1012;       // create, share-exclusive, read-write
-constexpr DWORD kWrite = 0x12;       // share-exclusive, read-write
-constexpr DWORD kReadOnly = 0x20;    // read, deny-write
+constexpr DWORD kNew = 0x1012;     // create, share-exclusive, read-write
+constexpr DWORD kWrite = 0x12;     // share-exclusive, read-write
+constexpr DWORD kReadOnly = 0x20;  // read, deny-write
 
 using Streams = std::map<std::string, std::string>;
 
@@ -294,7 +294,8 @@ std::string pattern(std::size_t size, char seed) {
 }
 
 const Streams kVersionA = {{"\1CompObj", pattern(80, 'c')}, {"CONTENTS", pattern(20000, 'a')}, {"small", "a"}};
-const Streams kVersionB = {{"\1CompObj", pattern(90, 'd')}, {"CONTENTS", pattern(45000, 'b')}, {"extra", pattern(6000, 'e')}};
+const Streams kVersionB = {
+    {"\1CompObj", pattern(90, 'd')}, {"CONTENTS", pattern(45000, 'b')}, {"extra", pattern(6000, 'e')}};
 
 TEST_F(OleStreams, AnObjectSavedInAStreamReopensReadOnlyAndReadWrite) {
   IStorage* root = nullptr;

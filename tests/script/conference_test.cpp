@@ -132,13 +132,13 @@ TEST_F(ConferenceCommands, OpenTopicShowsTheTopicFoundByNameOrReports2546) {
 // the check that refuses them, so the loaded topic is renamed in memory.
 TEST_F(ConferenceCommands, ATopicButtonsScriptOpensExactlyItsTopic) {
   const char* const names[] = {
-      "Say \"hi\"",                   // a quote
-      "Say \\\"hi\\\"",               // a backslash before a quote
-      "Back\\",                       // a trailing backslash
-      "\\",                           // nothing but a backslash
-      "Lunch\nx = 1",                 // a line feed and a statement after it
-      "Lunch\rx = 1",                 // a carriage return
-      "Lunch\r\n\"\nx = CHR$(65)\t'", // all of it, a tab and an apostrophe
+      "Say \"hi\"",                    // a quote
+      "Say \\\"hi\\\"",                // a backslash before a quote
+      "Back\\",                        // a trailing backslash
+      "\\",                            // nothing but a backslash
+      "Lunch\nx = 1",                  // a line feed and a statement after it
+      "Lunch\rx = 1",                  // a carriage return
+      "Lunch\r\n\"\nx = CHR$(65)\t'",  // all of it, a tab and an apostrophe
   };
   Conference* topic = nullptr;
   for (Conference* t : frame->loadedConfs()) {

@@ -118,8 +118,9 @@ TEST(InputBox, TheFieldTheButtonsAndTheAnswers) {
 TEST(InputBox, ALongPromptTakesTwoOrThreeLines) {
   RecordingHost host;
   std::vector<int> tops;
-  for (std::string prompt : {std::string("Short"), std::string("Please type the name of the topic that the comment should go to"),
-                             std::string(200, 'x').replace(30, 1, " ").replace(60, 1, " ").replace(90, 1, " ")}) {
+  for (std::string prompt :
+       {std::string("Short"), std::string("Please type the name of the topic that the comment should go to"),
+        std::string(200, 'x').replace(30, 1, " ").replace(60, 1, " ").replace(90, 1, " ")}) {
     answer(host, "INPUTBOX$(\"" + prompt + "\")", [&](QWidget* d) {
       tops.push_back(placeOf(d, "prompt").y());
       if (tops.size() == 3) saveShot(d, "inputa-long.png");
@@ -154,7 +155,8 @@ TEST(InputBox, APasswordIsMaskedAtEveryTraceLevel) {
     std::string trace = host.traced();
     EXPECT_EQ(trace.find("s3c"), std::string::npos) << "level " << level << ":\n" << trace;
     if (level == 2) {
-      EXPECT_NE(trace.find(">>>  INPUTBOX$(\"Password\", \"Log in\", \"$PW$\")  ==>  \"******\""), std::string::npos) << trace;
+      EXPECT_NE(trace.find(">>>  INPUTBOX$(\"Password\", \"Log in\", \"$PW$\")  ==>  \"******\""), std::string::npos)
+          << trace;
       EXPECT_NE(trace.find(">>>  LEN(p$)  ==>  *"), std::string::npos) << trace;
     }
   }
@@ -194,7 +196,8 @@ TEST(InputBoxes, FieldsInRowsAndTheAnswers) {
                      clickButton(d, "ok");
                    }),
             "a/b/c/d");
-  EXPECT_EQ(answer(host, "INPUTBOXES$(2, \"Who\", \"&Skip\", \",\", \"First\")", [](QWidget* d) { clickButton(d, "button"); }),
+  EXPECT_EQ(answer(host, "INPUTBOXES$(2, \"Who\", \"&Skip\", \",\", \"First\")",
+                   [](QWidget* d) { clickButton(d, "button"); }),
             "&Skip");
   EXPECT_EQ(answer(host, "INPUTBOXES$(1, \"Who\", \"\", \",\", \"Only\", 0.2)",
                    [](QWidget* d) {
@@ -214,7 +217,8 @@ const std::string kLongLine = std::string(100, 'L');
 
 void writeChoices(RecordingHost& host) {
   writeList(host, "fruit.lst",
-            "Apple\\ red fruit\r\n\r\n   \r\nBanana\r\nCaf\xC3\xA9 \t\r\n" + kLongLine + "\n" + std::string(600, 'M') + "\nKiwi\\k");
+            "Apple\\ red fruit\r\n\r\n   \r\nBanana\r\nCaf\xC3\xA9 \t\r\n" + kLongLine + "\n" + std::string(600, 'M') +
+                "\nKiwi\\k");
 }
 
 TEST(ListFile, LinesAsTheDialogsReadAndShowThem) {
@@ -269,7 +273,9 @@ TEST(ListBox, OneChoiceReturnedWhole) {
   EXPECT_EQ(answer(host, "LISTBOX$(\"fruit.lst\", \"\", \"&More\", \"&Less\", 0, 1)",
                    [](QWidget* d) { clickButton(d, "button2"); }),
             "&Less");
-  EXPECT_EQ(answer(host, "LISTBOX$(\"fruit.lst\", \"\", \"\", \"\", 0, 1)", [](QWidget* d) { clickButton(d, "cancel"); }), "");
+  EXPECT_EQ(
+      answer(host, "LISTBOX$(\"fruit.lst\", \"\", \"\", \"\", 0, 1)", [](QWidget* d) { clickButton(d, "cancel"); }),
+      "");
   EXPECT_EQ(answer(host, "LISTBOX$(\"fruit.lst\")", [](QWidget* d) { clickButton(d, "ok"); }), "") << "nothing chosen";
   EXPECT_TRUE(host.boxes.empty());
 }
@@ -319,20 +325,23 @@ TEST(MultiListBox, ManyChoicesEachFollowedByTheSeparator) {
                      clickButton(d, "ok");
                    }),
             "Apple\\ red fruit;Caf\xC3\xA9;");
-  EXPECT_EQ(answer(host, "MULTILISTBOX$(\"fruit.lst\", \"Pick\", \",\", 0, CHR$(6), \"&Add\", \"\", \"\", \"\", \"&Drop\")",
-                   [](QWidget* d) {
-                     auto* dialog = dynamic_cast<VDialog*>(VWindow::fromWidget(d));
-                     EXPECT_EQ(dialog->windowWidth(), 500) << "extra buttons make it large";
-                     EXPECT_EQ(child<QPushButton>(d, "button1")->text(), "&Add");
-                     EXPECT_EQ(child<QPushButton>(d, "button5")->text(), "&Drop");
-                     EXPECT_EQ(d->findChild<QPushButton*>("button2"), nullptr) << "an empty label: no button";
-                     EXPECT_EQ(placeOf(d, "button5").y(), placeOf(d, "cancel").y()) << "the second row";
-                     saveShot(d, "tmultiselect-buttons.png");
-                     clickButton(d, "button5");
-                   }),
-            "&Drop,Kiwi\\k,");
-  EXPECT_EQ(answer(host, "MULTILISTBOX$(\"fruit.lst\")", [](QWidget* d) { clickButton(d, "ok"); }), "") << "none chosen";
-  EXPECT_EQ(answer(host, "MULTILISTBOX$(\"fruit.lst\", \"\", \"\", 0, CHR$(2))", [](QWidget* d) { clickButton(d, "cancel"); }),
+  EXPECT_EQ(
+      answer(host, "MULTILISTBOX$(\"fruit.lst\", \"Pick\", \",\", 0, CHR$(6), \"&Add\", \"\", \"\", \"\", \"&Drop\")",
+             [](QWidget* d) {
+               auto* dialog = dynamic_cast<VDialog*>(VWindow::fromWidget(d));
+               EXPECT_EQ(dialog->windowWidth(), 500) << "extra buttons make it large";
+               EXPECT_EQ(child<QPushButton>(d, "button1")->text(), "&Add");
+               EXPECT_EQ(child<QPushButton>(d, "button5")->text(), "&Drop");
+               EXPECT_EQ(d->findChild<QPushButton*>("button2"), nullptr) << "an empty label: no button";
+               EXPECT_EQ(placeOf(d, "button5").y(), placeOf(d, "cancel").y()) << "the second row";
+               saveShot(d, "tmultiselect-buttons.png");
+               clickButton(d, "button5");
+             }),
+      "&Drop,Kiwi\\k,");
+  EXPECT_EQ(answer(host, "MULTILISTBOX$(\"fruit.lst\")", [](QWidget* d) { clickButton(d, "ok"); }), "")
+      << "none chosen";
+  EXPECT_EQ(answer(host, "MULTILISTBOX$(\"fruit.lst\", \"\", \"\", 0, CHR$(2))",
+                   [](QWidget* d) { clickButton(d, "cancel"); }),
             "");
 }
 
@@ -423,7 +432,8 @@ TEST(InputListBox, TheSecondFieldTheKeptValueAndManyChoices) {
                      clickButton(d, "ok");
                    }),
             "typed");
-  EXPECT_EQ(answer(host, "INPUTLISTBOX$(1, \"\", \"fruit.lst\", \"L\", \"F\", \"x\")", [](QWidget* d) { clickButton(d, "cancel"); }),
+  EXPECT_EQ(answer(host, "INPUTLISTBOX$(1, \"\", \"fruit.lst\", \"L\", \"F\", \"x\")",
+                   [](QWidget* d) { clickButton(d, "cancel"); }),
             "");
   EXPECT_TRUE(host.boxes.empty());
 }
@@ -478,7 +488,8 @@ TEST(CheckBoxes, BoxesStartFromTheInitialStringAndAnswerInFileOrder) {
 TEST(CheckBoxes, EightLinesOrMoreTakeTwoColumns) {
   RecordingHost host;
   std::string lines;
-  for (int i = 1; i <= 9; ++i) lines += "Choice number " + std::to_string(i) + " with a long label\\" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 9; ++i)
+    lines += "Choice number " + std::to_string(i) + " with a long label\\" + std::to_string(i) + "\n";
   writeList(host, "many.lst", lines);
   EXPECT_EQ(answer(host, "CHECKBOXES$(\"many.lst\", \"Many\", \"+\")",
                    [](QWidget* d) {

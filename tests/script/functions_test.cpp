@@ -146,7 +146,8 @@ TEST(Functions, NumbersDateAndTime) {
 TEST(Functions, RndWritesTheGeneratorsValueAfterAPoint) {
   std::srand(7);
   std::vector<double> expected;
-  for (int i = 0; i < 20; ++i) expected.push_back(std::strtod(("0." + std::to_string(std::rand() % 32768)).c_str(), nullptr));
+  for (int i = 0; i < 20; ++i)
+    expected.push_back(std::strtod(("0." + std::to_string(std::rand() % 32768)).c_str(), nullptr));
   std::srand(7);
   RecordingHost host;
   ProbeInterpreter basic(&host);

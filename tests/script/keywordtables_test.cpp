@@ -51,9 +51,8 @@ constexpr std::uint8_t N = kwNumeric, S = kwString, V = kwStatement, R = kwState
 
 TEST(KeywordTables, StatementsAndFunctionsTakeTheirArguments) {
   const Row statements[] = {
-      {"CALL", "raw", R},      {"ELSE", "", V},           {"ELSEIF", "raw n", R}, {"END", "raw s", R},
-      {"GOTO", "raw s", R},    {"IF", "raw n", R},        {"INTERPRETCALL", "s", V}, {"SUB", "raw s", R},
-      {"WEND", "", V},         {"WHILE", "n", V},
+      {"CALL", "raw", R}, {"ELSE", "", V},           {"ELSEIF", "raw n", R}, {"END", "raw s", R}, {"GOTO", "raw s", R},
+      {"IF", "raw n", R}, {"INTERPRETCALL", "s", V}, {"SUB", "raw s", R},    {"WEND", "", V},     {"WHILE", "n", V},
   };
   const Row functions[] = {
       {"ABS", "n", N},
@@ -121,14 +120,44 @@ TEST(KeywordTables, StatementsAndFunctionsTakeTheirArguments) {
 }
 
 TEST(KeywordTables, ConferenceCommandsTakeNothingButOpenTopic) {
-  const char* names[] = {"ACTIVITYLOG", "CHECKMAIL",   "CLOSE",       "CLOSEALL", "COPY",
-                         "CUT",         "DELETE",      "DELETEEXPIREDAPPENDS", "EXIT", "FONT",
-                         "HELP",        "HELPCONTEXT", "HOLDTOPIC",   "INFO",     "INSERTOBJECT",
-                         "MEMBERS",     "NEW",         "NEWAPPEND",   "NEXTUPDATE", "OPEN",
-                         "OPENTOPIC",   "PASTE",       "PREFERENCES", "PRINT",    "RELEASETOPIC",
-                         "RENAME",      "SEARCH",      "SEND",        "SENDCLOSE", "SENDMAIL",
-                         "SUPERVISOROPTIONS", "TOOLBAR", "UPDATES",   "USERINFO", "USERLIST",
-                         "VALIDATESTATUS", "VIEWGALLERY", "VIEWPANELS"};
+  const char* names[] = {"ACTIVITYLOG",
+                         "CHECKMAIL",
+                         "CLOSE",
+                         "CLOSEALL",
+                         "COPY",
+                         "CUT",
+                         "DELETE",
+                         "DELETEEXPIREDAPPENDS",
+                         "EXIT",
+                         "FONT",
+                         "HELP",
+                         "HELPCONTEXT",
+                         "HOLDTOPIC",
+                         "INFO",
+                         "INSERTOBJECT",
+                         "MEMBERS",
+                         "NEW",
+                         "NEWAPPEND",
+                         "NEXTUPDATE",
+                         "OPEN",
+                         "OPENTOPIC",
+                         "PASTE",
+                         "PREFERENCES",
+                         "PRINT",
+                         "RELEASETOPIC",
+                         "RENAME",
+                         "SEARCH",
+                         "SEND",
+                         "SENDCLOSE",
+                         "SENDMAIL",
+                         "SUPERVISOROPTIONS",
+                         "TOOLBAR",
+                         "UPDATES",
+                         "USERINFO",
+                         "USERLIST",
+                         "VALIDATESTATUS",
+                         "VIEWGALLERY",
+                         "VIEWPANELS"};
   ASSERT_EQ(std::size(names), std::size(TBConfFuncs::commands));
   for (std::size_t i = 0; i < std::size(names); ++i) {
     bool open = std::string_view(names[i]) == "OPENTOPIC";
@@ -144,8 +173,8 @@ TEST(KeywordTables, LookupOrderFallbacksAndPosition) {
   struct Case {
     const char* text;
     const TBasic* interpreter;
-    const char* row;     // null: none
-    std::size_t moved;   // where the position is left
+    const char* row;    // null: none
+    std::size_t moved;  // where the position is left
   } cases[] = {
       {"EXIT", &program, "EXIT", 4},
       {"print   \"x\"", &program, "PRINT", 8},
@@ -156,8 +185,8 @@ TEST(KeywordTables, LookupOrderFallbacksAndPosition) {
       {"x=1", &program, "LET", 0},
       {"total:", &program, "REM", 0},
       {"a$ = \"b\" ' c = d", &program, "LET", 0},
-      {"x ' y = 1", &program, nullptr, 0},        // the equals sign is in a comment
-      {"x\r\ny = 1", &program, nullptr, 0},       // or on the next line
+      {"x ' y = 1", &program, nullptr, 0},                  // the equals sign is in a comment
+      {"x\r\ny = 1", &program, nullptr, 0},                 // or on the next line
       {"DELETEEXPIREDAPPENDSXXXXX", &program, nullptr, 0},  // 25 characters
       {"FOO", &program, nullptr, 0},
   };

@@ -32,7 +32,8 @@ class RecordingHost : public TScriptHost {
   };
 
   RecordingHost() {
-    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(KONFERRA_SOURCE_DIR) / "tests" / "script" / "fixtures"))
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(KONFERRA_SOURCE_DIR) / "tests" /
+                                                                "script" / "fixtures"))
       std::filesystem::copy_file(file.path(), directory_ / file.path().filename());
   }
 

@@ -117,9 +117,10 @@ TEST(Trace, EachLevelAddsItsLines) {
 TEST(Trace, ALongResultLineIsReplaced) {
   RecordingHost host;
   std::string text(150, 'w');
-  EXPECT_EQ(traceOf("TRACE(-2)\na$ = ECHO$(\"" + text + "\")", host),
-            "   >>>  TRACE(-2)  ==>  2 \\r\n" + (" a$ = ECHO$(\"" + text).substr(0, 80) + "\\r\n"
-            "1st message too long;  \\r\n");
+  EXPECT_EQ(traceOf("TRACE(-2)\na$ = ECHO$(\"" + text + "\")", host), "   >>>  TRACE(-2)  ==>  2 \\r\n" +
+                                                                          (" a$ = ECHO$(\"" + text).substr(0, 80) +
+                                                                          "\\r\n"
+                                                                          "1st message too long;  \\r\n");
 }
 
 TEST(Trace, MaskedAnswersAreAsterisksAtEveryLevel) {
@@ -132,8 +133,10 @@ TEST(Trace, MaskedAnswersAreAsterisksAtEveryLevel) {
   EXPECT_NE(trace.find("   >>>  SECRET$  ==>  \"*******\" \\r\n"), std::string::npos) << trace;
   EXPECT_NE(trace.find("           >>>  Operand:  \"*******\"\\r\n"), std::string::npos) << trace;
   EXPECT_NE(trace.find("   >>>  \"<\" + p$ + \">\"  ==>  \"*********\" \\r\n"), std::string::npos) << trace;
-  EXPECT_NE(trace.find("   >>>  p$ <> \"x\"  ==>  1 \\r\n"), std::string::npos) << "a comparison is no answer: " << trace;
-  EXPECT_NE(trace.find("   >>>  q$  ==>  \"*********\" \\r\n"), std::string::npos) << "assignment keeps the mark: " << trace;
+  EXPECT_NE(trace.find("   >>>  p$ <> \"x\"  ==>  1 \\r\n"), std::string::npos)
+      << "a comparison is no answer: " << trace;
+  EXPECT_NE(trace.find("   >>>  q$  ==>  \"*********\" \\r\n"), std::string::npos)
+      << "assignment keeps the mark: " << trace;
   EXPECT_NE(trace.find("   >>>  ok$  ==>  \"*********\" \\r\n"), std::string::npos) << trace;
   EXPECT_NE(trace.find("   >>>  p$ + 0  ==>  ******"), std::string::npos) << "nor its code: " << trace;
 
@@ -154,7 +157,11 @@ TEST(Trace, WhatIsMadeFromAMaskedAnswerStaysMasked) {
       {"VAL of the digits", "1234", "n = VAL(p$)", {"1234"}, false},
       {"ASC and a number made from it", "hunter2", "n = ASC(p$)\nm = n * 1000", {"104"}, false},
       {"a numeric variable passes the mark on", "hunter2", "n = LEN(p$)\nm = n * 1000\nk = m", {"7000"}, false},
-      {"a number from it as an argument", "hunter2", "c$ = CHR$(ASC(p$))\nd = LEN(c$) + ASC(p$)", {"\"h\"", "104", "105"}, false},
+      {"a number from it as an argument",
+       "hunter2",
+       "c$ = CHR$(ASC(p$))\nd = LEN(c$) + ASC(p$)",
+       {"\"h\"", "104", "105"},
+       false},
       {"VAL of an expression", "12 + 34", "n = VAL(p$, 1)", {"12", "34", "46"}, false},
       {"a zero is a number too", "0", "n = VAL(p$)\nm = n + 0", {"=>  0"}, false},
       {"VAL of a bad expression writes its entry", "hunter2 x", "n = VAL(p$, 1)", {"hunter2"}, true},

@@ -76,7 +76,8 @@ TEST_F(WindowHost, TheWarningOffersThePhoneOnlyWhenThereIsOne) {
     const char* text;
   };
   const Case cases[] = {
-      {"[Konferra]\nSupportPhone=555-0100\n", "Internal program error.  Please contact Qorvix for assistance at 555-0100"},
+      {"[Konferra]\nSupportPhone=555-0100\n",
+       "Internal program error.  Please contact Qorvix for assistance at 555-0100"},
       {nullptr, "Internal program error."},
       {"[Konferra]\nSupportPhone=\n", "Internal program error."},
       {"[Konferra]\nSupportPhone=   \n", "Internal program error."},

@@ -205,8 +205,8 @@ XServer::XServer(const fs::path& logFile) {
   }
   // The server writes the number it chose on descriptor 9, then serves.
   Launch launch;
-  launch.argv = {"/usr/bin/Xvfb", "-displayfd", "9",        "-nolisten", "tcp",
-                 "-screen",       "0",          "1024x768x24", "-noreset", "-nolock"};
+  launch.argv = {"/usr/bin/Xvfb", "-displayfd", "9",           "-nolisten", "tcp",
+                 "-screen",       "0",          "1024x768x24", "-noreset",  "-nolock"};
   launch.output = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   launch.ninth = fds[1];
   pid_ = launch.start();
@@ -356,11 +356,11 @@ bool share(const fs::path& dir) {
   if (!group) return false;
   const fs::path top = fs::temp_directory_path();
   for (fs::path up = dir.parent_path(); up != top && up.has_relative_path(); up = up.parent_path()) {
-    struct stat s{};
+    struct stat s {};
     if (::stat(up.c_str(), &s) == 0) ::chmod(up.c_str(), (s.st_mode & 07777) | S_IXOTH);
   }
   auto give = [&](const fs::path& p) {
-    struct stat s{};
+    struct stat s {};
     if (::lstat(p.c_str(), &s) != 0 || ::lchown(p.c_str(), static_cast<uid_t>(-1), *group) != 0) return false;
     mode_t mode = (s.st_mode & 07777) | S_IRGRP | S_IWGRP;
     if (S_ISDIR(s.st_mode)) mode |= S_IXGRP | S_ISGID;
@@ -381,7 +381,7 @@ Workstation::Workstation(const XServer& x, std::string tag, fs::path home, fs::p
   if (as_) {
     // The home is the account's alone; the folders above it let it pass.
     fs::path up = home_.parent_path();
-    struct stat s{};
+    struct stat s {};
     if (::stat(up.c_str(), &s) == 0) ::chmod(up.c_str(), (s.st_mode & 07777) | S_IXOTH);
     auto own = [&](const fs::path& p) { return ::lchown(p.c_str(), as_->uid, as_->gid) == 0; };
     bool owned = own(home_);

@@ -46,10 +46,18 @@ class Damager {
     for (int e = 1 + static_cast<int>(random_() % edits_.most); e > 0 && !image.empty(); --e) {
       std::size_t at = random_() % image.size();
       switch (random_() % kinds) {
-        case 0: image[at] = static_cast<char>(random_()); break;
-        case 1: image[at] = edits_.interesting[random_() % edits_.interesting.size()]; break;
-        case 2: image.erase(at, 1 + random_() % edits_.most); break;
-        case 3: image.insert(at, image.substr(random_() % image.size(), 1 + random_() % 12)); break;
+        case 0:
+          image[at] = static_cast<char>(random_());
+          break;
+        case 1:
+          image[at] = edits_.interesting[random_() % edits_.interesting.size()];
+          break;
+        case 2:
+          image.erase(at, 1 + random_() % edits_.most);
+          break;
+        case 3:
+          image.insert(at, image.substr(random_() % image.size(), 1 + random_() % 12));
+          break;
       }
     }
     return image;

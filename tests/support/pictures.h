@@ -40,9 +40,11 @@ inline QImage fourPixelImage() {
 }
 
 // Its 24-bit DIB: bottom-up BGR rows padded to four bytes.
-inline const std::vector<std::uint8_t> kFourPixelsDIB = {
-    40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0, 0,  // bottom row: red, blue
-    0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0, 0,  // top row
+inline const std::vector<std::uint8_t>
+    kFourPixelsDIB =
+        {
+            40,   0,    0,    0,    2,    0,    0,    0,    2,    0,    0,    0,    1, 0, 24, 0, 0,
+            0,    0,    0,    16,   0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0,  0, 0,
+            0,    0,    0,    0,    0,    0,    0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0, 0,  // bottom row: red, blue
+            0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0,    0,                                   // top row
 };

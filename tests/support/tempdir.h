@@ -112,6 +112,7 @@ class UserDirs : public TempDir {
     const char* folder;
     std::optional<std::string> before;
   };
-  Setting settings_[3] = {{"XDG_CONFIG_HOME", "config", {}}, {"XDG_STATE_HOME", "state", {}}, {"XDG_DATA_HOME", "data", {}}};
+  Setting settings_[3] = {
+      {"XDG_CONFIG_HOME", "config", {}}, {"XDG_STATE_HOME", "state", {}}, {"XDG_DATA_HOME", "data", {}}};
   bool restored_ = false;
 };

@@ -38,9 +38,8 @@ CLogDlg::CLogDlg(VWindow* owner, ConfManager* manager, BuildOnly)
   addCancelButton(VString(resString(5014)), vPercent(76.38), vPercent(1.80), vPercent(20.10), vPercent(8.38));
   addOkButton(VString(resString(223)), vPercent(76.38), vPercent(13.17), vPercent(20.10), vPercent(7.78));
   VFrame place{vPercent(3.02), vPercent(25.75), vPercent(94.97), vPercent(72.46)};
-  list_ = std::make_unique<TMultiListBox>(place, this,
-                                          TMultiListBox::kBorder | TMultiListBox::kHorizontalScroll |
-                                              TMultiListBox::kSingleSelection);
+  list_ = std::make_unique<TMultiListBox>(
+      place, this, TMultiListBox::kBorder | TMultiListBox::kHorizontalScroll | TMultiListBox::kSingleSelection);
   list_->setHorizontalExtent(TMultiListBox::kExtent);
   addControl("list", *list_, place.x, place.y, place.width, place.height);
   last_ = manager_ ? manager_->lastLogSeqno() : 0;

@@ -16,8 +16,7 @@ constexpr VColorRef kBlack = vRgb(0, 0, 0);
 
 TViewButton::TViewButton() = default;
 
-TViewButton::TViewButton(VWindow* parent, int x, int y, int width, int height, const VString& label,
-                         const VFont* font)
+TViewButton::TViewButton(VWindow* parent, int x, int y, int width, int height, const VString& label, const VFont* font)
     : label_(label), font_(font) {
   create(parent, x, y, width, height, kPlain);
 }

@@ -55,10 +55,14 @@ int altKey(std::uint16_t id) { return K_Alt | mnemonicKey(text(id)); }
 
 CDVConView::CDVConView() = default;
 
-CDVConView::CDVConView(Conference& topic, CTopView& frame, CTopicHost& host, const CInfo* info,
-                       const ConfData* state, std::int32_t start)
-    : bold_("Helv", 11, true), regular_("Helv", 11), boxFont_{"DejaVu Sans", 11, false}, frame_(&frame),
-      topicHandle_(topic.handle()), topicName_(topic.name()) {
+CDVConView::CDVConView(Conference& topic, CTopView& frame, CTopicHost& host, const CInfo* info, const ConfData* state,
+                       std::int32_t start)
+    : bold_("Helv", 11, true),
+      regular_("Helv", 11),
+      boxFont_{"DejaVu Sans", 11, false},
+      frame_(&frame),
+      topicHandle_(topic.handle()),
+      topicName_(topic.name()) {
   host_ = &host;
   VWindow* window = host.hostWindow();
   create(window, 0, 0, window ? window->clientWidth() : 0, window ? window->clientHeight() : 0);
@@ -80,12 +84,12 @@ CDVConView::CDVConView(Conference& topic, CTopView& frame, CTopicHost& host, con
   comment_ = std::make_unique<TViewButton>(toolBar_.get(), 3, 3, 72, 20, text(349), &regular_);
   comment_->setAction(VCallback(this, &CDVConView::toggleComment));
   using Handler = void (CDVConView::*)();
-  static constexpr Handler kTapeHandlers[4] = {&CDVConView::showFirst, &CDVConView::showPrevious,
-                                               &CDVConView::showNext, &CDVConView::showLast};
+  static constexpr Handler kTapeHandlers[4] = {&CDVConView::showFirst, &CDVConView::showPrevious, &CDVConView::showNext,
+                                               &CDVConView::showLast};
   for (int i = 0; i < 4; ++i) {
     auto& button = tape_[static_cast<std::size_t>(i)];
-    button = std::make_unique<TViewButton>(toolBar_.get(), 81 + 45 * i, 3, kTape[i].up, kTape[i].pressed,
-                                           kTape[i].disabled);
+    button =
+        std::make_unique<TViewButton>(toolBar_.get(), 81 + 45 * i, 3, kTape[i].up, kTape[i].pressed, kTape[i].disabled);
     button->setAction(VCallback(this, kTapeHandlers[i]));
     button->enable(false);
   }
@@ -114,9 +118,9 @@ CDVConView::CDVConView(Conference& topic, CTopView& frame, CTopicHost& host, con
   anonymity_ = manager && manager->allowAnonymous() && info ? info->type() : 0;
   applyAnonymousMode();
 
-  editor_ = std::make_unique<TWinEditor>(this, 0, split_ + kSplitterHeight, w,
-                                         std::max(1, h - split_ - kSplitterHeight), text(128), kConversationHelp,
-                                         false, TEditor::kVerticalScrollBar);
+  editor_ =
+      std::make_unique<TWinEditor>(this, 0, split_ + kSplitterHeight, w, std::max(1, h - split_ - kSplitterHeight),
+                                   text(128), kConversationHelp, false, TEditor::kVerticalScrollBar);
   TEditor::Callbacks callbacks;
   callbacks.liveObjectProvider = std::bind_front(&CDVConView::openObjectStream, this);
   editor_->setCallbacks(callbacks);

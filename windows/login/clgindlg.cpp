@@ -49,8 +49,8 @@ CLginDlg::~CLginDlg() = default;
 void CLginDlg::paint(VPort& port) {
   int w = clientWidth(), h = clientHeight();
   int x = w * 41 / 1000, y = h * 98 / 1000;
-  vBevel(port, x, y, w * 925 / 1000, h * 60 / 100, true, vRgb(255, 255, 255), vRgb(127, 127, 127),
-         vRgb(192, 192, 192), 1);
+  vBevel(port, x, y, w * 925 / 1000, h * 60 / 100, true, vRgb(255, 255, 255), vRgb(127, 127, 127), vRgb(192, 192, 192),
+         1);
   port.copyBitmap(faces_, x + 10, y + 5);
 }
 

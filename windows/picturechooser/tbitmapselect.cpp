@@ -35,9 +35,7 @@ Layout layoutFor(int width, int height, int rows, int columns, bool captions) {
   return l;
 }
 
-bool hasWildcards(const VString& text) {
-  return text.view().find_first_of("*?") != std::string_view::npos;
-}
+bool hasWildcards(const VString& text) { return text.view().find_first_of("*?") != std::string_view::npos; }
 
 }  // namespace
 
@@ -66,8 +64,8 @@ void TBitMapSelect::build(int width, int height, int rows, int columns, const st
                           const std::string& directory) {
   Layout l = layoutFor(width, height, rows, columns, captions);
   std::string full = pattern ? *pattern : VPathString(directory).join("*.bmp");
-  grid_ = std::make_unique<TViewBitMaps>(VFrame{20, 20, l.gridWidth, l.gridHeight}, this, width, height, l.hGap,
-                                         l.vGap, rows, columns, captions, full);
+  grid_ = std::make_unique<TViewBitMaps>(VFrame{20, 20, l.gridWidth, l.gridHeight}, this, width, height, l.hGap, l.vGap,
+                                         rows, columns, captions, full);
   addControl("grid", *grid_, 20, 20, l.gridWidth, l.gridHeight);
   grid_->setSelectNotify([this] { ok(); });
   addLabel("path", VString(grid_->pattern()), 23, l.bottom + 31, columns * (width + l.hGap) + 11, 14, kNoPrefix);

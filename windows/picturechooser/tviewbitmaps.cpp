@@ -161,7 +161,8 @@ void TViewBitMaps::paintClient(int, int, int, int) {
       port.drawText(stripX + (width_ + hGap_ - tw) / 2, stripY + (kCaptionHeight - th) / 2, name);
     }
     VColorRef ring = index == selected_ && count() > 0 ? kBlack : kFace;
-    for (int i = 0; i < 3; ++i) vEdge(port, x - 5 + i, y - 5 + i, width_ + 10 - 2 * i, height_ + 10 - 2 * i, ring, ring);
+    for (int i = 0; i < 3; ++i)
+      vEdge(port, x - 5 + i, y - 5 + i, width_ + 10 - 2 * i, height_ + 10 - 2 * i, ring, ring);
   }
   port.close();
 }

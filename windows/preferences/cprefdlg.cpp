@@ -32,8 +32,7 @@ CPrefDlg::CPrefDlg(const VString& userName, CUserData* record, VWindow* owner, i
   VFrame icon{vPercent(19.27), vPercent(43.55), vPercent(34.38), vPercent(9.68)};
   icon_ = std::make_unique<VComboBox>(icon, this, false);
   addControl("icon", *icon_, icon.x, icon.y, icon.width, icon.height);
-  addLabel("intervalLabel", VString(resString(237)), vPercent(7.29), vPercent(58.06), vPercent(46.88),
-           vPercent(7.26));
+  addLabel("intervalLabel", VString(resString(237)), vPercent(7.29), vPercent(58.06), vPercent(46.88), vPercent(7.26));
   interval_ = addEdit("interval", VString(), vPercent(19.27), vPercent(66.94), vPercent(9.90), vPercent(9.68));
   addLabel("seconds", VString(resString(238)), vPercent(30.73), vPercent(69.35), vPercent(16.15), vPercent(7.26));
   addCheckBox("nextUpdate", VString(resString(468)), false, vPercent(7.29), vPercent(81.45), vPercent(59.38),

@@ -18,8 +18,7 @@ CClosDlg::CClosDlg(VWindow* parent, const VString& text, std::int16_t& answer)
 CClosDlg::CClosDlg(VWindow* parent, const VString& text, std::int16_t& answer, BuildOnly)
     : VDialog(parent, VString(resString(322)), Units{41, 35, 193, 89}), answer_(answer), icon_(3) {
   answer_ = kKeepOpen;
-  addLabel("message", text, vPercent(23.83), vPercent(13.48), vPercent(67.88), vPercent(47.19),
-           kWordBreak | kNoPrefix);
+  addLabel("message", text, vPercent(23.83), vPercent(13.48), vPercent(67.88), vPercent(47.19), kWordBreak | kNoPrefix);
   struct Button {
     const char* name;
     std::uint16_t text;

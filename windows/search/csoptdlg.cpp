@@ -26,8 +26,8 @@ VFrame frameOf(const Place& p) { return {vPercent(p.x), vPercent(p.y), vPercent(
 
 constexpr Place kGroup{3.68, 46.21, 58.82, 51.52};
 VFrame inGroup(const Place& p) {
-  return frameOf({kGroup.x + p.x * kGroup.width / 100, kGroup.y + p.y * kGroup.height / 100, p.width * kGroup.width / 100,
-                  p.height * kGroup.height / 100});
+  return frameOf({kGroup.x + p.x * kGroup.width / 100, kGroup.y + p.y * kGroup.height / 100,
+                  p.width * kGroup.width / 100, p.height * kGroup.height / 100});
 }
 
 }  // namespace
@@ -67,8 +67,8 @@ CSOptDlg::CSOptDlg(VWindow* parent, CSearchData& parameters, VString& filter, Bu
     double top;
     bool selected;
   };
-  for (const Radio& r : {Radio{"all", 254, 17.91, false}, Radio{"joined", 255, 35.82, false},
-                         Radio{"selected", 256, 53.73, true}}) {
+  for (const Radio& r :
+       {Radio{"all", 254, 17.91, false}, Radio{"joined", 255, 35.82, false}, Radio{"selected", 256, 53.73, true}}) {
     VFrame f = inGroup({16.25, r.top, 81.25, 17.91});
     VRadioButton* radio = addRadioButton(r.name, resText(r.text), 1, false, f.x, f.y, f.width, f.height);
     bool selected = r.selected;
@@ -137,7 +137,8 @@ void CSOptDlg::ok() {
 }
 
 void CSOptDlg::cancel() {
-  bool same = (parameters_.allTopics() != 0) == allTopicsBefore_ && (parameters_.joinedOnly() != 0) == joinedOnlyBefore_;
+  bool same =
+      (parameters_.allTopics() != 0) == allTopicsBefore_ && (parameters_.joinedOnly() != 0) == joinedOnlyBefore_;
   if (!same) {
     parameters_.setAllTopics(allTopicsBefore_);
     parameters_.setJoinedOnly(joinedOnlyBefore_);

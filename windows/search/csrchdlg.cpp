@@ -70,15 +70,14 @@ CSrchDlg::CSrchDlg(CTopView& frame, CSearchData& parameters, bool alphabetical, 
     double x, width;
     void (CSrchDlg::*action)();
   };
-  auto step = [this](int line, int hit) {
-    return [this, line, hit] { line ? moveLine(line) : moveHit(hit); };
-  };
+  auto step = [this](int line, int hit) { return [this, line, hit] { line ? moveLine(line) : moveHit(hit); }; };
   for (const Button& b : {Button{"start", resText(244), 1.23, 12.30, &CSrchDlg::start},
                           Button{"options", resText(245), 13.52, 12.30, &CSrchDlg::options},
                           Button{"close", resText(5014), 25.82, 12.30, &CSrchDlg::close},
                           Button{"minimize", resText(246), 74.07, 12.30, &CSrchDlg::minimize},
                           Button{"help", resText(5013), 86.37, 12.30, &CSrchDlg::help}}) {
-    addButton(b.name, b.text, vPercent(b.x), vPercent(0.58), vPercent(b.width), vPercent(6.36), VCallback(this, b.action));
+    addButton(b.name, b.text, vPercent(b.x), vPercent(0.58), vPercent(b.width), vPercent(6.36),
+              VCallback(this, b.action));
   }
   struct Step {
     const char* name;

@@ -19,15 +19,9 @@ namespace {
 VString resText(std::uint16_t id) { return VString(resString(id)); }
 
 const ListAttributes kAttributes{
-    {3.08, 57.80, 94.20, 28.00},
-    {{36.29, 58.51, 25.87, 4.79}, 269},
-    {{6.56, 64.89, 15.83, 5.32}, 262},
-    {5.79, 70.74, 25.10, 5.32},
-    {{34.75, 63.83, 23.94, 20.21}, 263},
-    {{6.45, 29.73, 88.71, 29.73}, 264},
-    {{6.45, 62.16, 88.71, 29.73}, 265},
-    {{62.93, 63.83, 27.03, 20.21}, 266},
-    {{5.71, 29.73, 90.00, 29.73}, 267},
+    {3.08, 57.80, 94.20, 28.00},        {{36.29, 58.51, 25.87, 4.79}, 269},  {{6.56, 64.89, 15.83, 5.32}, 262},
+    {5.79, 70.74, 25.10, 5.32},         {{34.75, 63.83, 23.94, 20.21}, 263}, {{6.45, 29.73, 88.71, 29.73}, 264},
+    {{6.45, 62.16, 88.71, 29.73}, 265}, {{62.93, 63.83, 27.03, 20.21}, 266}, {{5.71, 29.73, 90.00, 29.73}, 267},
     {{5.71, 62.16, 90.00, 29.73}, 268},
 };
 
@@ -46,7 +40,9 @@ CSTopDlg::CSTopDlg(VWindow* parent, CSearchData& parameters, VString& filter)
 }
 
 CSTopDlg::CSTopDlg(VWindow* parent, CSearchData& parameters, VString& filter, BuildOnly)
-    : VDialog(parent, resText(164), Units{6, 35, 259, 188}), parameters_(parameters), filter_(filter),
+    : VDialog(parent, resText(164), Units{6, 35, 259, 188}),
+      parameters_(parameters),
+      filter_(filter),
       tree_(parameters.tree()) {
   kAttributes.addPanel(*this);
   addLabel("leftCaption", resText(270), vPercent(3.47), vPercent(1.06), vPercent(14.29), vPercent(4.26));
@@ -63,9 +59,9 @@ CSTopDlg::CSTopDlg(VWindow* parent, CSearchData& parameters, VString& filter, Bu
     double top;
     bool toSelected, all;
   };
-  for (const Mover& m : {Mover{"add", VString("&>>"), 7.45, true, false}, Mover{"remove", VString("&<<"), 19.68, false, false},
-                         Mover{"addAll", resText(260), 31.91, true, true},
-                         Mover{"removeAll", resText(261), 44.15, false, true}}) {
+  for (const Mover& m :
+       {Mover{"add", VString("&>>"), 7.45, true, false}, Mover{"remove", VString("&<<"), 19.68, false, false},
+        Mover{"addAll", resText(260), 31.91, true, true}, Mover{"removeAll", resText(261), 44.15, false, true}}) {
     bool toSelected = m.toSelected, all = m.all;
     addButton(m.name, m.text, vPercent(45.17), vPercent(m.top), vPercent(10.04), vPercent(8.51),
               VCallback(std::function<void()>([this, toSelected, all] { move(toSelected, all); })));

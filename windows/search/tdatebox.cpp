@@ -30,9 +30,15 @@ TDateBox::TDateBox(const VFrame& frame, VWindow* parent, const VString& statusTe
   setStatusText(statusText);
   setHelpContext(helpContext);
   switch (dateOrder()) {
-    case 1: order_ = {kDay, kMonth, kYear}; break;
-    case 2: order_ = {kYear, kMonth, kDay}; break;
-    default: order_ = {kMonth, kDay, kYear}; break;
+    case 1:
+      order_ = {kDay, kMonth, kYear};
+      break;
+    case 2:
+      order_ = {kYear, kMonth, kDay};
+      break;
+    default:
+      order_ = {kMonth, kDay, kYear};
+      break;
   }
   for (int place = 0; place < 3; ++place) {
     Field which = order_[static_cast<std::size_t>(place)];
@@ -139,9 +145,15 @@ void TDateBox::spin(int direction) {
     // A pending entry goes in first, so that the step starts from it.
     validate(true);
     switch (which) {
-      case kDay: value_.setDay(value_.day() + direction); break;
-      case kMonth: value_.setMonth(value_.month() + direction); break;
-      case kYear: value_.setYear(value_.year() + direction); break;
+      case kDay:
+        value_.setDay(value_.day() + direction);
+        break;
+      case kMonth:
+        value_.setMonth(value_.month() + direction);
+        break;
+      case kYear:
+        value_.setYear(value_.year() + direction);
+        break;
     }
     showAll();
     fields_[which]->selectAll();

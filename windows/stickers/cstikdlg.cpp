@@ -46,8 +46,7 @@ CStikDlg::CStikDlg(VWindow* owner, CUserData* user)
   int first = 0, last = -1;
   if (range(VString(resString(111)), first, last)) {
     for (int n = first; n <= last; ++n) {
-      buttons_.add(new TGraphicButton(this, n, nullptr, nullptr, nullptr, nullptr, 0, false,
-                                      TGraphicButton::kSticker));
+      buttons_.add(new TGraphicButton(this, n, nullptr, nullptr, nullptr, nullptr, 0, false, TGraphicButton::kSticker));
     }
   }
   panel_->setButtons(&buttons_);

@@ -44,9 +44,7 @@ CDelXDlg::CDelXDlg(VWindow* owner, ConfManager* manager, BuildOnly)
 
 CDelXDlg::~CDelXDlg() = default;
 
-bool CDelXDlg::confirm() {
-  return MessageBox(this, tableText(150), tableText(169), kQuestion) == IDYES;
-}
+bool CDelXDlg::confirm() { return MessageBox(this, tableText(150), tableText(169), kQuestion) == IDYES; }
 
 void CDelXDlg::deleteExpired() {
   show();
@@ -82,9 +80,9 @@ void CDelXDlg::deleteFrom(Conference& topic, std::uint32_t reference) {
 void CDelXDlg::showOutcome() {
   enableControl("ok", true);
   enableControl("cancel", false);
-  VDialog::setText("message", VString(failed_ > 0 ? wsprintf(std::string::npos, tableText(kProcessedWithErrors),
-                                                             processed_, failed_)
-                                                  : wsprintf(std::string::npos, tableText(146), processed_)));
+  VDialog::setText(
+      "message", VString(failed_ > 0 ? wsprintf(std::string::npos, tableText(kProcessedWithErrors), processed_, failed_)
+                                     : wsprintf(std::string::npos, tableText(146), processed_)));
   if (stop_ != 0) {
     percentBox_->setText(VString(wsprintf(std::string::npos, tableText(148), topics_ - processed_)));
   } else if (failed_ > 0) {

@@ -276,9 +276,8 @@ void CGraphicView::savePositions() {
 
 std::vector<CTopicGraphic*> CGraphicView::readingOrder() const {
   std::vector<CTopicGraphic*> order(paintList_);
-  std::stable_sort(order.begin(), order.end(), [](CTopicGraphic* a, CTopicGraphic* b) {
-    return a->comparePosition(b) < 0;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [](CTopicGraphic* a, CTopicGraphic* b) { return a->comparePosition(b) < 0; });
   return order;
 }
 
@@ -382,7 +381,11 @@ void CGraphicView::defaultAction() {
 
 bool CGraphicView::keyDown(int key, std::string_view) {
   switch (key & 0xFFF) {
-    case 16: case 17: case 18: case 20: case 144:
+    case 16:
+    case 17:
+    case 18:
+    case 20:
+    case 144:
       return false;
     default:
       break;

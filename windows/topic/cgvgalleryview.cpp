@@ -65,15 +65,14 @@ void CGVGalleryView::loadItems(bool render) {
     };
     for (Decoration d : {Decoration{"plantframe", "plantmask", 134, 421, 211},
                          Decoration{"bottleframe", "bottlemask", 135, 114, 234}}) {
-      auto g = std::make_unique<CTopicGraphic>(this, std::make_unique<TBitMap>(d.picture),
-                                               std::make_unique<TBitMap>(d.mask), nullptr, 0, nullptr, nullptr,
-                                               VString(resString(d.help)), 1, false, nullptr);
+      auto g =
+          std::make_unique<CTopicGraphic>(this, std::make_unique<TBitMap>(d.picture), std::make_unique<TBitMap>(d.mask),
+                                          nullptr, 0, nullptr, nullptr, VString(resString(d.help)), 1, false, nullptr);
       g->moveTo(d.x, d.y);
       repaintGraphic(adopt(std::move(g)));
     }
   } else {
-    fixed("convbulletin", "selconvbulletin", TMoveableGraphic::method(&CGraphicView::restoreConversation), 131, 8,
-          20);
+    fixed("convbulletin", "selconvbulletin", TMoveableGraphic::method(&CGraphicView::restoreConversation), 131, 8, 20);
     repaintGraphic(special_);
     reloadItems(render);
   }
@@ -85,11 +84,11 @@ void CGVGalleryView::fixedOnTop() {
 
 CTopicGraphic* CGVGalleryView::addItem(Conference& topic) {
   if (picturesOff()) return nullptr;
-  auto door = std::make_unique<CTopicGraphic>(
-      this, nullptr, nullptr, nullptr, 0, TMoveableGraphic::method(&CGraphicView::dropItem),
-      TMoveableGraphic::method(&CGraphicView::openItem),
-      VString(std::string(resString(339)) + " " + topic.name().str()), 3, false,
-      TMoveableGraphic::method(&CGraphicView::pressItem));
+  auto door = std::make_unique<CTopicGraphic>(this, nullptr, nullptr, nullptr, 0,
+                                              TMoveableGraphic::method(&CGraphicView::dropItem),
+                                              TMoveableGraphic::method(&CGraphicView::openItem),
+                                              VString(std::string(resString(339)) + " " + topic.name().str()), 3, false,
+                                              TMoveableGraphic::method(&CGraphicView::pressItem));
   door->hasHandle = true;
   door->handle = topic.handle();
   TBitMap frameBitmap("doorframe");

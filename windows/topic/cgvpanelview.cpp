@@ -45,10 +45,9 @@ bool CGVPanelView::isItemVisible(const Conference& topic) {
 
 void CGVPanelView::loadItems(bool render) {
   if (!owner().isRootTopic()) {
-    auto panel = std::make_unique<CTopicGraphic>(this, std::make_unique<TBitMap>("panelconv"), nullptr,
-                                                 std::make_unique<TBitMap>("selpanelconv"), 0, nullptr,
-                                                 TMoveableGraphic::method(&CGraphicView::restoreConversation),
-                                                 VString(resString(131)), 1, true, nullptr);
+    auto panel = std::make_unique<CTopicGraphic>(
+        this, std::make_unique<TBitMap>("panelconv"), nullptr, std::make_unique<TBitMap>("selpanelconv"), 0, nullptr,
+        TMoveableGraphic::method(&CGraphicView::restoreConversation), VString(resString(131)), 1, true, nullptr);
     panel->moveTo(8, 20);
     special_ = adopt(std::move(panel));
     select(special_);
@@ -62,11 +61,11 @@ void CGVPanelView::loadItems(bool render) {
 }
 
 CTopicGraphic* CGVPanelView::addItem(Conference& topic) {
-  auto panel = std::make_unique<CTopicGraphic>(
-      this, nullptr, nullptr, nullptr, 0, TMoveableGraphic::method(&CGraphicView::dropItem),
-      TMoveableGraphic::method(&CGraphicView::openItem),
-      VString(std::string(resString(339)) + " " + topic.name().str()), 3, false,
-      TMoveableGraphic::method(&CGraphicView::pressItem));
+  auto panel = std::make_unique<CTopicGraphic>(this, nullptr, nullptr, nullptr, 0,
+                                               TMoveableGraphic::method(&CGraphicView::dropItem),
+                                               TMoveableGraphic::method(&CGraphicView::openItem),
+                                               VString(std::string(resString(339)) + " " + topic.name().str()), 3,
+                                               false, TMoveableGraphic::method(&CGraphicView::pressItem));
   panel->hasHandle = true;
   panel->handle = topic.handle();
   panel->resize(kPanel, kPanel);
@@ -127,9 +126,7 @@ int CGVPanelView::scrollRange() const { return sceneHeight(kCell); }
 
 void CGVPanelView::updateScrollRange() { setScrollRangeFor(kCell, 28); }
 
-void CGVPanelView::arrange() {
-  arrangeCells(owner().isRootTopic() ? 0 : 1, &CGVPanelView::cellOrigin);
-}
+void CGVPanelView::arrange() { arrangeCells(owner().isRootTopic() ? 0 : 1, &CGVPanelView::cellOrigin); }
 
 void CGVPanelView::paintScene(VPort& target, const VRectangle& area, bool erase, bool offset) {
   if (picturesOff()) return;

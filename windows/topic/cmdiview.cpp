@@ -89,8 +89,8 @@ CMDIView::~CMDIView() {
     bool cleared = false;
     if (joined_) {
       bool held = topic->status & kConfHeld;
-      state_->holdFlags = static_cast<std::uint16_t>(held ? state_->holdFlags | ConfData::kHeld
-                                                          : state_->holdFlags & ~ConfData::kHeld);
+      state_->holdFlags =
+          static_cast<std::uint16_t>(held ? state_->holdFlags | ConfData::kHeld : state_->holdFlags & ~ConfData::kHeld);
       if (!root_ && !held && seenEnd_) {
         state_->lastRead = lastSeen_;
         cleared = topic->unreadCount > 0;
@@ -143,9 +143,8 @@ void CMDIView::setIconPicture(std::unique_ptr<TBitMap> icon) {
 Conference* CMDIView::getConference() { return frame_ ? frame_->findLoadedConf(handle_) : nullptr; }
 
 void CMDIView::recomputeModerator() {
-  mayModerate_ = (frame_ && info_ && sameName(info_->name, frame_->userName())) || (frame_ && frame_->isSupervisor())
-                     ? 1
-                     : 0;
+  mayModerate_ =
+      (frame_ && info_ && sameName(info_->name, frame_->userName())) || (frame_ && frame_->isSupervisor()) ? 1 : 0;
 }
 
 void CMDIView::updateState(Conference& topic) {

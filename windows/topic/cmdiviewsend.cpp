@@ -174,8 +174,7 @@ int CMDIView::deleteAppends() {
   };
   std::int32_t first = 0, last = 0;
   if (!askNumber(298, first) || !askNumber(299, last)) return 0;
-  std::string question =
-      std::string(resString(300)) + " " + std::to_string(first) + " - " + std::to_string(last) + "?";
+  std::string question = std::string(resString(300)) + " " + std::to_string(first) + " - " + std::to_string(last) + "?";
   if (MessageBox(static_cast<VWindow*>(this), question, resString(322), MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2) !=
       IDYES) {
     return 0;

@@ -20,8 +20,7 @@ class CConfDlg : public VDialog {
   // Runs modally; on OK the chosen topics' handles are added to `chosen`
   // in line order.
   CConfDlg(VWindow* parent, const VString& title, Tree* tree, VString& filter, std::vector<CHandle>& chosen);
-  CConfDlg(VWindow* parent, const VString& title, Tree* tree, VString& filter, std::vector<CHandle>& chosen,
-           BuildOnly);
+  CConfDlg(VWindow* parent, const VString& title, Tree* tree, VString& filter, std::vector<CHandle>& chosen, BuildOnly);
   ~CConfDlg() override;
 
   ConfTreeBox& list();

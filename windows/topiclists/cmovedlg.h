@@ -24,8 +24,8 @@ class CMoveDlg : private CMoveChoice, public CConfDlg {
   // looks for the change afterwards.
   CMoveDlg(VWindow* parent, Tree* tree, VString& filter, const Conference& topic, ConfManager& manager,
            CTopView* frame);
-  CMoveDlg(VWindow* parent, Tree* tree, VString& filter, const Conference& topic, ConfManager& manager,
-           CTopView* frame, BuildOnly);
+  CMoveDlg(VWindow* parent, Tree* tree, VString& filter, const Conference& topic, ConfManager& manager, CTopView* frame,
+           BuildOnly);
   ~CMoveDlg() override;
 
   // Moves the topic under the first chosen one; a failure is reported

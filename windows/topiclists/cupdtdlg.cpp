@@ -35,9 +35,9 @@ CUpdtDlg::CUpdtDlg(CTopView& frame, Chosen& chosen, BuildOnly)
     double x;
     void (CUpdtDlg::*action)();
   };
-  for (const Button& b : {Button{"open", 5015, 6.50, &CUpdtDlg::openSelected},
-                          Button{"openAll", 293, 29.00, &CUpdtDlg::openAll}, Button{"drop", 294, 51.50, &CUpdtDlg::drop},
-                          Button{"close", 5014, 74.00, &CUpdtDlg::closeButton}}) {
+  for (const Button& b :
+       {Button{"open", 5015, 6.50, &CUpdtDlg::openSelected}, Button{"openAll", 293, 29.00, &CUpdtDlg::openAll},
+        Button{"drop", 294, 51.50, &CUpdtDlg::drop}, Button{"close", 5014, 74.00, &CUpdtDlg::closeButton}}) {
     addButton(b.name, resText(b.text), vPercent(b.x), vPercent(83.23), vPercent(19.00), vPercent(8.70),
               VCallback(this, b.action), b.action == &CUpdtDlg::openSelected);
   }

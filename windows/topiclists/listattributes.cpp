@@ -13,8 +13,8 @@ VString resText(std::uint16_t id) { return VString(resString(id)); }
 
 // A place inside a group as a place in the client area.
 ListAttributes::Place within(const ListAttributes::Place& group, const ListAttributes::Place& inner) {
-  return {group.x + inner.x * group.width / 100, group.y + inner.y * group.height / 100, inner.width * group.width / 100,
-          inner.height * group.height / 100};
+  return {group.x + inner.x * group.width / 100, group.y + inner.y * group.height / 100,
+          inner.width * group.width / 100, inner.height * group.height / 100};
 }
 
 }  // namespace
@@ -26,7 +26,9 @@ void ListAttributes::addPanel(VDialog& dialog) const {
 
 ListAttributes::Made ListAttributes::addControls(VDialog& dialog, const VString& filterText) const {
   Made made{};
-  auto at = [](const Place& p) { return std::array<int, 4>{vPercent(p.x), vPercent(p.y), vPercent(p.width), vPercent(p.height)}; };
+  auto at = [](const Place& p) {
+    return std::array<int, 4>{vPercent(p.x), vPercent(p.y), vPercent(p.width), vPercent(p.height)};
+  };
   auto a = at(caption.place);
   dialog.addLabel("attributes", resText(caption.text), a[0], a[1], a[2], a[3], VDialog::kCentred);
   for (auto [name, group] : {std::pair{"type", &typeGroup}, std::pair{"include", &includeGroup}}) {
@@ -40,10 +42,10 @@ ListAttributes::Made ListAttributes::addControls(VDialog& dialog, const VString&
     int number;
     VRadioButton** into;
   };
-  for (const Radio& r : {Radio{"alphabetical", &alphabetical, &typeGroup, 1, &made.alphabetical},
-                         Radio{"hierarchical", &hierarchical, &typeGroup, 1, &made.hierarchical},
-                         Radio{"joined", &joined, &includeGroup, 2, &made.joined},
-                         Radio{"all", &all, &includeGroup, 2, &made.all}}) {
+  for (const Radio& r :
+       {Radio{"alphabetical", &alphabetical, &typeGroup, 1, &made.alphabetical},
+        Radio{"hierarchical", &hierarchical, &typeGroup, 1, &made.hierarchical},
+        Radio{"joined", &joined, &includeGroup, 2, &made.joined}, Radio{"all", &all, &includeGroup, 2, &made.all}}) {
     auto p = at(within(r.group->place, r.control->place));
     *r.into = dialog.addRadioButton(r.name, resText(r.control->text), r.number, false, p[0], p[1], p[2], p[3]);
   }

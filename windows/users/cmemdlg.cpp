@@ -74,7 +74,8 @@ void CMemDlg::fill() {
     for (std::size_t m = 0; memberEntries_ && m < memberEntries_->count() && !member; ++m) {
       member = memberEntries_->at(m)->isEqual(candidate);
     }
-    (member ? *members_ : *names_).addItem(static_cast<std::int32_t>(i), entryLine(frame_, *candidate, moderator_, false));
+    (member ? *members_ : *names_)
+        .addItem(static_cast<std::int32_t>(i), entryLine(frame_, *candidate, moderator_, false));
   }
 }
 

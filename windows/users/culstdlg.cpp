@@ -74,9 +74,8 @@ CULstDlg::CULstDlg(CTopView& frame, VWindow* owner, const VString& title, VOrdCo
   if (okFlag_) *okFlag_ = 0;
   addLabel("namesLabel", VString(resString(291)), vPercent(4.65), vPercent(4.14), vPercent(23.26), vPercent(5.52));
   VFrame place{vPercent(4.65), vPercent(11.03), vPercent(54.07), vPercent(84.83)};
-  list_ = std::make_unique<TMultiListBox>(place, this,
-                                          TMultiListBox::kSingleSelection | TMultiListBox::kSorted |
-                                              TMultiListBox::kHorizontalScroll);
+  list_ = std::make_unique<TMultiListBox>(
+      place, this, TMultiListBox::kSingleSelection | TMultiListBox::kSorted | TMultiListBox::kHorizontalScroll);
   list_->setHorizontalExtent(TMultiListBox::kExtent);
   list_->setSelectionAction(VCallback(std::function<void()>([this] { selectionChanged(); })));
   list_->setDoubleClickAction(VCallback(std::function<void()>([this] { info(); })));
@@ -311,7 +310,8 @@ std::vector<TUser*> CULstDlg::groupCandidates(CTopView& frame, const TUserGroup&
     // The list holds names only: the group is read whole to be asked.
     if (isGroup(*entry) && directory) {
       std::unique_ptr<TUser> whole = directory->getEntryById(entry->id(), false);
-      if (whole && isGroup(*whole) && directory->isMemberOf(static_cast<const TUserGroup&>(*whole), group.id())) continue;
+      if (whole && isGroup(*whole) && directory->isMemberOf(static_cast<const TUserGroup&>(*whole), group.id()))
+        continue;
     }
     candidates.push_back(entry);
   }

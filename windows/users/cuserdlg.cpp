@@ -60,8 +60,8 @@ CUserDlg::CUserDlg(CTopView& frame, VWindow* owner, const VString& userName, CUs
   addButton("picture", VString(resString(295)), vPercent(73.46), vPercent(buttonTops[2]), vPercent(21.80),
             vPercent(8.56), VCallback(std::function<void()>([this] { choosePicture(); })));
   // The mail settings' dialog comes with the mail gateway.
-  addButton("mail", VString(resString(535)), vPercent(73.46), vPercent(buttonTops[3]), vPercent(21.80),
-            vPercent(8.56), VCallback());
+  addButton("mail", VString(resString(535)), vPercent(73.46), vPercent(buttonTops[3]), vPercent(21.80), vPercent(8.56),
+            VCallback());
   enableControl("mail", false);
   addGroupBox("penFrame", VString(), vPercent(1.90), vPercent(59.89), vPercent(59.24), vPercent(14.44));
   addLabel("penNameLabel", VString(resString(296)), vPercent(3.32), vPercent(60.96), vPercent(37.91), vPercent(4.81));
@@ -80,8 +80,9 @@ CUserDlg::CUserDlg(CTopView& frame, VWindow* owner, const VString& userName, CUs
              kNoPrefix | kWordBreak);
   } else {
     int w = clientWidth(), h = clientHeight();
-    description_ = std::make_unique<VTextEditor>(this, vDialogUnits(vPercent(2.84), w), vDialogUnits(vPercent(83.96), h),
-                                                 vDialogUnits(vPercent(91.94), w), vDialogUnits(vPercent(12.30), h), 0);
+    description_ =
+        std::make_unique<VTextEditor>(this, vDialogUnits(vPercent(2.84), w), vDialogUnits(vPercent(83.96), h),
+                                      vDialogUnits(vPercent(91.94), w), vDialogUnits(vPercent(12.30), h), 0);
     addControl("description", *description_, vPercent(2.84), vPercent(83.96), vPercent(91.94), vPercent(12.30));
     description_->setText(description);
     shownDescription_ = description_->text();

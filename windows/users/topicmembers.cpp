@@ -85,8 +85,8 @@ int editTopicMembers(CTopView& frame, Conference& topic, bool mayModerate, VWind
     }
     for (std::size_t i = 0; !member && i < groups.size(); ++i) {
       std::unique_ptr<TUser> group = directory->getEntryById(groups[i]->id(), false);
-      member = group && isGroup(*group) &&
-               directory->isMemberOf(static_cast<const TUserGroup&>(*group), frame.user()->id());
+      member =
+          group && isGroup(*group) && directory->isMemberOf(static_cast<const TUserGroup&>(*group), frame.user()->id());
     }
     if (ids) freeWithContents(ids.release());
   }
@@ -100,7 +100,8 @@ int editTopicMembers(CTopView& frame, Conference& topic, bool mayModerate, VWind
     Updating updating(frame);
     for (const THandle& id : oldIds) {
       bool kept = false;
-      for (std::size_t i = 0; i < members->count() && !kept; ++i) kept = static_cast<TUser*>(members->at(i))->id().isEqual(&id);
+      for (std::size_t i = 0; i < members->count() && !kept; ++i)
+        kept = static_cast<TUser*>(members->at(i))->id().isEqual(&id);
       if (!kept) topic.removeMember(id);
     }
     for (std::size_t i = 0; i < members->count(); ++i) {
@@ -114,8 +115,7 @@ int editTopicMembers(CTopView& frame, Conference& topic, bool mayModerate, VWind
   return 1;
 }
 
-std::function<Conference*()> topicMembersAction(CTopView& frame, Conference& topic, bool mayModerate,
-                                                VWindow* owner) {
+std::function<Conference*()> topicMembersAction(CTopView& frame, Conference& topic, bool mayModerate, VWindow* owner) {
   return [&frame, ref = TTopicRef(frame, &topic), mayModerate, owner]() -> Conference* {
     if (Conference* now = ref.get()) editTopicMembers(frame, *now, mayModerate, owner);
     // The list polls after OK: the topic may have gone with it.

@@ -20,8 +20,7 @@ bool mayModerateTopic(CTopView& frame, Conference& topic);
 int editTopicMembers(CTopView& frame, Conference& topic, bool mayModerate, VWindow* owner);
 // The information dialog's Members button: the member list of the topic
 // as it is by then, and the topic object afterwards (null once it is gone).
-std::function<Conference*()> topicMembersAction(CTopView& frame, Conference& topic, bool mayModerate,
-                                                VWindow* owner);
+std::function<Conference*()> topicMembersAction(CTopView& frame, Conference& topic, bool mayModerate, VWindow* owner);
 // The information dialog with the right to change the topic worked out
 // here and the member list behind its Members button. Whether OK.
 bool showTopicInfo(CTopView& frame, Conference& topic, VWindow* owner, bool newTopic);

@@ -28,7 +28,8 @@ std::int32_t parseLong(const std::string& line) {
   bool negative = false;
   if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
   std::uint32_t value = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) value = value * 10u + static_cast<std::uint32_t>(line[i] - '0');
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+    value = value * 10u + static_cast<std::uint32_t>(line[i] - '0');
   if (negative) value = 0u - value;
   return static_cast<std::int32_t>(value);
 }
@@ -216,8 +217,8 @@ VObject* VArchiver::readRecord(VObject* fill, bool temporary) {
   if (!object) return nullptr;
   if (temporary) temporaries_.emplace_back(object);
   std::size_t first = readObjects_.size();
-  readObjects_.push_back({object, temporary, depth_ == 0 && !temporary, klass, position(), 0, readClasses_.size(),
-                          isText(), false});
+  readObjects_.push_back(
+      {object, temporary, depth_ == 0 && !temporary, klass, position(), 0, readClasses_.size(), isText(), false});
   readBody(object);
   if (bad_ && depth_ == 0) {
     // The image is damaged: nothing of this record survives.
@@ -327,8 +328,8 @@ void VArchiver::putChar(std::uint8_t c) {
     putByte(c);
     return;
   }
-  char escape[4] = {'\\', static_cast<char>('0' + ((c >> 6) & 3)),
-                    static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7))};
+  char escape[4] = {'\\', static_cast<char>('0' + ((c >> 6) & 3)), static_cast<char>('0' + ((c >> 3) & 7)),
+                    static_cast<char>('0' + (c & 7))};
   write(escape, 4);
 }
 

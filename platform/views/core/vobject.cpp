@@ -12,16 +12,13 @@ std::map<std::string, const VClass*, std::less<>>& registry() {
   return classes;
 }
 
-void defaultErrorBox(const char* caption, const char* text) {
-  std::fprintf(stderr, "%s: %s\n", caption, text);
-}
+void defaultErrorBox(const char* caption, const char* text) { std::fprintf(stderr, "%s: %s\n", caption, text); }
 
 VErrorBoxHandler gErrorBox = defaultErrorBox;
 
 }  // namespace
 
-VClass::VClass(const char* name, std::size_t size, Factory factory,
-               std::initializer_list<const VClass*> bases)
+VClass::VClass(const char* name, std::size_t size, Factory factory, std::initializer_list<const VClass*> bases)
     : name_(name), size_(size), factory_(factory) {
   int i = 0;
   for (const VClass* base : bases) {

@@ -16,8 +16,7 @@ class VClass {
 
   // Registers the class; a second class under the same name is a
   // programming error (abort in debug builds, ignored with a warning else).
-  VClass(const char* name, std::size_t size, Factory factory,
-         std::initializer_list<const VClass*> bases);
+  VClass(const char* name, std::size_t size, Factory factory, std::initializer_list<const VClass*> bases);
   ~VClass();
   VClass(const VClass&) = delete;
   VClass& operator=(const VClass&) = delete;
@@ -40,7 +39,9 @@ class VClass {
 };
 
 template <typename T>
-VObject* vCreate() { return new T; }
+VObject* vCreate() {
+  return new T;
+}
 
 class VObject {
  public:
@@ -74,16 +75,16 @@ using VErrorBoxHandler = void (*)(const char* caption, const char* text);
 VErrorBoxHandler vSetErrorBoxHandler(VErrorBoxHandler handler);
 
 // Declares the class accessor of a registered class.
-#define V_CLASS(T)                      \
- public:                                \
-  static const VClass& classRecord();   \
+#define V_CLASS(T)                    \
+ public:                              \
+  static const VClass& classRecord(); \
   const VClass* isA() const override
 
 // Defines the class accessor and registers the class at start-up.
-#define V_REGISTER(T, name, factory, ...)                                    \
-  const VClass& T::classRecord() {                                           \
-    static const VClass record(name, sizeof(T), factory, {__VA_ARGS__});     \
-    return record;                                                           \
-  }                                                                          \
-  [[maybe_unused]] const VClass* T::isA() const { return &classRecord(); }   \
+#define V_REGISTER(T, name, factory, ...)                                  \
+  const VClass& T::classRecord() {                                         \
+    static const VClass record(name, sizeof(T), factory, {__VA_ARGS__});   \
+    return record;                                                         \
+  }                                                                        \
+  [[maybe_unused]] const VClass* T::isA() const { return &classRecord(); } \
   [[maybe_unused]] static const VClass& T##_registration = T::classRecord()

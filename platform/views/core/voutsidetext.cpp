@@ -21,6 +21,4 @@ std::optional<std::string> vOutsideText(std::string_view bytes) {
   return text;
 }
 
-bool vIsBlankText(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool vIsBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }

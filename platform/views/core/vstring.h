@@ -17,8 +17,14 @@ class VString : public VObject {
   VString(std::string_view text) : text_(text) {}
   VString(const VString&) = default;
   VString& operator=(const VString&) = default;
-  VString& operator=(const char* text) { text_ = text ? text : ""; return *this; }
-  VString& operator=(std::string_view text) { text_ = text; return *this; }
+  VString& operator=(const char* text) {
+    text_ = text ? text : "";
+    return *this;
+  }
+  VString& operator=(std::string_view text) {
+    text_ = text;
+    return *this;
+  }
   ~VString() override;
 
   // The NUL-terminated text.
@@ -29,8 +35,14 @@ class VString : public VObject {
   const std::string& str() const { return text_; }
   std::string& str() { return text_; }
 
-  VString& operator+=(std::string_view more) { text_ += more; return *this; }
-  VString& operator+=(char c) { text_ += c; return *this; }
+  VString& operator+=(std::string_view more) {
+    text_ += more;
+    return *this;
+  }
+  VString& operator+=(char c) {
+    text_ += c;
+    return *this;
+  }
 
   // Case-insensitive, like the rest of the program's string comparisons.
   bool isEqual(const VObject* other) const override;

@@ -28,7 +28,8 @@ QFont boxFont(const VFont* font) {
 }
 
 int textAlignment(unsigned flags) {
-  int align = (flags & kTextVCentre ? Qt::AlignVCenter : Qt::AlignTop) | (flags & kTextCentre ? Qt::AlignHCenter : Qt::AlignLeft);
+  int align = (flags & kTextVCentre ? Qt::AlignVCenter : Qt::AlignTop) |
+              (flags & kTextCentre ? Qt::AlignHCenter : Qt::AlignLeft);
   align |= flags & kTextWordBreak ? Qt::TextWordWrap : Qt::TextSingleLine;
   if (!(flags & kTextNoPrefix)) align |= Qt::TextShowMnemonic;
   return align;

@@ -86,7 +86,6 @@ V_REGISTER(VMouseView, "VMouseView", vCreate<VMouseView>, &VView::classRecord())
 
 VMouseView::VMouseView() = default;
 
-
 VMouseView::VMouseView(VWindow* parent, int x, int y, int width, int height, unsigned style) {
   create(parent, x, y, width, height, style);
 }

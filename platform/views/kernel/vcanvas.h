@@ -12,7 +12,8 @@ class QPainter;
 // A colour as Windows packs it: red in the low byte, then green and blue.
 using VColorRef = std::uint32_t;
 constexpr VColorRef vRgb(int r, int g, int b) {
-  return static_cast<VColorRef>(r & 0xFF) | static_cast<VColorRef>(g & 0xFF) << 8 | static_cast<VColorRef>(b & 0xFF) << 16;
+  return static_cast<VColorRef>(r & 0xFF) | static_cast<VColorRef>(g & 0xFF) << 8 |
+         static_cast<VColorRef>(b & 0xFF) << 16;
 }
 constexpr int vRed(VColorRef c) { return c & 0xFF; }
 constexpr int vGreen(VColorRef c) { return (c >> 8) & 0xFF; }

@@ -11,8 +11,7 @@ V_REGISTER(VCheckBox, "VCheckBox", vCreate<VCheckBox>, &VWindow::classRecord());
 VCheckBox::VCheckBox() = default;
 
 VCheckBox::VCheckBox(const VFrame& frame, VWindow* parent, const VString& text, bool checked) {
-  auto* box = new QCheckBox(vQString(text),
-                            parent ? parent->childParent() : nullptr);
+  auto* box = new QCheckBox(vQString(text), parent ? parent->childParent() : nullptr);
   attach(box);
   box->setChecked(checked);
   QObject::connect(box, &QCheckBox::clicked, [this] { action_(); });

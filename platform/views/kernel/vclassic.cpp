@@ -25,7 +25,7 @@ class ClassicStyle : public QProxyStyle {
 
 // Made once and kept: styles must outlive every widget that uses them.
 QStyle* classicStyle() {
-  static QStyle* style = [] () -> QStyle* {
+  static QStyle* style = []() -> QStyle* {
     QStyle* windows = QStyleFactory::create("Windows");
     return windows ? new ClassicStyle(windows) : nullptr;
   }();

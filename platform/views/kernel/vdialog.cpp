@@ -224,7 +224,8 @@ void VDialog::addCancelButton(const VString& text, int x, int y, int width, int 
 
 void VDialog::setDefaultButton(const std::string& name) {
   if (!dialog_) return;
-  for (QPushButton* button : dialog_->findChildren<QPushButton*>()) button->setDefault(button->objectName() == vQString(name));
+  for (QPushButton* button : dialog_->findChildren<QPushButton*>())
+    button->setDefault(button->objectName() == vQString(name));
 }
 
 void VDialog::addFrame(int x, int y, int width, int height) {

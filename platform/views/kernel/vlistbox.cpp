@@ -62,9 +62,15 @@ void VMultiListBox::create(const VFrame& frame, VWindow* parent, unsigned style)
   auto* list = new KeyedList(parent ? parent->childParent() : nullptr, [this] { selectionChanged_(); });
   attach(list);
   switch (record_.selection) {
-    case kSingle: list->setSelectionMode(QAbstractItemView::SingleSelection); break;
-    case kMultiple: list->setSelectionMode(QAbstractItemView::MultiSelection); break;
-    case kExtended: list->setSelectionMode(QAbstractItemView::ExtendedSelection); break;
+    case kSingle:
+      list->setSelectionMode(QAbstractItemView::SingleSelection);
+      break;
+    case kMultiple:
+      list->setSelectionMode(QAbstractItemView::MultiSelection);
+      break;
+    case kExtended:
+      list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      break;
   }
   list->setFrameStyle(record_.style & kBorder ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
   list->setHorizontalScrollBarPolicy(record_.style & kHorizontalScroll ? Qt::ScrollBarAsNeeded

@@ -184,10 +184,11 @@ void VMdiAppView::build(double x, double y, double width, double height) {
   frame->setCentralWidget(new ClientArea(this));
   bar_ = std::make_unique<VMenuBar>(frame->menuBar());
   bar_->setNotification([this](VPopupMenu* menu) { menuOpening(menu); });
-  QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                  : QRect(0, 0, 800, 600);
-  frame->setGeometry(screen.x() + static_cast<int>(screen.width() * x), screen.y() + static_cast<int>(screen.height() * y),
-                     static_cast<int>(screen.width() * width), static_cast<int>(screen.height() * height));
+  QRect screen =
+      QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 800, 600);
+  frame->setGeometry(screen.x() + static_cast<int>(screen.width() * x),
+                     screen.y() + static_cast<int>(screen.height() * y), static_cast<int>(screen.width() * width),
+                     static_cast<int>(screen.height() * height));
   client_ = std::make_unique<VMdiClient>();
   client_->create(this);
 }
@@ -285,8 +286,9 @@ void VMdiClient::listChildren(VPopupMenu* menu) {
     VString text("&" + std::to_string(number) + " ");
     text += child->title().view();
     VMenuItem* item = menu->add(text, VCallback(std::function<void()>([this, child] {
-      if (std::find(children_.begin(), children_.end(), child) != children_.end()) activate(child);
-    })));
+                                  if (std::find(children_.begin(), children_.end(), child) != children_.end())
+                                    activate(child);
+                                })));
     item->check(child == active);
   }
 }
@@ -358,7 +360,9 @@ int VMdiClient::askChildren() {
   return 0;
 }
 
-void VMdiClient::release(VMdiView* child) { children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end()); }
+void VMdiClient::release(VMdiView* child) {
+  children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
+}
 
 // ---- child
 

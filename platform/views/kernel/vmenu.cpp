@@ -49,8 +49,8 @@ VPopupMenu::~VPopupMenu() {
   }
 }
 
-VMenuItem* VPopupMenu::place(int position, QAction* action, const VString& text, VCallback callback,
-                             VPopupMenu* sub, bool separator) {
+VMenuItem* VPopupMenu::place(int position, QAction* action, const VString& text, VCallback callback, VPopupMenu* sub,
+                             bool separator) {
   position = std::clamp(position, 0, count());
   QAction* before = position < count() ? items_[static_cast<std::size_t>(position)]->qaction_ : nullptr;
   menu_->insertAction(before, action);

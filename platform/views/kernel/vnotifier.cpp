@@ -54,17 +54,24 @@ VEvent translate(QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      out.kind = event->type() == QEvent::MouseMove         ? VEvent::kMouseMove
+      out.kind = event->type() == QEvent::MouseMove            ? VEvent::kMouseMove
                  : event->type() == QEvent::MouseButtonRelease ? VEvent::kMouseUp
                                                                : VEvent::kMouseDown;
       out.x = static_cast<int>(mouse->position().x());
       out.y = static_cast<int>(mouse->position().y());
       break;
     }
-    case QEvent::Close: out.kind = VEvent::kClose; break;
-    case QEvent::WindowActivate: out.kind = VEvent::kActivate; break;
-    case QEvent::WindowDeactivate: out.kind = VEvent::kDeactivate; break;
-    default: break;
+    case QEvent::Close:
+      out.kind = VEvent::kClose;
+      break;
+    case QEvent::WindowActivate:
+      out.kind = VEvent::kActivate;
+      break;
+    case QEvent::WindowDeactivate:
+      out.kind = VEvent::kDeactivate;
+      break;
+    default:
+      break;
   }
   return out;
 }
@@ -96,7 +103,8 @@ class VNotifier::Hooks : public QObject {
     // A window that goes away with the focus takes it without a word of
     // the focus change: look again once the event is over.
     if (type == QEvent::WindowDeactivate || type == QEvent::WindowActivate) {
-      QMetaObject::invokeMethod(this, [this] { owner_.lookAtActivation(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { owner_.lookAtActivation(); }, Qt::QueuedConnection);
     }
     if (isInput(type)) {
       if (type != QEvent::KeyRelease && type != QEvent::MouseButtonRelease) {

@@ -36,7 +36,8 @@ int utf8Length(const QString& text, qsizetype units) {
 }
 
 int utf16Length(const std::string& text, int bytes) {
-  return static_cast<int>(vQString(std::string_view(text).substr(0, static_cast<std::size_t>(std::max(0, bytes)))).size());
+  return static_cast<int>(
+      vQString(std::string_view(text).substr(0, static_cast<std::size_t>(std::max(0, bytes)))).size());
 }
 
 }  // namespace

@@ -86,4 +86,3 @@ bool vSelectLists(const std::string& title, const std::string& sourceLabel, cons
   for (int i = 0; i < into->count(); ++i) result.push_back(vUtf8(into->item(i)->text()));
   return true;
 }
-

@@ -14,4 +14,3 @@ bool vInputBox(const std::string& title, const std::string& prompt, std::string&
 // "result" (lists), "add", "remove", "ok", "cancel".
 bool vSelectLists(const std::string& title, const std::string& sourceLabel, const std::vector<std::string>& source,
                   const std::string& resultLabel, std::vector<std::string>& result);
-

@@ -11,9 +11,7 @@ constexpr VColorRef kDark = vRgb(0, 0, 0);
 constexpr VColorRef kFace = vRgb(192, 192, 192);
 }  // namespace
 
-void sunkenEdge(VPort& port, int x, int y, int width, int height) {
-  vEdge(port, x, y, width, height, kGrey, kWhite);
-}
+void sunkenEdge(VPort& port, int x, int y, int width, int height) { vEdge(port, x, y, width, height, kGrey, kWhite); }
 
 void sunkenField(VPort& port, int x, int y, int width, int height) {
   vEdge(port, x, y, width, height, kGrey, kWhite);

@@ -144,7 +144,9 @@ bool vEditFocusLine(VEditCommand command) {
     case VEditCommand::paste:
       if (!fixed) edit->paste();
       break;
-    case VEditCommand::selectAll: edit->selectAll(); break;
+    case VEditCommand::selectAll:
+      edit->selectAll();
+      break;
   }
   return true;
 }

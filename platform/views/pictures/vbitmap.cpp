@@ -15,11 +15,10 @@
 #include "resources/pictures.h"
 
 const QList<QRgb>& vgaTable() {
-  static const QList<QRgb> table{
-      qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
-      qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
-      qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
-      qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+  static const QList<QRgb> table{qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+                                 qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+                                 qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+                                 qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
   return table;
 }
 
@@ -243,7 +242,8 @@ bool VBitMap::getDIBits(std::uint8_t* block, std::size_t size) const {
         for (int x = 0; x < l.width; ++x) {
           QRgb p = pixels[x];
           if (l.bitCount == 16) {
-            vPut16(out + 2 * x, static_cast<std::uint32_t>(((qRed(p) >> 3) << 10) | ((qGreen(p) >> 3) << 5) | (qBlue(p) >> 3)));
+            vPut16(out + 2 * x,
+                   static_cast<std::uint32_t>(((qRed(p) >> 3) << 10) | ((qGreen(p) >> 3) << 5) | (qBlue(p) >> 3)));
           } else {
             std::uint8_t* o = out + x * (l.bitCount / 8);
             o[0] = static_cast<std::uint8_t>(qBlue(p));
@@ -262,7 +262,8 @@ bool VBitMap::createDIBitmap(const std::uint8_t* block, std::size_t size, VPort*
   if (image.isNull()) return false;
   int depth = compatibleDepth(port);
   if (depth == 1) setImage(toMono(image), 1);
-  else if (depth <= 8) setImage(image.convertToFormat(QImage::Format_Indexed8, depth == 4 ? vgaTable() : table256()), depth);
+  else if (depth <= 8)
+    setImage(image.convertToFormat(QImage::Format_Indexed8, depth == 4 ? vgaTable() : table256()), depth);
   else setImage(image, 32);
   return true;
 }
@@ -294,11 +295,15 @@ bool VBitMap::createIndirect(const VBitmapInfo& info, const std::uint8_t* bits, 
     }
     const std::uint8_t* in = bits + static_cast<std::size_t>(y) * rowBytes;
     switch (bpp) {
-      case 1: std::memcpy(out, in, need); break;
+      case 1:
+        std::memcpy(out, in, need);
+        break;
       case 4:
         for (int x = 0; x < width; ++x) out[x] = static_cast<uchar>(x % 2 ? in[x / 2] & 0x0F : in[x / 2] >> 4);
         break;
-      case 8: std::memcpy(out, in, static_cast<std::size_t>(width)); break;
+      case 8:
+        std::memcpy(out, in, static_cast<std::size_t>(width));
+        break;
       default: {
         auto* pixels = reinterpret_cast<QRgb*>(out);
         for (int x = 0; x < width; ++x) {
@@ -354,9 +359,15 @@ QImage vDibToImage(const std::uint8_t* block, std::size_t size) {
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < l.width; ++x) {
       switch (l.bitCount) {
-        case 1: out[x] = table[(in[x / 8] >> (7 - x % 8)) & 1]; break;
-        case 4: out[x] = table[(in[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F]; break;
-        case 8: out[x] = table[in[x]]; break;
+        case 1:
+          out[x] = table[(in[x / 8] >> (7 - x % 8)) & 1];
+          break;
+        case 4:
+          out[x] = table[(in[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
+          break;
+        case 8:
+          out[x] = table[in[x]];
+          break;
         case 16: {
           unsigned v = vGet16(in + 2 * x);
           out[x] = qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31);

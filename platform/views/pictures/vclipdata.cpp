@@ -102,7 +102,7 @@ class OfferedData : public QMimeData {
 // The one offer on the clipboard, if any. Kept for the whole run (never
 // destroyed), so that renderers going away late still find it.
 struct Offer {
-  QPointer<OfferedData> data;           // null once the clipboard dropped it
+  QPointer<OfferedData> data;              // null once the clipboard dropped it
   VClipboardRenderer* renderer = nullptr;  // whose offer it is, until told
   bool watching = false;
 };
@@ -170,13 +170,18 @@ std::uint16_t vRegisterClipboardFormat(std::string_view name) {
 
 std::string vClipboardMimeType(std::uint16_t format) {
   switch (format) {
-    case CF_TEXT: return "text/plain";
-    case CF_METAFILEPICT: return kSvgType;
+    case CF_TEXT:
+      return "text/plain";
+    case CF_METAFILEPICT:
+      return kSvgType;
     case CF_DIB:
-    case CF_BITMAP: return "application/x-qt-image";
-    default: break;
+    case CF_BITMAP:
+      return "application/x-qt-image";
+    default:
+      break;
   }
-  if (format < kFirstRegistered || static_cast<std::size_t>(format - kFirstRegistered) >= registered().size()) return {};
+  if (format < kFirstRegistered || static_cast<std::size_t>(format - kFirstRegistered) >= registered().size())
+    return {};
   // Letters and digits stay, a blank becomes '-', anything else _xx, so
   // that two names never share a type.
   std::string type = "application/x-";
@@ -255,9 +260,11 @@ bool VClipboardSession::isAvailable(std::uint16_t format) const {
   const QMimeData* data = current();
   if (!data) return false;
   switch (format) {
-    case CF_TEXT: return data->hasText();
+    case CF_TEXT:
+      return data->hasText();
     case CF_DIB:
-    case CF_BITMAP: return data->hasImage();
+    case CF_BITMAP:
+      return data->hasImage();
     default: {
       std::string type = vClipboardMimeType(format);
       return !type.empty() && data->hasFormat(vQString(type));

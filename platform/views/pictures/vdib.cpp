@@ -11,10 +11,14 @@ std::uint32_t vDibRowBytes(std::int64_t width, std::uint16_t bitCount) {
 std::uint32_t vDibColourCount(std::uint32_t headerSize, std::uint16_t bitCount, std::uint32_t clrUsed) {
   if (headerSize >= kDibInfoHeaderSize && clrUsed != 0) return clrUsed;
   switch (bitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+      return 2;
+    case 4:
+      return 16;
+    case 8:
+      return 256;
+    default:
+      return 0;
   }
 }
 
@@ -32,8 +36,8 @@ std::optional<VDibLayout> vDibLayout(const std::uint8_t* block, std::size_t size
     planes = vGet16(block + 8);
     l.bitCount = vGet16(block + 10);
     l.entrySize = 3;
-  } else if (l.headerSize == kDibInfoHeaderSize || l.headerSize == 52 || l.headerSize == 56 ||
-             l.headerSize == 108 || l.headerSize == 124) {
+  } else if (l.headerSize == kDibInfoHeaderSize || l.headerSize == 52 || l.headerSize == 56 || l.headerSize == 108 ||
+             l.headerSize == 124) {
     if (size < l.headerSize) return std::nullopt;
     width = static_cast<std::int32_t>(vGet32(block + 4));
     height = static_cast<std::int32_t>(vGet32(block + 8));
@@ -46,8 +50,15 @@ std::optional<VDibLayout> vDibLayout(const std::uint8_t* block, std::size_t size
   }
   if (planes != 1) return std::nullopt;
   switch (l.bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return std::nullopt;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      return std::nullopt;
   }
   if (height < 0) {
     l.topDown = true;

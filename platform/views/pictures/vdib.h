@@ -18,16 +18,16 @@ constexpr std::int32_t kDibMaxSide = 32767;
 constexpr std::int64_t kDibMaxPixels = std::int64_t{1} << 26;
 
 struct VDibLayout {
-  std::uint32_t headerSize = 0;   // 12, 40 or a longer info header
+  std::uint32_t headerSize = 0;  // 12, 40 or a longer info header
   std::int32_t width = 0;
-  std::int32_t height = 0;        // rows, always positive here
-  bool topDown = false;           // the header's height was negative
-  std::uint16_t bitCount = 0;     // 1, 4, 8, 16, 24 or 32
-  std::uint32_t colours = 0;      // colour-table entries
-  std::uint32_t entrySize = 4;    // 3 with the core header
-  std::uint32_t rowBytes = 0;     // padded to 32 bits
-  std::uint32_t imageSize = 0;    // rowBytes * height
-  std::uint32_t bitsOffset = 0;   // header and colour table
+  std::int32_t height = 0;       // rows, always positive here
+  bool topDown = false;          // the header's height was negative
+  std::uint16_t bitCount = 0;    // 1, 4, 8, 16, 24 or 32
+  std::uint32_t colours = 0;     // colour-table entries
+  std::uint32_t entrySize = 4;   // 3 with the core header
+  std::uint32_t rowBytes = 0;    // padded to 32 bits
+  std::uint32_t imageSize = 0;   // rowBytes * height
+  std::uint32_t bitsOffset = 0;  // header and colour table
 
   std::uint32_t colourTableSize() const { return colours * entrySize; }
   std::uint32_t usedSize() const { return bitsOffset + imageSize; }
@@ -46,4 +46,3 @@ std::uint32_t vDibColourCount(std::uint32_t headerSize, std::uint16_t bitCount, 
 
 // A 40-byte info header for the size and bit count, image size filled in.
 std::vector<std::uint8_t> vDibInfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount);
-

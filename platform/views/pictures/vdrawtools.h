@@ -20,8 +20,7 @@ class VPen : public VObject {
 
   enum Style { kSolid = 0, kDash = 1, kDot = 2, kNull = 5 };
   VPen() = default;
-  explicit VPen(VColorRef colour, int width = 1, Style style = kSolid)
-      : colour(colour), width(width), style(style) {}
+  explicit VPen(VColorRef colour, int width = 1, Style style = kSolid) : colour(colour), width(width), style(style) {}
   ~VPen() override;
 
   VColorRef colour = 0;

@@ -21,12 +21,23 @@ bool VIcon::loadStock(int id) {
   icon_.reset();
   QStyle::StandardPixmap which;
   switch (id) {
-    case IDI_APPLICATION: which = QStyle::SP_DesktopIcon; break;
-    case IDI_HAND: which = QStyle::SP_MessageBoxCritical; break;
-    case IDI_QUESTION: which = QStyle::SP_MessageBoxQuestion; break;
-    case IDI_EXCLAMATION: which = QStyle::SP_MessageBoxWarning; break;
-    case IDI_ASTERISK: which = QStyle::SP_MessageBoxInformation; break;
-    default: return false;
+    case IDI_APPLICATION:
+      which = QStyle::SP_DesktopIcon;
+      break;
+    case IDI_HAND:
+      which = QStyle::SP_MessageBoxCritical;
+      break;
+    case IDI_QUESTION:
+      which = QStyle::SP_MessageBoxQuestion;
+      break;
+    case IDI_EXCLAMATION:
+      which = QStyle::SP_MessageBoxWarning;
+      break;
+    case IDI_ASTERISK:
+      which = QStyle::SP_MessageBoxInformation;
+      break;
+    default:
+      return false;
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
   QIcon icon = QApplication::style()->standardIcon(which);

@@ -21,21 +21,31 @@ QColor toColor(VColorRef c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16)
 
 QPainter::CompositionMode penMode(int rop) {
   switch (rop) {
-    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
-    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
-    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
-    case R2_NOT: return QPainter::RasterOp_NotDestination;
-    default: return QPainter::CompositionMode_Source;
+    case R2_MASKPEN:
+      return QPainter::RasterOp_SourceAndDestination;
+    case R2_MERGEPEN:
+      return QPainter::RasterOp_SourceOrDestination;
+    case R2_XORPEN:
+      return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOT:
+      return QPainter::RasterOp_NotDestination;
+    default:
+      return QPainter::CompositionMode_Source;
   }
 }
 
 QPainter::CompositionMode copyMode(std::uint32_t rop) {
   switch (rop) {
-    case SRCAND: return QPainter::RasterOp_SourceAndDestination;
-    case SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
-    case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
-    case DSTINVERT: return QPainter::RasterOp_NotDestination;
-    default: return QPainter::CompositionMode_Source;
+    case SRCAND:
+      return QPainter::RasterOp_SourceAndDestination;
+    case SRCPAINT:
+      return QPainter::RasterOp_SourceOrDestination;
+    case SRCINVERT:
+      return QPainter::RasterOp_SourceXorDestination;
+    case DSTINVERT:
+      return QPainter::RasterOp_NotDestination;
+    default:
+      return QPainter::CompositionMode_Source;
   }
 }
 
@@ -177,9 +187,10 @@ void VPort::apply(QPainter& painter) const {
   if (pen && pen->style == VPen::kNull) {
     painter.setPen(Qt::NoPen);
   } else {
-    Qt::PenStyle style = !pen ? Qt::SolidLine : pen->style == VPen::kDash ? Qt::DashLine
-                                              : pen->style == VPen::kDot  ? Qt::DotLine
-                                                                          : Qt::SolidLine;
+    Qt::PenStyle style = !pen                        ? Qt::SolidLine
+                         : pen->style == VPen::kDash ? Qt::DashLine
+                         : pen->style == VPen::kDot  ? Qt::DotLine
+                                                     : Qt::SolidLine;
     QPen qpen(toColor(pen ? pen->colour : 0), pen ? pen->width : 1, style);
     qpen.setCosmetic(true);
     painter.setPen(qpen);
@@ -328,11 +339,16 @@ void VPort::clipNothing(bool on) {
 
 std::uint32_t VPort::copierOp(int rasterMode) {
   switch (rasterMode) {
-    case R2_MASKPEN: return SRCAND;
-    case R2_MERGEPEN: return SRCPAINT;
-    case R2_XORPEN: return SRCINVERT;
-    case R2_NOT: return DSTINVERT;
-    default: return SRCCOPY;
+    case R2_MASKPEN:
+      return SRCAND;
+    case R2_MERGEPEN:
+      return SRCPAINT;
+    case R2_XORPEN:
+      return SRCINVERT;
+    case R2_NOT:
+      return DSTINVERT;
+    default:
+      return SRCCOPY;
   }
 }
 
@@ -342,11 +358,10 @@ bool VPort::copyBitmap(const VBitMap& source, int x, int y) {
   return stretchBitmap(source, 0, 0, w, h, x, y, w, h, copierOp(state_.rop));
 }
 
-bool VPort::stretchBitmap(const VBitMap& source, int sx, int sy, int sw, int sh, int x, int y, int width,
-                          int height, std::uint32_t rop) {
+bool VPort::stretchBitmap(const VBitMap& source, int sx, int sy, int sw, int sh, int x, int y, int width, int height,
+                          std::uint32_t rop) {
   if (!source.image()) return false;
-  return drawScaled(source.image()->convertToFormat(QImage::Format_RGB32), sx, sy, sw, sh, x, y, width, height,
-                    rop);
+  return drawScaled(source.image()->convertToFormat(QImage::Format_RGB32), sx, sy, sw, sh, x, y, width, height, rop);
 }
 
 bool VPort::stretchDIBits(int x, int y, int width, int height, int sx, int sy, int sw, int sh,

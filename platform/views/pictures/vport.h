@@ -35,8 +35,8 @@ enum : int { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4 
 // What GetDeviceCaps tells of a device.
 struct VDeviceCaps {
   int logPixelsX = 96, logPixelsY = 96;  // logical dots per inch
-  int horzRes = 1024, vertRes = 768;      // pixels
-  int horzSize = 320, vertSize = 240;     // millimetres
+  int horzRes = 1024, vertRes = 768;     // pixels
+  int horzSize = 320, vertSize = 240;    // millimetres
 };
 
 struct VTextMetrics {

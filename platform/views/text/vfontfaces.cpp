@@ -37,8 +37,7 @@ VFaceChoice vFaceFamily(std::string_view face) {
   for (const Substitute& s : kSubstitutes) {
     if (vCompareNoCase(face, s.face) == 0) return {s.family, s.bold};
   }
-  if (!face.empty() && QGuiApplication::instance() &&
-      QFontDatabase::hasFamily(vQString(face))) {
+  if (!face.empty() && QGuiApplication::instance() && QFontDatabase::hasFamily(vQString(face))) {
     return {std::string(face), false};
   }
   return {vFallbackFamily(), false};
@@ -50,7 +49,8 @@ std::vector<std::string> vFontFaces() {
   if (QGuiApplication::instance()) {
     for (const QString& family : QFontDatabase::families()) faces.push_back(vUtf8(family));
   }
-  std::sort(faces.begin(), faces.end(), [](const std::string& a, const std::string& b) { return vCompareNoCase(a, b) < 0; });
+  std::sort(faces.begin(), faces.end(),
+            [](const std::string& a, const std::string& b) { return vCompareNoCase(a, b) < 0; });
   faces.erase(std::unique(faces.begin(), faces.end(),
                           [](const std::string& a, const std::string& b) { return vCompareNoCase(a, b) == 0; }),
               faces.end());

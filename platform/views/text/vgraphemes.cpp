@@ -80,8 +80,10 @@ bool mayContinue(char32_t cp) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
     case QChar::Mark_Enclosing:
-    case QChar::Other_Format: return true;
-    default: return false;
+    case QChar::Other_Format:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -115,8 +117,7 @@ std::size_t vPrevGrapheme(std::string_view text, std::size_t at) {
   at = std::min(at, text.size());
   auto c = static_cast<unsigned char>(text[at - 1]);
   if (c == '\n') return at >= 2 && text[at - 2] == '\r' ? at - 2 : at - 1;
-  if (c < 0x80 && (c < 0x20 || c == 0x7F || at == 1 || static_cast<unsigned char>(text[at - 2]) < 0x80))
-    return at - 1;
+  if (c < 0x80 && (c < 0x20 || c == 0x7F || at == 1 || static_cast<unsigned char>(text[at - 2]) < 0x80)) return at - 1;
   // The search starts at a code point that begins a cluster whatever came
   // before it, so the finder's idea of the text's start is true there.
   std::size_t from = codePointBefore(text, at);

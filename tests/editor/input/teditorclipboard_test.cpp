@@ -81,27 +81,41 @@ TEST_F(Clipboard, CopiesGoOutAsTextAndComeBackAsItems) {
     const char* text;   // what another program reads
     const char* items;  // what a paste of this program gives
   } cases[] = {
-      {"a span across blocks", [](TestEditor& e) { setDocument(e, "first part/#|second part"); }, {0, 0, 6},
-       {1, 0, 6}, "part\nsecond", "part/#/\r\n/second"},
+      {"a span across blocks",
+       [](TestEditor& e) { setDocument(e, "first part/#|second part"); },
+       {0, 0, 6},
+       {1, 0, 6},
+       "part\nsecond",
+       "part/#/\r\n/second"},
       {"a header becomes a line of text",
        [](TestEditor& e) {
          auto* header = new CAppendHeader;
          header->name() = "ALICE, 1 March\r\n";
          e.setBlock(0, makeBlock({header, "Hello"}));
        },
-       {0, 0, 0}, {0, 1, 5}, "ALICE, 1 March\nHello", "ALICE, 1 March\r\n/Hello"},
+       {0, 0, 0},
+       {0, 1, 5},
+       "ALICE, 1 March\nHello",
+       "ALICE, 1 March\r\n/Hello"},
       {"a format in force comes along, the default's does not",
        [](TestEditor& e) {
          auto* bold = new TEditTextFormat;
          bold->style = TEditTextFormat::kBold;
          e.setBlock(0, makeBlock({"plain ", bold, "bold text"}));
        },
-       {0, 2, 2}, {0, 2, 6}, "ld t", "%/ld t"},
-      {"the next block's own format", [](TestEditor& e) {
+       {0, 2, 2},
+       {0, 2, 6},
+       "ld t",
+       "%/ld t"},
+      {"the next block's own format",
+       [](TestEditor& e) {
          setDocument(e, "one|two");
          e.document().blockAt(1)->format = std::make_unique<TEditTextFormat>();
        },
-       {0, 0, 1}, {1, 0, 2}, "ne\ntw", "ne/\r\n/%/tw"},
+       {0, 0, 1},
+       {1, 0, 2},
+       "ne\ntw",
+       "ne/\r\n/%/tw"},
   };
   for (const Case& c : cases) {
     Owner o;
@@ -112,8 +126,8 @@ TEST_F(Clipboard, CopiesGoOutAsTextAndComeBackAsItems) {
     ASSERT_TRUE(from.copy()) << c.name;
     EXPECT_TRUE(from.canPaste()) << c.name;
     EXPECT_EQ(clipboardText(), c.text) << c.name;
-    EXPECT_EQ(TClipboardArchive::instance().textLength(), static_cast<long>(std::string(c.text).size()) +
-                                                              std::count(c.text, c.text + std::strlen(c.text), '\n'))
+    EXPECT_EQ(TClipboardArchive::instance().textLength(),
+              static_cast<long>(std::string(c.text).size()) + std::count(c.text, c.text + std::strlen(c.text), '\n'))
         << c.name << ": counted with CR LF";
     into.paste();
     EXPECT_EQ(describeDocument(into), c.items) << c.name;
@@ -294,7 +308,8 @@ TEST_F(Clipboard, AClipboardThatCannotBeOpenedTellsTheOwner) {
 TEST_F(Clipboard, TheArchiveIsAFileOnlyThisUserCanOpen) {
   const std::string& path = TClipboardArchive::instance().path();
   ASSERT_FALSE(path.empty());
-  struct stat file {}, dir {};
+  struct stat file {
+  }, dir{};
   ASSERT_EQ(::stat(path.c_str(), &file), 0);
   EXPECT_EQ(file.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &dir), 0);

@@ -28,8 +28,7 @@ class ImageDisplay : public VDisplay {
 class StandInHost : public TEditLayoutHost {
  public:
   TEditBlock* layoutBlock(std::int32_t n) override {
-    return n >= 0 && n < static_cast<std::int32_t>(blocks.size()) ? blocks[static_cast<std::size_t>(n)].get()
-                                                                    : nullptr;
+    return n >= 0 && n < static_cast<std::int32_t>(blocks.size()) ? blocks[static_cast<std::size_t>(n)].get() : nullptr;
   }
   void loadObjectsForLayout() override { ++loads; }
   void bindLiveObject(TLiveGraphic&, std::int32_t n) override { bound.push_back(n); }
@@ -80,8 +79,7 @@ TEST(TEditLayoutEngine, LaysOutAndDrawsWithoutAViewAskingItsHost) {
   EXPECT_EQ(describe(start), describe({1, 1, 0}));
   // The second line is raised by the pictures on its baseline (and their
   // border).
-  EXPECT_EQ(host.lines, (std::vector<std::string>{"(0,0,0)-(0,0,10)@0", "(0,0,10)-(0,3,0)@16",
-                                                  "(1,0,0)-(1,1,0)@38"}));
+  EXPECT_EQ(host.lines, (std::vector<std::string>{"(0,0,0)-(0,0,10)@0", "(0,0,10)-(0,3,0)@16", "(1,0,0)-(1,1,0)@38"}));
   EXPECT_EQ(y, 54);
   EXPECT_EQ(host.bound, (std::vector<std::int32_t>{0, 0, 0})) << "bound whenever it is measured or drawn";
   // A live object shows at its display size: 96 % of its pixels on the

@@ -57,36 +57,72 @@ TEST(EditorLayout, BreaksBlocksIntoLines) {
     std::function<std::unique_ptr<TEditBlock>()> block;
     std::vector<Line> lines;
   } cases[] = {
-      {"words wrap after blanks, keeping the blank", 80, [] { return makeBlock({"aaa bbb ccc ddd"}); },
+      {"words wrap after blanks, keeping the blank",
+       80,
+       [] { return makeBlock({"aaa bbb ccc ddd"}); },
        {{0, 0, 64, 16, 12}, {0, 8, 56, 16, 12}}},
-      {"a word longer than the line is broken at the line's start", 80, [] { return makeBlock({"abcdefghijklmnop"}); },
+      {"a word longer than the line is broken at the line's start",
+       80,
+       [] { return makeBlock({"abcdefghijklmnop"}); },
        {{0, 0, 80, 16, 12}, {0, 10, 48, 16, 12}}},
-      {"the same word after another moves to the next line first", 80, [] { return makeBlock({"ab abcdefghijkl"}); },
+      {"the same word after another moves to the next line first",
+       80,
+       [] { return makeBlock({"ab abcdefghijkl"}); },
        {{0, 0, 24, 16, 12}, {0, 3, 80, 16, 12}, {0, 13, 16, 16, 12}}},
-      {"a word that ends a run moves on whole", 80, [] { return makeBlock({"aaaa ", "bbbbbbb"}); },
+      {"a word that ends a run moves on whole",
+       80,
+       [] {
+         return makeBlock({"aaaa ", "bbbbbbb"});
+       },
        {{0, 0, 40, 16, 12}, {1, 0, 56, 16, 12}}},
-      {"the paragraph break belongs to the first line", 400, [] { return makeBlock({"abc\r\ndef"}); },
+      {"the paragraph break belongs to the first line",
+       400,
+       [] { return makeBlock({"abc\r\ndef"}); },
        {{0, 0, 24, 16, 12}, {0, 5, 24, 16, 12}}},
-      {"a break at the end leaves an empty last line", 400, [] { return makeBlock({"abc\r\n"}); },
+      {"a break at the end leaves an empty last line",
+       400,
+       [] { return makeBlock({"abc\r\n"}); },
        {{0, 0, 24, 16, 12}, {0, 5, 0, 16, 12}}},
       {"an empty block is one empty line", 400, [] { return makeBlock({}); }, {{0, 0, 0, 16, 12}}},
-      {"a tab moves to the next stop and is not drawn", 400, [] { return makeBlock({"\tx"}); },
-       {{0, 0, 40, 16, 12}}},
-      {"a tab that does not fit goes to the next line", 40, [] { return makeBlock({"aaaa\tb"}); },
+      {"a tab moves to the next stop and is not drawn", 400, [] { return makeBlock({"\tx"}); }, {{0, 0, 40, 16, 12}}},
+      {"a tab that does not fit goes to the next line",
+       40,
+       [] { return makeBlock({"aaaa\tb"}); },
        {{0, 0, 32, 16, 12}, {0, 4, 40, 16, 12}}},
-      {"a picture taller than the text raises the baseline", 400,
-       [] { return makeBlock({"ab", picture(20, 100)}); }, {{0, 0, 16 + 2 + 20 + 2, 106, 102}}},
-      {"a picture first keeps the text's descent below it", 400,
-       [] { return makeBlock({picture(20, 100), "ab"}); }, {{0, 0, 20 + 2 + 16, 106, 102}}},
-      {"a low picture stands on the text's baseline", 400, [] { return makeBlock({"ab", picture(10, 5)}); },
+      {"a picture taller than the text raises the baseline",
+       400,
+       [] {
+         return makeBlock({"ab", picture(20, 100)});
+       },
+       {{0, 0, 16 + 2 + 20 + 2, 106, 102}}},
+      {"a picture first keeps the text's descent below it",
+       400,
+       [] {
+         return makeBlock({picture(20, 100), "ab"});
+       },
+       {{0, 0, 20 + 2 + 16, 106, 102}}},
+      {"a low picture stands on the text's baseline",
+       400,
+       [] {
+         return makeBlock({"ab", picture(10, 5)});
+       },
        {{0, 0, 16 + 2 + 10 + 2, 16, 12}}},
-      {"a picture wider than the line stands alone and sticks out", 80,
-       [] { return makeBlock({"ab", picture(200, 10), "cd"}); },
+      {"a picture wider than the line stands alone and sticks out",
+       80,
+       [] {
+         return makeBlock({"ab", picture(200, 10), "cd"});
+       },
        {{0, 0, 16, 16, 12}, {1, 0, 202, 14, 12}, {2, 0, 16, 16, 12}}},
-      {"characters count whole, offsets count bytes", 40, [] { return makeBlock({"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4 \xC3\xA4\xC3\xA4"}); },
+      {"characters count whole, offsets count bytes",
+       40,
+       [] { return makeBlock({"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4 \xC3\xA4\xC3\xA4"}); },
        {{0, 0, 40, 16, 12}, {0, 9, 16, 16, 12}}},
-      {"a format change at a line's start is the line's format", 400,
-       [] { return makeBlock({format([](TEditTextFormat& f) { f.indent = 16; }), "ab"}); }, {{0, 0, 16, 16, 12}}},
+      {"a format change at a line's start is the line's format",
+       400,
+       [] {
+         return makeBlock({format([](TEditTextFormat& f) { f.indent = 16; }), "ab"});
+       },
+       {{0, 0, 16, 16, 12}}},
   };
   for (const auto& c : cases) {
     Fixture f(c.wrap);

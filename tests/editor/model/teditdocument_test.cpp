@@ -41,11 +41,8 @@ TEST(TEditPosition, OrdersByBlockThenItemThenOffset) {
     TEditPosition a, b;
     int order;
   } cases[] = {
-      {{2, 0, 0}, {1, 9, 99}, 1},
-      {{1, 2, 0}, {1, 1, 50}, 1},
-      {{1, 1, 3}, {1, 1, 4}, -1},
-      {{1, 1, 4}, {1, 1, 4}, 0},
-      {{-1, 0, 0}, {0, 0, 0}, -1},
+      {{2, 0, 0}, {1, 9, 99}, 1}, {{1, 2, 0}, {1, 1, 50}, 1},  {{1, 1, 3}, {1, 1, 4}, -1},
+      {{1, 1, 4}, {1, 1, 4}, 0},  {{-1, 0, 0}, {0, 0, 0}, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.a.compare(&c.b), c.order) << c.a.block << "," << c.a.item << "," << c.a.offset;

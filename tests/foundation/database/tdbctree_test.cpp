@@ -33,9 +33,7 @@ IsamAnswer answer(const char* operation, std::int32_t result, std::string data =
 
 class StoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    parameter_ = VString(dir_.config());
-  }
+  void SetUp() override { parameter_ = VString(dir_.config()); }
   void TearDown() override { TDbCtree::setLockWait(nullptr, nullptr); }
   // The version record as the engine holds it.
   static std::string versionRecord(int version) {
@@ -187,12 +185,14 @@ TEST_F(StoreTest, AcceptingCreatesTheDatabaseAndWritesTheVersionRecord) {
   std::vector<std::string> ops = engine_.operations();
   auto at = [&](const char* op) { return std::find(ops.begin(), ops.end(), op) - ops.begin(); };
   EXPECT_LT(at("createDatabase"), at("closeSession"));
-  EXPECT_LT(at("closeSession"), static_cast<long>(std::find(ops.begin() + at("closeSession"), ops.end(), "openDatabase") - ops.begin()));
+  EXPECT_LT(at("closeSession"),
+            static_cast<long>(std::find(ops.begin() + at("closeSession"), ops.end(), "openDatabase") - ops.begin()));
   bool wrote = false;
   for (const auto& call : engine_.calls()) {
     if (call.operation != "addVRecord") continue;
     wrote = true;
-    EXPECT_NE(call.args.find("TDATABASE.VERSION                       AcTDbCtree\\x0D\\x0Ao102\\x0D\\x0A"), std::string::npos)
+    EXPECT_NE(call.args.find("TDATABASE.VERSION                       AcTDbCtree\\x0D\\x0Ao102\\x0D\\x0A"),
+              std::string::npos)
         << call.args;
   }
   EXPECT_TRUE(wrote);
@@ -208,7 +208,9 @@ TEST_F(StoreTest, NoWriteAccessGives905WithoutAQuestion) {
 TEST_F(StoreTest, UpdateProtocolMapsLevelsToLockModes) {
   auto store = openStore();
   TLong value(5);
-  std::string record = "K001" "AcTLong\r\no5\r\n";
+  std::string record =
+      "K001"
+      "AcTLong\r\no5\r\n";
   engine_.script(answer("varLength", static_cast<std::int32_t>(record.size())));
   engine_.script(answer("reReadVRecord", 0, record));
   TLong into;
@@ -263,7 +265,8 @@ TEST_F(StoreTest, EngineErrorsAreLoggedAndShown) {
   EXPECT_EQ(store->getError(), dbErrEngine + 22);
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text, "File: B5.ctd/7\nAction: get.\nError code: 22");
-  std::regex pair(R"(Database Error on \d\d/\d\d/\d\d at \d\d:\d\d:\d\d:\r\nFile=`B5.ctd`/7, Action=`get`, Error=22, I/O code=0\.\r\n)");
+  std::regex pair(
+      R"(Database Error on \d\d/\d\d/\d\d at \d\d:\d\d:\d\d:\r\nFile=`B5.ctd`/7, Action=`get`, Error=22, I/O code=0\.\r\n)");
   EXPECT_TRUE(std::regex_match(errorLog(), pair)) << errorLog();
 
   store->setShowErrors(false);
@@ -386,8 +389,8 @@ TEST_F(StoreTest, FilesOpenedByNameKeepTheirHandle) {
   EXPECT_EQ(store->open("b5", 1, 5, 0, 5, 2), b5) << "names are compared without case";
   EXPECT_TRUE(work().empty()) << "a second open in the same mode costs nothing";
   EXPECT_EQ(store->open("B5", 0, 5, 0, 5, 2), b5) << "another mode reopens under the same handle";
-  EXPECT_EQ(work(), (std::vector<std::string>{"closeDataFile", "setLockEntry", "setLockEntry", "checkFreeFiles", "openFile",
-                                              "setLockEntry", "setLockEntry"}));
+  EXPECT_EQ(work(), (std::vector<std::string>{"closeDataFile", "setLockEntry", "setLockEntry", "checkFreeFiles",
+                                              "openFile", "setLockEntry", "setLockEntry"}));
 }
 
 TEST_F(StoreTest, ALockFileThatCannotBeMadeGives906AndTheFileStillWorks) {
@@ -512,7 +515,9 @@ TEST_F(StoreTest, AFileLockedUnderTheOpenLevelStaysOpenOthersMakeRoom) {
   auto store = openStore();
   std::int32_t b1 = store->open("B1", 1, 1, 0, 1, 2);
   std::int32_t b2 = store->open("B2", 1, 2, 0, 2, 2);
-  std::string record = "K001" "AcTLong\r\no5\r\n";
+  std::string record =
+      "K001"
+      "AcTLong\r\no5\r\n";
   engine_.script(answer("varLength", static_cast<std::int32_t>(record.size())));
   engine_.script(answer("reReadVRecord", 0, record));
   TLong held;

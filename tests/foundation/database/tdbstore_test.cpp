@@ -80,8 +80,8 @@ TEST_F(RealStore, TheQueueKeepsArrivalOrder) {
 }
 
 TEST_F(RealStore, StringsOfAFileWithAChangerKeyAreEncipheredOnDisk) {
-  auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("B5"), 0, 4096, kModeShared | kModeVariable, 4096,
-                                                  kModeShared);
+  auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("B5"), 0, 4096, kModeShared | kModeVariable,
+                                                  4096, kModeShared);
   definition->addIndex(8, 0, 0, 0)->addSegment(0, 8, kSegmentBytes);
   std::int32_t file = store_->create(std::move(definition), 5, 0, 5, 2);
   ASSERT_GE(file, 1000);
@@ -160,7 +160,8 @@ TEST_F(RealStore, AStreamBatchCommitsWholeOrLeavesTheOldBytes) {
 TEST_F(RealStore, SizeChangesAppendZeroBlocks) {
   std::unique_ptr<TDBStream> stream = store_->createStream();
   ASSERT_NE(stream, nullptr);
-  std::int32_t file = store_->open(std::string("S") + std::to_string(stream->handle().value), 1, stream->handle().value, 0, 0, 1);
+  std::int32_t file =
+      store_->open(std::string("S") + std::to_string(stream->handle().value), 1, stream->handle().value, 0, 0, 1);
   EXPECT_EQ(store_->numRecs(file), 1);
   ASSERT_TRUE(stream->setSize(1));
   EXPECT_EQ(store_->numRecs(file), 2);
@@ -302,8 +303,8 @@ TEST_F(RealStore, TwoWorkstationsNeverTakeTheSameQueueEntry) {
 
 TEST_F(RealStore, FilesAreCreatedRebuiltAndDeleted) {
   auto makeDefinition = [] {
-    auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("D9"), 0, 4096, kModeShared | kModeVariable,
-                                                    4096, kModeShared);
+    auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("D9"), 0, 4096,
+                                                    kModeShared | kModeVariable, 4096, kModeShared);
     definition->addIndex(4, 0, 0, 0)->addSegment(0, 4, kSegmentBytes);
     return definition;
   };
@@ -425,8 +426,9 @@ TEST_F(RealStore, AFixedFileThatIsThereButDamagedIsNamedInTheBoxAndTheLog) {
         << boxes_.boxes[0].text;
     EXPECT_NE(boxes_.boxes[0].text.find("not a data file"), std::string::npos) << "the engine's own words";
     std::string log = fileText(dir / "TDBERROR.LOG");
-    EXPECT_NE(log.find("File=`" + std::string(c.file) + "`/" + std::to_string(c.number) + ", Action=`init/open`, Error=12"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("File=`" + std::string(c.file) + "`/" + std::to_string(c.number) + ", Action=`init/open`, Error=12"),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find(path.string() + (c.apart ? ": " : " in ")), std::string::npos) << log;
     EXPECT_NE(log.find("not a data file"), std::string::npos) << log;
@@ -438,7 +440,6 @@ TEST_F(RealStore, AFixedFileThatIsThereButDamagedIsNamedInTheBoxAndTheLog) {
     EXPECT_TRUE(boxes_.boxes.empty());
   }
 }
-
 
 // A start after a writer died in its commit, one byte of its journal
 // changed since: the page number of the first page it holds, which its

@@ -249,7 +249,7 @@ TEST(PictureArchive, EitherModeWritesTheTwoMarksTheSizeAndTheRawBlock) {
   TBitMap picture;
   fourPixels(picture);
   std::vector<std::uint8_t> binary = {'B', 'c', 'T', 'B', 'i', 't', 'M', 'a', 'p', '\r', '\n', 'o',
-                                      2, 0, 0, 0, 157, 0, 0, 0, 56, 0, 0, 0};
+                                      2,   0,   0,   0,   157, 0,   0,   0,   56,  0,    0,    0};
   binary.insert(binary.end(), kFourPixelsDIB.begin(), kFourPixelsDIB.end());
   EXPECT_EQ(archived(picture, false), binary);
   std::string head = "AcTBitMap\r\no2\r\n157\r\n56\r\n";
@@ -263,7 +263,8 @@ TEST(PictureArchive, OlderTextImagesOfTheBlockStillRead) {
   // as escaped characters when its size was no multiple of four.
   std::vector<std::uint8_t> odd = kFourPixelsDIB;
   odd.push_back(0x5C);
-  for (const std::vector<std::uint8_t>* block : {&kFourPixelsDIB, static_cast<const std::vector<std::uint8_t>*>(&odd)}) {
+  for (const std::vector<std::uint8_t>* block :
+       {&kFourPixelsDIB, static_cast<const std::vector<std::uint8_t>*>(&odd)}) {
     VArchiver archive;
     archive.setText(true);
     for (std::uint8_t c : {'A', 'c'}) archive.putByte(c);
@@ -273,7 +274,8 @@ TEST(PictureArchive, OlderTextImagesOfTheBlockStillRead) {
     archive.putLong(157);
     archive.putLong(static_cast<std::int32_t>(block->size()));
     archive.putBlock(block->data(), static_cast<std::uint32_t>(block->size()));
-    EXPECT_EQ(std::string(archive.buffer().begin() + 24, archive.buffer().begin() + 28), block == &odd ? "(\\00" : "40\r\n");
+    EXPECT_EQ(std::string(archive.buffer().begin() + 24, archive.buffer().begin() + 28),
+              block == &odd ? "(\\00" : "40\r\n");
     auto object = readBack(archive.buffer());
     ASSERT_TRUE(object) << block->size();
     EXPECT_TRUE(std::ranges::equal(static_cast<TBitMap&>(*object).getDIB(), *block)) << block->size();

@@ -62,7 +62,6 @@ class Provider : public VObject {
   StreamStore& store_;
 };
 
-
 // An embedded item that, like the program's object items, archives its
 // stream handle with its picture.
 class StoredItem : public TLiveGraphic {

@@ -59,7 +59,9 @@ TEST_F(Clipboard, ObjectsComeBackEqualAndTheDataIsOneArchivedRecord) {
     VClipboardSession clip;
     auto data = clip.data(VClipBoard::objectFormat());
     ASSERT_TRUE(data);
-    EXPECT_EQ(data->substr(0, 12), "Bc" "TSHandle\r\n");
+    EXPECT_EQ(data->substr(0, 12),
+              "Bc"
+              "TSHandle\r\n");
     EXPECT_EQ(data->back(), '\0');
   }
   auto back = clipboard.get(0);
@@ -118,7 +120,9 @@ TEST_F(Clipboard, UnknownClassesAndAMissingWindowGiveNothing) {
   {
     VClipboardSession clip;
     clip.empty();
-    clip.setData(VClipBoard::objectFormat(), std::string("Bc" "NoSuchClass\r\no\0", 16));
+    clip.setData(VClipBoard::objectFormat(), std::string("Bc"
+                                                         "NoSuchClass\r\no\0",
+                                                         16));
   }
   EXPECT_FALSE(clipboard.get(0));
   EXPECT_FALSE(clipboard.holds(TBitMap::classRecord()));
@@ -138,8 +142,9 @@ TEST_F(Clipboard, EmptyClearsEverything) {
 
 TEST_F(Clipboard, SvgBecomesAPictureOfItsPhysicalSize) {
   auto* mime = new QMimeData;
-  mime->setData("image/svg+xml", R"(<svg xmlns="http://www.w3.org/2000/svg" width="25.4mm" height="12.7mm" viewBox="0 0 2 1">)"
-                                 R"(<rect x="0" y="0" width="1" height="1" fill="#0000ff"/></svg>)");
+  mime->setData("image/svg+xml",
+                R"(<svg xmlns="http://www.w3.org/2000/svg" width="25.4mm" height="12.7mm" viewBox="0 0 2 1">)"
+                R"(<rect x="0" y="0" width="1" height="1" fill="#0000ff"/></svg>)");
   QApplication::clipboard()->setMimeData(mime);
   auto object = clipboard.get(CF_METAFILEPICT);
   ASSERT_TRUE(object && object->isKindOf(TBitMap::classRecord()));

@@ -56,8 +56,9 @@ TEST_F(FrameCommands, TheViewSwitchesFlipTheirOptionsAndTheLayout) {
   EXPECT_EQ(record->getStickersShown(), stickers);
 
   std::string caption = frame->widget()->windowTitle().toStdString();
-  for (auto [command, joined] : {std::pair{&CTopView::viewJoinedOnly, true}, std::pair{&CTopView::viewJoinedOnly, true},
-                                 std::pair{&CTopView::viewAllTopics, false}, std::pair{&CTopView::viewAllTopics, false}}) {
+  for (auto [command, joined] :
+       {std::pair{&CTopView::viewJoinedOnly, true}, std::pair{&CTopView::viewJoinedOnly, true},
+        std::pair{&CTopView::viewAllTopics, false}, std::pair{&CTopView::viewAllTopics, false}}) {
     EXPECT_EQ((frame.get()->*command)(), 1);
     EXPECT_EQ(record->getFrameOption(), joined);
     EXPECT_EQ(frame->widget()->windowTitle().toStdString(), caption) << "the caption is back after the wait";

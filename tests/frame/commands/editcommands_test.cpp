@@ -145,10 +145,8 @@ TEST_F(EditCommands, PasteSpecialAndInsertObjectOnlyOnAnOleEditor) {
     bool inPlace, withOle;
     std::size_t runs;
   } cases[] = {
-      {"no editor", nullptr, false, true, 0},
-      {"a plain editor", &editor, false, true, 0},
-      {"the OLE editor", &oleEditor, false, true, 1},
-      {"an object in place", &oleEditor, true, true, 0},
+      {"no editor", nullptr, false, true, 0},         {"a plain editor", &editor, false, true, 0},
+      {"the OLE editor", &oleEditor, false, true, 1}, {"an object in place", &oleEditor, true, true, 0},
       {"no OLE at all", &oleEditor, false, false, 0},
   };
   for (const Case& c : cases) {

@@ -35,8 +35,7 @@ class WindowMaker : public TTopicWindowMaker {
     int pauseCount;
     std::vector<std::string> openBefore;  // the topic windows already open
   };
-  TTopicWindow* makeTopicWindow(CTopView& frame, Conference& topic, const VString&, bool, bool,
-                                std::int32_t) override {
+  TTopicWindow* makeTopicWindow(CTopView& frame, Conference& topic, const VString&, bool, bool, std::int32_t) override {
     Made seen{topic.name().str(), frame.pauseCount(), {}};
     for (TTopicWindow* window : frame.topicWindows()) {
       if (Conference* shown = window->getConference()) seen.openBefore.push_back(shown->name().str());

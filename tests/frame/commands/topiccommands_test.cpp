@@ -25,8 +25,7 @@ std::string text(std::uint16_t id) { return resString(id); }
 // Makes the double of a topic window in front, as the real window opens.
 class WindowMaker : public TTopicWindowMaker {
  public:
-  TTopicWindow* makeTopicWindow(CTopView& frame, Conference& topic, const VString&, bool, bool,
-                                std::int32_t) override {
+  TTopicWindow* makeTopicWindow(CTopView& frame, Conference& topic, const VString&, bool, bool, std::int32_t) override {
     opened.push_back(topic.name().str());
     if (refuse) return nullptr;
     auto* window = new TopicWindow(frame, &topic, topic.priority() != 0);
@@ -192,7 +191,8 @@ TEST_F(TopicCommands, NewAsksForANameUntilOneIsFree) {
   dialogs.answers = {std::string("   "), std::string("News"), std::string("  Pasta ")};
   EXPECT_EQ(frame->newTopic(), 1);
   const std::string first = "Please enter the name of the new topic. This will be a subtopic of `Lunch`.";
-  const std::string again = "That name is already used; please enter a different name. This will be a subtopic of `Lunch`.";
+  const std::string again =
+      "That name is already used; please enter a different name. This will be a subtopic of `Lunch`.";
   ASSERT_EQ(dialogs.asked.size(), 3u);
   EXPECT_EQ(dialogs.asked[0].prompt, first);
   EXPECT_EQ(dialogs.asked[1].prompt, first) << "a blank name asks again";

@@ -36,7 +36,8 @@ class TopicDrops : public FrameOnDatabase {
   void beforeFrame() override {
     ConfManager& m = *server->manager();
     std::unique_ptr<Conference> root = m.getRootConf();
-    for (const char* name : {"Lunch", "Say \"hi\""}) ASSERT_TRUE(m.createConf(VString(name), root.get(), VString("TESTER")));
+    for (const char* name : {"Lunch", "Say \"hi\""})
+      ASSERT_TRUE(m.createConf(VString(name), root.get(), VString("TESTER")));
   }
   Conference* loaded(const std::string& name) {
     for (Conference* t : frame->loadedConfs()) {

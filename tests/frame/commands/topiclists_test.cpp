@@ -77,7 +77,7 @@ class ListCommands : public FrameOnDatabase {
 
 TEST_F(ListCommands, OpenPassesTheListOptionsAndStoresWhatChanged) {
   CUserData* record = frame->userRecord();
-  record->setListType(false);  // alphabetical
+  record->setListType(false);    // alphabetical
   record->setListInclude(true);  // every topic
   lists.answerAlphabetical = false;
   lists.answerJoined = true;

@@ -43,7 +43,8 @@ class Headers : public TCommentHeaders {
   VString headerText(const CAppend& comment) override {
     titles.push_back(frame_ ? frame_->title().str() : std::string());
     const VString* pen = comment.textPart(CAppend::kPenName);
-    return VString("[ " + (pen ? pen->str() : std::string("Anonymous")) + " #" + std::to_string(comment.number()) + " ]");
+    return VString("[ " + (pen ? pen->str() : std::string("Anonymous")) + " #" + std::to_string(comment.number()) +
+                   " ]");
   }
   std::vector<std::string> titles;
 
@@ -166,8 +167,12 @@ TEST_F(DdeServiceTest, Initiates) {
     bool accepted;
   };
   const Row rows[] = {
-      {"", "System", true},        {"Konferra", "", true},    {"KONFERRA", "system", true},
-      {"Other", "System", false},  {"Other", "General", false}, {"konferra", "gENERAL", true},
+      {"", "System", true},
+      {"Konferra", "", true},
+      {"KONFERRA", "system", true},
+      {"Other", "System", false},
+      {"Other", "General", false},
+      {"konferra", "gENERAL", true},
       {"Konferra", "Nowhere", false},
       // A private topic of which the user is no member is not found.
       {"Konferra", "Secret", false},
@@ -323,10 +328,17 @@ TEST_F(DdeServiceTest, APokedTextIsMadeIntoCommentText) {
     const char* stored;  // null: refused
   };
   const Row rows[] = {
-      {"line ends of every kind", "one\ntwo\rthree\xE2\x80\xA8" "four\xE2\x80\xA9" "five\r\nsix",
+      {"line ends of every kind",
+       "one\ntwo\rthree\xE2\x80\xA8"
+       "four\xE2\x80\xA9"
+       "five\r\nsix",
        "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix"},
       {"NUL and other controls go, the tab stays", "a\0b\x07\tc\x1B"s, "ab\tc"},
-      {"an accent stays with its letter", "caf" "e\xCC\x81", "caf" "e\xCC\x81"},
+      {"an accent stays with its letter",
+       "caf"
+       "e\xCC\x81",
+       "caf"
+       "e\xCC\x81"},
       {"empty", "", nullptr},
       {"blank lines", "\r\n\n  \t\r", nullptr},
       {"only control characters", "\x01\x02\x7F", nullptr},

@@ -44,8 +44,8 @@ class InPlaceClient {
     app_.setObjectUIActive(false, true);
   }
   TRect available;
-  void *menuBar = nullptr, *fileMenu = nullptr, *windowMenu = nullptr, *containerMenus = nullptr,
-       *mdiClient = nullptr, *window = nullptr;
+  void *menuBar = nullptr, *fileMenu = nullptr, *windowMenu = nullptr, *containerMenus = nullptr, *mdiClient = nullptr,
+       *window = nullptr;
 
  private:
   TApp& app_;

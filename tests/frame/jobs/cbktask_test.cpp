@@ -192,14 +192,11 @@ TEST_F(JobsOnFrame, CommentsOfATopicGatherInItsIndexJobUntilItIsPosted) {
   struct Case {
     Conference* topic;
     const char* word;
-    bool postFirst;       // the jobs so far are posted before this one comes
-    std::size_t jobs;     // jobs afterwards
+    bool postFirst;    // the jobs so far are posted before this one comes
+    std::size_t jobs;  // jobs afterwards
   } cases[] = {
-      {lunch.get(), "lentil", false, 1},
-      {lunch.get(), "barley", false, 1},
-      {news.get(), "drizzle", false, 2},
-      {lunch.get(), "sorrel", false, 2},
-      {lunch.get(), "quinoa", true, 3},
+      {lunch.get(), "lentil", false, 1}, {lunch.get(), "barley", false, 1}, {news.get(), "drizzle", false, 2},
+      {lunch.get(), "sorrel", false, 2}, {lunch.get(), "quinoa", true, 3},
   };
   std::vector<std::int32_t> numbers;
   for (const Case& c : cases) {
@@ -215,10 +212,12 @@ TEST_F(JobsOnFrame, CommentsOfATopicGatherInItsIndexJobUntilItIsPosted) {
   EXPECT_EQ(static_cast<CBkIndexApp*>(frame->jobs()[0])->comments(),
             (std::vector<std::int32_t>{numbers[0], numbers[1], numbers[3]}));
   // The timer posts as many jobs at a time as its budget lets it.
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    frame->timerTick();
-    return frame->jobs().empty();
-  }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        frame->timerTick();
+        return frame->jobs().empty();
+      },
+      5000));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     std::unique_ptr<TString> query =
         server->manager()->makeQuery(TString(std::string("T=~") + cases[i].word + "~ K=I"));
@@ -248,8 +247,8 @@ TEST_F(JobsOnFrame, AnIndexJobsReportsLeaveTheStoreFreeForOthers) {
     std::vector<int> codes;
   } reports;
   reports.store = &other;
-  auto* job = new CBkIndexApp(*loaded(*lunch), numbers[0], frame.get(), std::bind_front(&Reports::progress, &reports), true,
-                              CBkTask::kYieldOnce);
+  auto* job = new CBkIndexApp(*loaded(*lunch), numbers[0], frame.get(), std::bind_front(&Reports::progress, &reports),
+                              true, CBkTask::kYieldOnce);
   for (std::size_t i = 1; i < numbers.size(); ++i) ASSERT_TRUE(job->join(*lunch, numbers[i]));
   job->post();
   runPosted();
@@ -297,7 +296,8 @@ TEST_F(JobsOnFrame, ABigCommentsIndexJobLetsMessagesRunBeforeItsWordsAreWritten)
   // instead of running in the next test after this frame is gone.
   QTest::qWait(20);
   EXPECT_GT(messages - afterWrite, 1) << "messages ran while the words were being numbered";
-  for (const std::string& word : {words.front(), words[words.size() / 2], words.back()}) EXPECT_TRUE(finds(word)) << word;
+  for (const std::string& word : {words.front(), words[words.size() / 2], words.back()})
+    EXPECT_TRUE(finds(word)) << word;
 }
 
 // The state-refresh job holds its topics by handle: one that a poll inside
@@ -310,8 +310,8 @@ TEST_F(JobsOnFrame, TheStateRefreshSkipsATopicThatAPollTookAway) {
   loaded(*lunch)->unreadCount = 0;
   Client client;
   std::vector<Conference*> topics = {loaded(*lunch), loaded(*news)};
-  auto* job = new CBkSetConfTemp(topics, frame.get(), std::bind_front(&Client::progress, &client), true,
-                                 CBkTask::kYieldOnce);
+  auto* job =
+      new CBkSetConfTemp(topics, frame.get(), std::bind_front(&Client::progress, &client), true, CBkTask::kYieldOnce);
   bool deleted = false;
   QTimer::singleShot(0, [&] {
     ASSERT_EQ(server->manager()->deleteConf(*news), 0);
@@ -327,8 +327,8 @@ TEST_F(JobsOnFrame, TheStateRefreshSkipsATopicThatAPollTookAway) {
   EXPECT_EQ(client.reports.back(), 100);
 
   topics = {loaded(*lunch)};
-  auto* stopped = new CBkSetConfTemp(topics, frame.get(), std::bind_front(&Client::progress, &client), true,
-                                     CBkTask::kYieldOnce);
+  auto* stopped =
+      new CBkSetConfTemp(topics, frame.get(), std::bind_front(&Client::progress, &client), true, CBkTask::kYieldOnce);
   EXPECT_EQ(stopped->stop(), 1);
   EXPECT_EQ(stopped->percent(), 100);
   stopped->post();

@@ -53,8 +53,7 @@ class LoginTest : public FrameOnDatabase {
 // Makes the doubles' topic windows and notes the topics in opening order.
 class WindowMaker : public TTopicWindowMaker {
  public:
-  TTopicWindow* makeTopicWindow(CTopView& frame, Conference& topic, const VString&, bool, bool,
-                                std::int32_t) override {
+  TTopicWindow* makeTopicWindow(CTopView& frame, Conference& topic, const VString&, bool, bool, std::int32_t) override {
     opened.push_back(topic.name().str());
     return new TopicWindow(frame, &topic, false);
   }
@@ -118,17 +117,51 @@ TEST_F(LoginTest, AttemptsOfTheLoginLoop) {
   };
   std::string wrong = text(2530);
   const Case cases[] = {
-      {"wrong password first silent, then right", true, false,
-       {Dialogs::Login{"anna", "secret"}}, {}, 1, "ANNA", {}, {{"TESTER", ""}}},
-      {"wrong password in the dialog", false, false,
-       {Dialogs::Login{"ANNA", "wrong"}, Dialogs::Login{"anna", "Secret"}}, {}, 1, "ANNA", {wrong},
+      {"wrong password first silent, then right",
+       true,
+       false,
+       {Dialogs::Login{"anna", "secret"}},
+       {},
+       1,
+       "ANNA",
+       {},
+       {{"TESTER", ""}}},
+      {"wrong password in the dialog",
+       false,
+       false,
+       {Dialogs::Login{"ANNA", "wrong"}, Dialogs::Login{"anna", "Secret"}},
+       {},
+       1,
+       "ANNA",
+       {wrong},
        {{"", ""}, {"ANNA", ""}}},
-      {"unknown name, no creation", false, false, {Dialogs::Login{"bob", ""}, std::nullopt}, {}, 0, "",
-       {filled(2520, "BOB")}, {{"", ""}, {"BOB", ""}}},
-      {"unknown name, creation declined", false, true, {Dialogs::Login{"bob", ""}}, {IDNO}, 0, "",
-       {filled(517, "BOB")}, {{"", ""}}},
-      {"unknown name, account made", false, true, {Dialogs::Login{"bob", "pw"}}, {IDYES}, 1, "BOB",
-       {filled(517, "BOB")}, {{"", ""}}},
+      {"unknown name, no creation",
+       false,
+       false,
+       {Dialogs::Login{"bob", ""}, std::nullopt},
+       {},
+       0,
+       "",
+       {filled(2520, "BOB")},
+       {{"", ""}, {"BOB", ""}}},
+      {"unknown name, creation declined",
+       false,
+       true,
+       {Dialogs::Login{"bob", ""}},
+       {IDNO},
+       0,
+       "",
+       {filled(517, "BOB")},
+       {{"", ""}}},
+      {"unknown name, account made",
+       false,
+       true,
+       {Dialogs::Login{"bob", "pw"}},
+       {IDYES},
+       1,
+       "BOB",
+       {filled(517, "BOB")},
+       {{"", ""}}},
       {"dialog cancelled", false, false, {std::nullopt}, {}, 0, "", {}, {{"", ""}}},
   };
   for (const Case& c : cases) {
@@ -164,9 +197,9 @@ TEST_F(LoginTest, ARecordThatCannotBeReadIsNeverReplaced) {
   stored->setPollSeconds(77);
   ASSERT_EQ(manager().putUser(stored.get(), 0), 0);
   // Its quick part is lost.
-  ASSERT_EQ(server->database()->del(ConfMgrFuncCtree::kUserKey, ConfMgrFuncCtree::kUserFile,
-                                    userRecordKey(anna->id(), 'Q')),
-            0);
+  ASSERT_EQ(
+      server->database()->del(ConfMgrFuncCtree::kUserKey, ConfMgrFuncCtree::kUserFile, userRecordKey(anna->id(), 'Q')),
+      0);
   dialogs.logins = {Dialogs::Login{"anna", ""}, std::nullopt};
   EXPECT_EQ(frame->login(0, 0), 0);
   EXPECT_EQ(boxTexts(), std::vector<std::string>{filled(2565, "ANNA")});

@@ -103,18 +103,12 @@ TEST_F(CommandTable, WhatEachStateOffers) {
     CTopView::Command command;
     bool offered[4];  // by State
   } rows[] = {
-      {&CTopView::closeTopic, {false, false, true, true}},
-      {&CTopView::send, {false, false, true, false}},
-      {&CTopView::sendClose, {false, false, true, false}},
-      {&CTopView::save, {false, false, true, false}},
-      {&CTopView::holdTopic, {false, false, true, true}},
-      {&CTopView::members, {false, true, true, true}},
-      {&CTopView::info, {false, true, true, true}},
-      {&CTopView::moveTopic, {false, false, true, true}},
-      {&CTopView::rename, {false, true, true, true}},
-      {&CTopView::deleteTopic, {false, false, true, true}},
-      {&CTopView::deleteAppends, {false, false, true, true}},
-      {&CTopView::open, {true, true, true, true}},
+      {&CTopView::closeTopic, {false, false, true, true}},    {&CTopView::send, {false, false, true, false}},
+      {&CTopView::sendClose, {false, false, true, false}},    {&CTopView::save, {false, false, true, false}},
+      {&CTopView::holdTopic, {false, false, true, true}},     {&CTopView::members, {false, true, true, true}},
+      {&CTopView::info, {false, true, true, true}},           {&CTopView::moveTopic, {false, false, true, true}},
+      {&CTopView::rename, {false, true, true, true}},         {&CTopView::deleteTopic, {false, false, true, true}},
+      {&CTopView::deleteAppends, {false, false, true, true}}, {&CTopView::open, {true, true, true, true}},
       {&CTopView::print, {false, false, false, false}},  // no comment editor is current
   };
   for (State state : {kNoWindow, kRootWindow, kTopicWindow, kInPlace}) {

@@ -201,9 +201,8 @@ TEST_F(PollTest, AGroupChangeOfTheUserResynchronisesAndKeepsTheStates) {
   frame->checkUpdates();
   EXPECT_TRUE(window->refreshes.empty()) << "someone else's group change";
 
-  ASSERT_TRUE(other([&](Other& o) {
-    return o.create("Cakes") && o.manager().logChange(tester.first, kLogGroupChange) == 0;
-  }));
+  ASSERT_TRUE(
+      other([&](Other& o) { return o.create("Cakes") && o.manager().logChange(tester.first, kLogGroupChange) == 0; }));
   frame->checkUpdates();
   EXPECT_EQ(window->refreshes, std::vector<bool>{true}) << "the conversations reload";
   Conference* lunch = loaded("Lunch");
@@ -250,25 +249,31 @@ TEST_F(PollTest, WhatEachRecordAsksFor) {
       {"Add of a private topic", [] {}, kLogAdd, secret->number(), 0, [&] { return !loaded("Secret"); }},
       {"MbrChange joining the private topic", [&] { secret->addMember(*frame->user()); }, kLogMemberChange,
        secret->number(), 0, [&] { return loaded("Secret") && (loaded("Secret")->status & kConfJoined); }},
-      {"MbrChange joining a loaded topic", [&] { news->addMember(*frame->user()); }, kLogMemberChange,
-       news->number(), 0, [&] { return loaded("News")->status & kConfJoined; }},
-      {"MbrChange with Joined Only", [&] {
+      {"MbrChange joining a loaded topic", [&] { news->addMember(*frame->user()); }, kLogMemberChange, news->number(),
+       0, [&] { return loaded("News")->status & kConfJoined; }},
+      {"MbrChange with Joined Only",
+       [&] {
          frame->userRecord()->setFrameOption(true);
          news->removeMember(self);
-       }, kLogMemberChange, news->number(), 1, [&] { return !(loaded("News")->status & kConfJoined); }},
+       },
+       kLogMemberChange, news->number(), 1, [&] { return !(loaded("News")->status & kConfJoined); }},
       {"MbrChange that changes nothing", [] {}, kLogMemberChange, news->number(), 0, [] { return true; }},
-      {"InfoChange of an open topic", [&] {
+      {"InfoChange of an open topic",
+       [&] {
          cakes->addMember(*frame->user());
          std::unique_ptr<CInfo> info = cakes->getInfo();
          info->kind = CInfo::kChat;
          cakes->putInfo(std::move(info));
-       }, kLogInfoChange, cakes->number(), 0, [&] { return loaded("Cakes")->kind == CInfo::kChat; }},
-      {"InfoChange that closes a topic", [&] {
+       },
+       kLogInfoChange, cakes->number(), 0, [&] { return loaded("Cakes")->kind == CInfo::kChat; }},
+      {"InfoChange that closes a topic",
+       [&] {
          cakes->removeMember(self);
          std::unique_ptr<CInfo> info = cakes->getInfo();
          info->kind = CInfo::kPrivate;
          cakes->putInfo(std::move(info));
-       }, kLogInfoChange, cakes->number(), 1, [&] { return !loaded("Cakes"); }},
+       },
+       kLogInfoChange, cakes->number(), 1, [&] { return !loaded("Cakes"); }},
       {"Delete of a topic not loaded", [] {}, kLogDelete, cakes->number(), 3, [] { return true; }},
       {"Delete of a loaded topic", [] {}, kLogDelete, gone->number(), 1, [&] { return !loaded("Gone"); }},
       {"Move of a loaded topic", [&] { m.moveConf(*news, *lunch); }, kLogMove, news->number(), 1,

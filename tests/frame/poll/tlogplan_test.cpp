@@ -32,15 +32,20 @@ TEST(LogPlan, EachRecordByWhatIsKnownOfItsTopic) {
     return f;
   };
   const Case cases[] = {
-      {"a group change of the user", with(TLogFacts{}, [](TLogFacts& f) { f.type = kLogGroupChange; f.ownGroup = true; }),
+      {"a group change of the user",
+       with(TLogFacts{},
+            [](TLogFacts& f) {
+              f.type = kLogGroupChange;
+              f.ownGroup = true;
+            }),
        A::kNone, R | S, 0, false, false, false},
       {"a group change of another", with(TLogFacts{}, [](TLogFacts& f) { f.type = kLogGroupChange; }), A::kNone, 0, 0,
        false, false, false},
       {"the log's own records", known(kLogStartSeqno), A::kNone, 0, 0, false, false, false},
-      {"a topic the store no longer has", with(known(kLogAppend), [](TLogFacts& f) { f.topicKnown = false; }),
-       A::kNone, 0, 0, false, false, false},
-      {"a new topic the user may open", with(known(kLogAdd), [](TLogFacts& f) { f.mayAccess = true; }), A::kAddTopic,
-       0, R | S, false, false, false},
+      {"a topic the store no longer has", with(known(kLogAppend), [](TLogFacts& f) { f.topicKnown = false; }), A::kNone,
+       0, 0, false, false, false},
+      {"a new topic the user may open", with(known(kLogAdd), [](TLogFacts& f) { f.mayAccess = true; }), A::kAddTopic, 0,
+       R | S, false, false, false},
       {"a new topic the user may not open", known(kLogAdd), A::kNone, 0, 0, false, false, false},
       {"a loaded topic closed to the user", with(known(kLogMemberChange), [](TLogFacts& f) { f.loaded = true; }),
        A::kDropTopic, R, 0, false, false, false},
@@ -51,8 +56,8 @@ TEST(LogPlan, EachRecordByWhatIsKnownOfItsTopic) {
        with(known(kLogMemberChange), [](TLogFacts& f) { f.loaded = f.mayAccess = f.member = f.joined = true; }),
        A::kNone, 0, 0, false, false, false},
       {"members, the user joined",
-       with(known(kLogMemberChange), [](TLogFacts& f) { f.loaded = f.mayAccess = f.member = true; }),
-       A::kSetMembership, 0, 0, false, false, false},
+       with(known(kLogMemberChange), [](TLogFacts& f) { f.loaded = f.mayAccess = f.member = true; }), A::kSetMembership,
+       0, 0, false, false, false},
       {"members, the user joined with Joined Only",
        with(known(kLogMemberChange), [](TLogFacts& f) { f.loaded = f.mayAccess = f.member = f.joinedOnly = true; }),
        A::kSetMembership, R, 0, false, false, false},

@@ -161,10 +161,10 @@ TEST(TopicPageLayout, TheGeometryFollowsTheResolution) {
   for (const Case& c : cases) {
     TopicPageLayout page = TopicPageLayout::of(c.w, c.h, c.x, c.y);
     EXPECT_TRUE(same(page.header, c.header)) << c.x << ": " << page.header.x << " " << page.header.width;
-    EXPECT_TRUE(same(page.body, c.body)) << c.x << ": " << page.body.x << " " << page.body.y << " "
-                                          << page.body.width << " " << page.body.height;
-    EXPECT_TRUE(same(page.footer, c.footer)) << c.x << ": " << page.footer.y << " " << page.footer.width << " "
-                                              << page.footer.height;
+    EXPECT_TRUE(same(page.body, c.body)) << c.x << ": " << page.body.x << " " << page.body.y << " " << page.body.width
+                                         << " " << page.body.height;
+    EXPECT_TRUE(same(page.footer, c.footer))
+        << c.x << ": " << page.footer.y << " " << page.footer.width << " " << page.footer.height;
     EXPECT_EQ(page.headerRuleY, c.headerRule);
     EXPECT_EQ(page.footerRuleY, c.footerRule);
     EXPECT_EQ(page.ruleLeft, c.header.x);

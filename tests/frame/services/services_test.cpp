@@ -107,7 +107,8 @@ TEST_F(ServicesTest, VisibleChildrenByTheJoinedOnlyOption) {
   auto names = [&](std::unique_ptr<VOrdCollect> children) {
     std::vector<std::string> list;
     if (!children) return list;
-    for (std::size_t i = 0; i < children->count(); ++i) list.push_back(static_cast<Conference*>(children->at(i))->name().str());
+    for (std::size_t i = 0; i < children->count(); ++i)
+      list.push_back(static_cast<Conference*>(children->at(i))->name().str());
     return list;
   };
   EXPECT_EQ(names(frame->visibleChildren(home)), (std::vector<std::string>{"Lunch", "News"}));

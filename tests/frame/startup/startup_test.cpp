@@ -138,13 +138,15 @@ TEST_F(StartupTest, EveryServerStatusFromARealDirectoryShowsItsMessage) {
          TDbCtree store(VString((d / "QORVCT.CFG").string()), nullptr);
          store.setVersion(kDbVersion + 1);
        },
-       {}, text(2505)},
+       {},
+       text(2505)},
       {"a database to convert",
        [](const fs::path& d) {
          installServer(d, "TESTER").reset();
          storedfiles::remove(d, "KFDIR.DB");
        },
-       {}, text(2524)},
+       {},
+       text(2524)},
       {"no rights in the directory",
        [](const fs::path& d) {
          // Root ignores the mode: a directory where the write probe goes
@@ -152,7 +154,8 @@ TEST_F(StartupTest, EveryServerStatusFromARealDirectoryShowsItsMessage) {
          fs::create_directory(d / "cttest.fil");
          ::chmod(d.c_str(), 0555);
        },
-       {}, text(5085)},
+       {},
+       text(5085)},
       {"creation declined", [](const fs::path&) {}, {IDNO}, ""},
   };
   for (const Case& c : cases) {

@@ -14,9 +14,9 @@ constexpr std::uint16_t kMailOwed = TTimerState::kMailOwed;
 TEST(TickSchedule, WhatOneTickStarts) {
   struct Case {
     const char* name;
-    std::int32_t p, m;       // poll seconds, PostMaster minutes
-    std::int32_t counter;    // before the tick
-    std::uint16_t flags;     // before the tick
+    std::int32_t p, m;     // poll seconds, PostMaster minutes
+    std::int32_t counter;  // before the tick
+    std::uint16_t flags;   // before the tick
     bool idle, focused, dirty;
     bool poll, mail, save, clock;
     std::int32_t counterAfter;
@@ -25,11 +25,12 @@ TEST(TickSchedule, WhatOneTickStarts) {
       {"every P seconds", 30, 5, 59, 0, true, true, false, true, false, false, false, 60, 0},
       {"between polls", 30, 5, 60, 0, true, true, false, false, false, false, true, 61, 0},
       {"a busy user owes the poll", 30, 5, 59, 0, false, true, false, false, false, false, false, 60, kPollOwed},
-      {"the owed poll at the first idle tick", 30, 5, 62, kPollOwed, true, true, false, true, false, false, true, 63, 0},
+      {"the owed poll at the first idle tick", 30, 5, 62, kPollOwed, true, true, false, true, false, false, true, 63,
+       0},
       {"the PostMaster every M minutes", 7, 5, 599, kOn, true, true, false, false, true, false, false, 600, kOn},
       {"the PostMaster off", 7, 5, 599, 0, true, true, false, false, false, false, false, 600, 0},
-      {"the poll first, the PostMaster owed", 30, 5, 599, kOn | kPollOwed, true, true, false, true, false, false,
-       false, 600, kOn | kMailOwed},
+      {"the poll first, the PostMaster owed", 30, 5, 599, kOn | kPollOwed, true, true, false, true, false, false, false,
+       600, kOn | kMailOwed},
       {"the owed run follows", 30, 5, 600, kOn | kMailOwed, true, true, false, false, true, false, true, 601, kOn},
       {"a busy user owes both", 30, 5, 599, kOn | kPollOwed, false, true, false, false, false, false, false, 600,
        kOn | kPollOwed | kMailOwed},

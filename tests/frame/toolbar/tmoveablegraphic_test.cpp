@@ -69,8 +69,8 @@ TEST(MoveableGraphic, SelectionShowsTheStatusTextAndHelpContext) {
 
 TEST(MoveableGraphic, CopyClonesThePicturesAndStartsWithoutPlace) {
   auto mask = solid(16, 16, vRgb(0, 0, 0));
-  TMoveableGraphic original(nullptr, solid(16, 16, kRed), std::move(mask), solid(16, 16, vRgb(0, 255, 0)), 9,
-                            nullptr, TMoveableGraphic::method(&PictureView::dropped), "text", 3, false, nullptr);
+  TMoveableGraphic original(nullptr, solid(16, 16, kRed), std::move(mask), solid(16, 16, vRgb(0, 255, 0)), 9, nullptr,
+                            TMoveableGraphic::method(&PictureView::dropped), "text", 3, false, nullptr);
   original.moveTo(40, 40);
   original.setFlag(TMoveableGraphic::kDragging, true);
   TMoveableGraphic copy(original);
@@ -99,8 +99,7 @@ TEST(MoveableGraphic, MaskLeavesItsWhitePartsTransparent) {
     VPort port(picture.get());
     vFillBox(port, 8, 0, 8, 16, kRed);
   }
-  TMoveableGraphic g(nullptr, std::move(picture), std::move(mask), nullptr, 0, nullptr, nullptr, "", 0, false,
-                     nullptr);
+  TMoveableGraphic g(nullptr, std::move(picture), std::move(mask), nullptr, 0, nullptr, nullptr, "", 0, false, nullptr);
   auto scene = solid(32, 32, vRgb(0, 0, 255));
   g.moveTo(10, 10);
   g.draw(scene.get(), 2, 2);

@@ -25,8 +25,9 @@ class DemoHost : public VView, public TApp {
   DemoHost() : VView(nullptr, 0, 0, 560, 29 + 19 + 39 + TStatusBar::kHeight) {
     std::istringstream layout(resString(100));
     for (int n; layout >> n;) {
-      buttons_.push_back(n < 0 ? std::make_unique<TGraphicButton>(this, true)
-                               : std::make_unique<TGraphicButton>(this, n, nullptr, nullptr, nullptr, nullptr, 0, true));
+      buttons_.push_back(n < 0
+                             ? std::make_unique<TGraphicButton>(this, true)
+                             : std::make_unique<TGraphicButton>(this, n, nullptr, nullptr, nullptr, nullptr, 0, true));
     }
     int y = 0;
     for (int style : {0, 1, 2}) {

@@ -114,9 +114,7 @@ class PictureView : public VMouseView {
  public:
   PictureView(VWindow* parent, int x, int y, int width, int height) : VMouseView(parent, x, y, width, height) {}
 
-  static VColorRef backgroundAt(int x, int y) {
-    return ((x / 8 + y / 8) % 2) ? vRgb(0, 0, 255) : vRgb(255, 255, 0);
-  }
+  static VColorRef backgroundAt(int x, int y) { return ((x / 8 + y / 8) % 2) ? vRgb(0, 0, 255) : vRgb(255, 255, 0); }
   // The scene under the area, into the picture.
   void redraw(TBitMap* into, const VRectangle& area, int) {
     paintScene(into, area.left(), area.top(), area.width(), area.height(), area.left(), area.top());

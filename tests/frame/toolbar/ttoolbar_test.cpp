@@ -23,8 +23,7 @@ namespace {
 using namespace toolbar_test;
 
 constexpr VColorRef kRed = vRgb(255, 0, 0);
-const QColor kWhite(255, 255, 255), kShadow(127, 127, 127), kFace(192, 192, 192), kBlack(0, 0, 0),
-    kRedPixel(255, 0, 0);
+const QColor kWhite(255, 255, 255), kShadow(127, 127, 127), kFace(192, 192, 192), kBlack(0, 0, 0), kRedPixel(255, 0, 0);
 
 // Buttons the test owns, and the list a toolbar shows them from.
 class ButtonList {
@@ -57,18 +56,47 @@ TEST(Toolbar, LayoutByStyleRowsAndWidth) {
     std::vector<QPoint> positions;
     int rows, height;
   } cases[] = {
-      {"one row never wraps", 0, 1, 100, {0, 0, 0, 0, 0, 0},
-       {{3, 2}, {28, 2}, {53, 2}, {78, 2}, {103, 2}, {128, 2}}, 1, 29},
-      {"pictures wrap into a second row", 0, 2, 100, {0, 0, 0, 0, 0, 0},
-       {{3, 2}, {28, 2}, {53, 2}, {3, 31}, {28, 31}, {53, 31}}, 2, 58},
-      {"labels: the last row runs past the edge", 1, 2, 120, {0, 0, 0, 0, 0, 0},
-       {{3, 2}, {53, 2}, {3, 21}, {53, 21}, {103, 21}, {153, 21}}, 2, 38},
-      {"pictures with labels", 2, 2, 200, {0, 0, 0, 0, 0, 0},
-       {{3, 2}, {53, 2}, {103, 2}, {3, 41}, {53, 41}, {103, 41}}, 2, 78},
-      {"a gap is six pixels", 0, 1, 300, {0, 1, 0, 1, 1, 0},
-       {{3, 2}, {28, 2}, {34, 2}, {59, 2}, {65, 2}, {71, 2}}, 1, 29},
-      {"a narrow bar leaves no row empty", 0, 3, 20, {0, 0, 0, 0},
-       {{3, 2}, {3, 31}, {3, 60}, {28, 60}}, 3, 87},
+      {"one row never wraps",
+       0,
+       1,
+       100,
+       {0, 0, 0, 0, 0, 0},
+       {{3, 2}, {28, 2}, {53, 2}, {78, 2}, {103, 2}, {128, 2}},
+       1,
+       29},
+      {"pictures wrap into a second row",
+       0,
+       2,
+       100,
+       {0, 0, 0, 0, 0, 0},
+       {{3, 2}, {28, 2}, {53, 2}, {3, 31}, {28, 31}, {53, 31}},
+       2,
+       58},
+      {"labels: the last row runs past the edge",
+       1,
+       2,
+       120,
+       {0, 0, 0, 0, 0, 0},
+       {{3, 2}, {53, 2}, {3, 21}, {53, 21}, {103, 21}, {153, 21}},
+       2,
+       38},
+      {"pictures with labels",
+       2,
+       2,
+       200,
+       {0, 0, 0, 0, 0, 0},
+       {{3, 2}, {53, 2}, {103, 2}, {3, 41}, {53, 41}, {103, 41}},
+       2,
+       78},
+      {"a gap is six pixels",
+       0,
+       1,
+       300,
+       {0, 1, 0, 1, 1, 0},
+       {{3, 2}, {28, 2}, {34, 2}, {59, 2}, {65, 2}, {71, 2}},
+       1,
+       29},
+      {"a narrow bar leaves no row empty", 0, 3, 20, {0, 0, 0, 0}, {{3, 2}, {3, 31}, {3, 60}, {28, 60}}, 3, 87},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,9 +247,9 @@ TEST(Toolbar, KeepsTheListItIsGivenAndSkipsWhatIsNoButton) {
 }
 
 TEST(StandardButtons, PicturesAndTextsFromTheResources) {
-  const char* labels[] = {"Close", "Close All", "Copy", "Cut", "Exit", "Next Updt", "Open", "Paste", "Print",
-                          "Send", "Send&Cls", "Hold", "Members", "Release", "Search", "Help", "Insert Obj",
-                          "Send Mail"};
+  const char* labels[] = {"Close",   "Close All", "Copy",   "Cut",  "Exit",       "Next Updt",
+                          "Open",    "Paste",     "Print",  "Send", "Send&Cls",   "Hold",
+                          "Members", "Release",   "Search", "Help", "Insert Obj", "Send Mail"};
   for (int n = 0; n < TGraphicButton::kStandardCount; ++n) {
     TGraphicButton b(nullptr, n, nullptr, nullptr, nullptr, nullptr, 77, true);
     EXPECT_EQ(b.label().str(), labels[n]);
@@ -262,8 +290,7 @@ TEST(StandardButtons, AStickerIsItsNumbersPictureAloneAlsoReadBack) {
 
 TEST(StandardButtons, CopiesLoadAgainOrKeepTheirOwnTexts) {
   Host host;
-  TGraphicButton standard(&host, 7, nullptr, nullptr, TGraphicButton::buttonMethod(&Host::released), nullptr, 0,
-                          true);
+  TGraphicButton standard(&host, 7, nullptr, nullptr, TGraphicButton::buttonMethod(&Host::released), nullptr, 0, true);
   standard.setStyle(2);
   TGraphicButton copy(standard);
   EXPECT_EQ(copy.number(), 7);
@@ -422,8 +449,8 @@ TEST_F(MouseTest, ARefusedDragShowsNoDropAndLeavingTellsTheParent) {
 }
 
 TEST_F(MouseTest, BevelsOfRaisedPressedAndSelectedButtons) {
-  auto red = std::make_unique<TGraphicButton>(&host, solid(20, 20, kRed), nullptr, nullptr, nullptr, nullptr, "",
-                                              "", "", 0, 0, false);
+  auto red = std::make_unique<TGraphicButton>(&host, solid(20, 20, kRed), nullptr, nullptr, nullptr, nullptr, "", "",
+                                              "", 0, 0, false);
   TGraphicButton* custom = frameButtons.add(std::move(red));
   frameBar.setButtons(&frameButtons.list);  // third: at x 53, y 2
   struct Probe {
@@ -437,12 +464,28 @@ TEST_F(MouseTest, BevelsOfRaisedPressedAndSelectedButtons) {
   } cases[] = {
       {"raised",
        TMoveableGraphic::kVisible,
-       {{{53, 2}, kWhite}, {{54, 3}, kWhite}, {{76, 2}, kWhite}, {{77, 2}, kShadow}, {{77, 26}, kShadow}, {{76, 25}, kShadow},
-        {{53, 26}, kShadow}, {{55, 24}, kFace}, {{55, 4}, kRedPixel}, {{74, 23}, kRedPixel}, {{75, 23}, kFace}, {{76, 24}, kShadow}}},
+       {{{53, 2}, kWhite},
+        {{54, 3}, kWhite},
+        {{76, 2}, kWhite},
+        {{77, 2}, kShadow},
+        {{77, 26}, kShadow},
+        {{76, 25}, kShadow},
+        {{53, 26}, kShadow},
+        {{55, 24}, kFace},
+        {{55, 4}, kRedPixel},
+        {{74, 23}, kRedPixel},
+        {{75, 23}, kFace},
+        {{76, 24}, kShadow}}},
       {"pressed",
        TMoveableGraphic::kVisible | TMoveableGraphic::kPressed,
-       {{{53, 2}, kBlack}, {{77, 26}, kBlack}, {{54, 3}, kShadow}, {{76, 25}, kShadow}, {{55, 4}, kFace},
-        {{57, 5}, kRedPixel}, {{76, 24}, kShadow}, {{56, 4}, kFace}}},
+       {{{53, 2}, kBlack},
+        {{77, 26}, kBlack},
+        {{54, 3}, kShadow},
+        {{76, 25}, kShadow},
+        {{55, 4}, kFace},
+        {{57, 5}, kRedPixel},
+        {{76, 24}, kShadow},
+        {{56, 4}, kFace}}},
       {"selected",
        TMoveableGraphic::kVisible | TMoveableGraphic::kSelected,
        {{{53, 2}, kBlack}, {{77, 26}, kBlack}, {{54, 3}, kFace}, {{76, 25}, kFace}, {{56, 4}, kRedPixel}}},
@@ -562,8 +605,7 @@ TEST(ButtonArchive, ReadsOlderAndDamagedForms) {
       {"a later version reads as this one", 5, 2, -1, 2, true, -1, 2, "Lunch", "Open lunch"},
       {"moments of the mouse are dropped", 1, 0x0907, 4, 2, false, 4, 3, "Exit", "Exit Konferra"},
       {"an unknown number", 1, 2, 40, 2, false, -1, 2, "", ""},
-      {"an unknown kind is a button", 1, 2, 2, 9, false, 2, 2, "Copy",
-       "Copy the current selection to the clipboard"},
+      {"an unknown kind is a button", 1, 2, 2, 9, false, 2, 2, "Copy", "Copy the current selection to the clipboard"},
   };
   for (const Case& c : cases) {
     StoredForm form;

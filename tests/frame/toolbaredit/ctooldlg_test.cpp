@@ -323,9 +323,7 @@ TEST_F(ToolbarEditing, OkStoresTheButtonsThatTheNextLoginShows) {
 }
 
 TEST(EditButton, ChangesTheTextsAndTheCommandOnlyWhenItWasTouched) {
-  auto make = [] {
-    return std::make_unique<TGraphicButton>(nullptr, 4, nullptr, nullptr, nullptr, nullptr, 0, false);
-  };
+  auto make = [] { return std::make_unique<TGraphicButton>(nullptr, 4, nullptr, nullptr, nullptr, nullptr, 0, false); };
   struct Case {
     const char* name;
     bool touchCommand;

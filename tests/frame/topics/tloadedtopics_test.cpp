@@ -31,7 +31,8 @@ class LoadedTopics : public FrameOnDatabase {
   Conference* named(const char* name) { return topics().findByName(VString(name)); }
   static std::vector<std::string> names(const std::unique_ptr<VOrdCollect>& list) {
     std::vector<std::string> out;
-    for (std::size_t i = 0; list && i < list->count(); ++i) out.push_back(static_cast<Conference*>(list->at(i))->name().str());
+    for (std::size_t i = 0; list && i < list->count(); ++i)
+      out.push_back(static_cast<Conference*>(list->at(i))->name().str());
     return out;
   }
 };

@@ -101,8 +101,8 @@ TEST_F(FrameTest, WhatIsNotBuiltIsGreyedAndRefuses) {
       if (item->isSeparator() || item->subMenu()) continue;
       std::string label = item->text().str();
       bool built = false;
-      for (std::uint16_t id : {376, 514, 399, 398, 400, 474, 395, 394, 409, 410, 411, 412, 367, 378, 374, 389, 397, 396, 377, 414,
-                               372, 359})
+      for (std::uint16_t id : {376, 514, 399, 398, 400, 474, 395, 394, 409, 410, 411,
+                               412, 367, 378, 374, 389, 397, 396, 377, 414, 372, 359})
         built |= label == text(id);
       EXPECT_EQ(item->isEnabled(), built) << item->text().str();
     }
@@ -115,9 +115,9 @@ TEST_F(FrameTest, WhatIsNotBuiltIsGreyedAndRefuses) {
 
 TEST_F(FrameTest, TheAcceleratorsAreBound) {
   VNotifier& notifier = VNotifier::instance();
-  for (int key : {K_Ctrl | K_Alt | 'N', K_Ctrl | K_Alt | 'O', K_Ctrl | K_Alt | 'P', K_Ctrl | K_Alt | 'T', VK_F1,
-                  K_Ctrl | 'E', K_Ctrl | 'M', K_Ctrl | 'O', K_Ctrl | 'P', K_Ctrl | 'D', K_Ctrl | 'S', K_Ctrl | 'T',
-                  K_Ctrl | 'U'}) {
+  for (int key :
+       {K_Ctrl | K_Alt | 'N', K_Ctrl | K_Alt | 'O', K_Ctrl | K_Alt | 'P', K_Ctrl | K_Alt | 'T', VK_F1, K_Ctrl | 'E',
+        K_Ctrl | 'M', K_Ctrl | 'O', K_Ctrl | 'P', K_Ctrl | 'D', K_Ctrl | 'S', K_Ctrl | 'T', K_Ctrl | 'U'}) {
     EXPECT_TRUE(notifier.hasAccelerator(key)) << key;
   }
   boxes.beeps.clear();
@@ -343,9 +343,9 @@ TEST_F(FrameTest, TheMinimisedIconByTheUpdatesAndTheChoices) {
     int icon;
     QRgb background;
   } cases[] = {
-      {"at rest", false, false, 0, 2, 0, 0x0000FF},    {"frame 0", true, false, 0, 0, 0, 0x0000FF},
-      {"frame 1", true, false, 0, 1, 1, 0x0000FF},     {"frame 2", true, false, 0, 2, 2, 0x0000FF},
-      {"frame 3", true, false, 0, 3, 1, 0x0000FF},     {"red chosen", true, false, 1, 2, 3, 0xFF0000},
+      {"at rest", false, false, 0, 2, 0, 0x0000FF}, {"frame 0", true, false, 0, 0, 0, 0x0000FF},
+      {"frame 1", true, false, 0, 1, 1, 0x0000FF},  {"frame 2", true, false, 0, 2, 2, 0x0000FF},
+      {"frame 3", true, false, 0, 3, 1, 0x0000FF},  {"red chosen", true, false, 1, 2, 3, 0xFF0000},
       {"text only", true, true, 0, 2, 3, 0xFF0000},
   };
   for (const Case& c : cases) {

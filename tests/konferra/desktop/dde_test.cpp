@@ -22,8 +22,8 @@
 
 namespace {
 
-using desktop_test::DesktopTest;
 using desktop::Workstation;
+using desktop_test::DesktopTest;
 namespace fs = std::filesystem;
 
 std::string fileText(const fs::path& path) {
@@ -37,7 +37,8 @@ class DdeDesktopTest : public DesktopTest {
  protected:
   // konferra-dde with the words, as the workstation's user in its
   // environment, started; its output goes to a log of the test's.
-  std::unique_ptr<desktop::Helper> client(Workstation& w, const std::vector<std::string>& words, const std::string& tag) {
+  std::unique_ptr<desktop::Helper> client(Workstation& w, const std::vector<std::string>& words,
+                                          const std::string& tag) {
     std::vector<std::string> argv = {KONFERRA_DDE_CLIENT};
     argv.insert(argv.end(), words.begin(), words.end());
     fs::path log = top_ / ("dde-" + tag + ".log");

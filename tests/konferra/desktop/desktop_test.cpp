@@ -12,8 +12,8 @@
 
 namespace {
 
-using desktop_test::DesktopTest;
 using desktop::Workstation;
+using desktop_test::DesktopTest;
 
 TEST_F(DesktopTest, TheFirstStartCreatesTheDatabaseAndLogsTheSupervisorIn) {
   std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");

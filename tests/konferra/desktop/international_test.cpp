@@ -144,7 +144,8 @@ std::vector<std::string> commentsIn(const std::string& config, const std::string
   EXPECT_TRUE(topic) << name;
   if (!topic || topic->lastAppendNumber() == 0) return out;
   std::unique_ptr<VOrdCollect> read = topic->getAppends(1, topic->lastAppendNumber());
-  for (std::size_t i = 0; read && i < read->count(); ++i) out.push_back(commentText(*static_cast<CAppend*>(read->at(i))));
+  for (std::size_t i = 0; read && i < read->count(); ++i)
+    out.push_back(commentText(*static_cast<CAppend*>(read->at(i))));
   if (read) freeWithContents(read.release());
   return out;
 }
@@ -297,7 +298,8 @@ TEST_F(InternationalTest, ATopicInChineseAndJapanesePrintsToPdf) {
         return !pages.empty();
       },
       20000, 100))
-      << "no PDF " << pdf << "\n" << alice->said();
+      << "no PDF " << pdf << "\n"
+      << alice->said();
   ASSERT_NO_FATAL_FAILURE(exit(*alice));
   ASSERT_FALSE(pages.empty());
   fs::copy_file(pdf, fs::path(KONFERRA_SHOTS_DIR) / (testName() + ".pdf"), fs::copy_options::overwrite_existing);
@@ -311,7 +313,8 @@ TEST_F(InternationalTest, ATopicInChineseAndJapanesePrintsToPdf) {
   };
   std::string text;
   for (const std::string& page : pages) text += unspaced(page);
-  for (const std::string& comment : comments) EXPECT_NE(text.find(comment), std::string::npos) << comment << " in\n" << text;
+  for (const std::string& comment : comments)
+    EXPECT_NE(text.find(comment), std::string::npos) << comment << " in\n" << text;
   EXPECT_NE(text.find("Topic:World"), std::string::npos) << "the header";
 }
 

@@ -13,8 +13,8 @@
 
 namespace {
 
-using desktop_test::DesktopTest;
 using desktop::Workstation;
+using desktop_test::DesktopTest;
 namespace fs = std::filesystem;
 
 class OleLogDesktopTest : public DesktopTest {

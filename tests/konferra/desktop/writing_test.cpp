@@ -16,8 +16,8 @@
 
 namespace {
 
-using desktop_test::DesktopTest;
 using desktop::Workstation;
+using desktop_test::DesktopTest;
 namespace fs = std::filesystem;
 
 // The red of a header of a comment new to the reader, and of the end
@@ -93,8 +93,8 @@ class WritingTest : public DesktopTest {
     int before = pixelsOf(*x_, alice, frame, kNewHeader);
     ASSERT_GE(before, 0);
     ASSERT_TRUE(alice.keys(frame, {"ctrl+d"}));
-    bool shown = desktop::waitUntil(
-        [&] { return pixelsOf(*x_, alice, frame, kNewHeader) >= before + kHeaderPixels; }, 20000, 100);
+    bool shown = desktop::waitUntil([&] { return pixelsOf(*x_, alice, frame, kNewHeader) >= before + kHeaderPixels; },
+                                    20000, 100);
     std::string picture = alice.shot(name).string();
     EXPECT_TRUE(shown) << "no new header in " << picture << "\n" << alice.said();
     ASSERT_NO_FATAL_FAILURE(settles(alice, {caption}));

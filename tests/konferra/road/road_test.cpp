@@ -195,7 +195,8 @@ class RoadTest : public ::testing::Test {
     ConfManager& m = *server->manager();
     std::unique_ptr<Conference> root = m.getRootConf();
     std::vector<std::unique_ptr<Conference>> topics;
-    for (const char* name : {"General", "Lunch"}) topics.push_back(m.createConf(VString(name), root.get(), VString("SUPER")));
+    for (const char* name : {"General", "Lunch"})
+      topics.push_back(m.createConf(VString(name), root.get(), VString("SUPER")));
     for (const auto& [login, pen] : {std::pair{"ALICE", "Alice"}, std::pair{"BRUNO", "Bruno"}}) {
       std::unique_ptr<TUser> entry = server->directory()->getUser(VString(login));
       ASSERT_TRUE(entry) << login;
@@ -343,7 +344,8 @@ TEST_F(RoadTest, TwoWorkstationsWriteReadAndReplyThroughOneDatabase) {
       for (std::size_t k = 0; items && k < items->count(); ++k) {
         if (auto* picture = dynamic_cast<TBitMap*>(items->at(k))) {
           std::span<const std::uint8_t> stored = picture->getDIB(), drawn = map->getDIB();
-          EXPECT_TRUE(std::equal(stored.begin(), stored.end(), drawn.begin(), drawn.end())) << "the map, pixel for pixel";
+          EXPECT_TRUE(std::equal(stored.begin(), stored.end(), drawn.begin(), drawn.end()))
+              << "the map, pixel for pixel";
         }
       }
     }

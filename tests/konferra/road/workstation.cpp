@@ -173,8 +173,8 @@ class Workstation {
     }
     std::string texts;
     for (const auto& box : boxes.boxes) texts += "[" + box.text + "]";
-    return "\tcounts=" + counts() + "\tcaption=" + frame.title().str() + "\tupdated=" +
-           std::to_string(frame.isUpdated() ? 1 : 0) + "\tactive=" + active + "\twindows=" + windows +
+    return "\tcounts=" + counts() + "\tcaption=" + frame.title().str() +
+           "\tupdated=" + std::to_string(frame.isUpdated() ? 1 : 0) + "\tactive=" + active + "\twindows=" + windows +
            "\tbeeps=" + std::to_string(boxes.beeps.size()) + "\tchimes=" + std::to_string(sound.plays) +
            "\tboxes=" + texts + "\t";
   }

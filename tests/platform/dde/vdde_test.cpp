@@ -151,7 +151,8 @@ TEST_F(DdeConversationTest, TheSocketIsTheUsersAloneAndNamedByTheProcess) {
   std::string path = vdde::socketPath(::getpid());
   EXPECT_EQ(server.socketPath(), path);
   EXPECT_EQ(fs::path(path).parent_path(), runtime.path() / "konferra");
-  struct stat dir {}, socket {};
+  struct stat dir {
+  }, socket{};
   ASSERT_EQ(::stat((runtime.path() / "konferra").c_str(), &dir), 0);
   EXPECT_EQ(dir.st_mode & 0777, 0700u);
   ASSERT_EQ(::lstat(path.c_str(), &socket), 0);
@@ -204,7 +205,8 @@ TEST_F(DdeConversationTest, LinesAndTheEventsTheyBecome) {
       {"request without item", [](VDdeClient& c) { return c.sendLine(R"({"op":"request"})"); }, true, VDde::kRequest,
        false, vdde::kRefused, [](const Seen& s) { EXPECT_FALSE(s.item); }},
       {"poke text", [](VDdeClient& c) { return c.pokeText("NewAppend", "Hello\r\nthere"); }, true, VDde::kPoke, true,
-       "", [](const Seen& s) {
+       "",
+       [](const Seen& s) {
          EXPECT_EQ(s.text, "Hello\r\nthere");
          EXPECT_EQ(s.pictureBytes, 0u);
        }},
@@ -216,8 +218,9 @@ TEST_F(DdeConversationTest, LinesAndTheEventsTheyBecome) {
       {"poke of an archived object",
        [](VDdeClient& c) { return c.sendLine(R"({"op":"poke","item":"NewAppend","format":"object","data":"AAEC"})"); },
        false, 0, false, vdde::kFormat, nullptr},
-      {"poke without data", [](VDdeClient& c) { return c.sendLine(R"({"op":"poke","item":"NewAppend","format":"text"})"); },
-       false, 0, false, vdde::kFormat, nullptr},
+      {"poke without data",
+       [](VDdeClient& c) { return c.sendLine(R"({"op":"poke","item":"NewAppend","format":"text"})"); }, false, 0, false,
+       vdde::kFormat, nullptr},
       {"poke of a png that is none",
        [](VDdeClient& c) { return c.sendLine(R"({"op":"poke","item":"NewAppend","format":"png","data":"aGVsbG8="})"); },
        false, 0, false, vdde::kFormat, nullptr},
@@ -229,7 +232,8 @@ TEST_F(DdeConversationTest, LinesAndTheEventsTheyBecome) {
       {"unadvise", [](VDdeClient& c) { return c.unadvise("NewAppend"); }, true, VDde::kUnadvise, true, "", nullptr},
       {"an operation nobody knows", [](VDdeClient& c) { return c.sendLine(R"({"op":"dance"})"); }, true, VDde::kOther,
        true, "", nullptr},
-      {"no JSON", [](VDdeClient& c) { return c.sendLine("request Topics"); }, false, 0, false, vdde::kMalformed, nullptr},
+      {"no JSON", [](VDdeClient& c) { return c.sendLine("request Topics"); }, false, 0, false, vdde::kMalformed,
+       nullptr},
       {"a second initiate", [](VDdeClient& c) { return c.initiate("Konferra", "System"); }, false, 0, false,
        vdde::kRefused, nullptr},
   };
@@ -272,9 +276,9 @@ TEST_F(DdeConversationTest, InitiatesAndTheEndOfAConversation) {
   auto replies = serving([&] {
     std::vector<VDdeClient::Reply> r;
     auto c = client();
-    r.push_back(c->request("Topics"));           // before any initiate
-    r.push_back(c->initiate("Other", "System"));  // refused
-    r.push_back(c->request("Topics"));           // still none
+    r.push_back(c->request("Topics"));                 // before any initiate
+    r.push_back(c->initiate("Other", "System"));       // refused
+    r.push_back(c->request("Topics"));                 // still none
     r.push_back(c->sendLine(R"({"op":"initiate"})"));  // no service, refused
     r.push_back(c->initiate("Konferra", ""));
     r.push_back(c->terminate());
@@ -404,7 +408,9 @@ TEST_F(DdeConversationTest, AnswersKeepTheirOrderWhileAHandlerWaits) {
     // Both lines of the first client go at once.
     std::string quick;
     std::thread other([&] { quick = "second " + second->request("quick").data; });
-    std::string two = R"({"op":"request","item":"slow"})" "\n" R"({"op":"request","item":"next"})";
+    std::string two = R"({"op":"request","item":"slow"})"
+                      "\n"
+                      R"({"op":"request","item":"next"})";
     std::string slow = "first " + first->sendLine(two).data;
     other.join();
     r.push_back(quick);
@@ -413,8 +419,8 @@ TEST_F(DdeConversationTest, AnswersKeepTheirOrderWhileAHandlerWaits) {
     return r;
   });
   // The second client's request ran inside the slow one; "next" after it.
-  std::vector<std::string> expected = {"begin slow", "begin quick", "end quick", "end slow", "begin next", "end next",
-                                       "begin last", "end last"};
+  std::vector<std::string> expected = {"begin slow", "begin quick", "end quick",  "end slow",
+                                       "begin next", "end next",    "begin last", "end last"};
   EXPECT_EQ(order, expected);
   ASSERT_EQ(replies.size(), 3u);
   EXPECT_EQ(replies[1], "first slow");

@@ -59,7 +59,8 @@ TEST(HelpWindow, ContentsNameEveryMenuAndTheSearchListsEveryKeyword) {
   WinHelp(nullptr, "kfhelp.hlp", HELP_PARTIALKEY, 0, "");
   QString index = static_cast<QTextBrowser*>(helpWindow())->toPlainText();
   ASSERT_FALSE(helpKeywords().empty());
-  for (const HelpKeyword& k : helpKeywords()) EXPECT_TRUE(index.contains(QString::fromStdString(k.keyword))) << k.keyword;
+  for (const HelpKeyword& k : helpKeywords())
+    EXPECT_TRUE(index.contains(QString::fromStdString(k.keyword))) << k.keyword;
   WinHelp(nullptr, "", HELP_QUIT, 0);
 }
 

@@ -21,11 +21,16 @@ inline void removeDataFile(const IsamTestDir& db, const std::string& name) { sto
 
 // Fixed engine files of the default parameter file.
 enum : int {
-  kControl = 1, kControlKey = 2,
-  kTopics = 3, kTopicKey = 4,
+  kControl = 1,
+  kControlKey = 2,
+  kTopics = 3,
+  kTopicKey = 4,
   kLog = 11,
-  kDirectory = 14, kNameKey = 15, kIdKey = 16,
-  kQueue = 17, kQueueKey = 18,
+  kDirectory = 14,
+  kNameKey = 15,
+  kIdKey = 16,
+  kQueue = 17,
+  kQueueKey = 18,
 };
 
 // A directory record: 12 id bytes, the type letter, the name, a NUL, a body.

@@ -28,8 +28,7 @@ TEST(ScriptedEngine, InjectedErrorsAnswerAndReport) {
       {"getRecord", 36, 3, [&](IsamEngine& e) { return e.getRecord(4, "key", buffer); }, 36},
       {"nextInSet", 101, 9, [&](IsamEngine& e) { return e.nextInSet(10, buffer); }, 101},
       {"openFile", 50, -1, [](IsamEngine& e) { return e.openFile(-1, "B5.ctd", 0); }, -1},
-      {"readAtPosition", 30, 11,
-       [&](IsamEngine& e) { return e.readAtPosition(11, 990, buffer); }, 30},
+      {"readAtPosition", 30, 11, [&](IsamEngine& e) { return e.readAtPosition(11, 990, buffer); }, 30},
       {"recordCount", 36, 11, [](IsamEngine& e) { return e.recordCount(11); }, 0},
   };
   for (const auto& c : cases) {
@@ -81,8 +80,7 @@ TEST(ScriptedEngine, RecordsCallsWithTheirArguments) {
   EXPECT_EQ(engine.calls()[4].text(), "setLockEntry(20, 7, 2)");
   EXPECT_EQ(engine.calls()[4].instance, 1);
   EXPECT_EQ(engine.operations(),
-            (std::vector<std::string>{"newInstance", "selectInstance", "getRecord", "firstInSet",
-                                      "setLockEntry"}));
+            (std::vector<std::string>{"newInstance", "selectInstance", "getRecord", "firstInSet", "setLockEntry"}));
 }
 
 TEST(ScriptedEngine, PassesUnscriptedCallsToTheEngineBehind) {

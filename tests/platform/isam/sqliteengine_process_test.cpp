@@ -70,8 +70,7 @@ TEST_P(SqliteEngineProcesses, LocksAndOpensDieWithTheirHolder) {
 
   Child holder([&](int ready) {
     Workstation w(db);
-    if (w.opened || w.engine.lockMode(kLockReads) ||
-        w.engine.getRecord(kTopicKey, status, w.buffer) ||
+    if (w.opened || w.engine.lockMode(kLockReads) || w.engine.getRecord(kTopicKey, status, w.buffer) ||
         w.engine.openFile(-1, "B3.ctd", kModeShared) < 0)
       return 1;
     Child::tellReady(ready);
@@ -98,7 +97,8 @@ TEST_P(SqliteEngineProcesses, AWalkSeesWhatAnotherProcessCommittedBetweenItsCall
     std::vector<std::string> rest;
   };
   const Case cases[] = {
-      {"an add after it", [&](Workstation& w) { return w.engine.addVRecord(kTopics, topic(25)) == 0; },
+      {"an add after it",
+       [&](Workstation& w) { return w.engine.addVRecord(kTopics, topic(25)) == 0; },
        {topic(25), topic(30), topic(40)}},
       {"a delete of the next",
        [&](Workstation& w) {
@@ -251,15 +251,13 @@ int writeBatches(const IsamTestDir& db, std::uint8_t writer, int ready) {
     // Now and then a large record alone, outside any batch.
     if (seq % 7 == 3) {
       std::string big = tag + std::string(40000 + random() % 30000, static_cast<char>(writer));
-      if (w.engine.addVRecord(7, big.substr(0, 4) + std::string(9, '\0') + big.substr(4)))
-        return 3;
+      if (w.engine.addVRecord(7, big.substr(0, 4) + std::string(9, '\0') + big.substr(4))) return 3;
       if (!told) told = Child::tellReady(ready);
       continue;
     }
     if (w.engine.beginBatch()) return 4;
     bool ok = w.engine.addVRecord(kTopics, tag + "S" + std::string(500, 's')) == 0 &&
-              w.engine.addRecord(kLog, tag + "log") == 0 &&
-              w.engine.addVRecord(kQueue, vBigEndian(0) + tag) == 0 &&
+              w.engine.addRecord(kLog, tag + "log") == 0 && w.engine.addVRecord(kQueue, vBigEndian(0) + tag) == 0 &&
               w.engine.addVRecord(b1, tag + std::string(3000, 'c')) == 0;
     if (!ok || w.engine.commitBatch()) return 5;
   }

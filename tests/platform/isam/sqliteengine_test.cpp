@@ -194,14 +194,12 @@ TEST_P(SqliteEngineTest, NameKeyStartsAtTheLetterAndComparesBlankPadded) {
   EXPECT_EQ(engine.getRecord(kNameKey, nameKey('G', "ALICE"), buffer), kIsamNotFound);
 
   // A second entry of the same type and name is refused by the unique key.
-  EXPECT_EQ(engine.addVRecord(kDirectory, directoryRecord(10, 'U', "ALICE", "other")),
-            kIsamDuplicateKey);
+  EXPECT_EQ(engine.addVRecord(kDirectory, directoryRecord(10, 'U', "ALICE", "other")), kIsamDuplicateKey);
   EXPECT_EQ(engine.keyCount(kNameKey), 3);
 
   // Users in name order: the set of 'U'.
   std::vector<std::string> users;
-  for (int rc = engine.firstInSet(kNameKey, "U", buffer, 1); rc == 0;
-       rc = engine.nextInSet(kNameKey, buffer))
+  for (int rc = engine.firstInSet(kNameKey, "U", buffer, 1); rc == 0; rc = engine.nextInSet(kNameKey, buffer))
     users.push_back(current(kDirectory).substr(13, current(kDirectory).find('\0', 13) - 13));
   EXPECT_EQ(users, (std::vector<std::string>{"ALICE", "BOB"}));
   EXPECT_EQ(engine.report().error, kIsamNotFound);
@@ -211,11 +209,10 @@ TEST_P(SqliteEngineTest, KeysOrderAsUnsignedBytes) {
   for (std::uint32_t topic : {0x80u, 0x7Fu, 0xFF000000u, 1u})
     ASSERT_EQ(engine.addVRecord(kTopics, vBigEndian(topic) + "S"), 0);
   std::vector<std::string> order;
-  for (int rc = engine.firstRecord(kTopicKey, buffer); rc == 0;
-       rc = engine.nextRecord(kTopicKey, buffer))
+  for (int rc = engine.firstRecord(kTopicKey, buffer); rc == 0; rc = engine.nextRecord(kTopicKey, buffer))
     order.push_back(current(kTopics).substr(0, 4));
-  EXPECT_EQ(order, (std::vector<std::string>{vBigEndian(1), vBigEndian(0x7F), vBigEndian(0x80),
-                                             vBigEndian(0xFF000000u)}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{vBigEndian(1), vBigEndian(0x7F), vBigEndian(0x80), vBigEndian(0xFF000000u)}));
 
   std::array<char, 5> key{};
   EXPECT_NE(engine.firstKey(kTopicKey, std::string(200, '\0'), key), 0);
@@ -230,12 +227,9 @@ TEST_P(SqliteEngineTest, DeletingInASetLoopRemovesExactlyTheSet) {
   // Members of topics 4, 5 and 6; the loop deletes topic 5's.
   for (std::uint32_t topic : {4u, 5u, 6u})
     for (std::uint32_t member = 1; member <= 4; ++member)
-      ASSERT_EQ(engine.addVRecord(9, vBigEndian(topic) + vBigEndian(0) + vBigEndian(0) +
-                                         vBigEndian(member) + "m"),
-                0);
+      ASSERT_EQ(engine.addVRecord(9, vBigEndian(topic) + vBigEndian(0) + vBigEndian(0) + vBigEndian(member) + "m"), 0);
   int deleted = 0;
-  for (int rc = engine.firstInSet(10, vBigEndian(5), buffer, 4); rc == 0;
-       rc = engine.nextInSet(10, buffer)) {
+  for (int rc = engine.firstInSet(10, vBigEndian(5), buffer, 4); rc == 0; rc = engine.nextInSet(10, buffer)) {
     ASSERT_EQ(engine.deleteRecord(9), 0);
     ++deleted;
   }
@@ -274,40 +268,48 @@ TEST_P(SqliteEngineTest, AWalkSeesEveryChangeMadeBetweenItsCalls) {
     ASSERT_EQ(e.deleteRecord(kTopics), 0);
   };
   const Case cases[] = {
-      {"an add of its own", kOrder, [&](SqliteEngine& e, auto, auto) { ASSERT_EQ(e.addVRecord(kTopics, topic(25)), 0); },
+      {"an add of its own",
+       kOrder,
+       [&](SqliteEngine& e, auto, auto) { ASSERT_EQ(e.addVRecord(kTopics, topic(25)), 0); },
        {topic(25), topic(30), topic(40)}},
-      {"another's add", kOrder,
+      {"another's add",
+       kOrder,
        [&](SqliteEngine& e, auto, auto other) {
          e.selectInstance(other);
          ASSERT_EQ(e.addVRecord(kTopics, topic(35)), 0);
        },
        {topic(30), topic(35), topic(40)}},
-      {"another's delete of the next", kOrder,
+      {"another's delete of the next",
+       kOrder,
        [&](SqliteEngine& e, auto, auto other) {
          e.selectInstance(other);
          removeTopic(e, 30);
        },
        {topic(40)}},
-      {"another's delete of where it stands", kOrder,
+      {"another's delete of where it stands",
+       kOrder,
        [&](SqliteEngine& e, auto, auto other) {
          e.selectInstance(other);
          removeTopic(e, 20);
        },
        {topic(30), topic(40)}},
-      {"another's rewrite of the next", kOrder,
+      {"another's rewrite of the next",
+       kOrder,
        [&](SqliteEngine& e, auto, auto other) {
          e.selectInstance(other);
          ASSERT_EQ(e.getRecord(kTopicKey, topic(30), scratch), 0);
          ASSERT_EQ(e.reWriteVRecord(kTopics, topic(30, "new")), 0);
        },
        {topic(30, "new"), topic(40)}},
-      {"an add of its own batch, seen inside it", kOrder,
+      {"an add of its own batch, seen inside it",
+       kOrder,
        [&](SqliteEngine& e, auto, auto) {
          ASSERT_EQ(e.beginBatch(), 0);
          ASSERT_EQ(e.addVRecord(kTopics, topic(25)), 0);
        },
        {topic(25), topic(30), topic(40)}},
-      {"an add of a batch undone", kOrder,
+      {"an add of a batch undone",
+       kOrder,
        [&](SqliteEngine& e, auto, auto) {
          ASSERT_EQ(e.beginBatch(), 0);
          ASSERT_EQ(e.addVRecord(kTopics, topic(25)), 0);
@@ -316,13 +318,15 @@ TEST_P(SqliteEngineTest, AWalkSeesEveryChangeMadeBetweenItsCalls) {
          ASSERT_EQ(e.rollbackBatch(), 0);
        },
        {topic(30), topic(40)}},
-      {"another's add inside the set", kSet,
+      {"another's add inside the set",
+       kSet,
        [&](SqliteEngine& e, auto, auto other) {
          e.selectInstance(other);
          ASSERT_EQ(e.addVRecord(9, member(5, 25)), 0);
        },
        {member(5, 25), member(5, 30), member(5, 40)}},
-      {"another's append", kPhysical,
+      {"another's append",
+       kPhysical,
        [&](SqliteEngine& e, auto, auto other) {
          e.selectInstance(other);
          ASSERT_EQ(e.addRecord(kLog, std::string(10, 'e')), 0);
@@ -357,7 +361,9 @@ TEST_P(SqliteEngineTest, AWalkSeesEveryChangeMadeBetweenItsCalls) {
     auto next = [&] { return c.walk == kSet ? e.nextInSet(order, buffer) : e.nextRecord(order, buffer); };
     ASSERT_EQ(c.walk == kSet ? e.firstInSet(order, vBigEndian(5), buffer, 4) : e.firstRecord(order, buffer), 0);
     ASSERT_EQ(next(), 0);
-    ASSERT_EQ(read().substr(0, 4), c.walk == kPhysical ? std::string(4, 'b') : c.walk == kSet ? vBigEndian(5) : vBigEndian(20));
+    ASSERT_EQ(read().substr(0, 4), c.walk == kPhysical ? std::string(4, 'b')
+                                   : c.walk == kSet    ? vBigEndian(5)
+                                                       : vBigEndian(20));
     c.change(e, here, other);
     e.selectInstance(here);
     std::vector<std::string> rest;
@@ -395,7 +401,8 @@ TEST_P(SqliteEngineTest, FixedRecordsByPosition) {
 TEST_P(SqliteEngineTest, AFixedRecordBeyondEveryPositionIsDamage) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(sqliteFile("KFLOG.DB").c_str(), &raw), SQLITE_OK);
-  std::string insert = "INSERT INTO " + recordTable("KFLOG.DB") + "(id, body) VALUES(4611686018427387904, zeroblob(10))";
+  std::string insert =
+      "INSERT INTO " + recordTable("KFLOG.DB") + "(id, body) VALUES(4611686018427387904, zeroblob(10))";
   EXPECT_EQ(sqlite3_exec(raw, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(raw);
   ASSERT_EQ(engine.firstRecord(kLog, buffer), 0);
@@ -430,11 +437,10 @@ TEST_P(SqliteEngineTest, SerialNumbers) {
 
   // The queue's key is the serial written into the record: arrival order.
   std::vector<std::string> order;
-  for (int rc = engine.firstRecord(kQueueKey, buffer); rc == 0;
-       rc = engine.nextRecord(kQueueKey, buffer))
+  for (int rc = engine.firstRecord(kQueueKey, buffer); rc == 0; rc = engine.nextRecord(kQueueKey, buffer))
     order.push_back(current(kQueue));
-  EXPECT_EQ(order, (std::vector<std::string>{vBigEndian(1) + "first", vBigEndian(2) + "second",
-                                             vBigEndian(3) + "third"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{vBigEndian(1) + "first", vBigEndian(2) + "second", vBigEndian(3) + "third"}));
 }
 
 TEST_P(SqliteEngineTest, LockedReadsBetweenInstances) {

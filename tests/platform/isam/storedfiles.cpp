@@ -66,8 +66,9 @@ void copyMidCommit(const std::filesystem::path& dir, const std::filesystem::path
                  "UPDATE spill SET x = randomblob(700) WHERE rowid % 2 = 0; DELETE FROM spill WHERE rowid % 3 = 0",
                  nullptr, nullptr, nullptr);
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-      if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), into / entry.path().filename(),
-                                                              std::filesystem::copy_options::overwrite_existing);
+      if (entry.is_regular_file())
+        std::filesystem::copy_file(entry.path(), into / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   sqlite3_close(db);

@@ -64,7 +64,8 @@ void fill(IStorage* root, const Contents& contents) {
   }
   for (const auto& [path, data] : contents.streams) {
     auto slash = path.rfind('/');
-    IStorage* parent = slash == std::string::npos ? (root->AddRef(), root) : storageAt(root, path.substr(0, slash), true);
+    IStorage* parent =
+        slash == std::string::npos ? (root->AddRef(), root) : storageAt(root, path.substr(0, slash), true);
     ASSERT_NE(parent, nullptr) << path;
     IStream* stream = nullptr;
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -95,8 +96,9 @@ void readBack(IStorage* storage, const std::string& prefix, Contents& out) {
     } else {
       out.storages.push_back(path);
       IStorage* child = nullptr;
-      ASSERT_EQ(storage->OpenStorage(status.name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &child),
-                S_OK);
+      ASSERT_EQ(
+          storage->OpenStorage(status.name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &child),
+          S_OK);
       readBack(child, path + "/", out);
       child->Release();
     }
@@ -146,7 +148,8 @@ std::string fileText(const std::filesystem::path& path) {
 
 std::string unhex(const std::string& hex) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
 }
 
@@ -283,8 +286,8 @@ TEST(CompoundFile, NamesCompareByLengthThenUpperCase) {
     const char* b;
     int order;
   } rows[] = {
-      {"abc", "ABC", 0}, {"a", "B", -1}, {"B", "a", 1}, {"zz", "aaa", -1}, {"Grüße", "GRÜSSE", -1},
-      {"grüße", "GRÜßE", 0}, {"x", "x", 0},
+      {"abc", "ABC", 0},       {"a", "B", -1},        {"B", "a", 1}, {"zz", "aaa", -1},
+      {"Grüße", "GRÜSSE", -1}, {"grüße", "GRÜßE", 0}, {"x", "x", 0},
   };
   for (const Row& r : rows) {
     int got = cfb::compareNames(r.a, r.b);
@@ -308,8 +311,7 @@ TEST(CompoundFile, ANameIsOneElementWhateverItsCase) {
   EXPECT_EQ(s, nullptr);
   ASSERT_EQ(root->OpenStream("contents", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &s), S_OK);
   IStream* again = nullptr;
-  EXPECT_EQ(root->OpenStream("Contents", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &again),
-            STG_E_ACCESSDENIED)
+  EXPECT_EQ(root->OpenStream("Contents", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &again), STG_E_ACCESSDENIED)
       << "an open element is opened once";
   EXPECT_EQ(root->DestroyElement("Contents"), STG_E_ACCESSDENIED);
   s->Release();
@@ -439,7 +441,8 @@ TEST(CompoundFile, ATemporaryFileIsTheUsersAndGoesOnRelease) {
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   IStorage* root = nullptr;
   EXPECT_EQ(StgCreateDocfile(nullptr, 0x04000012, 0, &root), S_OK);
-  if (previous) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+  if (previous) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
   ASSERT_NE(root, nullptr);
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::directory_iterator(runtime.path())) files.push_back(e.path());
@@ -520,18 +523,21 @@ TEST(CompoundFile, DamagedImagesFailCleanly) {
       {"a child pointing back at the root's tree",
        [&](std::string& s) {
          for (std::uint32_t e = 1; e < 4; ++e) {
-           if (s[sectorAt(dir) + 128 * e + 66] == 1) set32(s, sectorAt(dir) + 128 * e + 76, at32(s, sectorAt(dir) + 76));
+           if (s[sectorAt(dir) + 128 * e + 66] == 1)
+             set32(s, sectorAt(dir) + 128 * e + 76, at32(s, sectorAt(dir) + 76));
          }
        }},
       {"a mini stream past the end", [&](std::string& s) { set32(s, sectorAt(dir) + 120, 0x00F00000); }},
-      {"a stream longer than its chain", [&](std::string& s) {
+      {"a stream longer than its chain",
+       [&](std::string& s) {
          for (std::uint32_t e = 1; e < 4; ++e) {
            if (s[sectorAt(dir) + 128 * e + 66] == 2 && at32(s, sectorAt(dir) + 128 * e + 120) == 9000)
              set32(s, sectorAt(dir) + 128 * e + 120, 90000);
          }
        }},
       {"a name longer than an entry holds", [&](std::string& s) { s[sectorAt(dir) + 128 + 64] = 66; }},
-      {"DIFAT sectors promised but absent", [](std::string& s) {
+      {"DIFAT sectors promised but absent",
+       [](std::string& s) {
          set32(s, 44, 200);
          set32(s, 72, 1);
          set32(s, 68, 0xFFFFFFFE);

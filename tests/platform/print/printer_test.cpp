@@ -122,14 +122,14 @@ TEST(Printer, TheMappingMovesAndCutsAndAnEmptyClipDrawsNothing) {
   ASSERT_TRUE(port.open());
   port.setDeviceRect(600, 900, 1200, 300);
   port.mapping(true);
-  port.fillRect(0, 0, 50, 50);         // at the rectangle's corner
-  port.fillRect(100, 250, 50, 200);    // crosses its foot
+  port.fillRect(0, 0, 50, 50);       // at the rectangle's corner
+  port.fillRect(100, 250, 50, 200);  // crosses its foot
   port.mapping(false);
-  port.fillRect(0, 0, 50, 50);         // the device's corner
+  port.fillRect(0, 0, 50, 50);  // the device's corner
   port.clipNothing(true);
-  port.fillRect(0, 2000, 50, 50);      // hidden
+  port.fillRect(0, 2000, 50, 50);  // hidden
   port.clipNothing(false);
-  port.fillRect(0, 2500, 50, 50);      // shown again
+  port.fillRect(0, 2500, 50, 50);  // shown again
   port.close();
   EXPECT_TRUE(page.inked(600, 900, 50, 50));
   EXPECT_TRUE(page.inked(0, 0, 50, 50));

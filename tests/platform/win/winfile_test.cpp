@@ -40,7 +40,8 @@ TEST_F(Append, MadeWhenMissingAndTheEndOfFileMarkReplaced) {
   ASSERT_TRUE(appendReplacingEofMark(path_, std::string("\x1a", 1)));
   ASSERT_TRUE(appendReplacingEofMark(path_, "three\r\n"));
   EXPECT_EQ(contents(), "one\r\ntwo\r\nthree\r\n") << "only a mark at the very end goes";
-  std::ofstream(path_, std::ios::app | std::ios::binary) << "\x1a" << "x";
+  std::ofstream(path_, std::ios::app | std::ios::binary) << "\x1a"
+                                                         << "x";
   ASSERT_TRUE(appendReplacingEofMark(path_, "four"));
   EXPECT_EQ(contents(), "one\r\ntwo\r\nthree\r\n\x1axfour");
   EXPECT_FALSE(appendReplacingEofMark((dir_ / "no" / "such.txt").string(), "x"));
@@ -62,7 +63,8 @@ TEST_F(Append, ProgramsAppendingAtOnceKeepTheirLinesWhole) {
   for (std::string line; std::getline(in, line);) ++counts[line];
   ASSERT_EQ(counts.size(), static_cast<std::size_t>(kWriters));
   for (int w = 0; w < kWriters; ++w)
-    EXPECT_EQ(counts["writer " + std::to_string(w) + " " + std::string(200, static_cast<char>('a' + w)) + "\r"], kLines);
+    EXPECT_EQ(counts["writer " + std::to_string(w) + " " + std::string(200, static_cast<char>('a' + w)) + "\r"],
+              kLines);
 }
 
 }  // namespace

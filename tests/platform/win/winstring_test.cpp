@@ -49,11 +49,19 @@ TEST(CaseRules, AsciiExactlyAndOtherLettersByUnicode) {
     std::string a, b;
     int expected;
   } cases[] = {
-      {"abc", "ABC", 0}, {"abc", "abd", -1}, {"b", "A", 1}, {"", "", 0}, {"a", "", 1},
-      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", 0},          // été / ÉTÉ
-      {"stra\xC3\x9F" "e", "STRA\xC3\x9F" "E", 0},            // ß has no one-letter capital
-      {"\xD0\xB4\xD0\xB0", "\xD0\x94\xD0\x90", 0},            // да / ДА
-      {"\xFF", "\xFE", 1},                                    // invalid bytes by value
+      {"abc", "ABC", 0},
+      {"abc", "abd", -1},
+      {"b", "A", 1},
+      {"", "", 0},
+      {"a", "", 1},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", 0},  // été / ÉTÉ
+      {"stra\xC3\x9F"
+       "e",
+       "STRA\xC3\x9F"
+       "E",
+       0},                                          // ß has no one-letter capital
+      {"\xD0\xB4\xD0\xB0", "\xD0\x94\xD0\x90", 0},  // да / ДА
+      {"\xFF", "\xFE", 1},                          // invalid bytes by value
   };
   for (const auto& c : cases) EXPECT_EQ(lstrcmpi(c.a, c.b), c.expected) << c.a << " vs " << c.b;
 

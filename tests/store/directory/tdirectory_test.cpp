@@ -207,7 +207,8 @@ TEST_F(DirectoryTest, AnUnreadableRecordIsLoggedAndSkippedByListingsAndRemovals)
   VArchiver image;
   image.setText(true);
   image.putObject(&cut);
-  std::string record = TDirFuncCtree::recordImage(cut, true) + std::string(image.buffer().begin(), image.buffer().begin() + 30);
+  std::string record =
+      TDirFuncCtree::recordImage(cut, true) + std::string(image.buffer().begin(), image.buffer().begin() + 30);
   ASSERT_EQ(db_.store().addRec(TDirFuncCtree::kFile, record, nullptr), 0);
   auto list = dir_.listEntries();
   EXPECT_EQ(names(*list), (std::vector<std::string>{"STAFF", "ANN"}));

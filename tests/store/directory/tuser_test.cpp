@@ -33,9 +33,8 @@ TEST(TUser, RoundTripsEveryField) {
 }
 
 TEST(TUser, VersionZeroRecordsKeepTheirDefaults) {
-  std::string image =
-      "AcTUser\r\no0\r\nAcTHandle\r\no5\r\n1\r\n2\r\nAcVString\r\no3\r\nBOB" + std::string(1, '\0') +
-      "AC2\r\no4\r\nDesc" + std::string(1, '\0') + "AC2\r\no6\r\nPLAIN!" + std::string(1, '\0');
+  std::string image = "AcTUser\r\no0\r\nAcTHandle\r\no5\r\n1\r\n2\r\nAcVString\r\no3\r\nBOB" + std::string(1, '\0') +
+                      "AC2\r\no4\r\nDesc" + std::string(1, '\0') + "AC2\r\no6\r\nPLAIN!" + std::string(1, '\0');
   VArchiver a;
   a.assign(image.data(), image.size());
   std::unique_ptr<TUser> user = takeObjectOf<TUser>(a);

@@ -199,7 +199,8 @@ TEST_F(ManagerTest, UsersHaveFiveRecordsAndAPasswordCheck) {
   EXPECT_NE(manager_->getUQuick(user.id()), nullptr);
 
   manager_->deleteUser(*made);
-  for (char letter : {'U', 'B', 'C', 'Q'}) EXPECT_EQ(db().getRec(8, 7, userRecordKey(user.id(), letter)), nullptr) << letter;
+  for (char letter : {'U', 'B', 'C', 'Q'})
+    EXPECT_EQ(db().getRec(8, 7, userRecordKey(user.id(), letter)), nullptr) << letter;
   EXPECT_NE(db().getRec(8, 7, userRecordKey(user.id(), 'P')), nullptr) << "the picture stays";
   EXPECT_EQ(manager_->putUser(nullptr, 0), -1);
 }

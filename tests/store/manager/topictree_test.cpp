@@ -140,7 +140,8 @@ TEST_F(TopicTree, AUserSeesOnlyTheTopicsItMayOpen) {
   std::vector<std::string> names;
   std::unique_ptr<VOrdCollect> items = tree->allItems();
   for (VObject* item : *items) names.push_back(static_cast<Conference*>(item)->name().str());
-  EXPECT_EQ(names, (std::vector<std::string>{"HOME", "Inner"})) << "the open sub-topic hangs under its nearest open ancestor";
+  EXPECT_EQ(names, (std::vector<std::string>{"HOME", "Inner"}))
+      << "the open sub-topic hangs under its nearest open ancestor";
   EXPECT_EQ(tree->depth(inner.get()), 1);
   Tree::destroyAll(std::move(tree));
   EXPECT_NE(manager().getConf(closed->handle()), nullptr) << "the manager reads its own tree again";
@@ -156,7 +157,8 @@ TEST_F(TopicTree, FourWorkstationsCreateTopicsAndTakeIdsAtOnce) {
       std::unique_ptr<Conference> root = server->manager()->getRootConf();
       bool ok = root != nullptr;
       for (int i = 0; i < 25 && ok; ++i) {
-        auto topic = server->manager()->createConf(VString("T" + std::to_string(p) + "-" + std::to_string(i)), root.get(), VString());
+        auto topic = server->manager()->createConf(VString("T" + std::to_string(p) + "-" + std::to_string(i)),
+                                                   root.get(), VString());
         ok = topic != nullptr;
         for (int k = 0; k < 8 && ok; ++k) {
           std::int32_t id = server->nextObjectId();
@@ -232,7 +234,8 @@ TEST_F(TopicTree, UsersRecordsOfATopicGoWithTheTopic) {
   for (std::int32_t id : {2, annId, 1000000}) {
     EXPECT_EQ(manager().getConfUserRec(topic->handle(), THandle(id, 1, 1), true), nullptr) << id;
   }
-  EXPECT_NE(manager().getConfUserRec(keep->handle(), THandle(annId, 1, 1), true), nullptr) << "other topics keep theirs";
+  EXPECT_NE(manager().getConfUserRec(keep->handle(), THandle(annId, 1, 1), true), nullptr)
+      << "other topics keep theirs";
   EXPECT_EQ(manager().deleteConfUserRec(keep->handle(), THandle(annId, 1, 1)), 0);
   EXPECT_EQ(manager().getConfUserRec(keep->handle(), THandle(annId, 1, 1), true), nullptr);
 }
@@ -286,9 +289,7 @@ class WatchedManager : public ConfMgrFuncCtree {
   _exit(1);
 }
 
-std::string topicKey(std::int32_t topic, char letter) {
-  return vBigEndian(static_cast<std::uint32_t>(topic)) + letter;
-}
+std::string topicKey(std::int32_t topic, char letter) { return vBigEndian(static_cast<std::uint32_t>(topic)) + letter; }
 
 class TopicTreeBetweenWorkstations : public TopicTree {
  protected:
@@ -309,7 +310,8 @@ class TopicTreeBetweenWorkstations : public TopicTree {
   }
   bool topicDataLeft(ServerFunc& server, std::int32_t topic) {
     bool records = false;
-    for (char letter : {'I', 'S'}) records = records || server.database()->getRec(4, 3, topicKey(topic, letter)) != nullptr;
+    for (char letter : {'I', 'S'})
+      records = records || server.database()->getRec(4, 3, topicKey(topic, letter)) != nullptr;
     for (const char* file : {"B", "D"}) {
       records = records || storedfiles::exists(dir_, file + std::to_string(topic) + ".CTD");
     }

@@ -19,8 +19,8 @@ constexpr int kWriteFailed = int{dbErrEngine} + int{kIsamWriteFailed};
 // demand, as on a disk that filled up.
 class FailingStore : public TDbCtree {
  public:
-  using TDbCtree::TDbCtree;
   using TDbCtree::replace;
+  using TDbCtree::TDbCtree;
   int replace(std::int32_t keyNumber, std::int32_t file, std::string_view key, int keyLength, const VObject& object,
               std::int32_t changerFile) override {
     if (failTree && key.substr(0, 12) == "CONFMGR.TREE") return setError(kWriteFailed);
@@ -56,7 +56,8 @@ class TreeChangeFailure : public ::testing::Test {
     std::vector<std::string> names;
     for (const Conference* parent : {root.get(), art.get()}) {
       std::unique_ptr<VOrdCollect> children = m.getChildConfs(*parent);
-      for (VObject* c : *children) names.push_back(parent->name().str() + "/" + static_cast<Conference*>(c)->name().str());
+      for (VObject* c : *children)
+        names.push_back(parent->name().str() + "/" + static_cast<Conference*>(c)->name().str());
       children->deleteAll();
     }
     return names;

@@ -17,8 +17,9 @@ TEST(CDataDesc, StoredFormAndBack) {
   desc.first = "one";
   desc.third = "three";
   std::string image = imageOf(desc);
-  EXPECT_EQ(image, "BcCDataDesc\r\no0\r\nAcVString\r\no3\r\none\0AC1\r\no0\r\nAC1\r\no5\r\nthree\0"
-                   "32769\r\n"s);
+  EXPECT_EQ(image,
+            "BcCDataDesc\r\no0\r\nAcVString\r\no3\r\none\0AC1\r\no0\r\nAC1\r\no5\r\nthree\0"
+            "32769\r\n"s);
   auto back = readImage<CDataDesc>(image);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->flags, 0x8001);

@@ -92,7 +92,8 @@ TEST(CMgrStatus, Version4StoredForm) {
   std::string image = imageOf(status);
   EXPECT_EQ(image,
             "BcCMgrStatus\r\no4\r\n3\r\nAcVString\r\no2\r\nPM\0"
-            "AcVOrdCollect\r\no1\r\nAcVObjArray\r\no1\r\nAcTestMailBox\r\no0\r\nAC1\r\no3\r\njoe\0" "2\r\n"
+            "AcVOrdCollect\r\no1\r\nAcVObjArray\r\no1\r\nAcTestMailBox\r\no0\r\nAC1\r\no3\r\njoe\0"
+            "2\r\n"
             "15\r\nAC1\r\no3\r\nLog\0"
             "AcVDictionary\r\no1\r\nAC1\r\no3\r\na@x\0AC1\r\no5\r\nTopic\0"s);
 
@@ -124,11 +125,8 @@ TEST(CMgrStatus, OlderVersionsKeepTheValuesOfANewRecord) {
     const char* log;
     bool routing;
   } cases[] = {
-      {0, "", 0, 10, "", false},
-      {1, "PM", 1, 10, "", false},
-      {2, "PM", 1, 20, "", false},
-      {3, "PM", 1, 20, "L", false},
-      {4, "PM", 1, 20, "L", true},
+      {0, "", 0, 10, "", false},    {1, "PM", 1, 10, "", false}, {2, "PM", 1, 20, "", false},
+      {3, "PM", 1, 20, "L", false}, {4, "PM", 1, 20, "L", true},
   };
   for (const auto& c : cases) {
     ImageBuilder b;

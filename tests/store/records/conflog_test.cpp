@@ -44,9 +44,9 @@ TEST(ConfLog, TypeNames) {
     std::int16_t type;
     const char* name;
   } cases[] = {
-      {0, "Initial"},  {1, "StartSeqno"},   {2, "Add"},         {3, "Delete"},  {4, "Move"},     {5, "Rename"},
-      {6, "InfoChange"}, {7, "MbrChange"}, {8, "Append"}, {9, "AppendChange"}, {10, "GroupChange"},
-      {11, "Unknown"}, {-1, "Unknown"},     {32767, "Unknown"},
+      {0, "Initial"},      {1, "StartSeqno"}, {2, "Add"},       {3, "Delete"},      {4, "Move"},
+      {5, "Rename"},       {6, "InfoChange"}, {7, "MbrChange"}, {8, "Append"},      {9, "AppendChange"},
+      {10, "GroupChange"}, {11, "Unknown"},   {-1, "Unknown"},  {32767, "Unknown"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConfLog::typeName(c.type).str(), c.name) << c.type;
   VString first = ConfLog::typeName(2);

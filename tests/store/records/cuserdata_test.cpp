@@ -75,8 +75,9 @@ TEST(CUserData, RecordForANewDirectoryEntry) {
   ASSERT_NE(user.quickPart(), nullptr);
   ASSERT_NE(user.confsPart(), nullptr);
   ASSERT_NE(user.bigPart(), nullptr);
-  for (const CUserPart* part : {static_cast<const CUserPart*>(user.pictPart()), static_cast<const CUserPart*>(user.quickPart()),
-                                static_cast<const CUserPart*>(user.confsPart()), static_cast<const CUserPart*>(user.bigPart())}) {
+  for (const CUserPart* part :
+       {static_cast<const CUserPart*>(user.pictPart()), static_cast<const CUserPart*>(user.quickPart()),
+        static_cast<const CUserPart*>(user.confsPart()), static_cast<const CUserPart*>(user.bigPart())}) {
     EXPECT_TRUE(part->id().isEqual(&entry.id()));
   }
   EXPECT_EQ(user.getPenName().str(), "ALICE");

@@ -178,8 +178,8 @@ TEST(CUserQuick, StoredPairsOfOtherClassesAreDroppedAndARepeatedKeyKeepsItsLastV
   b.object("CUserQuick").number(0).handle(1, 2, 3).string("P");
   b.object("VDictionary").number(5);
   b.string("GOOD").object("TLong").number(1);
-  b.object("TLong").number(9).object("TLong").number(2);     // key of another class
-  b.string("TEXT").string("3");                               // value of another class
+  b.object("TLong").number(9).object("TLong").number(2);  // key of another class
+  b.string("TEXT").string("3");                           // value of another class
   b.string("NULL").null();
   b.string("GOOD").object("TLong").number(5);
   b.object("TestCounted");  // anything after the record

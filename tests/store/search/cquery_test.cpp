@@ -91,8 +91,11 @@ TEST_F(QueryTest, MatchingCommentsOfTheCandidateTopicsFormOnePositionList) {
   CQuery query(VString("T=~budget~ K=I SD=0 ED=0"));
   std::vector<std::array<std::int32_t, 3>> reports;
   std::vector<std::string> texts;
-  query.setCriteria([&](std::int32_t e, std::int32_t m, std::int32_t t) { reports.push_back({e, m, t}); },
-                    [&](const VString& text) { texts.push_back(text.str()); });
+  query.setCriteria(
+      [&](std::int32_t e, std::int32_t m, std::int32_t t) {
+        reports.push_back({e, m, t});
+      },
+      [&](const VString& text) { texts.push_back(text.str()); });
   query.run(tree);
   EXPECT_EQ(query.status(), CQuery::kAtEntry);
   EXPECT_EQ(query.matched(), 2);
@@ -148,9 +151,11 @@ TEST_F(QueryTest, NothingMarkedOrNothingFound) {
 TEST_F(QueryTest, StoppingKeepsWhatWasFound) {
   Tree& tree = treeOf({1}, {2, 4}, {1});
   CQuery query(VString("T=~budget~ K=I SD=0 ED=0"));
-  query.setCriteria([&](std::int32_t examined, std::int32_t, std::int32_t) {
-    if (examined == 1) query.markStale();
-  }, nullptr);
+  query.setCriteria(
+      [&](std::int32_t examined, std::int32_t, std::int32_t) {
+        if (examined == 1) query.markStale();
+      },
+      nullptr);
   query.run(tree);
   EXPECT_EQ(query.matched(), 1);
   EXPECT_EQ(query.count(), 1);

@@ -66,8 +66,8 @@ TEST_F(Dictionary, ARunOfWordsIsEnteredAsWordByWord) {
   std::int32_t yak = add("YAK", *red_);
   const std::string longA = std::string(32, 'L') + "A", longB = std::string(32, 'L') + "B";
   // Not in key order, as a caller may give them.
-  const std::vector<std::string> words = {"ZEBRA", "ANT", "CAT", "COW", "DOG", "EMU", "EEL", longB,
-                                          "FOX", longA, "YAK", "BEE", "DOG", "AARDVARK"};
+  const std::vector<std::string> words = {"ZEBRA", "ANT", "CAT", "COW", "DOG", "EMU", "EEL",
+                                          longB,   "FOX", longA, "YAK", "BEE", "DOG", "AARDVARK"};
   std::vector<std::int32_t> ids(words.size() + 1, -1);
   std::vector<bool> fresh(words.size() + 1, true);
   ASSERT_TRUE(manager_->addDictWords(words, 0, words.size(), *red_, ids, fresh));
@@ -87,8 +87,8 @@ TEST_F(Dictionary, ARunOfWordsIsEnteredAsWordByWord) {
   EXPECT_EQ(ids[5], emu);
   EXPECT_EQ(ids[10], yak);
   EXPECT_EQ(ids[7], ids[9]) << "words alike in their first 32 characters are one word";
-  const std::vector<bool> wasNew = {true, true, false, true, false, false, true, true,
-                                    true, false, false, true, false, true};
+  const std::vector<bool> wasNew = {true, true, false, true,  false, false, true,
+                                    true, true, false, false, true,  false, true};
   for (std::size_t i = 0; i < words.size(); ++i) {
     // Of the two long words, whichever went in first was the new one.
     if (i == 7 || i == 9) continue;

@@ -109,7 +109,8 @@ class IndexProcesses : public InstalledServer {
   // enough words after them that its commit takes a while.
   static void post(Conference& topic, const std::string& word, int n) {
     std::string text = word;
-    for (int i = 0; i < 30; ++i) text += " w" + std::to_string(topic.number()) + "x" + std::to_string(n) + "y" + std::to_string(i);
+    for (int i = 0; i < 30; ++i)
+      text += " w" + std::to_string(topic.number()) + "x" + std::to_string(n) + "y" + std::to_string(i);
     auto comment = std::make_unique<CAppend>();
     comment->insertPart(CAppend::kAuthor, std::make_unique<VString>("SUP"));
     auto items = std::make_unique<VOrdCollect>();
@@ -173,9 +174,8 @@ TEST_F(IndexProcesses, TwoWorkstationsIndexingAtOnceKeepEveryEntry) {
       return ok ? 0 : 1;
     });
   };
-  Child indexEntries = enterer("entries", [&](ConfManager&, ConfFunc& here, int j) {
-    return here.addIndexEntry(harbourId, 10000 + j) == 0;
-  });
+  Child indexEntries = enterer(
+      "entries", [&](ConfManager&, ConfFunc& here, int j) { return here.addIndexEntry(harbourId, 10000 + j) == 0; });
   Child dictEntries = enterer("topics", [&](ConfManager& manager, ConfFunc&, int j) {
     ConfFuncCtree elsewhere(&manager, CHandle(9000 + j, 0, 0, 0), VString("elsewhere"), false, VString());
     VString anchor("ANCHOR");

@@ -134,8 +134,8 @@ TEST_F(TopicSearchTest, WordsDatesAndCaseSelectComments) {
   };
   gNow = 500;
   for (const Case& c : cases) {
-    EXPECT_EQ(found(c.typed, c.kind, c.start, c.end), c.expected) << c.typed << " K=" << c.kind << " SD=" << c.start
-                                                                  << " ED=" << c.end;
+    EXPECT_EQ(found(c.typed, c.kind, c.start, c.end), c.expected)
+        << c.typed << " K=" << c.kind << " SD=" << c.start << " ED=" << c.end;
   }
   EXPECT_EQ(topic_->searchFirst(*query("budget", 'I', 150)), 2);
   EXPECT_EQ(topic_->searchFirst(*query("unknownword")), -1);
@@ -170,7 +170,8 @@ TEST_F(TopicSearchTest, DatesAndDeletedCommentsNarrowALongRun) {
       {350, -1, {4, 5, 7, 8, 9, 10, 11}},
   };
   gNow = 2000;
-  for (const Case& c : cases) EXPECT_EQ(found("plan", 'I', c.start, c.end), c.expected) << "SD=" << c.start << " ED=" << c.end;
+  for (const Case& c : cases)
+    EXPECT_EQ(found("plan", 'I', c.start, c.end), c.expected) << "SD=" << c.start << " ED=" << c.end;
 }
 
 // A comment whose record holds no comment any more (damaged, or deleted by
@@ -182,20 +183,15 @@ TEST_F(TopicSearchTest, AnUnreadableCommentIsLeftOutOfADatedSearch) {
     long start, end;
     Numbers expected;
   } cases[] = {
-      {5, -1, -1, {1, 2, 3, 4}},
-      {5, 250, -1, {3, 4}},
-      {5, -1, 350, {1, 2, 3}},
-      {1, -1, -1, {2, 3, 4, 5}},
-      {1, 150, 450, {2, 3, 4}},
-      {3, 150, 450, {2, 4}},
+      {5, -1, -1, {1, 2, 3, 4}}, {5, 250, -1, {3, 4}},     {5, -1, 350, {1, 2, 3}},
+      {1, -1, -1, {2, 3, 4, 5}}, {1, 150, 450, {2, 3, 4}}, {3, 150, 450, {2, 4}},
   };
   TDatabase* db = server_->database();
   int made = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE("unreadable " + std::to_string(c.unreadable) + " SD=" + std::to_string(c.start) +
                  " ED=" + std::to_string(c.end));
-    topic_ = manager_->createConf(VString("Dated " + std::to_string(++made)),
-                                  root_.get(), VString());
+    topic_ = manager_->createConf(VString("Dated " + std::to_string(++made)), root_.get(), VString());
     ASSERT_NE(topic_, nullptr);
     for (std::int32_t i = 1; i <= 5; ++i) post(100 * i, {"plan number " + std::to_string(i)});
     std::int32_t file = static_cast<ConfFuncCtree&>(*topic_).openAppendFile(true);
@@ -212,8 +208,7 @@ TEST_F(TopicSearchTest, PhrasesInEitherOrderOrInTheGivenOrder) {
   post(200, {"report annual figures"});
   post(300, {"annual meeting, then a report"});
 
-  EXPECT_EQ(found("annual report"), (Numbers{1, 2}))
-      << "the manager's phrases let the words stand in either order";
+  EXPECT_EQ(found("annual report"), (Numbers{1, 2})) << "the manager's phrases let the words stand in either order";
 
   std::unique_ptr<TString> compiled = query("annual report");
   VString expression;

@@ -43,7 +43,8 @@ TEST(IndexWords, StopWordsComeFromTheStringTable) {
 
 // The words of a long text, each looked for along the whole list as the
 // collection compares them: what the sorted lookup must give word for word.
-std::vector<std::string> wordByWord(const std::vector<std::string>& textsIn, VOrdCollect& list, const TStopWordSet& stop) {
+std::vector<std::string> wordByWord(const std::vector<std::string>& textsIn, VOrdCollect& list,
+                                    const TStopWordSet& stop) {
   for (const std::string& in : textsIn) {
     TSrchableStr text(in);
     text.toUpper();
@@ -162,9 +163,9 @@ TEST(Wildcards, WholeTextMatches) {
     bool caseSensitive;
     bool expected;
   } cases[] = {
-      {"*", "", false, true},         {"*", "anything", false, true}, {"a?c", "abc", false, true},
-      {"a?c", "ac", false, false},    {"ABC*", "abcdef", false, true}, {"ABC*", "abcdef", true, false},
-      {"*ab", "acab", false, true},   {"*ab", "aab", false, true},     {"*aab", "aaab", false, true},
+      {"*", "", false, true},          {"*", "anything", false, true},  {"a?c", "abc", false, true},
+      {"a?c", "ac", false, false},     {"ABC*", "abcdef", false, true}, {"ABC*", "abcdef", true, false},
+      {"*ab", "acab", false, true},    {"*ab", "aab", false, true},     {"*aab", "aaab", false, true},
       {"a*c*e", "abcde", false, true}, {"a*c*e", "abcd", false, false}, {"", "", false, true},
       {"", "x", false, false},
   };
@@ -182,12 +183,10 @@ TEST(SearchText, TypedSearchesAreChecked) {
     long position;
   } cases[] = {
       // Single letters such as "a" are stop words themselves: x, y and z stand in.
-      {"budget report", 0, -1}, {"(x OR y) AND z", 0, -1}, {"x NOT y", 0, -1}, {"x*", 0, -1}, {"x and y", 0, -1},
-      {"", 7507, -1},           {"AND x", 7507, 0},        {"x AND", 7507, -1}, {"x (y)", 7508, 2},
-      {"(x) y", 7509, 4},       {"(x", 7505, -1},          {"x)", 7506, 1},    {"()", 7507, 1},
-      {"*x", 7510, 0},          {"x ~ y", 7503, 2},        {"x`y", 7503, 1},   {"THE", 7504, 0},
-      {"say \"x", 7503, 4},
-      {"a", 7504, 0},
+      {"budget report", 0, -1}, {"(x OR y) AND z", 0, -1}, {"x NOT y", 0, -1},   {"x*", 0, -1},      {"x and y", 0, -1},
+      {"", 7507, -1},           {"AND x", 7507, 0},        {"x AND", 7507, -1},  {"x (y)", 7508, 2}, {"(x) y", 7509, 4},
+      {"(x", 7505, -1},         {"x)", 7506, 1},           {"()", 7507, 1},      {"*x", 7510, 0},    {"x ~ y", 7503, 2},
+      {"x`y", 7503, 1},         {"THE", 7504, 0},          {"say \"x", 7503, 4}, {"a", 7504, 0},
   };
   for (const auto& c : cases) {
     long position = -1, length = -1;

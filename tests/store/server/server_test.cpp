@@ -80,12 +80,16 @@ class FillingDisk : public ScriptedEngine {
  public:
   FillingDisk(IsamEngine* real, int room) : ScriptedEngine(real), room_(room) {}
   int writes = 0;
-  int addVRecord(int f, std::string_view r) override { return use("addVRecord") ? ScriptedEngine::addVRecord(f, r) : lost(); }
+  int addVRecord(int f, std::string_view r) override {
+    return use("addVRecord") ? ScriptedEngine::addVRecord(f, r) : lost();
+  }
   int reWriteVRecord(int f, std::string_view r) override {
     return use("reWriteVRecord") ? ScriptedEngine::reWriteVRecord(f, r) : lost();
   }
   int deleteRecord(int f) override { return use("deleteRecord") ? ScriptedEngine::deleteRecord(f) : lost(); }
-  int addRecord(int f, std::string_view r) override { return use("addRecord") ? ScriptedEngine::addRecord(f, r) : lost(); }
+  int addRecord(int f, std::string_view r) override {
+    return use("addRecord") ? ScriptedEngine::addRecord(f, r) : lost();
+  }
   int writeAtPosition(int f, std::int32_t at, std::string_view r) override {
     return use("writeAtPosition") ? ScriptedEngine::writeAtPosition(f, at, r) : lost();
   }
@@ -287,7 +291,7 @@ TEST_F(ServerTest, ADamagedRecordOrNumbersThatCannotBeRightStopTheStartAndNothin
   struct Case {
     const char* name;
     std::function<void(std::string&)> record;  // changes the server record's bytes
-    std::function<int(TDatabase&)> store;       // or the counter
+    std::function<int(TDatabase&)> store;      // or the counter
   } cases[] = {
       {"the record ends inside the supervisor's ID", [](std::string& r) { r.resize(r.size() - 14); }, nullptr},
       {"the record ends before its object", [](std::string& r) { r.resize(40 + 9); }, nullptr},

@@ -87,13 +87,13 @@ void Workstation::attach(TDatabase& store, std::int32_t idBase) {
 }
 
 std::unique_ptr<ConfFuncCtree> Workstation::createTopic(std::int32_t number, const std::string& moderator) {
-  return std::make_unique<ConfFuncCtree>(&manager, CHandle(number, number, 1, 1), VString("Topic " + std::to_string(number)),
-                                         true, VString(moderator));
+  return std::make_unique<ConfFuncCtree>(&manager, CHandle(number, number, 1, 1),
+                                         VString("Topic " + std::to_string(number)), true, VString(moderator));
 }
 
 std::unique_ptr<ConfFuncCtree> Workstation::openTopic(std::int32_t number) {
-  return std::make_unique<ConfFuncCtree>(&manager, CHandle(number, number, 1, 1), VString("Topic " + std::to_string(number)),
-                                         false, VString());
+  return std::make_unique<ConfFuncCtree>(&manager, CHandle(number, number, 1, 1),
+                                         VString("Topic " + std::to_string(number)), false, VString());
 }
 
 std::unique_ptr<CAppend> makeComment(const std::string& author, const std::string& text) {

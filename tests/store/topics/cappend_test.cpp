@@ -88,9 +88,8 @@ TEST(CAppend, PartsAreTakenOutAndReplacedWithoutBeingFreed) {
 
 TEST(CAppend, FindTextWalksTheTextItemsFromTheStartItem) {
   CAppend comment;
-  comment.insertPart(CAppend::kContent,
-                     items({new VString("Hello world"), new TestCounted, new VString("the budget report"),
-                            new VString("Budget")}));
+  comment.insertPart(CAppend::kContent, items({new VString("Hello world"), new TestCounted,
+                                               new VString("the budget report"), new VString("Budget")}));
   struct Case {
     const char* name;
     const char* pattern;

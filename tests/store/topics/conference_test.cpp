@@ -162,9 +162,14 @@ TEST_F(ConferenceStore, RangesSkipGapsAndTouchTheStatus) {
     std::vector<std::int32_t> numbers;
   };
   const Case cases[] = {
-      {1, 6, false, {1, 3, 5, 6}}, {3, 3, false, {3}},          {2, 2, false, {}},
-      {5, std::numeric_limits<std::int32_t>::max(), false, {5, 6}}, {7, 100, false, {}},
-      {0, 3, true, {}},            {4, 3, true, {}},            {-5, -1, true, {}},
+      {1, 6, false, {1, 3, 5, 6}},
+      {3, 3, false, {3}},
+      {2, 2, false, {}},
+      {5, std::numeric_limits<std::int32_t>::max(), false, {5, 6}},
+      {7, 100, false, {}},
+      {0, 3, true, {}},
+      {4, 3, true, {}},
+      {-5, -1, true, {}},
   };
   for (const Case& c : cases) {
     std::unique_ptr<VOrdCollect> got = topic_->getAppends(c.first, c.last);
@@ -197,7 +202,11 @@ TEST_F(ConferenceStore, ANumberFarAboveTheOthersIsReachedWithoutWalkingTheGap) {
     std::function<void(ConfFuncCtree&)> run;
     long reads;  // at most
   } cases[] = {
-      {"a range", [&](ConfFuncCtree& topic) { EXPECT_EQ(stored(topic), (std::vector<std::int32_t>{1, 2, kFar})); }, 3},
+      {"a range",
+       [&](ConfFuncCtree& topic) {
+         EXPECT_EQ(stored(topic), (std::vector<std::int32_t>{1, 2, kFar}));
+       },
+       3},
       {"counting since a time", [&](ConfFuncCtree& topic) { EXPECT_EQ(topic.countAppendsSince(start + 15), kFar - 2); },
        1},
       {"deleting a range", [&](ConfFuncCtree& topic) { EXPECT_EQ(topic.deleteAppends(2, kFar - 1), 0); }, 1},
@@ -260,8 +269,8 @@ TEST_F(ConferenceStore, RangeDeletionsAnswerForWhatTheyDid) {
     const char* name;
     std::int32_t first, last;
   };
-  const Case refused[] = {{"first after last", 4, 2}, {"first below 1", 0, 2}, {"beyond the last", 4, 6},
-                          {"only gaps", 3, 3}};
+  const Case refused[] = {
+      {"first after last", 4, 2}, {"first below 1", 0, 2}, {"beyond the last", 4, 6}, {"only gaps", 3, 3}};
   for (const Case& c : refused) EXPECT_EQ(topic_->deleteAppends(c.first, c.last), -1) << c.name;
   EXPECT_EQ(logged(kLogAppendChange), before) << "nothing deleted, nothing logged";
   EXPECT_EQ(stored(), std::vector<std::int32_t>({1, 2, 4, 5}));
@@ -339,7 +348,8 @@ TEST_F(ConferenceStore, CountingCommentsSinceATime) {
     std::uint32_t since;
     std::int32_t count;
   };
-  for (const Case& c : {Case{500, 0}, Case{401, 0}, Case{400, 1}, Case{300, 2}, Case{250, 2}, Case{100, 4}, Case{1, 4}}) {
+  for (const Case& c :
+       {Case{500, 0}, Case{401, 0}, Case{400, 1}, Case{300, 2}, Case{250, 2}, Case{100, 4}, Case{1, 4}}) {
     EXPECT_EQ(topic_->countAppendsSince(c.since), c.count) << "since " << c.since;
   }
   ASSERT_EQ(topic_->deleteAppends(3, 3), 0);

@@ -154,7 +154,15 @@ TEST(ConfShell, StoredFormAndMadeFromAnotherTopic) {
   proxy.kind = 2;
   proxy.order = 5;
   ImageBuilder b;
-  b.object("ConfShell").number(1).object("CHandle").handle(1, 2, 3).number(4).number(kConfJoined).number(3).number(2).number(5);
+  b.object("ConfShell")
+      .number(1)
+      .object("CHandle")
+      .handle(1, 2, 3)
+      .number(4)
+      .number(kConfJoined)
+      .number(3)
+      .number(2)
+      .number(5);
   EXPECT_EQ(imageOf(proxy, true), b.bytes());
   std::unique_ptr<ConfShell> back = copyThroughArchive(proxy);
   ASSERT_NE(back, nullptr);

@@ -74,11 +74,8 @@ TEST_F(Members, AccessByKindAndMembership) {
       {CInfo::kPrivate, "ALICE", true},  // through STAFF inside OUTER
       {CInfo::kPrivate, "BOB", true},    // her own member record
       {CInfo::kPrivate, "DAVE", true},   // through groups that contain each other
-      {CInfo::kPrivate, "CAROL", false},
-      {CInfo::kChat, "BOB", true},
-      {CInfo::kChat, "CAROL", false},
-      {CInfo::kPublic, "CAROL", true},
-      {CInfo::kRoot, "CAROL", true},
+      {CInfo::kPrivate, "CAROL", false}, {CInfo::kChat, "BOB", true},   {CInfo::kChat, "CAROL", false},
+      {CInfo::kPublic, "CAROL", true},   {CInfo::kRoot, "CAROL", true},
   };
   for (const Case& c : cases) {
     setKind(c.kind);
@@ -155,21 +152,24 @@ TEST_F(Members, ARecordThatCannotBeReadIsPassedOverAndLogged) {
   // Both sort before every member: the first holds no object, the second
   // another kind of object.
   std::string topicKey("\0\0\0\x32", 4);
-  ASSERT_EQ(db_.store().addRec(ConfFuncCtree::kMemberFile, topicKey + handleKey(THandle(0, 0, 1)) + "\x01\x7f", nullptr), 0);
-  ASSERT_EQ(db_.store().add(ConfFuncCtree::kMemberFile, topicKey + handleKey(THandle(0, 0, 2)), 16, CInfo(), nullptr), 0);
+  ASSERT_EQ(
+      db_.store().addRec(ConfFuncCtree::kMemberFile, topicKey + handleKey(THandle(0, 0, 1)) + "\x01\x7f", nullptr), 0);
+  ASSERT_EQ(db_.store().add(ConfFuncCtree::kMemberFile, topicKey + handleKey(THandle(0, 0, 2)), 16, CInfo(), nullptr),
+            0);
   std::unique_ptr<VOrdCollect> members = topic_->listMembers();
   EXPECT_EQ(members->count(), 3u) << "the members after them are listed";
   members->deleteAll();
   std::ifstream log(db_.dir() / "TDBERROR.LOG");
   std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   std::size_t lines = 0;
-  for (std::size_t at = text.find("KFMEMBER.DB"); at != std::string::npos; at = text.find("KFMEMBER.DB", at + 1)) ++lines;
+  for (std::size_t at = text.find("KFMEMBER.DB"); at != std::string::npos; at = text.find("KFMEMBER.DB", at + 1))
+    ++lines;
   EXPECT_EQ(lines, 2u) << "each of them logged\n" << text;
 }
 
 TEST_F(Members, TheMailUsersGroupsExpandedEachOnce) {
-  ASSERT_EQ(topic_->addMember(*staff_), 0);              // ALICE a second way
-  ASSERT_EQ(topic_->addMember(*users_["CAROL"]), 0);     // takes no mail
+  ASSERT_EQ(topic_->addMember(*staff_), 0);           // ALICE a second way
+  ASSERT_EQ(topic_->addMember(*users_["CAROL"]), 0);  // takes no mail
   std::unique_ptr<VOrdCollect> users = topic_->getMemberUsers();
   std::multiset<std::string> names;
   for (VObject* u : *users) names.insert(static_cast<TUser*>(u)->name().str());

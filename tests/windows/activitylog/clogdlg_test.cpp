@@ -54,7 +54,8 @@ class LogManager : public ConfMgrShell {
   }
   // Records of the type about the topic, a second apart.
   void fill(std::size_t count, std::int16_t type = kLogAppend, std::int32_t topic = 7) {
-    for (std::size_t i = 0; i < count; ++i) log.emplace_back(type, topic, kStart + static_cast<std::uint32_t>(log.size()));
+    for (std::size_t i = 0; i < count; ++i)
+      log.emplace_back(type, topic, kStart + static_cast<std::uint32_t>(log.size()));
   }
 
   static constexpr std::uint32_t kStart = 1700000000;  // 11/14 22:13:20 UTC

@@ -24,9 +24,10 @@ using namespace windows_test;
 // the window below.
 class Split : public VView {
  public:
-  Split() : VView(nullptr, 100, 100, 300, 300), upper(this, 0, 0, 300, 140), bar({0, 140, 300, 20}, this,
-                                                                                   ResizeView::handler(&Split::split),
-                                                                                   "Drag to size the two parts") {
+  Split()
+      : VView(nullptr, 100, 100, 300, 300),
+        upper(this, 0, 0, 300, 140),
+        bar({0, 140, 300, 20}, this, ResizeView::handler(&Split::split), "Drag to size the two parts") {
     upper.setBackground(vRgb(255, 255, 255));
   }
   void split(int screenY) { handed.push_back(screenY); }

@@ -81,10 +81,22 @@ TEST(MultiListBox, LinesValuesAndTheSelectionInBothModes) {
   };
   auto none = [](TMultiListBox&) {};
   const Case cases[] = {
-      {"sorted single, nothing selected", kSortedSingle, none, {"alice", "Bob", "Carol"}, {20, 30, 10}, {}, -1,
+      {"sorted single, nothing selected",
+       kSortedSingle,
+       none,
+       {"alice", "Bob", "Carol"},
+       {20, 30, 10},
+       {},
+       -1,
        nullptr},
       {"sorted many, nothing selected", kSortedMulti, none, {"alice", "Bob", "Carol"}, {20, 30, 10}, {}, -1, nullptr},
-      {"unsorted keeps the order of adding", kPlainMulti, none, {"Carol", "alice", "Bob"}, {10, 20, 30}, {}, -1,
+      {"unsorted keeps the order of adding",
+       kPlainMulti,
+       none,
+       {"Carol", "alice", "Bob"},
+       {10, 20, 30},
+       {},
+       -1,
        nullptr},
       {"single: a selection replaces the last",
        kSortedSingle,
@@ -92,41 +104,71 @@ TEST(MultiListBox, LinesValuesAndTheSelectionInBothModes) {
          b.select(2);
          b.select(1);
        },
-       {"alice", "Bob", "Carol"}, {20, 30, 10}, {1}, 1, "Bob"},
+       {"alice", "Bob", "Carol"},
+       {20, 30, 10},
+       {1},
+       1,
+       "Bob"},
       {"many: selections add up, the lowest counts",
        kSortedMulti,
        [](TMultiListBox& b) {
          b.select(2);
          b.select(1);
        },
-       {"alice", "Bob", "Carol"}, {20, 30, 10}, {1, 2}, 1, "Bob"},
-      {"many: -1 selects every line", kSortedMulti, [](TMultiListBox& b) { b.select(-1); }, {"alice", "Bob", "Carol"},
-       {20, 30, 10}, {0, 1, 2}, 0, "alice"},
+       {"alice", "Bob", "Carol"},
+       {20, 30, 10},
+       {1, 2},
+       1,
+       "Bob"},
+      {"many: -1 selects every line",
+       kSortedMulti,
+       [](TMultiListBox& b) { b.select(-1); },
+       {"alice", "Bob", "Carol"},
+       {20, 30, 10},
+       {0, 1, 2},
+       0,
+       "alice"},
       {"single: -1 clears the selection",
        kSortedSingle,
        [](TMultiListBox& b) {
          b.select(2);
          b.select(-1);
        },
-       {"alice", "Bob", "Carol"}, {20, 30, 10}, {}, -1, nullptr},
+       {"alice", "Bob", "Carol"},
+       {20, 30, 10},
+       {},
+       -1,
+       nullptr},
       {"a sorted box adds in its place but inserts at the end at -1",
        kSortedMulti,
        [](TMultiListBox& b) {
          EXPECT_EQ(b.addItem(50, "brenda"), 2);
          EXPECT_EQ(b.insertItem(40, "Aaron", -1), 4);
        },
-       {"alice", "Bob", "brenda", "Carol", "Aaron"}, {20, 30, 50, 10, 40}, {}, -1, nullptr},
+       {"alice", "Bob", "brenda", "Carol", "Aaron"},
+       {20, 30, 50, 10, 40},
+       {},
+       -1,
+       nullptr},
       {"an insert at an index stands there",
        kPlainMulti,
        [](TMultiListBox& b) {
          EXPECT_EQ(b.insertItem(40, "Aaron", 1), 1);
          EXPECT_EQ(b.insertItem(41, "Zed", 9), -1) << "past the end";
        },
-       {"Carol", "Aaron", "alice", "Bob"}, {10, 40, 20, 30}, {}, -1, nullptr},
+       {"Carol", "Aaron", "alice", "Bob"},
+       {10, 40, 20, 30},
+       {},
+       -1,
+       nullptr},
       {"a long indented line with its marks reads back whole",
        kSortedSingle,
        [](TMultiListBox& b) { b.select(b.addItem(60, VString(kLongLine))); },
-       {kLongLine, "alice", "Bob", "Carol"}, {60, 20, 30, 10}, {0}, 0, kLongLine.c_str()},
+       {kLongLine, "alice", "Bob", "Carol"},
+       {60, 20, 30, 10},
+       {0},
+       0,
+       kLongLine.c_str()},
       {"many: the long line is whole too, also as the n-th selected",
        kSortedMulti,
        [](TMultiListBox& b) {
@@ -134,11 +176,19 @@ TEST(MultiListBox, LinesValuesAndTheSelectionInBothModes) {
          b.select(3);
          EXPECT_EQ(b.selectedTextAt(1)->str(), "Carol");
        },
-       {kLongLine, "alice", "Bob", "Carol"}, {60, 20, 30, 10}, {0, 3}, 0, kLongLine.c_str()},
+       {kLongLine, "alice", "Bob", "Carol"},
+       {60, 20, 30, 10},
+       {0, 3},
+       0,
+       kLongLine.c_str()},
       {"an empty selected line gives no text",
        kSortedSingle,
        [](TMultiListBox& b) { b.select(b.addItem(70, "")); },
-       {"", "alice", "Bob", "Carol"}, {70, 20, 30, 10}, {0}, 0, nullptr},
+       {"", "alice", "Bob", "Carol"},
+       {70, 20, 30, 10},
+       {0},
+       0,
+       nullptr},
   };
   for (const Case& c : cases) {
     Boxed boxed(c.style);

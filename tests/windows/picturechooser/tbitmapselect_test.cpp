@@ -79,8 +79,7 @@ TEST_F(PictureChooser, AnEmptyDirectoryGivesAnEmptyGridAndNoAnswer) {
 }
 
 TEST_F(PictureChooser, TheGridShowsThePicturesSortedAndAnswersWithTheFullName) {
-  const VColorRef colours[] = {vRgb(0, 128, 128), vRgb(128, 0, 0), vRgb(0, 0, 128), vRgb(128, 128, 0),
-                               vRgb(0, 128, 0)};
+  const VColorRef colours[] = {vRgb(0, 128, 128), vRgb(128, 0, 0), vRgb(0, 0, 128), vRgb(128, 128, 0), vRgb(0, 128, 0)};
   const char* names[] = {"wave.bmp", "anchor.BMP", "gull.bmp", "net.bmp", "buoy.bmp"};
   for (int i = 0; i < 5; ++i) writePicture(dir_ / names[i], 48, 40, colours[i]);
   std::ofstream(dir_ / "notes.txt") << "not a picture, not matched";
@@ -104,8 +103,11 @@ TEST_F(PictureChooser, EachNameStaysInsideItsOwnCaption) {
   auto dialog = chooser(dir_.path());
   ASSERT_EQ(dialog->grid().count(), 4);
   save(framed(*dialog), "tbitmapselect-long-names.png");
-  QImage grid = static_cast<QAbstractScrollArea*>(dialog->grid().widget())->viewport()->grab().toImage().convertToFormat(
-      QImage::Format_RGB32);
+  QImage grid = static_cast<QAbstractScrollArea*>(dialog->grid().widget())
+                    ->viewport()
+                    ->grab()
+                    .toImage()
+                    .convertToFormat(QImage::Format_RGB32);
   const int strip = 38 + 36, top = 36 / 2 + 38 + 6;
   auto ink = [&](int x) {
     for (int y = top; y < top + 18; ++y) {

@@ -47,8 +47,9 @@ TEST(Preferences, TheSoundAndIconLinesByValue) {
     std::int16_t icon;
     const char* iconLine;
   };
-  for (Case c : {Case{CUserData::kSoundBeep, "Beep", 0, "Shimmer"}, Case{CUserData::kSoundChime, "Chime", 1, "Red Background"},
-                 Case{CUserData::kSoundNone, "None", 0, "Shimmer"}}) {
+  for (Case c :
+       {Case{CUserData::kSoundBeep, "Beep", 0, "Shimmer"}, Case{CUserData::kSoundChime, "Chime", 1, "Red Background"},
+        Case{CUserData::kSoundNone, "None", 0, "Shimmer"}}) {
     CUserData record;
     record.setNotifySound(c.sound);
     record.setUpdatesIcon(c.icon);

@@ -65,8 +65,8 @@ TEST(Input, AnswersOfTheButtonsAndKeys) {
   const VString initial("General");
   for (const Case& c : cases) {
     whenModal(c.act);
-    std::unique_ptr<VString> answer = CInput::ask(&initial, "New Topic", nullptr, "Name of the new subtopic of `%s`:",
-                                                  "Topics");
+    std::unique_ptr<VString> answer =
+        CInput::ask(&initial, "New Topic", nullptr, "Name of the new subtopic of `%s`:", "Topics");
     if (c.answer) {
       ASSERT_NE(answer, nullptr) << c.name;
       EXPECT_EQ(answer->str(), c.answer) << c.name;

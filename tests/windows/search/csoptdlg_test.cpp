@@ -78,7 +78,8 @@ TEST_F(DateBoxTest, CommitsAndValidatesInTheThreeOrders) {
     const char* first;  // the fields from the left at the start
     std::vector<Step> steps;
   } cases[] = {
-      {"MM/dd/yy", "03/10/1995",
+      {"MM/dd/yy",
+       "03/10/1995",
        {{TDateBox::kDay, "4", true, true, "03/04/1995"},
         {TDateBox::kDay, "45", false, false, "03/04/1995"},
         {TDateBox::kMonth, "12", false, true, "12/04/1995"},
@@ -161,8 +162,8 @@ class OptionsTest : public DateBoxTest {
   void SetUp() override {
     DateBoxTest::SetUp();
     tree = std::make_unique<OwnedTree>(makeTree({{0, new TestTopic("Sales", 2, 1, kConfJoined)},
-                                                {1, new TestTopic("North", 3, 1)},
-                                                {0, new TestTopic("Admin", 4, 1, kConfJoined)}}));
+                                                 {1, new TestTopic("North", 3, 1)},
+                                                 {0, new TestTopic("Admin", 4, 1, kConfJoined)}}));
     parameters.setTree(tree->get());
     parameters.setStartDate(at(2024, 1, 1, 0));
     parameters.setEndDate(at(2024, 12, 31, 23));
@@ -213,7 +214,8 @@ TEST_F(OptionsTest, OkChecksTheDatesAndTheScopeInOrder) {
   boxes.boxes.clear();
   dialog.ok();
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, "Please select at least one topic to search,\nor choose `All available` or `All joined`.");
+  EXPECT_EQ(boxes.boxes[0].text,
+            "Please select at least one topic to search,\nor choose `All available` or `All joined`.");
   dialog.press("joined");
   dialog.setChecked("case", true);
   boxes.boxes.clear();

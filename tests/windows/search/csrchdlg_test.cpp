@@ -87,9 +87,7 @@ class SearchWindowTest : public FrameOnDatabase {
     FrameOnDatabase::TearDown();
     topics.clear();
   }
-  CSrchDlg* dialog() {
-    return frame->searchData() ? static_cast<CSrchDlg*>(frame->searchData()->dialog()) : nullptr;
-  }
+  CSrchDlg* dialog() { return frame->searchData() ? static_cast<CSrchDlg*>(frame->searchData()->dialog()) : nullptr; }
   CSrchDlg& search(const char* text) {
     frame->search();
     CSrchDlg* d = dialog();

@@ -24,8 +24,7 @@ class StickerTaker : public TEditor {
   V_CLASS(StickerTaker);
 
   StickerTaker() = default;
-  StickerTaker(VWindow* parent, int x, int y, int width, int height)
-      : TEditor(parent, x, y, width, height, false, 0) {}
+  StickerTaker(VWindow* parent, int x, int y, int width, int height) : TEditor(parent, x, y, width, height, false, 0) {}
   int canAcceptGraphic(TMoveableGraphic* graphic) override { return graphic->bitmap() != nullptr; }
   int dropGraphic(TMoveableGraphic* graphic, int, int) override {
     dropped.push_back(static_cast<TGraphicButton*>(graphic)->number());
@@ -45,8 +44,9 @@ TEST(Stickers, TheRangeTheTextNames) {
     bool named;
     int first, last;
   };
-  for (Case c : {Case{"500 553", true, 500, 553}, Case{"500 509", true, 500, 509}, Case{"  520   521 more", true, 520, 521},
-                 Case{"509", false, 0, 0}, Case{"", false, 0, 0}, Case{"12 10", false, 0, 0}}) {
+  for (Case c :
+       {Case{"500 553", true, 500, 553}, Case{"500 509", true, 500, 509}, Case{"  520   521 more", true, 520, 521},
+        Case{"509", false, 0, 0}, Case{"", false, 0, 0}, Case{"12 10", false, 0, 0}}) {
     int first = 0, last = 0;
     EXPECT_EQ(CStikDlg::range(VString(c.text), first, last), c.named) << c.text;
     if (c.named) {
@@ -114,7 +114,8 @@ TEST(Stickers, ClosingHidesAndNotesItAndReopeningKeepsThePlace) {
     std::function<void(CStikDlg&)> close;
   };
   const Case cases[] = {
-      {"the Close button", [](CStikDlg& s) { QTest::mouseClick(s.widget()->findChild<QPushButton*>("close"), Qt::LeftButton); }},
+      {"the Close button",
+       [](CStikDlg& s) { QTest::mouseClick(s.widget()->findChild<QPushButton*>("close"), Qt::LeftButton); }},
       {"C alone",
        [](CStikDlg& s) {
          QTest::keyClick(s.widget(), Qt::Key_C);

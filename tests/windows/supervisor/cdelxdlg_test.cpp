@@ -145,7 +145,10 @@ class ScriptedTopic : public ConfShell {
 class ScriptedManager : public RecordingManager {
  public:
   ScriptedManager(std::vector<int> fanOuts, std::function<int(int)> answer, std::function<void(ScriptedTopic&)> during)
-      : RecordingManager(nullptr), fanOuts_(std::move(fanOuts)), answer_(std::move(answer)), during_(std::move(during)) {}
+      : RecordingManager(nullptr),
+        fanOuts_(std::move(fanOuts)),
+        answer_(std::move(answer)),
+        during_(std::move(during)) {}
   std::unique_ptr<Tree> detachTree() override {
     auto tree = std::make_unique<Tree>();
     number_ = 0;
@@ -177,19 +180,34 @@ class ScriptedManager : public RecordingManager {
 TEST(ExpiredComments, StoppingBetweenTopicsAndFailuresAreReported) {
   struct Case {
     const char* name;
-    std::vector<int> answers;   // the stop questions' answers, in turn
-    int stopAfter;              // the topic during which Cancel is clicked, 0 for none
-    std::vector<int> failing;   // the topics that fail
+    std::vector<int> answers;  // the stop questions' answers, in turn
+    int stopAfter;             // the topic during which Cancel is clicked, 0 for none
+    std::vector<int> failing;  // the topics that fail
     std::int32_t processed;
     std::string message, box;
   };
   const Case cases[] = {
       {"stopped after 3 of 10", {IDYES}, 3, {}, 3, "3 topics processed.", "Delete halted. 7 topics NOT processed."},
-      {"No to the stop question goes on", {IDNO}, 3, {}, 10, "10 topics processed.",
+      {"No to the stop question goes on",
+       {IDNO},
+       3,
+       {},
+       10,
+       "10 topics processed.",
        "All topics were processed successfully."},
-      {"failures are counted", {}, 0, {2, 5}, 10, "10 topics processed, 2 of them with errors.",
+      {"failures are counted",
+       {},
+       0,
+       {2, 5},
+       10,
+       "10 topics processed, 2 of them with errors.",
        "Delete finished. 2 topics could NOT be processed."},
-      {"failures before a stop", {IDYES}, 4, {1}, 4, "4 topics processed, 1 of them with errors.",
+      {"failures before a stop",
+       {IDYES},
+       4,
+       {1},
+       4,
+       "4 topics processed, 1 of them with errors.",
        "Delete halted. 6 topics NOT processed."},
   };
   for (const Case& c : cases) {
@@ -236,17 +254,19 @@ TEST(ExpiredComments, ThePercentageRisesSteadilyOverAThousandTopicsFromMidnight)
   std::vector<int> seen;
   bool shot = false;
   // A root, 9 topics, 90 below them and 900 below those.
-  ScriptedManager manager({9, 10, 10}, [](int) { return 0; }, [&](ScriptedTopic&) {
-    CDelXDlg* d = runningDialog();
-    ASSERT_NE(d, nullptr);
-    seen.push_back(d->percentBox()->percent());
-    if (!shot) {
-      shot = true;
-      EXPECT_FALSE(d->isControlEnabled("ok")) << "OK waits for the end";
-      EXPECT_EQ(d->text("message").str(), "Deleting appends from `Root`");
-      save(framed(*d), "cdelxdlg.png");
-    }
-  });
+  ScriptedManager manager(
+      {9, 10, 10}, [](int) { return 0; },
+      [&](ScriptedTopic&) {
+        CDelXDlg* d = runningDialog();
+        ASSERT_NE(d, nullptr);
+        seen.push_back(d->percentBox()->percent());
+        if (!shot) {
+          shot = true;
+          EXPECT_FALSE(d->isControlEnabled("ok")) << "OK waits for the end";
+          EXPECT_EQ(d->text("message").str(), "Deleting appends from `Root`");
+          save(framed(*d), "cdelxdlg.png");
+        }
+      });
   Outcome outcome;
   readOutcomeAndPressOk(outcome);
   CDelXDlg dialog(nullptr, &manager);

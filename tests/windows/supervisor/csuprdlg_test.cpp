@@ -49,8 +49,11 @@ class SupervisorOptions : public InstalledServer {
   Stored stored() {
     auto other = another();
     std::unique_ptr<VString> pm = other->manager()->postMasterId();
-    return {other->companyName().str(), other->supervisorId().str(), pm ? pm->str() : "",
-            other->manager()->allowAnonymous(), other->manager()->allowUserCreation(),
+    return {other->companyName().str(),
+            other->supervisorId().str(),
+            pm ? pm->str() : "",
+            other->manager()->allowAnonymous(),
+            other->manager()->allowUserCreation(),
             other->manager()->allowTopicCreation()};
   }
 };
@@ -65,38 +68,51 @@ TEST_F(SupervisorOptions, WhatOkStores) {
   const std::string longest(81, 'x'), tooLong(82, 'x');
   const Case cases[] = {
       {"an ID with blanks, in lower case, stored trimmed and in upper case",
-       [](CSuprDlg& d, SupervisorOptions&) { retype(d, "supervisor", "  morag "); }, true,
+       [](CSuprDlg& d, SupervisorOptions&) { retype(d, "supervisor", "  morag "); },
+       true,
        {"Acme", "MORAG", "PM", false, false, false}},
-      {"the company as typed", [](CSuprDlg& d, SupervisorOptions&) { retype(d, "company", " Tide & Co "); }, true,
+      {"the company as typed",
+       [](CSuprDlg& d, SupervisorOptions&) { retype(d, "company", " Tide & Co "); },
+       true,
        {" Tide & Co ", "SUP", "PM", false, false, false}},
       {"the PostMaster's ID trimmed and in upper case",
-       [](CSuprDlg& d, SupervisorOptions&) { retype(d, "postMaster", " relay1 "); }, true,
+       [](CSuprDlg& d, SupervisorOptions&) { retype(d, "postMaster", " relay1 "); },
+       true,
        {"Acme", "SUP", "RELAY1", false, false, false}},
-      {"an empty PostMaster's ID is allowed", [](CSuprDlg& d, SupervisorOptions&) { retype(d, "postMaster", ""); },
-       true, {"Acme", "SUP", "", false, false, false}},
+      {"an empty PostMaster's ID is allowed",
+       [](CSuprDlg& d, SupervisorOptions&) { retype(d, "postMaster", ""); },
+       true,
+       {"Acme", "SUP", "", false, false, false}},
       {"untouched names stay as they are, the switches are stored",
        [](CSuprDlg& d, SupervisorOptions& t) {
          t.renamedElsewhere("Elsewhere Ltd");
          box(d, "anonymous")->click();
          box(d, "topicCreation")->click();
        },
-       true, {"Elsewhere Ltd", "SUP", "PM", true, false, true}},
-      {"81 bytes are an ID", [&](CSuprDlg& d, SupervisorOptions&) { retype(d, "supervisor", longest); }, true,
+       true,
+       {"Elsewhere Ltd", "SUP", "PM", true, false, true}},
+      {"81 bytes are an ID",
+       [&](CSuprDlg& d, SupervisorOptions&) { retype(d, "supervisor", longest); },
+       true,
        {"Acme", std::string(81, 'X'), "PM", false, false, false}},
       {"an empty supervisor's ID keeps the dialog open",
        [](CSuprDlg& d, SupervisorOptions&) {
          retype(d, "supervisor", "   ");
          box(d, "userCreation")->click();
        },
-       false, {"Acme", "SUP", "PM", false, false, false}},
-      {"82 bytes are refused", [&](CSuprDlg& d, SupervisorOptions&) { retype(d, "supervisor", tooLong); }, false,
+       false,
+       {"Acme", "SUP", "PM", false, false, false}},
+      {"82 bytes are refused",
+       [&](CSuprDlg& d, SupervisorOptions&) { retype(d, "supervisor", tooLong); },
+       false,
        {"Acme", "SUP", "PM", false, false, false}},
       {"an empty company keeps the dialog open",
        [](CSuprDlg& d, SupervisorOptions&) {
          retype(d, "company", "");
          retype(d, "postMaster", "NEW");
        },
-       false, {"Acme", "SUP", "PM", false, false, false}},
+       false,
+       {"Acme", "SUP", "PM", false, false, false}},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(server_->manager()->setPostMasterId("PM"), 0);

@@ -66,10 +66,10 @@ TEST_F(PictureViewTest, ADraggedPanelIsReSortedStoredAndReadBack) {
   struct Case {
     const char* name;
     bool panels;
-    int scroll;    // the view's scroll position during the drag
-    int from;      // the panel dragged, by its place in the order
-    int dx, dy;    // how far the mouse takes it
-    int to;        // its place in the order afterwards
+    int scroll;  // the view's scroll position during the drag
+    int from;    // the panel dragged, by its place in the order
+    int dx, dy;  // how far the mouse takes it
+    int to;      // its place in the order afterwards
   };
   // Panels and doors stand in cells 1 to 12, 114 apart in rows of five;
   // the conversation or the bulletin board has cell 0. Rows of panels are

@@ -180,8 +180,7 @@ TEST_F(SendingTest, AFailedSendLeavesTheTextItsFlagAndNoStreamsAndCanBeRepeated)
   };
   const Case cases[] = {
       {"the store refuses the comment", "Lunch", [this](CMDIView*) { disk.refuse("addVRecord"); }, true},
-      {"the second object cannot be stored", "News", [this](CMDIView*) { disk.refuse("createFiles", -1, 1); },
-       true},
+      {"the second object cannot be stored", "News", [this](CMDIView*) { disk.refuse("createFiles", -1, 1); }, true},
       {"the topic is gone", "Sports",
        [this](CMDIView* w) {
          // A topic dialog holds the window while the topic goes.
@@ -281,7 +280,8 @@ TEST_F(SendingTest, ARefusedSaveKeepsTheTextAndTheSavedCommentStored) {
   // The editor's first object was stored as a copy: the attempt stored it
   // again, with the new one.
   ASSERT_EQ(StoredObject::made().size(), 3u);
-  for (std::size_t i = 1; i < 3; ++i) EXPECT_FALSE(streamExists(StoredObject::made()[i])) << "the attempt's stream " << i;
+  for (std::size_t i = 1; i < 3; ++i)
+    EXPECT_FALSE(streamExists(StoredObject::made()[i])) << "the attempt's stream " << i;
   EXPECT_TRUE(streamExists(first)) << "the saved comment's object stays";
   std::unique_ptr<ConfData> record = storedRecord();
   ASSERT_TRUE(record && record->savedAppend());

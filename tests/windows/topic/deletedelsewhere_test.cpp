@@ -26,9 +26,9 @@ const std::string kDamaged = "A Konferra file could not be opened.";
 
 struct Case {
   const char* name;
-  bool window;      // the topic's window is open on this workstation
-  bool deleted;     // the other workstation deletes the topic, else loses its comment file
-  bool readFirst;   // the window reads its conversation before the poll runs
+  bool window;     // the topic's window is open on this workstation
+  bool deleted;    // the other workstation deletes the topic, else loses its comment file
+  bool readFirst;  // the window reads its conversation before the poll runs
   // The beginnings of the boxes shown; for damage, the store's own box
   // however often the reads meet the missing file.
   std::vector<std::string> boxes;
@@ -94,12 +94,11 @@ TEST_P(DeletedElsewhereTest, ThePollOrAReadFindsWhatHappened) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DeletedElsewhereTest,
-    ::testing::Values(Case{"PolledWithItsWindowOpen", true, true, false, {}},
-                      Case{"PolledWithItsWindowClosed", false, true, false, {}},
-                      Case{"ReadBeforeThePoll", true, true, true, {kGone}},
-                      Case{"DamagedWhileTheTopicStillExists", true, false, true, {kDamaged}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DeletedElsewhereTest,
+                         ::testing::Values(Case{"PolledWithItsWindowOpen", true, true, false, {}},
+                                           Case{"PolledWithItsWindowClosed", false, true, false, {}},
+                                           Case{"ReadBeforeThePoll", true, true, true, {kGone}},
+                                           Case{"DamagedWhileTheTopicStillExists", true, false, true, {kDamaged}}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -180,7 +180,8 @@ TEST_F(TopicWindowTest, CellsOfBothStyles) {
 TEST_F(TopicWindowTest, PositionsAreRenumberedAndTheLastRowScrollsIntoView) {
   ConfManager& m = *server->manager();
   Conference* lunch = loaded("Lunch");
-  for (int i = 0; i < 11; ++i) made.push_back(m.createConf(VString("Sub " + std::to_string(i)), lunch, VString("TESTER")));
+  for (int i = 0; i < 11; ++i)
+    made.push_back(m.createConf(VString("Sub " + std::to_string(i)), lunch, VString("TESTER")));
   frame->validateStatus(false);
   lunch = loaded("Lunch");
   // Stored positions out of order, one with none yet.
@@ -232,8 +233,9 @@ TEST_F(TopicWindowTest, ArrowKeysMoveInReadingOrder) {
   struct Case {
     int from, key, to;  // -1: a beep, the selection kept
   };
-  for (Case c : {Case{0, VK_RIGHT, 1}, Case{1, VK_LEFT, 0}, Case{0, VK_LEFT, -1}, Case{6, VK_RIGHT, -1},
-                 Case{1, VK_DOWN, 6}, Case{0, VK_DOWN, 5}, Case{6, VK_UP, 1}, Case{2, VK_UP, -1}, Case{4, VK_DOWN, 6}}) {
+  for (Case c :
+       {Case{0, VK_RIGHT, 1}, Case{1, VK_LEFT, 0}, Case{0, VK_LEFT, -1}, Case{6, VK_RIGHT, -1}, Case{1, VK_DOWN, 6},
+        Case{0, VK_DOWN, 5}, Case{6, VK_UP, 1}, Case{2, VK_UP, -1}, Case{4, VK_DOWN, 6}}) {
     picture->select(at(c.from));
     boxes.beeps.clear();
     picture->keyDown(c.key, "");
@@ -436,7 +438,8 @@ TEST_F(TopicWindowTest, DeletingARangeOfComments) {
   std::unique_ptr<VOrdCollect> left = lunch->getAppends(1, 4);
   ASSERT_TRUE(left);
   std::string numbers;
-  for (std::size_t i = 0; i < left->count(); ++i) numbers += std::to_string(static_cast<CAppend*>(left->at(i))->number()) + " ";
+  for (std::size_t i = 0; i < left->count(); ++i)
+    numbers += std::to_string(static_cast<CAppend*>(left->at(i))->number()) + " ";
   EXPECT_EQ(numbers, "1 4 ");
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_EQ(boxes.boxes.back().text, std::string(resString(300)) + " 2 - 3?");
@@ -758,7 +761,6 @@ TEST_F(TopicWindowTest, ScreenshotsOfTheThreeEnvironments) {
     EXPECT_TRUE(windows_test::save(windows_test::shot(*lunch), s.file)) << s.file;
   }
 }
-
 
 // What the screen shows of the widget now, as painted last (a grab of
 // the widget would paint it anew).

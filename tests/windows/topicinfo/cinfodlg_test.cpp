@@ -197,12 +197,10 @@ TEST_F(TopicInformation, WhatOkStores) {
     return w;
   };
   const Case cases[] = {
-      {"read-only: only the user's colour is stored", false, false,
-       [](CInfoDlg& d) { moveColour(d, 10, 20, 30); }, 0,
+      {"read-only: only the user's colour is stored", false, false, [](CInfoDlg& d) { moveColour(d, 10, 20, 30); }, 0,
        with([](Want& w) { w.userColour = 0x1E140A; })},
       {"read-only: a new picture is the user's", false, false,
-       [](CInfoDlg& d) { d.takeNewPicture(picture(vRgb(0, 0, 255))); }, 0,
-       with([](Want& w) { w.userPicture = true; })},
+       [](CInfoDlg& d) { d.takeNewPicture(picture(vRgb(0, 0, 255))); }, 0, with([](Want& w) { w.userPicture = true; })},
       {"moving the colour and then Use Defaults stores no colour of the user's", true, false,
        [](CInfoDlg& d) {
          moveColour(d, 200, 0, 0);
@@ -334,12 +332,13 @@ TEST_F(TopicInformation, TheRootTopicKeepsItsType) {
 
 TEST_F(TopicInformation, CancelStoresNothingAndMembersRunsTheWindowsList) {
   int ok = 0, runs = 0;
-  CInfoDlg dialog(*frame, topic.get(), nullptr, true, &ok, false,
-                  [&]() -> Conference* {
-                    ++runs;
-                    return topic.get();
-                  },
-                  VDialog::kBuildOnly);
+  CInfoDlg dialog(
+      *frame, topic.get(), nullptr, true, &ok, false,
+      [&]() -> Conference* {
+        ++runs;
+        return topic.get();
+      },
+      VDialog::kBuildOnly);
   ASSERT_TRUE(dialog.press("members"));
   EXPECT_EQ(runs, 1);
   retype(dialog, "moderator", "BOB");

@@ -26,7 +26,8 @@ class UpdatesList : public FrameOnDatabase {
   void beforeFrame() override {
     ConfManager& m = *server->manager();
     std::unique_ptr<Conference> root = m.getRootConf();
-    for (const char* name : {"Lunch", "News", "Quiet"}) topics.push_back(m.createConf(VString(name), root.get(), VString()));
+    for (const char* name : {"Lunch", "News", "Quiet"})
+      topics.push_back(m.createConf(VString(name), root.get(), VString()));
   }
   void SetUp() override {
     // The database goes through an engine that a test can make refuse.
@@ -80,7 +81,8 @@ TEST_F(UpdatesList, ListsTheTopicsWithNewCommentsAndOpensThem) {
   EXPECT_EQ(again.list().selCount(), 0);
   for (const char* name : {"open", "openAll", "drop"}) EXPECT_FALSE(again.isControlEnabled(name)) << name;
   EXPECT_TRUE(again.isControlEnabled("close"));
-  QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, widget->visualItemRect(widget->item(1)).center());
+  QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    widget->visualItemRect(widget->item(1)).center());
   EXPECT_TRUE(again.isControlEnabled("open"));
   again.press("open");
   ASSERT_NE(chosen, nullptr);

@@ -51,19 +51,18 @@ TEST(Directory, TakesAndGivesBackTheUsersListSettings) {
   EXPECT_EQ(chosen, nullptr) << "the result starts null";
   EXPECT_TRUE(dialog.isChecked("hierarchical"));
   EXPECT_TRUE(dialog.isChecked("all"));
-  EXPECT_EQ(lines(dialog.list()), (std::vector<std::string>{"Admin  [Private]", "Chat  [Chat, Member]",
-                                                            "Sales  [Public, Member, 3 appends]",
-                                                            "    North  [Private, Member]",
-                                                            "        Depot  [Public, Member]", "    South  [Public]"}));
+  EXPECT_EQ(lines(dialog.list()),
+            (std::vector<std::string>{"Admin  [Private]", "Chat  [Chat, Member]", "Sales  [Public, Member, 3 appends]",
+                                      "    North  [Private, Member]", "        Depot  [Public, Member]",
+                                      "    South  [Public]"}));
   dialog.widget()->show();
   ASSERT_TRUE(save(framed(dialog), "directory.png"));
   dialog.list().setTopIndex(2);
   dialog.press("joined");
   EXPECT_TRUE(joinedOnly);
   EXPECT_EQ(dialog.list().topIndex(), 0);
-  EXPECT_EQ(lines(dialog.list()),
-            (std::vector<std::string>{"Chat  [Chat]", "Sales  [Public, 3 appends]", "    North  [Private]",
-                                      "        Depot  [Public]"}))
+  EXPECT_EQ(lines(dialog.list()), (std::vector<std::string>{"Chat  [Chat]", "Sales  [Public, 3 appends]",
+                                                            "    North  [Private]", "        Depot  [Public]"}))
       << "joined topics alone, without member marks";
   dialog.press("alphabetical");
   EXPECT_TRUE(alphabetical);
@@ -138,7 +137,8 @@ TEST(MoveDialog, NeverListsTheTopicItsSubtreeOrItsParent) {
   TestTopic* north = tree.topic("North");
   CMoveDlg dialog(nullptr, tree.get(), filter, *north, manager, nullptr, VDialog::kBuildOnly);
   EXPECT_EQ(dialog.title().str(), "Choose the new parent topic for `North`.");
-  EXPECT_EQ(lines(dialog.list()), (std::vector<std::string>{"Admin  [Private]", "Chat  [Chat, Member]", "South  [Public]"}))
+  EXPECT_EQ(lines(dialog.list()),
+            (std::vector<std::string>{"Admin  [Private]", "Chat  [Chat, Member]", "South  [Public]"}))
       << "not North, not Depot below it, not Sales above it, never the root";
   dialog.press("hierarchical");
   dialog.press("joined");

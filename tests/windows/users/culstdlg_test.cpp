@@ -107,21 +107,53 @@ TEST_F(UserList, TheButtonsByModeRightsAndMembership) {
     return m;
   };
   const Case cases[] = {
-      {"the supervisor's user list", true, mode(false, false, true, false), {}, false,
+      {"the supervisor's user list",
+       true,
+       mode(false, false, true, false),
+       {},
+       false,
        {false, "&Close", true, "&Update...", false, true, true, true}},
-      {"an ordinary user's user list", false, mode(false, false, true, false), {}, false,
+      {"an ordinary user's user list",
+       false,
+       mode(false, false, true, false),
+       {},
+       false,
        {false, "&Close", false, "", false, false, false, false}},
-      {"the moderator's members", true, mode(true, true, false, true), {me, bob.get()}, false,
+      {"the moderator's members",
+       true,
+       mode(true, true, false, true),
+       {me, bob.get()},
+       false,
        {false, "&Close", true, "&Update...", true, false, false, false}},
-      {"a member's members", false, mode(false, true, false, true), {me, bob.get()}, false,
+      {"a member's members",
+       false,
+       mode(false, true, false, true),
+       {me, bob.get()},
+       false,
        {true, "Cancel", true, "Un&join", true, false, false, false}},
-      {"someone who is no member", false, mode(false, true, false, false), {bob.get()}, false,
+      {"someone who is no member",
+       false,
+       mode(false, true, false, false),
+       {bob.get()},
+       false,
        {true, "Cancel", true, "&Join", true, false, false, false}},
-      {"a member through a group only", false, mode(false, true, false, true), {bob.get(), crew.get()}, false,
+      {"a member through a group only",
+       false,
+       mode(false, true, false, true),
+       {bob.get(), crew.get()},
+       false,
        {false, "&Close", true, "Un&join", false, false, false, false}},
-      {"a group's members for the supervisor", true, mode(false, false, true, false), {}, true,
+      {"a group's members for the supervisor",
+       true,
+       mode(false, false, true, false),
+       {},
+       true,
        {false, "&Close", true, "&Update...", true, true, false, false}},
-      {"a group's members from the members editor", true, mode(false, false, false, false), {}, true,
+      {"a group's members from the members editor",
+       true,
+       mode(false, false, false, false),
+       {},
+       true,
        {false, "&Close", false, "", false, false, false, false}},
   };
   for (const Case& c : cases) {
@@ -227,7 +259,8 @@ TEST_F(UserList, DetailsOfAGroupShowItsMembersWithoutTheSupervisorsButtons) {
   std::unique_ptr<VOrdCollect> candidates = listOf({bob.get(), crew.get()});
   std::unique_ptr<VOrdCollect> members = listOf({});
   int ok = 0;
-  CMemDlg editor(*frame, nullptr, VString("Edit"), members.get(), &ok, VString(), candidates.get(), VDialog::kBuildOnly);
+  CMemDlg editor(*frame, nullptr, VString("Edit"), members.get(), &ok, VString(), candidates.get(),
+                 VDialog::kBuildOnly);
   showExposed(editor.widget());
   click(editor, "names", lineOf(editor.names(), "CREW [Group]"), true);
   ASSERT_TRUE(editor.isControlEnabled("details"));
@@ -275,8 +308,7 @@ TEST_F(UserList, NoGroupIsOfferedToAGroupItWouldMakeACycleWith) {
     std::sort(out.begin(), out.end());
     return out;
   };
-  EXPECT_EQ(names(CULstDlg::groupCandidates(*frame, *crew, *all)),
-            (std::vector<std::string>{"BOB", "SIDE", "TESTER"}));
+  EXPECT_EQ(names(CULstDlg::groupCandidates(*frame, *crew, *all)), (std::vector<std::string>{"BOB", "SIDE", "TESTER"}));
   EXPECT_EQ(names(CULstDlg::groupCandidates(*frame, *outer, *all)),
             (std::vector<std::string>{"BOB", "CREW", "MIDDLE", "SIDE", "TESTER"}));
   freeWithContents(all.release());

@@ -55,7 +55,7 @@ TEST_F(UserDialogs, NewNamesAreTrimmedAndInUpperCase) {
     bool group;
     bool ends;
     int message;
-    std::string made;  // the entry that now exists, or ""
+    std::string made;       // the entry that now exists, or ""
     std::string says = {};  // the message's text, when it matters
   };
   const std::string tooLong = "The name is too long: a user or group name may hold at most 100 bytes.";

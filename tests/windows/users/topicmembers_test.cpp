@@ -64,8 +64,8 @@ TEST_F(TopicOperations, RenamingAsksAgainForAnEmptyOrTakenName) {
   Answers answers;
   answers.answer({std::string(""), std::string("Quay"), std::string("Lighthouse")});
   EXPECT_EQ(renameTopic(*frame, *harbour, nullptr), 1);
-  EXPECT_EQ(answers.prompts, (std::vector<std::string>{"Enter the name:", "Enter the name:",
-                                                       "Name already used - try another."}));
+  EXPECT_EQ(answers.prompts,
+            (std::vector<std::string>{"Enter the name:", "Enter the name:", "Name already used - try another."}));
   EXPECT_EQ(answers.initials.front(), "Harbour");
   EXPECT_EQ(harbour->name().str(), "Lighthouse");
   EXPECT_TRUE(server->manager()->openConfByName(VString("Lighthouse")));
@@ -112,7 +112,8 @@ TEST_F(TopicOperations, ATopicDeletedWhileTheNameIsAskedForIsReportedGone) {
   boxes.boxes.clear();
   EXPECT_EQ(renameTopic(*frame, *held, nullptr), 0);
   EXPECT_EQ(frame->findLoadedConf(harbour->handle()), nullptr) << "the poll took the topic";
-  EXPECT_EQ(boxTexts(), std::vector<std::string>{"The `Harbour` conference is not available; it may have been deleted."});
+  EXPECT_EQ(boxTexts(),
+            std::vector<std::string>{"The `Harbour` conference is not available; it may have been deleted."});
   EXPECT_FALSE(server->manager()->openConfByName(VString("Pier")));
 }
 

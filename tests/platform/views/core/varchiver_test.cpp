@@ -82,9 +82,7 @@ class LongName : public VObject {
 };
 V_REGISTER(LongName, kLongName, vCreate<LongName>, &VObject::classRecord());
 
-std::string bytes(const VArchiver& a) {
-  return std::string(a.buffer().begin(), a.buffer().end());
-}
+std::string bytes(const VArchiver& a) { return std::string(a.buffer().begin(), a.buffer().end()); }
 
 void load(VArchiver& a, const std::string& image) { a.assign(image.data(), image.size()); }
 
@@ -258,7 +256,8 @@ TEST(VArchiverFormat, TextCharsEscapeEverythingOutsidePrintableAscii) {
   struct Case {
     std::uint8_t c;
     std::string image;
-  } cases[] = {{'A', "A"}, {' ', " "}, {'~', "~"}, {'\\', "\\134"}, {0, "\\000"}, {'\n', "\\012"}, {0x7F, "\\177"}, {0xFF, "\\377"}};
+  } cases[] = {{'A', "A"},   {' ', " "},      {'~', "~"},      {'\\', "\\134"},
+               {0, "\\000"}, {'\n', "\\012"}, {0x7F, "\\177"}, {0xFF, "\\377"}};
   for (const auto& c : cases) {
     VArchiver a;
     a.setText(true);
@@ -300,7 +299,9 @@ TEST(VArchiverFormat, StringsAreRawWithTheirNulInEitherMode) {
   a.setText(true);
   a.putString(std::string("a\0\\b", 4));
   a.putString("");
-  EXPECT_EQ(bytes(a), "4\r\na\0\\b\0" "0\r\n"s);
+  EXPECT_EQ(bytes(a),
+            "4\r\na\0\\b\0"
+            "0\r\n"s);
   a.rewind();
   EXPECT_EQ(a.getString(), std::string("a\0\\b", 4));
   EXPECT_EQ(a.getString(), "");
@@ -413,8 +414,9 @@ TEST(VArchiverOwnership, ANestedBackReferenceReadsACopy) {
   // refers back to object 1 (the first child): it reads as a copy, since
   // the first child has its owner.
   VArchiver a;
-  load(a, "AcSample\r\no1\r\n0\r\nAC0\r\no2\r\n0\r\n0"
-          "AC0\r\no3\r\n0\r\nAO1\r\n");
+  load(a,
+       "AcSample\r\no1\r\n0\r\nAC0\r\no2\r\n0\r\n0"
+       "AC0\r\no3\r\n0\r\nAO1\r\n");
   std::unique_ptr<Sample> one(static_cast<Sample*>(a.getObject()));
   std::unique_ptr<Sample> three(static_cast<Sample*>(a.getObject()));
   ASSERT_NE(one, nullptr);

@@ -21,7 +21,8 @@ TEST(ByteOrder, LowBytesInBothOrdersAndBack) {
       {0x01020304, 4, "\x04\x03\x02\x01"s, "\x01\x02\x03\x04"s, 0x01020304},
       {0xFFFFFFFF, 4, "\xFF\xFF\xFF\xFF"s, "\xFF\xFF\xFF\xFF"s, 0xFFFFFFFF},
       {0xABCD, 2, "\xCD\xAB"s, "\xAB\xCD"s, 0xABCD},
-      {0x0102030405060708, 8, "\x08\x07\x06\x05\x04\x03\x02\x01"s, "\x01\x02\x03\x04\x05\x06\x07\x08"s, 0x0102030405060708},
+      {0x0102030405060708, 8, "\x08\x07\x06\x05\x04\x03\x02\x01"s, "\x01\x02\x03\x04\x05\x06\x07\x08"s,
+       0x0102030405060708},
       {0x123456, 2, "\x56\x34"s, "\x34\x56"s, 0x3456},  // a wider value keeps its low bytes
       {0x80, 1, "\x80"s, "\x80"s, 0x80},
   };

@@ -36,7 +36,9 @@ TEST(EditLine, ChineseJapaneseAndKoreanShowInTheRoomMeasuredForThem) {
   // Each text twice, its characters in another order: the font's empty
   // box would look the same both times.
   const char* texts[] = {"日本語", "本日語", "한국어", "국한어"};
-  VEditLine lines[] = {{{10, 10, 200, 22}, &dialog}, {{10, 40, 200, 22}, &dialog}, {{10, 70, 200, 22}, &dialog},
+  VEditLine lines[] = {{{10, 10, 200, 22}, &dialog},
+                       {{10, 40, 200, 22}, &dialog},
+                       {{10, 70, 200, 22}, &dialog},
                        {{10, 100, 200, 22}, &dialog}};
   for (int i = 0; i < 4; ++i) lines[i].setText(texts[i]);
   dialog.widget()->show();

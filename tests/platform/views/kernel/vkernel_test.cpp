@@ -314,7 +314,7 @@ TEST_F(AcceleratorTest, TheFilterAndTheHooksSeeAnIgnoredEventOnce) {
   QApplication::sendEvent(middle, &sent);
   notifier().setMessageFilter(nullptr);
   EXPECT_EQ(filter.seen, (std::vector<VEvent::Kind>{VEvent::kKeyDown, VEvent::kKeyUp, VEvent::kMouseDown,
-                                                     VEvent::kMouseUp, VEvent::kKeyDown}));
+                                                    VEvent::kMouseUp, VEvent::kKeyDown}));
 
   Hooked hooked;
   hooked.show();

@@ -234,9 +234,9 @@ TEST_F(MdiTest, CaptionsAreSolidNavyWhenActiveWhiteOtherwiseAndFlashedTheOtherWa
     bool flashed;
     QRgb caption;
   };
-  for (Case c : {Case{"active", active, false, navy}, Case{"inactive", client().children()[0], false, white},
-                 Case{"active flashed", active, true, white},
-                 Case{"inactive flashed", client().children()[2], true, navy}}) {
+  for (Case c :
+       {Case{"active", active, false, navy}, Case{"inactive", client().children()[0], false, white},
+        Case{"active flashed", active, true, white}, Case{"inactive flashed", client().children()[2], true, navy}}) {
     c.child->flash(c.flashed);
     EXPECT_EQ(captionColours(*c.child), std::set<QRgb>{c.caption}) << c.name;
     c.child->flash(false);

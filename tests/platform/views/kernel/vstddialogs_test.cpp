@@ -49,9 +49,9 @@ TEST(VSelectLists, MovesNamesIntoAndOutOfTheResult) {
     clickButton(dialog, "ok");
   });
   std::vector<std::string> result = {"Old"};
-  EXPECT_TRUE(vSelectLists("Select groups to trace", "All groups", {"Log", "User-related", "Conference"}, "Traced groups", result));
+  EXPECT_TRUE(vSelectLists("Select groups to trace", "All groups", {"Log", "User-related", "Conference"},
+                           "Traced groups", result));
   EXPECT_EQ(result, (std::vector<std::string>{"Log", "Conference"}));
 }
 
 }  // namespace
-

@@ -72,7 +72,7 @@ TEST(DibToImage, CoreHeaderWithFourBitIndicesDecodes) {
 
 TEST(DibToImage, IndexPastAShortTableShowsBlack) {
   std::vector<std::uint8_t> block = vDibInfoHeader(1, 1, 8);
-  vPut32(&block[32], 1);   // one colour
+  vPut32(&block[32], 1);  // one colour
   block.insert(block.end(), {0xFF, 0xFF, 0xFF, 0});
   block.insert(block.end(), {200, 0, 0, 0});  // names entry 200
   QImage image = vDibToImage(block.data(), block.size());
@@ -119,8 +119,8 @@ TEST(BitmapResources, LoadsTheProgramsPicturesByName) {
     int width, height;
     bool monochrome;
   };
-  Case cases[] = {{"topic", 110, 69, false},     {"panelmap", 106, 106, false}, {"doorframe", 88, 131, false},
-                  {"doormask", 88, 131, true},   {"confbutton", 21, 21, false}, {"confbuttonmask", 21, 21, true},
+  Case cases[] = {{"topic", 110, 69, false},   {"panelmap", 106, 106, false}, {"doorframe", 88, 131, false},
+                  {"doormask", 88, 131, true}, {"confbutton", 21, 21, false}, {"confbuttonmask", 21, 21, true},
                   {"TOPIC", 110, 69, false}};
   for (const auto& c : cases) {
     VBitMap bitmap(c.name);

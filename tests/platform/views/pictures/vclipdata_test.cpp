@@ -134,8 +134,9 @@ TEST(SvgFrame, AbsoluteSizesGiveHundredthsOfMillimetresAndBoxesARatio) {
 
 TEST_F(ClipboardAccess, SvgPlaysIntoABitmapStretched) {
   auto* mime = new QMimeData;
-  mime->setData("image/svg+xml",
-                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2 1"><rect x="1" y="0" width="1" height="1" fill="#ff0000"/></svg>)");
+  mime->setData(
+      "image/svg+xml",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2 1"><rect x="1" y="0" width="1" height="1" fill="#ff0000"/></svg>)");
   QApplication::clipboard()->setMimeData(mime);
   VClipboardSession clip;
   ASSERT_TRUE(clip.isAvailable(CF_METAFILEPICT));

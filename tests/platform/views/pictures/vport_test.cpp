@@ -30,9 +30,9 @@ TEST(PortCopier, RasterModesCopyAndOrAsTheyStandFor) {
   };
   for (const auto& c : cases) {
     VBitMap target(4, 4, false);
-  paintAll(target, c.destination);
+    paintAll(target, c.destination);
     VBitMap source(2, 2, false);
-  paintAll(source, c.source);
+    paintAll(source, c.source);
     VPort port(&target);
     port.rasterOp(c.mode);
     ASSERT_TRUE(port.copyBitmap(source, 1, 1)) << c.mode;
@@ -160,8 +160,8 @@ TEST(PortBrush, TheScreensColoursStaySolidAndOthersMixTwoOfThem) {
     bool solid;
   };
   const Case cases[] = {
-      {"light grey", 0xFFC0C0C0, true},  {"dark red", 0x00000080, true},     {"white", 0x00FFFFFF, true},
-      {"pale grey", 0x00E0E0E0, false},  {"pale yellow", 0x0080FFFF, false}, {"rose", 0x008080FF, false},
+      {"light grey", 0xFFC0C0C0, true}, {"dark red", 0x00000080, true},     {"white", 0x00FFFFFF, true},
+      {"pale grey", 0x00E0E0E0, false}, {"pale yellow", 0x0080FFFF, false}, {"rose", 0x008080FF, false},
       {"dusk blue", 0x00A06040, false},
   };
   for (const Case& c : cases) {

@@ -45,8 +45,8 @@ TEST(Graphemes, StepForwardsAndBackwardsByWholeCharacters) {
       {"Hangul jamo make one syllable", {hangul, "\xED\x95\x9C"}},
       {"bytes that are no UTF-8", {"\xC3", "x", "\xFF", "\xE2", "\x82", "\xC0", "\xAF"}},
       {"a letter with more marks than the first stretch looked at", {"a" + repeat(acute, 40), "b"}},
-      {"a row of flags longer than that stretch", {"z", flagDe, flagFr, flagDe, flagFr, flagDe, flagFr, flagDe,
-                                                    flagFr, flagDe}},
+      {"a row of flags longer than that stretch",
+       {"z", flagDe, flagFr, flagDe, flagFr, flagDe, flagFr, flagDe, flagFr, flagDe}},
       {"Cyrillic and Greek", {"\xD0\x96", "\xCE\xA9", "\xD0\xB9"}},
   };
   for (const Case& c : cases) {
@@ -54,7 +54,8 @@ TEST(Graphemes, StepForwardsAndBackwardsByWholeCharacters) {
     std::vector<std::size_t> stops{0};
     for (const std::string& ch : c.characters) stops.push_back((text += ch).size());
     std::vector<std::size_t> forwards{0};
-    for (std::size_t at = 0; at < text.size() && forwards.size() <= text.size();) forwards.push_back(at = vNextGrapheme(text, at));
+    for (std::size_t at = 0; at < text.size() && forwards.size() <= text.size();)
+      forwards.push_back(at = vNextGrapheme(text, at));
     EXPECT_EQ(forwards, stops) << c.name;
     std::vector<std::size_t> backwards{text.size()};
     for (std::size_t at = text.size(); at > 0 && backwards.size() <= text.size();)

@@ -44,10 +44,14 @@ TEST(FontFaces, TheProgramsFacesHaveTheirStandIns) {
     const char* family;
     bool bold;
   } cases[] = {
-      {"System", "DejaVu Sans", true},      {"SYSTEM", "DejaVu Sans", true},
-      {"Helv", "DejaVu Sans", false},       {"arial", "DejaVu Sans", false},
-      {"Courier", "DejaVu Sans Mono", false}, {"DejaVu Serif", "DejaVu Serif", false},
-      {"No Such Face 123", "DejaVu Sans", false}, {"", "DejaVu Sans", false},
+      {"System", "DejaVu Sans", true},
+      {"SYSTEM", "DejaVu Sans", true},
+      {"Helv", "DejaVu Sans", false},
+      {"arial", "DejaVu Sans", false},
+      {"Courier", "DejaVu Sans Mono", false},
+      {"DejaVu Serif", "DejaVu Serif", false},
+      {"No Such Face 123", "DejaVu Sans", false},
+      {"", "DejaVu Sans", false},
   };
   for (const auto& c : cases) {
     VFaceChoice choice = vFaceFamily(c.face);
