@@ -56,11 +56,11 @@ constexpr IID IID_IOleInPlaceFrame{0x00000116, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0
 constexpr IID IID_IOleInPlaceActiveObject{0x00000117, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr IID IID_IMoniker{0x0000000F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
-// Interfaces named in signatures whose methods nothing here calls.
-class IMoniker : public IUnknown {
- protected:
-  ~IMoniker() = default;
-};
+// Interfaces named in signatures; the object interfaces (oleclient.h)
+// define the first three, nothing calls the others' methods.
+class IMoniker;
+class IEnumSTATDATA;
+class IAdviseSink;
 class IBindCtx : public IUnknown {
  protected:
   ~IBindCtx() = default;
@@ -72,14 +72,6 @@ class IEnumUnknown : public IUnknown {
 class IEnumFORMATETC : public IUnknown {
  protected:
   ~IEnumFORMATETC() = default;
-};
-class IEnumSTATDATA : public IUnknown {
- protected:
-  ~IEnumSTATDATA() = default;
-};
-class IAdviseSink : public IUnknown {
- protected:
-  ~IAdviseSink() = default;
 };
 
 class IPersist : public IUnknown {

@@ -1,0 +1,39 @@
+// The kinds of object the program can hold, in place of the servers a
+// system registers: for each its class, names, verbs, what it converts to
+// and its icon. OleLoad and the OleCreate calls make their objects; every
+// object keeps a presentation in its storage, so that it draws where its
+// kind cannot run.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ole2/oleclient.h"
+
+// Any file, kept whole with its name and MIME type.
+constexpr CLSID CLSID_KonferraPackage{0x6B6F6E66, 0x0002, 0x0001, {0x8B, 0x17, 0x2A, 0x51, 0x0E, 0x93, 0x4C, 0x02}};
+// PNG, JPEG, GIF, BMP or SVG bytes.
+constexpr CLSID CLSID_KonferraPicture{0x6B6F6E66, 0x0002, 0x0002, {0x8B, 0x17, 0x2A, 0x51, 0x0E, 0x93, 0x4C, 0x02}};
+// A whole file named by its absolute path.
+constexpr CLSID CLSID_KonferraFileLink{0x6B6F6E66, 0x0002, 0x0003, {0x8B, 0x17, 0x2A, 0x51, 0x0E, 0x93, 0x4C, 0x02}};
+// A short rich-text note, edited in place.
+constexpr CLSID CLSID_KonferraNote{0x6B6F6E66, 0x0002, 0x0004, {0x8B, 0x17, 0x2A, 0x51, 0x0E, 0x93, 0x4C, 0x02}};
+
+struct OleKind {
+  CLSID clsid;
+  std::string progId;     // "Konferra.Note"
+  std::string fullName;   // the full user type: "Konferra Note"
+  std::string shortName;  // the short user type: "Note"
+  std::vector<OLEVERB> verbs;
+  // The kinds an object of this one may become or be activated as.
+  std::vector<CLSID> convertsTo;
+  // The bitmap resource its icon is drawn from.
+  std::string iconName;
+  // Offered as a new object by Insert Object (a link is made from a file).
+  bool insertable = false;
+};
+
+const std::vector<OleKind>& oleKinds();
+const OleKind* oleKindOf(const CLSID& clsid);
+const OleKind* oleKindOfProgId(std::string_view progId);
