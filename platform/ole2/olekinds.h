@@ -5,6 +5,7 @@
 // kind cannot run.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,14 @@ struct OleKind {
   std::string iconName;
   // Offered as a new object by Insert Object (a link is made from a file).
   bool insertable = false;
+  // Makes an empty object of the kind (one reference, the caller's): asked
+  // for the interface, then initialised or loaded by the caller.
+  std::function<HRESULT(const IID& iid, void** out)> make;
 };
 
 const std::vector<OleKind>& oleKinds();
 const OleKind* oleKindOf(const CLSID& clsid);
 const OleKind* oleKindOfProgId(std::string_view progId);
+// Adds a kind (a kind of the same class is replaced); for kinds that live
+// in other parts of the program, and for tests.
+void addOleKind(OleKind kind);
