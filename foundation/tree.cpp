@@ -56,8 +56,10 @@ void Tree::freeNodes(TreeNode* node, bool items) {
 
 void Tree::addChild(TreeNode* parent, TreeNode* child) {
   child->parent = parent;
-  parent->children.add(child);
-  parent->children.sort();
+  // A stored tree whose items' order changed is sorted once, not at every
+  // addition.
+  if (!parent->children.isSorted()) parent->children.sort();
+  parent->children.addSorted(child);
 }
 
 int Tree::add(const VObject* parentItem, VObject* item) {

@@ -1,6 +1,8 @@
 // Containers of object pointers and their archive forms.
 #include "platform/views/core/vcollect.h"
 
+#include <algorithm>
+
 #include "platform/views/core/varchiver.h"
 
 VObjArray::~VObjArray() = default;
@@ -79,13 +81,28 @@ VObject* VOrdCollect::find(const VObject* key) const {
   return i < 0 ? nullptr : items_.at(static_cast<std::size_t>(i));
 }
 
+namespace {
+bool sortsBefore(const VObject* a, const VObject* b) {
+  if (!a || !b) return a && !b;
+  return a->compare(b) < 0;
+}
+}  // namespace
+
+// A merge sort: topic lists of a thousand siblings are sorted often.
 void VOrdCollect::sort() {
   auto& slots = items_.elements();
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    for (std::size_t j = i + 1; j < slots.size(); ++j) {
-      if (slots[i] && slots[i]->compare(slots[j]) > 0) std::swap(slots[i], slots[j]);
-    }
-  }
+  std::stable_sort(slots.begin(), slots.end(), sortsBefore);
+}
+
+bool VOrdCollect::isSorted() const {
+  const auto& slots = items_.elements();
+  return std::is_sorted(slots.begin(), slots.end(), sortsBefore);
+}
+
+void VOrdCollect::addSorted(VObject* object) {
+  auto& slots = items_.elements();
+  auto at = std::upper_bound(slots.begin(), slots.end(), object, sortsBefore);
+  items_.insertAt(static_cast<std::size_t>(at - slots.begin()), object);
 }
 
 void VOrdCollect::getFrom(VArchiver& archive) {

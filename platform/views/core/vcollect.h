@@ -67,8 +67,13 @@ class VOrdCollect : public VObject {
   VObject* find(const VObject* key) const;
   void clear() { items_.clear(); }
   void deleteAll() { items_.deleteAll(); }
-  // The class library's exchange sort by the elements' compare.
+  // Sorts by the elements' compare; equal elements keep their order, null
+  // slots go last.
   void sort();
+  // Adds the object after every element that does not compare greater, so
+  // a sorted collection stays sorted.
+  void addSorted(VObject* object);
+  bool isSorted() const;
 
   auto begin() const { return items_.elements().begin(); }
   auto end() const { return items_.elements().end(); }

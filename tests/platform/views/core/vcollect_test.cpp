@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/views/core/varchiver.h"
 #include "platform/views/core/vowned.h"
@@ -47,6 +48,27 @@ TEST(VOrdCollect, FindsRemovesAndSortsByTheElementsOwnRules) {
   EXPECT_EQ(list.remove(&key), &a);
   EXPECT_EQ(list.count(), 2u);
   EXPECT_EQ(list.indexOf(&key), -1);
+}
+
+// Equal names (VString compares without case) keep the order they came in,
+// whether the list is sorted whole or kept sorted one addition at a time.
+TEST(VOrdCollect, EqualElementsKeepTheirOrderAndNullSlotsGoLast) {
+  VString b1("b"), b2("B"), a("a"), c("c"), b3("b");
+  VOrdCollect list;
+  for (VString* s : {&b1, &b2, &a}) list.add(s);
+  list.insertAt(1, nullptr);
+  list.sort();
+  ASSERT_EQ(list.count(), 4u);
+  EXPECT_EQ(list.at(0), &a);
+  EXPECT_EQ(list.at(1), &b1);
+  EXPECT_EQ(list.at(2), &b2);
+  EXPECT_EQ(list.at(3), nullptr);
+
+  VOrdCollect kept;
+  for (VString* s : {&c, &b1, &a, &b2, &b3}) kept.addSorted(s);
+  std::vector<VObject*> order(kept.begin(), kept.end());
+  EXPECT_EQ(order, (std::vector<VObject*>{&a, &b1, &b2, &b3, &c}));
+  EXPECT_TRUE(kept.isSorted());
 }
 
 TEST(VObjArray, EmptySlotsAreNullObjects) {
