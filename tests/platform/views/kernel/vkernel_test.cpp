@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/support/modal.h"
@@ -233,6 +234,38 @@ TEST_F(AcceleratorTest, TakesTheKeyBeforeAFocusedEditAndDropsWithItsClient) {
   EXPECT_FALSE(notifier().hasAccelerator(K_Ctrl | 'M'));
   EXPECT_TRUE(notifier().hasAccelerator(K_Ctrl | 'E'));
   EXPECT_EQ(client.count, 1);
+}
+
+// An object active in place has the keys before the accelerators, except
+// the MDI system keys, which stay the frame's; what it leaves goes on.
+TEST_F(AcceleratorTest, AnActiveObjectTakesKeysAfterTheMdiSystemKeysOnly) {
+  struct Object : VKeyTaker {
+    bool translateKey(const VEvent& event) override {
+      seen.push_back((event.kind == VEvent::kKeyUp ? "up " : "down ") + std::to_string(event.key));
+      return event.key == (K_Ctrl | 'E') && takes;
+    }
+    std::vector<std::string> seen;
+    bool takes = true;
+  } object;
+  int mdiKeys = 0;
+  notifier().addAccelerator(K_Ctrl | VK_F6, VCallback(std::function<void()>([&] { ++mdiKeys; })));
+  notifier().setActiveObject(&object);
+  QTest::keyClick(frame_.widget(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(fired_, 0) << "the object took Ctrl+E";
+  QTest::keyClick(frame_.widget(), Qt::Key_F6, Qt::ControlModifier);
+  EXPECT_EQ(mdiKeys, 1);
+  const std::string ctrlE = std::to_string(K_Ctrl | 'E'), ctrlF6 = std::to_string(K_Ctrl | VK_F6);
+  EXPECT_EQ(object.seen, (std::vector<std::string>{"down " + ctrlE, "up " + ctrlE, "up " + ctrlF6}))
+      << "the MDI key went to the frame alone";
+  object.takes = false;
+  QTest::keyClick(frame_.widget(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(fired_, 1) << "a key the object leaves reaches the accelerator";
+  notifier().setActiveObject(nullptr);
+  object.seen.clear();
+  QTest::keyClick(frame_.widget(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(fired_, 2);
+  EXPECT_TRUE(object.seen.empty());
+  notifier().removeAccelerator(K_Ctrl | VK_F6);
 }
 
 TEST_F(AcceleratorTest, InputTrackerSeesKeysAndButtonsWithTheirTime) {
