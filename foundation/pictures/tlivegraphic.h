@@ -72,6 +72,9 @@ class TLiveGraphic : public TBitMap {
   // Asks the provider for the stream when live display is wanted and none
   // is held; true when a live object is held afterwards.
   bool loadObject();
+  // Deletes the live object held (closing its stream), its stored data
+  // left as they are.
+  void releaseObject() { live_.reset(); }
   // Shows the placeholder bitmap instead of the object, once.
   void loadFallbackBitmap();
   bool isLive() const { return (flags_ & kLiveWanted) && !(flags_ & kReleasing); }
