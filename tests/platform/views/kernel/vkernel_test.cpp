@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -465,6 +466,35 @@ TEST(VMenus, ItemsInsertAndRemoveByPositionAndASubMenuCanGoFirst) {
   }
   EXPECT_EQ(edit.count(), 3) << "a deleted sub-menu leaves its parent";
   EXPECT_EQ(edit.at(7), nullptr);
+}
+
+// An object active in place lends its menus to the frame's bar; the bar's
+// own come back in their order, also when they changed meanwhile.
+TEST(VMenus, TheBarShowsLentMenusAndThenItsOwnAgain) {
+  VMdiAppView frame(0.1, 0.1, 0.5, 0.5);
+  VMenuBar& bar = *frame.menus();
+  VPopupMenu topic("&Topic"), view("&View"), help("&Help"), note("&Note");
+  bar.add(&topic);
+  bar.add(&view);
+  auto titles = [&] {
+    std::vector<std::string> shown;
+    for (QAction* action : frame.widget()->findChild<QMenuBar*>()->actions())
+      shown.push_back(action->text().toStdString());
+    return shown;
+  };
+  bar.showInstead({&topic, &note});
+  EXPECT_EQ(titles(), (std::vector<std::string>{"&Topic", "&Note"}));
+  EXPECT_FALSE(bar.showsOwn());
+  bar.add(&help);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"&Topic", "&Note"})) << "the bar's own change out of sight";
+  EXPECT_EQ(bar.count(), 3);
+  bar.showInstead({&note});
+  EXPECT_EQ(titles(), std::vector<std::string>{"&Note"});
+  bar.showOwn();
+  EXPECT_EQ(titles(), (std::vector<std::string>{"&Topic", "&View", "&Help"}));
+  EXPECT_TRUE(bar.showsOwn());
+  bar.showOwn();
+  EXPECT_EQ(titles().size(), 3u) << "twice changes nothing";
 }
 
 // A dialog made the way the program's dialogs are: built in the
