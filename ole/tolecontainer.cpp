@@ -198,6 +198,11 @@ HRESULT TOleContainer::SaveOleObject(IStorage* destination, bool sameAsLoad, boo
     return S_OK;
   }
   IStorage* target = destination ? destination : storage_;
+  if (target == storage_ && !(flags_ & kBound)) {
+    oleLog("TOleContainer::SaveOleObject refused for an object of a stored comment");
+    oleLogCloseLevel();
+    return STG_E_ACCESSDENIED;
+  }
   if (!persistStorage_)
     persistStorage_ = static_cast<IPersistStorage*>(OleStdQueryInterface(object_, IID_IPersistStorage));
   if (!persistStorage_) {
@@ -237,10 +242,10 @@ bool TOleContainer::closeObject() {
   bool closed = true;
   if (object_ && (flags_ & kConnected)) {
     IStorage* documentStorage = document_ ? document_->getStorage() : nullptr;
-    // Only what belongs to an editor (or a link, whose data live in its
-    // source) is written back; the object of a stored comment is thrown
-    // away, whatever its server changed.
-    if ((flags_ & kChanged) && (isLink() || (flags_ & kBound))) {
+    // Only what belongs to an editor is written back, a link too: the
+    // object of a stored comment is thrown away, whatever its server
+    // changed, or the change would land in the stored comment.
+    if ((flags_ & kChanged) && (flags_ & kBound)) {
       {
         Step step("TOleContainer::closeObject calling SaveObject");
         SaveObject();
@@ -456,6 +461,13 @@ HRESULT TOleContainer::SaveObject() {
   if (!object_) {
     oleLogCloseLevel();
     return S_OK;
+  }
+  // A stored comment's object, even opened read-write for its server,
+  // never writes into its stream: only an editor's is saved.
+  if (!(flags_ & kBound)) {
+    oleLog("TOleContainer::SaveObject refused for an object of a stored comment");
+    oleLogCloseLevel();
+    return STG_E_ACCESSDENIED;
   }
   HRESULT hr = S_OK;
   if (OleIsRunning(object_)) {

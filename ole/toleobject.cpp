@@ -133,11 +133,9 @@ void TOleObject::loadFailed(bool stored) {
     OleStdRelease(document_);
   }
   releaseObject();
-  bool wasLive = isLive();
-  loadFallbackBitmap();
   // Once: the item is a placeholder from now on and never tries again.
-  if (wasLive && gErrorMgr)
-    gErrorMgr->error(7523, VString(wsprintf(32, "%ld", static_cast<long>(streamHandle()->value))));
+  loadFallbackBitmap();
+  if (gErrorMgr) gErrorMgr->error(7523, VString(wsprintf(32, "%ld", static_cast<long>(streamHandle()->value))));
 }
 
 // --- saving -----------------------------------------------------------------------
@@ -165,7 +163,9 @@ bool TOleObject::save() {
     oleLog("TOleObject::save failed - no container");
     return false;
   }
-  auto* stream = loadObject() ? dynamic_cast<TDBStream*>(liveObject()) : nullptr;
+  // No stream now is no reason to stop showing the object: the save may
+  // be tried again.
+  auto* stream = loadObject(false) ? dynamic_cast<TDBStream*>(liveObject()) : nullptr;
   if (!stream) {
     // A provider that made a stream of another kind made it for nothing.
     forgetStream(liveObject() != nullptr);
