@@ -53,17 +53,14 @@ class QuietCall {
 TOleContainer::TOleContainer(TWinEditor* window, TOleDocument* document, TOleObject* item, DWORD aspect,
                              const std::string& name)
     : item_(item), name_(name), document_(document), window_(window), aspect_(aspect) {
-  oleLog("TOleContainer constructor", true);
   IStorage* parent = document_ ? document_->getStorage() : nullptr;
   storage_ = parent ? OleStdCreateChildStorage(parent, name_.c_str()) : nullptr;
   if (!storage_) oleLog("TOleContainer constructor couldn't create child storage " + name_);
-  oleLogCloseLevel();
 }
 
 TOleContainer::TOleContainer(TWinEditor* window, TOleDocument* document, TOleObject* item, const std::string& name,
                              bool readOnly)
     : item_(item), name_(name), document_(document), window_(window) {
-  oleLog("TOleContainer constructor", true);
   setFlag(kReadOnly, readOnly);
   IStorage* parent = document_ ? document_->getStorage() : nullptr;
   HRESULT hr = parent ? parent->OpenStorage(name_.c_str(), nullptr, readOnly ? kOpenReadOnly : kOpenReadWrite, nullptr,
@@ -73,7 +70,6 @@ TOleContainer::TOleContainer(TWinEditor* window, TOleDocument* document, TOleObj
     storage_ = nullptr;
     oleLogResult("TOleContainer constructor error opening child storage " + name_, hr);
   }
-  oleLogCloseLevel();
 }
 
 TOleContainer::~TOleContainer() {
@@ -238,7 +234,6 @@ HRESULT TOleContainer::SaveOleObject(IStorage* destination, bool sameAsLoad, boo
 }
 
 bool TOleContainer::closeObject() {
-  oleLog("TOleContainer::closeObject", true);
   bool closed = true;
   if (object_ && (flags_ & kConnected)) {
     IStorage* documentStorage = document_ ? document_->getStorage() : nullptr;
@@ -271,7 +266,6 @@ bool TOleContainer::closeObject() {
     if (closed) setFlag(kConnected, false);
   }
   setFlag(kChanged, false);
-  oleLogCloseLevel();
   return closed;
 }
 
