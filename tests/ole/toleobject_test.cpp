@@ -6,10 +6,12 @@
 // comment's server changes never reaching the database, the placeholder
 // with its one message, hide then draw, copies, verbs that reopen a
 // stored object read-write, activation in place with the keys going to
-// the object first, and the freeze.
+// the object first (a typed Ctrl+C is not the frame's), and the freeze.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <string>
@@ -336,7 +338,12 @@ TEST_F(ObjectItems, AnObjectThatCannotBeHadShowsThePlaceholderAfterOneMessage) {
     boxes_.boxes.clear();
     TBitMap page(200, 200, false);
     VPort port(&page);
-    EXPECT_TRUE(item->drawDIB(&port, 0, 0)) << r.name;
+    VBrush paper(vRgb(255, 255, 255));
+    port.brush(&paper);
+    port.fillRect(0, 0, 200, 200);
+    port.brush(nullptr);
+    EXPECT_TRUE(item->drawDIB(&port, 20, 20)) << r.name;
+    page.image()->save(QString::fromStdString(std::string(KONFERRA_SHOTS_DIR) + "/oleitem-placeholder.png"));
     EXPECT_FALSE(item->isLive()) << r.name;
     EXPECT_EQ(messages(7523), 1) << r.name;
     int w, h;
@@ -471,11 +478,18 @@ TEST_F(ObjectItems, AnObjectActiveInPlaceHasTheKeysFirst) {
   EXPECT_EQ(loaded()->count("DoVerb 0"), 1);
   // The object is the frame's active object too, as it told the frame.
   app_.SetActiveObject(loaded(), "Fake");
-  VEvent key;
-  key.kind = VEvent::kKeyDown;
-  key.key = K_Ctrl | 'C';
-  EXPECT_TRUE(VNotifier::instance().activeObject()->translateKey(key));
-  EXPECT_EQ(loaded()->count("TranslateAccelerator " + std::to_string(K_Ctrl | 'C')), 1);
+  // Ctrl+C typed into the comment goes to the object, not to the frame's
+  // Copy; a key it leaves reaches the frame.
+  int copies = 0;
+  VNotifier::instance().addAccelerator(K_Ctrl | 'C', VCallback(std::function<void()>([&] { ++copies; })));
+  QTest::keyClick(editor.widget(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(loaded()->count("TranslateAccelerator " + std::to_string(K_Ctrl | 'C')), 2) << "pressed and let go";
+  EXPECT_EQ(copies, 0);
+  loaded()->translates = false;
+  QTest::keyClick(editor.widget(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(copies, 1);
+  loaded()->translates = true;
+  VNotifier::instance().removeAccelerator(K_Ctrl | 'C');
   item->setFrameActive(false);
   EXPECT_EQ(VNotifier::instance().activeObject(), nullptr);
   item->setFrameActive(true);
