@@ -204,11 +204,14 @@ bool TOleObject::save() {
 }
 
 bool TOleObject::copyFrom(const VObject* other) {
-  if (other == this || !isOleObject(other)) return false;
+  if (other == this) return true;
+  if (!isOleObject(other)) return false;
   // The source is loaded or opened on the way, never changed.
   auto* source = const_cast<TOleObject*>(static_cast<const TOleObject*>(other));
+  // A copy whose storage cannot be made still is one: it shows the
+  // placeholder when it is first loaded.
   TOleDocument* app = gOleApp ? gOleApp->appDocument() : nullptr;
-  if (!app || !app->getStorage()) return false;
+  if (!app || !app->getStorage()) return true;
   app->AddRef();
   oleLog("TOleObject::copyFrom opening child storage " + source->name_.str());
   IStorage* from = nullptr;

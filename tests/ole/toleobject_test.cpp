@@ -378,6 +378,10 @@ TEST_F(ObjectItems, AnItemWithoutAStreamIsBoundByNameOnlyFromTheClipboard) {
   EXPECT_FALSE(fromComment.ensureLoaded(true));
   EXPECT_EQ(messages(7523), 1);
   EXPECT_EQ(FakeObject::made().size(), before) << "nothing of this run was loaded";
+  TOleObject copyOfNothing;
+  EXPECT_TRUE(copyOfNothing.copyFrom(&fromComment)) << "a copy without a storage still is one";
+  EXPECT_FALSE(copyOfNothing.ensureLoaded(true));
+  EXPECT_EQ(messages(7523), 2) << "it shows its placeholder";
 
   TClipboardArchive& clipboard = TClipboardArchive::instance();
   ASSERT_TRUE(clipboard.create());
