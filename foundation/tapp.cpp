@@ -28,6 +28,7 @@ int TApp::releaseCurrent(void* window) {
 
 void TApp::enableModeless(bool) {}
 void TApp::setBorderSpace(const TBorderWidths*) {}
+void TApp::showSharedMenu(const OleSharedMenu*) {}
 void TApp::getBorder(TRect& rectangle) { rectangle = TRect(); }
 void TApp::setObjectUIActive(bool, bool) {}
 void TApp::setTitle(const VString*) {}

@@ -8,6 +8,8 @@
 
 #include "platform/views/core/vstring.h"
 
+class OleSharedMenu;
+
 // The part of the frame's status bar that shows messages.
 class TStatusMessages {
  public:
@@ -45,6 +47,9 @@ class TApp {
   virtual void* fileMenu() { return nullptr; }
   virtual void* windowMenu() { return nullptr; }
   virtual void* menuBar() { return nullptr; }
+  // The menu bar shows the pop-ups an object active in place shares with
+  // the frame; null: the frame's own bar again.
+  virtual void showSharedMenu(const OleSharedMenu* menu);
   // Null widths change nothing.
   virtual void setBorderSpace(const TBorderWidths* widths);
   virtual void* windowHandle() { return nullptr; }

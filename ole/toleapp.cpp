@@ -351,9 +351,11 @@ HRESULT TOleApp::SetMenu(HMENU shared, HOLEMENU descriptor, HWND objectWindow) {
   if (!frameMenuBar_ && gApp) frameMenuBar_ = gApp->menuBar();
   if (shared && descriptor) {
     frameMenuShown_ = false;
+    if (gApp) gApp->showSharedMenu(static_cast<const OleSharedMenu*>(shared));
   } else {
     if (frameMenuShown_) return S_OK;
     frameMenuShown_ = true;
+    if (gApp) gApp->showSharedMenu(nullptr);
   }
   HRESULT hr = OleSetMenuDescriptor(descriptor, gApp ? gApp->windowHandle() : nullptr, objectWindow, framePart_.get(),
                                     activeObject_);

@@ -3,7 +3,8 @@
 the start-up and About picture logo.png (423 x 140, on the dialog grey, with
 a plain place for one line of text at 160, 108), the login picture faces.png
 (96 x 72), the picture of a user without one of their own defaultuser.png
-(64 x 64), the program's icon in four steps of its shimmer logo1icon.png to
+(64 x 64), the picture of an embedded object that cannot be shown
+missingole.png (48 x 48), the program's icon in four steps of its shimmer logo1icon.png to
 logo4icon.png (32 x 32, transparent), the splitter's cursor resizecur.png
 (32 x 32, transparent, hot spot in a "hotspot" text) and the stickers
 bbm500.png to bbm553.png (20 x 20, on white), and the message boxes' icons
@@ -177,6 +178,27 @@ def draw_defaultuser():
     cv.disc(32, 24, 12.5, G)
     cv.ring(32, 24, 13, K, 1.0)
     cv.box(4, 4, 59, 59, K)
+    return cv
+
+
+def draw_missingole():
+    """A page with its corner turned, struck through in red, on a raised
+    grey card: an object whose program is not there."""
+    cv = Canvas(48, G, 48)
+    raised(cv, 0, 0, 47, 47)
+    cv.polygon([(12, 7), (29, 7), (36, 14), (36, 40), (12, 40)], W)
+    cv.line(12, 7, 29, 7, K)
+    cv.line(12, 7, 12, 40, K)
+    cv.line(12, 40, 36, 40, K)
+    cv.line(36, 14, 36, 40, K)
+    cv.line(29, 7, 36, 14, K)
+    cv.polygon([(29, 7), (29, 14), (36, 14)], G)
+    cv.line(29, 7, 29, 14, K)
+    cv.line(29, 14, 36, 14, K)
+    for y in (19, 24, 29, 34):
+        cv.line(16, y, 31, y, D)
+    cv.line(9, 10, 39, 40, R, 3)
+    cv.line(39, 10, 9, 40, R, 3)
     return cv
 
 
@@ -709,6 +731,7 @@ def main():
     png(os.path.join(top, "logo.png"), draw_logo())
     png(os.path.join(top, "faces.png"), draw_faces())
     png(os.path.join(top, "defaultuser.png"), draw_defaultuser())
+    png(os.path.join(top, "missingole.png"), draw_missingole())
     for n, cv in enumerate(draw_icons(), 1):
         png(os.path.join(top, "logo%dicon.png" % n), cv)
     png(os.path.join(top, "resizecur.png"), draw_cursor(), (15, 15))

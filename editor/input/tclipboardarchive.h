@@ -36,6 +36,11 @@ class TClipboardArchive : public VClipboardRenderer {
   // copy, then closes the archives and removes their files.
   void release();
   bool isOpen() const { return current_.archive != nullptr; }
+  // Whether the archive is one of the clipboard's own (objects read from
+  // it belong to this run).
+  bool holds(const VArchiver* archive) const {
+    return archive && (archive == current_.archive.get() || archive == spare_.archive.get());
+  }
 
   // A copy writes into a second file, so that the copy before stays
   // readable until the new one is on the clipboard. The archive to write

@@ -41,7 +41,7 @@ void TLiveGraphic::setSource(VObject* owner, Provider provider, std::int32_t con
   context_ = context;
 }
 
-bool TLiveGraphic::loadObject() {
+bool TLiveGraphic::loadObject(bool fallBack) {
   if (!(flags_ & kLiveWanted) || live_ || !provider_) return live_ != nullptr;
   // An empty handle (value first, then the three numbers) means no stream
   // has been stored for this graphic yet: the provider makes a new one.
@@ -54,7 +54,7 @@ bool TLiveGraphic::loadObject() {
     // The stream was made for this graphic, so it is this graphic's own.
     setFlag(kCopy, false);
   }
-  if (!live_) loadFallbackBitmap();
+  if (!live_ && fallBack) loadFallbackBitmap();
   return live_ != nullptr;
 }
 

@@ -70,8 +70,12 @@ class TLiveGraphic : public TBitMap {
 
   void setSource(VObject* owner, Provider provider, std::int32_t context);
   // Asks the provider for the stream when live display is wanted and none
-  // is held; true when a live object is held afterwards.
-  bool loadObject();
+  // is held; true when a live object is held afterwards. Without one the
+  // placeholder shows, unless `fallBack` is false.
+  bool loadObject(bool fallBack = true);
+  // Deletes the live object held (closing its stream), its stored data
+  // left as they are.
+  void releaseObject() { live_.reset(); }
   // Shows the placeholder bitmap instead of the object, once.
   void loadFallbackBitmap();
   bool isLive() const { return (flags_ & kLiveWanted) && !(flags_ & kReleasing); }

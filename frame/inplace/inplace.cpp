@@ -5,6 +5,8 @@
 #include "frame/toolbar/ttoolbar.h"
 #include "frame/tstatusbar.h"
 #include "frame/window/ctopview.h"
+#include "platform/ole2/oleobjects.h"
+#include "platform/views/kernel/vmenu.h"
 #include "store/records/cuserdata.h"
 
 void CTopView::activateApp(bool active) {
@@ -34,6 +36,20 @@ void* CTopView::fileMenu() { return topicMenu(); }
 void* CTopView::windowMenu() { return client() ? client()->windowMenu() : nullptr; }
 void* CTopView::menuBar() { return menus(); }
 void* CTopView::mdiClient() { return client(); }
+
+// The object's pop-ups are the frame's lent ones (Topic, Window) and its
+// own, all of them menus of the class library.
+void CTopView::showSharedMenu(const OleSharedMenu* menu) {
+  VMenuBar* bar = menus();
+  if (!bar) return;
+  if (!menu) {
+    bar->showOwn();
+    return;
+  }
+  std::vector<VPopupMenu*> popups;
+  for (int i = 0; i < menu->count(); ++i) popups.push_back(static_cast<VPopupMenu*>(menu->at(i)));
+  bar->showInstead(popups);
+}
 
 void CTopView::setBorderSpace(const TBorderWidths* widths) {
   if (!widths) return;

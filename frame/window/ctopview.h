@@ -358,6 +358,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void* fileMenu() override;
   void* windowMenu() override;
   void* menuBar() override;
+  void showSharedMenu(const OleSharedMenu* menu) override;
   void setBorderSpace(const TBorderWidths* widths) override;
   void* windowHandle() override { return static_cast<VWindow*>(this); }
   void getBorder(TRect& rectangle) override;

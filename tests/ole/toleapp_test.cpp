@@ -62,6 +62,7 @@ class Frame : public TApp {
   }
   void getBorder(TRect& rectangle) override { rectangle = TRect{0, 0, 600, 400}; }
   void setObjectUIActive(bool active, bool layOut) override { uiActive.push_back({active, layOut}); }
+  void showSharedMenu(const OleSharedMenu* menu) override { sharedMenus.push_back(menu); }
 
   bool hasMenus = true;
   int topicMenu = 0, windowMenuBar = 0, ownBar = 0;
@@ -69,6 +70,7 @@ class Frame : public TApp {
   std::vector<bool> modeless;
   std::vector<std::optional<TBorderWidths>> borders;
   std::vector<std::pair<bool, bool>> uiActive;
+  std::vector<const OleSharedMenu*> sharedMenus;
 };
 
 // An object item in a comment, as far as the application object knows it.
@@ -416,6 +418,8 @@ TEST_F(OleApp, TheInPlaceFramePassesRequestsToTheFrame) {
   EXPECT_FALSE(app_->frameMenuShown());
   EXPECT_EQ(frame->SetMenu(nullptr, nullptr, nullptr), S_OK);
   EXPECT_TRUE(app_->frameMenuShown());
+  EXPECT_EQ(frame_.sharedMenus, (std::vector<const OleSharedMenu*>{&shared, nullptr}))
+      << "the frame shows the shared bar, then its own again";
   shared.append(&objectMenu);
   EXPECT_EQ(frame->RemoveMenus(&shared), S_OK);
   EXPECT_EQ(shared.count(), 0);

@@ -118,8 +118,9 @@ VMenuBar::VMenuBar(QMenuBar* bar) : bar_(bar) {}
 void VMenuBar::insert(int position, VPopupMenu* menu) {
   if (!menu) return;
   position = std::clamp(position, 0, count());
+  // While other menus are lent in, the bar's own change out of sight.
   QAction* before = position < count() ? menus_[static_cast<std::size_t>(position)]->menu()->menuAction() : nullptr;
-  bar_->insertMenu(before, menu->menu());
+  if (!lending_) bar_->insertMenu(before, menu->menu());
   if (notify_) menu->setNotification(notify_);
   menus_.insert(menus_.begin() + position, menu);
 }
@@ -127,8 +128,34 @@ void VMenuBar::insert(int position, VPopupMenu* menu) {
 void VMenuBar::remove(VPopupMenu* menu) {
   auto it = std::find(menus_.begin(), menus_.end(), menu);
   if (it == menus_.end()) return;
-  bar_->removeAction(menu->menu()->menuAction());
+  if (!lending_) bar_->removeAction(menu->menu()->menuAction());
   menus_.erase(it);
+}
+
+void VMenuBar::detach(const std::vector<VPopupMenu*>& menus) {
+  for (VPopupMenu* menu : menus) bar_->removeAction(menu->menu()->menuAction());
+}
+
+void VMenuBar::attach(const std::vector<VPopupMenu*>& menus) {
+  for (VPopupMenu* menu : menus) bar_->addMenu(menu->menu());
+}
+
+void VMenuBar::showInstead(const std::vector<VPopupMenu*>& menus) {
+  detach(lending_ ? lent_ : menus_);
+  lent_.clear();
+  for (VPopupMenu* menu : menus) {
+    if (menu) lent_.push_back(menu);
+  }
+  lending_ = true;
+  attach(lent_);
+}
+
+void VMenuBar::showOwn() {
+  if (!lending_) return;
+  detach(lent_);
+  lent_.clear();
+  lending_ = false;
+  attach(menus_);
 }
 
 VPopupMenu* VMenuBar::at(int position) const {

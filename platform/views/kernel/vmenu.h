@@ -99,9 +99,21 @@ class VMenuBar {
   VPopupMenu* at(int position) const;
   // Every menu added later notifies this handler before it opens.
   void setNotification(std::function<void(VPopupMenu*)> handler) { notify_ = std::move(handler); }
+  // Shows the menus in place of the bar's own until showOwn; they stay
+  // their lenders', and count and at go on answering for the bar's own.
+  void showInstead(const std::vector<VPopupMenu*>& menus);
+  void showOwn();
+  bool showsOwn() const { return !lending_; }
+  // What the bar shows now, from the left.
+  std::vector<VPopupMenu*> shown() const { return lending_ ? lent_ : menus_; }
 
  private:
+  void detach(const std::vector<VPopupMenu*>& menus);
+  void attach(const std::vector<VPopupMenu*>& menus);
+
   QMenuBar* bar_;
   std::vector<VPopupMenu*> menus_;
+  std::vector<VPopupMenu*> lent_;
+  bool lending_ = false;
   std::function<void(VPopupMenu*)> notify_;
 };

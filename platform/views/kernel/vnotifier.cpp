@@ -125,10 +125,19 @@ class VNotifier::Hooks : public QObject {
         if (window->systemMessage(seen) != 0) return true;
       }
     }
-    if (type == QEvent::KeyPress && !QApplication::activeModalWidget()) {
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && !QApplication::activeModalWidget()) {
       auto* key = static_cast<QKeyEvent*>(event);
       int code = vKeyFromQt(key->key(), static_cast<int>(key->modifiers()));
-      if (code && owner_.fireAccelerator(code)) return true;
+      bool press = type == QEvent::KeyPress;
+      if (press && code && isMdiSystemKey(code) && owner_.fireAccelerator(code)) return true;
+      // An object active in place has every other key first, so that its
+      // own Ctrl+C or Ctrl+V is not the frame's.
+      if (owner_.activeObject_ && code) {
+        if (!translated) seen = translate(event);
+        seen.key = code;
+        if (owner_.activeObject_->translateKey(seen)) return true;
+      }
+      if (press && code && owner_.fireAccelerator(code)) return true;
     }
     return false;
   }
@@ -299,6 +308,12 @@ std::int64_t VNotifier::now() const {
     return timer;
   }();
   return started.elapsed();
+}
+
+VKeyTaker::~VKeyTaker() = default;
+
+bool VNotifier::isMdiSystemKey(int keyCode) {
+  return keyCode == (K_Ctrl | VK_F4) || keyCode == (K_Ctrl | VK_F6) || keyCode == (K_Ctrl | K_Shift | VK_F6);
 }
 
 void VNotifier::addAccelerator(int keyCode, VCallback action) {

@@ -29,6 +29,15 @@ class VMessageFilter {
   virtual bool filterMessage(const VEvent& event) = 0;
 };
 
+// An object active in place inside one of the program's windows: the
+// loop offers it every key message before the accelerators take theirs.
+class VKeyTaker {
+ public:
+  virtual ~VKeyTaker();
+  // True when the object took the key; it then goes no further.
+  virtual bool translateKey(const VEvent& event) = 0;
+};
+
 // Receives posted messages. Messages still waiting when it is destroyed
 // are dropped, never delivered to a dead object.
 class VMessageTarget {
@@ -96,6 +105,14 @@ class VNotifier {
   // fired.
   bool fireAccelerator(int keyCode);
 
+  // The object active in place (null: none). Key messages reach it after
+  // the MDI system keys (which stay the frame's) and before every other
+  // accelerator.
+  void setActiveObject(VKeyTaker* object) { activeObject_ = object; }
+  VKeyTaker* activeObject() const { return activeObject_; }
+  // Whether the key is one the window system's MDI keeps for its frame.
+  static bool isMdiSystemKey(int keyCode);
+
   // The wait cursor, nested: shown from the first begin to the last end.
   void beginWait();
   void endWait();
@@ -132,6 +149,7 @@ class VNotifier {
   std::int64_t lastInput_ = 0;
   std::function<std::int64_t()> clock_;
   std::map<int, VCallback> accelerators_;
+  VKeyTaker* activeObject_ = nullptr;
   int waits_ = 0;
   VPopupMenu* windowMenu_ = nullptr;
   std::function<void(bool)> activation_;

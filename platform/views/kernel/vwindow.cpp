@@ -109,6 +109,7 @@ void VWindow::setFocusProxy(VWindow* proxy) {
 void VWindow::setFocus() {
   if (widget_) widget_->setFocus();
 }
+VWindow* VWindow::parentWindow() const { return widget_ ? ownerOf(widget_->parentWidget()) : nullptr; }
 bool VWindow::isWithin(const VWindow& other) const {
   return widget_ && other.widget_ && (widget_ == other.widget_ || other.widget_->isAncestorOf(widget_));
 }

@@ -53,6 +53,8 @@ class VWindow : public VObject {
   void setFocus();
   // Whether this is the other window or one of its children, at any depth.
   bool isWithin(const VWindow& other) const;
+  // The nearest window object above this one, or null.
+  VWindow* parentWindow() const;
   // The window whose control takes the focus given to this one (null:
   // this one takes it).
   void setFocusProxy(VWindow* proxy);

@@ -10,6 +10,8 @@
 #include "foundation/tstring.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "frame/tstatusbar.h"
+#include "platform/ole2/oleobjects.h"
+#include "platform/views/kernel/vmenu.h"
 #include "store/records/cuserdata.h"
 #include "tests/frame/framedoubles.h"
 
@@ -98,6 +100,21 @@ TEST_F(InPlaceTest, AnObjectInPlaceGetsItsBorderMenusAndTitle) {
   EXPECT_EQ(dialogs.log.stickersShown, (std::vector<bool>{false, true}));
   EXPECT_EQ(dialogs.log.stickersEnabled, (std::vector<bool>{false, true}));
   EXPECT_EQ(frame->client()->y(), frame->toolbarView()->barHeight());
+}
+
+TEST_F(InPlaceTest, TheMenuBarShowsTheSharedMenuAndThenTheFramesOwn) {
+  std::vector<VPopupMenu*> own = frame->menus()->shown();
+  ASSERT_GE(own.size(), 2u);
+  VPopupMenu note("&Note");
+  OleSharedMenu shared;
+  shared.append(frame->fileMenu());
+  shared.append(&note);
+  shared.append(frame->windowMenu());
+  frame->showSharedMenu(&shared);
+  EXPECT_EQ(frame->menus()->shown(),
+            (std::vector<VPopupMenu*>{frame->topicMenu(), &note, frame->client()->windowMenu()}));
+  frame->showSharedMenu(nullptr);
+  EXPECT_EQ(frame->menus()->shown(), own);
 }
 
 TEST_F(InPlaceTest, UIActivationTwiceActsOnce) {

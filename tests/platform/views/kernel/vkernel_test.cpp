@@ -9,9 +9,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/support/modal.h"
@@ -235,6 +237,38 @@ TEST_F(AcceleratorTest, TakesTheKeyBeforeAFocusedEditAndDropsWithItsClient) {
   EXPECT_EQ(client.count, 1);
 }
 
+// An object active in place has the keys before the accelerators, except
+// the MDI system keys, which stay the frame's; what it leaves goes on.
+TEST_F(AcceleratorTest, AnActiveObjectTakesKeysAfterTheMdiSystemKeysOnly) {
+  struct Object : VKeyTaker {
+    bool translateKey(const VEvent& event) override {
+      seen.push_back((event.kind == VEvent::kKeyUp ? "up " : "down ") + std::to_string(event.key));
+      return event.key == (K_Ctrl | 'E') && takes;
+    }
+    std::vector<std::string> seen;
+    bool takes = true;
+  } object;
+  int mdiKeys = 0;
+  notifier().addAccelerator(K_Ctrl | VK_F6, VCallback(std::function<void()>([&] { ++mdiKeys; })));
+  notifier().setActiveObject(&object);
+  QTest::keyClick(frame_.widget(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(fired_, 0) << "the object took Ctrl+E";
+  QTest::keyClick(frame_.widget(), Qt::Key_F6, Qt::ControlModifier);
+  EXPECT_EQ(mdiKeys, 1);
+  const std::string ctrlE = std::to_string(K_Ctrl | 'E'), ctrlF6 = std::to_string(K_Ctrl | VK_F6);
+  EXPECT_EQ(object.seen, (std::vector<std::string>{"down " + ctrlE, "up " + ctrlE, "up " + ctrlF6}))
+      << "the MDI key went to the frame alone";
+  object.takes = false;
+  QTest::keyClick(frame_.widget(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(fired_, 1) << "a key the object leaves reaches the accelerator";
+  notifier().setActiveObject(nullptr);
+  object.seen.clear();
+  QTest::keyClick(frame_.widget(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(fired_, 2);
+  EXPECT_TRUE(object.seen.empty());
+  notifier().removeAccelerator(K_Ctrl | VK_F6);
+}
+
 TEST_F(AcceleratorTest, InputTrackerSeesKeysAndButtonsWithTheirTime) {
   std::int64_t clock = 1000;
   notifier().setClock([&] { return clock; });
@@ -432,6 +466,35 @@ TEST(VMenus, ItemsInsertAndRemoveByPositionAndASubMenuCanGoFirst) {
   }
   EXPECT_EQ(edit.count(), 3) << "a deleted sub-menu leaves its parent";
   EXPECT_EQ(edit.at(7), nullptr);
+}
+
+// An object active in place lends its menus to the frame's bar; the bar's
+// own come back in their order, also when they changed meanwhile.
+TEST(VMenus, TheBarShowsLentMenusAndThenItsOwnAgain) {
+  VMdiAppView frame(0.1, 0.1, 0.5, 0.5);
+  VMenuBar& bar = *frame.menus();
+  VPopupMenu topic("&Topic"), view("&View"), help("&Help"), note("&Note");
+  bar.add(&topic);
+  bar.add(&view);
+  auto titles = [&] {
+    std::vector<std::string> shown;
+    for (QAction* action : frame.widget()->findChild<QMenuBar*>()->actions())
+      shown.push_back(action->text().toStdString());
+    return shown;
+  };
+  bar.showInstead({&topic, &note});
+  EXPECT_EQ(titles(), (std::vector<std::string>{"&Topic", "&Note"}));
+  EXPECT_FALSE(bar.showsOwn());
+  bar.add(&help);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"&Topic", "&Note"})) << "the bar's own change out of sight";
+  EXPECT_EQ(bar.count(), 3);
+  bar.showInstead({&note});
+  EXPECT_EQ(titles(), std::vector<std::string>{"&Note"});
+  bar.showOwn();
+  EXPECT_EQ(titles(), (std::vector<std::string>{"&Topic", "&View", "&Help"}));
+  EXPECT_TRUE(bar.showsOwn());
+  bar.showOwn();
+  EXPECT_EQ(titles().size(), 3u) << "twice changes nothing";
 }
 
 // A dialog made the way the program's dialogs are: built in the

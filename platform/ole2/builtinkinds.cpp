@@ -1,0 +1,9 @@
+// The kinds built into this layer.
+#include "platform/ole2/detail/olebuiltin.h"
+
+std::vector<OleKind> builtinOleKinds() { return {}; }
+
+HRESULT bindFileSource(const std::string&, const IID&, void** out) {
+  if (out) *out = nullptr;
+  return MK_E_UNAVAILABLE;
+}
