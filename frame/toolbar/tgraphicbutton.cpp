@@ -51,7 +51,8 @@ TGraphicButton::TGraphicButton() { setStyle(kPictures); }
 
 TGraphicButton::TGraphicButton(VObject* client, int number, Method drop, Method click, ButtonMethod release,
                                ButtonMethod press, std::int32_t helpContext, bool fixed, int kind)
-    : TMoveableGraphic(client, nullptr, nullptr, nullptr, 0, drop, click, VString(), helpContext, fixed, nullptr),
+    : TMoveableGraphic(client, nullptr, nullptr, nullptr, 0, std::move(drop), std::move(click), VString(), helpContext,
+                       fixed, nullptr),
       kind_(knownKind(kind)) {
   setNumber(number);
   releaseMethod_ = release;
@@ -70,8 +71,8 @@ TGraphicButton::TGraphicButton(VObject* client, std::unique_ptr<TBitMap> picture
                                ButtonMethod release, ButtonMethod press, const VString& statusText,
                                const VString& label, const VString& command, std::int32_t, std::int32_t helpContext,
                                bool fixed, int kind)
-    : TMoveableGraphic(client, std::move(picture), nullptr, nullptr, 0, drop, click, statusText, helpContext, fixed,
-                       nullptr),
+    : TMoveableGraphic(client, std::move(picture), nullptr, nullptr, 0, std::move(drop), std::move(click), statusText,
+                       helpContext, fixed, nullptr),
       kind_(kind == kGap ? kGap : kButton),
       label_(label),
       command_(command) {
@@ -137,8 +138,7 @@ void TGraphicButton::setStyle(int style) {
 }
 
 void TGraphicButton::setActions(Method drop, Method click, ButtonMethod release, ButtonMethod press) {
-  Method draw = nullptr;
-  setMethods(drop, click, draw);
+  setMethods(std::move(drop), std::move(click), nullptr);
   releaseMethod_ = release;
   pressMethod_ = press;
 }

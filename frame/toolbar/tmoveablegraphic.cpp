@@ -52,9 +52,9 @@ TMoveableGraphic::TMoveableGraphic(VObject* client, std::unique_ptr<TBitMap> bit
       mask_(std::move(mask)),
       selectedBitmap_(std::move(selectedBitmap)),
       data_(data),
-      drawMethod_(draw),
-      dropMethod_(drop),
-      clickMethod_(click) {
+      drawMethod_(std::move(draw)),
+      dropMethod_(std::move(drop)),
+      clickMethod_(std::move(click)) {
   setStatusText(statusText);
   setHelpContext(helpContext);
   setBitmap(std::move(bitmap));
@@ -91,9 +91,9 @@ void TMoveableGraphic::setBitmap(std::unique_ptr<TBitMap> bitmap) {
 }
 
 void TMoveableGraphic::setMethods(Method drop, Method click, Method draw) {
-  dropMethod_ = drop;
-  clickMethod_ = click;
-  drawMethod_ = draw;
+  dropMethod_ = std::move(drop);
+  clickMethod_ = std::move(click);
+  drawMethod_ = std::move(draw);
 }
 
 void TMoveableGraphic::draw(VDisplay* display, int originX, int originY) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -42,15 +43,12 @@ auto clientMethod(R (Client::*method)(A...)) -> R (Base::*)(A...) {
 class TMoveableGraphic : public VRectangle, public TWindow {
   V_CLASS(TMoveableGraphic);
 
-  // A method of the client taking the graphic.
-  using Method = void (VObject::*)(TMoveableGraphic* graphic);
+  // What the graphic tells its client (a member of the client's bound with
+  // std::bind_front), taking the graphic; may be empty.
+  using Method = std::function<void(TMoveableGraphic* graphic)>;
   // A method of the client that paints the scene under the area (home
   // window coordinates) into the picture.
   using RedrawMethod = void (VObject::*)(TBitMap* into, const VRectangle& area, int flag);
-  template <typename C>
-  static Method method(void (C::*m)(TMoveableGraphic*)) {
-    return clientMethod<VObject>(m);
-  }
 
   enum Flag : std::uint16_t {
     kFixed = 0x001,     // never dragged
@@ -144,8 +142,8 @@ class TMoveableGraphic : public VRectangle, public TWindow {
   static VWindow* windowUnder(VWindow* from, int x, int y);
 
  protected:
-  void callClient(Method m) {
-    if (client_ && m) (client_->*m)(this);
+  void callClient(const Method& m) {
+    if (m) m(this);
   }
 
  private:
@@ -158,7 +156,7 @@ class TMoveableGraphic : public VRectangle, public TWindow {
   std::int16_t grabX_ = 0, grabY_ = 0;
   std::int16_t startX_ = 0, startY_ = 0;
   VWindow* dropTarget_ = nullptr;
-  Method drawMethod_ = nullptr;
-  Method dropMethod_ = nullptr;
-  Method clickMethod_ = nullptr;
+  Method drawMethod_;
+  Method dropMethod_;
+  Method clickMethod_;
 };
