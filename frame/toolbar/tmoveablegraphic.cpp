@@ -141,7 +141,7 @@ void TMoveableGraphic::startDrag(int x, int y) {
   startY_ = static_cast<std::int16_t>(top());
 }
 
-void TMoveableGraphic::dragTo(int x, int y, int originX, int originY, RedrawMethod redraw) {
+void TMoveableGraphic::dragTo(int x, int y, int originX, int originY, const RedrawMethod& redraw) {
   if (isFixed()) return;
   VWindow* home = homeWindow();
   if (!home) return;
@@ -167,8 +167,8 @@ void TMoveableGraphic::dragTo(int x, int y, int originX, int originY, RedrawMeth
     // The scene under the graphic, where the graphic itself shows as its
     // dashed outline: what the start position shows during the drag.
     setFlag(kOutline, true);
-    if (redraw && client_) {
-      (client_->*redraw)(dragImage_.get(), VRectangle(oldA, oldB, oldA + w, oldB + h), 1);
+    if (redraw) {
+      redraw(dragImage_.get(), VRectangle(oldA, oldB, oldA + w, oldB + h), 1);
     } else {
       homeDisplay_->copyTo(oldA, oldB, w, h, *dragImage_, 0, 0);
       draw(dragImage_.get(), left(), top());

@@ -46,9 +46,10 @@ class TMoveableGraphic : public VRectangle, public TWindow {
   // What the graphic tells its client (a member of the client's bound with
   // std::bind_front), taking the graphic; may be empty.
   using Method = std::function<void(TMoveableGraphic* graphic)>;
-  // A method of the client that paints the scene under the area (home
-  // window coordinates) into the picture.
-  using RedrawMethod = void (VObject::*)(TBitMap* into, const VRectangle& area, int flag);
+  // What paints the scene under the area (home window coordinates) into the
+  // picture: a member of the client's bound with std::bind_front; may be
+  // empty.
+  using RedrawMethod = std::function<void(TBitMap* into, const VRectangle& area, int flag)>;
 
   enum Flag : std::uint16_t {
     kFixed = 0x001,     // never dragged
@@ -80,7 +81,7 @@ class TMoveableGraphic : public VRectangle, public TWindow {
   // Selects and keeps the grab offset and the start position.
   void startDrag(int x, int y);
   // One step of a drag, x, y the mouse in the home window.
-  void dragTo(int x, int y, int originX, int originY, RedrawMethod redraw);
+  void dragTo(int x, int y, int originX, int originY, const RedrawMethod& redraw);
   // Ends a drag: the drop on the window under the point, then the client's
   // drop method. Nothing when no drag runs.
   void endDrag(int x, int y);

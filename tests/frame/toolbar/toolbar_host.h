@@ -143,7 +143,7 @@ class PictureView : public VMouseView {
 
   std::vector<TMoveableGraphic*> graphics;
   TMoveableGraphic* active = nullptr;
-  TMoveableGraphic::RedrawMethod redrawMethod = clientMethod<VObject>(&PictureView::redraw);
+  TMoveableGraphic::RedrawMethod redrawMethod = std::bind_front(&PictureView::redraw, this);
   std::vector<TMoveableGraphic*> drops, drawnWithout;
 
  private:
