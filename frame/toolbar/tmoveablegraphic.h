@@ -143,7 +143,9 @@ class TMoveableGraphic : public VRectangle, public TWindow {
   static VWindow* windowUnder(VWindow* from, int x, int y);
 
  protected:
-  void callClient(const Method& m) {
+  // Calls a copy: the action may delete the graphic, and its own function
+  // with it.
+  void callClient(Method m) {
     if (m) m(this);
   }
 
