@@ -55,8 +55,8 @@ TGraphicButton::TGraphicButton(VObject* client, int number, Method drop, Method 
                        fixed, nullptr),
       kind_(knownKind(kind)) {
   setNumber(number);
-  releaseMethod_ = release;
-  pressMethod_ = press;
+  releaseMethod_ = std::move(release);
+  pressMethod_ = std::move(press);
   setStyle(kPictures);
 }
 
@@ -77,8 +77,8 @@ TGraphicButton::TGraphicButton(VObject* client, std::unique_ptr<TBitMap> picture
       label_(label),
       command_(command) {
   setNumber(-1);
-  releaseMethod_ = release;
-  pressMethod_ = press;
+  releaseMethod_ = std::move(release);
+  pressMethod_ = std::move(press);
   setStyle(kPictures);
 }
 
@@ -139,8 +139,8 @@ void TGraphicButton::setStyle(int style) {
 
 void TGraphicButton::setActions(Method drop, Method click, ButtonMethod release, ButtonMethod press) {
   setMethods(std::move(drop), std::move(click), nullptr);
-  releaseMethod_ = release;
-  pressMethod_ = press;
+  releaseMethod_ = std::move(release);
+  pressMethod_ = std::move(press);
 }
 
 void TGraphicButton::draw(VDisplay* display, int originX, int originY) {

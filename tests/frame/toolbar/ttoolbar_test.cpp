@@ -34,9 +34,8 @@ class ButtonList {
     return owned_.back().get();
   }
   TGraphicButton* standard(Host* host, int number, bool fixed) {
-    return add(std::make_unique<TGraphicButton>(host, number, nullptr, nullptr,
-                                                TGraphicButton::buttonMethod(&Host::released),
-                                                TGraphicButton::buttonMethod(&Host::pressed), 0, fixed));
+    return add(std::make_unique<TGraphicButton>(host, number, nullptr, nullptr, std::bind_front(&Host::released, host),
+                                                std::bind_front(&Host::pressed, host), 0, fixed));
   }
   TGraphicButton* gap(Host* host, bool fixed) { return add(std::make_unique<TGraphicButton>(host, fixed)); }
   TGraphicButton* at(std::size_t i) const { return static_cast<TGraphicButton*>(list.at(i)); }
@@ -290,12 +289,14 @@ TEST(StandardButtons, AStickerIsItsNumbersPictureAloneAlsoReadBack) {
 
 TEST(StandardButtons, CopiesLoadAgainOrKeepTheirOwnTexts) {
   Host host;
-  TGraphicButton standard(&host, 7, nullptr, nullptr, TGraphicButton::buttonMethod(&Host::released), nullptr, 0, true);
+  TGraphicButton standard(&host, 7, nullptr, nullptr, std::bind_front(&Host::released, &host), nullptr, 0, true);
   standard.setStyle(2);
   TGraphicButton copy(standard);
   EXPECT_EQ(copy.number(), 7);
   EXPECT_EQ(copy.label().str(), "Paste");
-  EXPECT_EQ(copy.releaseMethod(), standard.releaseMethod());
+  ASSERT_TRUE(copy.releaseMethod()) << "the release comes along";
+  copy.releaseMethod()(&copy);
+  EXPECT_EQ(host.releases, std::vector<TGraphicButton*>{&copy}) << "to the same client";
   EXPECT_EQ(QSize(copy.width(), copy.height()), QSize(50, 35));
 
   TGraphicButton custom(&host, solid(20, 20, kRed), nullptr, nullptr, nullptr, nullptr, "Open lunch", "Lunch",
@@ -547,8 +548,8 @@ TEST(ButtonArchive, ListsRoundTripWithOnlyCustomButtonsStoringTheirParts) {
   buttons.standard(&host, 6, true);
   buttons.gap(&host, true);
   buttons.add(std::make_unique<TGraphicButton>(&host, solid(20, 20, kRed), nullptr, nullptr,
-                                               TGraphicButton::buttonMethod(&Host::released), nullptr,
-                                               "Open the lunch topic", "Lunch", "OpenTopic \"Lunch\"", 0, 0, true));
+                                               std::bind_front(&Host::released, &host), nullptr, "Open the lunch topic",
+                                               "Lunch", "OpenTopic \"Lunch\"", 0, 0, true));
   buttons.at(0)->setSelected(true);  // a moment of the mouse, not stored as such
   VArchiver archive;
   archive.putObject(&buttons.list);
@@ -579,7 +580,7 @@ TEST(ButtonArchive, ListsRoundTripWithOnlyCustomButtonsStoringTheirParts) {
   EXPECT_EQ(custom->statusText().str(), "Open the lunch topic");
   ASSERT_NE(custom->bitmap(), nullptr);
   EXPECT_EQ(custom->bitmap()->image()->pixelColor(5, 5), QColor(255, 0, 0));
-  EXPECT_EQ(custom->releaseMethod(), nullptr) << "the frame binds a loaded list again";
+  EXPECT_FALSE(custom->releaseMethod()) << "the frame binds a loaded list again";
   EXPECT_EQ(custom->client(), nullptr);
 }
 
