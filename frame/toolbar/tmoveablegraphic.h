@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <type_traits>
 
 #include "foundation/pictures/tbitmap.h"
 #include "foundation/twindow.h"
@@ -31,14 +30,6 @@ class TGraphicDropTarget {
   virtual void graphicDragLeave() = 0;
   virtual int dropGraphic(TMoveableGraphic* graphic, int x, int y) = 0;
 };
-
-// A member function of a derived class in the form a base keeps it: the
-// client object is kept apart from the method and the two meet at the call.
-template <typename Base, typename Client, typename R, typename... A>
-auto clientMethod(R (Client::*method)(A...)) -> R (Base::*)(A...) {
-  static_assert(std::is_base_of_v<Base, Client>, "the method must be of a class of the client's kind");
-  return static_cast<R (Base::*)(A...)>(method);
-}
 
 class TMoveableGraphic : public VRectangle, public TWindow {
   V_CLASS(TMoveableGraphic);

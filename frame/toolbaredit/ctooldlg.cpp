@@ -134,9 +134,9 @@ void CToolDlg::build() {
 
 void CToolDlg::attachToolbar() {
   TToolbar::DropMethods methods;
-  methods.accept = TToolbar::parentMethod(&CToolDlg::acceptButton);
-  methods.leave = TToolbar::parentMethod(&CToolDlg::removeDragged);
-  methods.drop = TToolbar::parentMethod(&CToolDlg::dropButton);
+  methods.accept = std::bind_front(&CToolDlg::acceptButton, this);
+  methods.leave = std::bind_front(&CToolDlg::removeDragged, this);
+  methods.drop = std::bind_front(&CToolDlg::dropButton, this);
   toolbar_.setParentWindow(this, methods);
   if (VOrdCollect* buttons = toolbar_.buttons()) {
     for (VObject* object : *buttons) {

@@ -345,9 +345,9 @@ void CTopViewSub::createToolbar() {
   bool text = record->getToolbarText(), pictures = record->getToolbarPictures();
   int style = text ? (pictures ? 2 : 1) : 0;
   TToolbar::DropMethods methods;
-  methods.accept = TToolbar::parentMethod(&CTopView::acceptConfDrop);
-  methods.leave = TToolbar::parentMethod(&CTopView::clearConfDrop);
-  methods.drop = TToolbar::parentMethod(&CTopView::dropConfButton);
+  methods.accept = std::bind_front(&CTopView::acceptConfDrop, this);
+  methods.leave = std::bind_front(&CTopView::clearConfDrop, this);
+  methods.drop = std::bind_front(&CTopView::dropConfButton, this);
   toolbar_ = std::make_unique<TToolbar>(0, 0, clientWidth(), kToolbarHeight, this, style, methods, 2, true);
   VOrdCollect* buttons = record->getToolbarButtons();
   if (buttons) {

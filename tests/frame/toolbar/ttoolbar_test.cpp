@@ -105,7 +105,7 @@ TEST(Toolbar, LayoutByStyleRowsAndWidth) {
       if (c.gaps[i]) buttons.gap(&host, true);
       else buttons.standard(&host, static_cast<int>(i), true);
     }
-    TToolbar bar(0, 0, c.width, 29, &host, c.style, Host::methods(), c.maxRows, true);
+    TToolbar bar(0, 0, c.width, 29, &host, c.style, host.methods(), c.maxRows, true);
     host.resizes.clear();
     bar.setButtons(&buttons.list);
     for (std::size_t i = 0; i < c.positions.size(); ++i) {
@@ -128,7 +128,7 @@ TEST(Toolbar, AScrollBarScrollsRowsThatDoNotFit) {
   Host host;
   ButtonList buttons;
   for (int n = 0; n < 8; ++n) buttons.standard(&host, n, true);
-  TToolbar bar(0, 0, 80, 58, &host, 0, Host::methods(), 4, true, VMouseView::kVerticalScrollBar);
+  TToolbar bar(0, 0, 80, 58, &host, 0, host.methods(), 4, true, VMouseView::kVerticalScrollBar);
   host.resizes.clear();
   bar.setButtons(&buttons.list);
   EXPECT_TRUE(host.resizes.empty()) << "a scrolled toolbar keeps its height";
@@ -151,7 +151,7 @@ TEST(Toolbar, SizesAndRowHeightsOfTheStyles) {
   Host host;
   TGraphicButton button(&host, 0, nullptr, nullptr, nullptr, nullptr, 0, true);
   TGraphicButton gap(&host, true);
-  TToolbar bar(0, 0, 300, 29, &host, 0, Host::methods(), 1, true);
+  TToolbar bar(0, 0, 300, 29, &host, 0, host.methods(), 1, true);
   struct Case {
     int style, width, height, gapWidth, rowHeight;
   } cases[] = {{0, 25, 25, 6, 29}, {1, 50, 15, 6, 19}, {2, 50, 35, 6, 39}};
@@ -171,7 +171,7 @@ TEST(Toolbar, InsertionIndexOfADrop) {
   ButtonList buttons;
   for (int n = 0; n < 3; ++n) buttons.standard(&host, n, true);
   // Two rows at 60 pixels: 0 and 1 in the first, 2 in the second.
-  TToolbar bar(0, 0, 60, 29, &host, 0, Host::methods(), 2, true);
+  TToolbar bar(0, 0, 60, 29, &host, 0, host.methods(), 2, true);
   bar.setButtons(&buttons.list);
   ASSERT_EQ(bar.rows(), 2);
   struct Case {
@@ -209,7 +209,7 @@ TEST(Toolbar, MovingButtons) {
     Host host;
     ButtonList buttons;
     for (int n = 0; n < 5; ++n) buttons.standard(&host, n, true);
-    TToolbar bar(0, 0, 400, 29, &host, 0, Host::methods(), 1, true);
+    TToolbar bar(0, 0, 400, 29, &host, 0, host.methods(), 1, true);
     bar.setButtons(&buttons.list);
     bar.moveButton(c.from, c.to);
     std::vector<int> order;
@@ -221,7 +221,7 @@ TEST(Toolbar, MovingButtons) {
 
 TEST(Toolbar, KeepsTheListItIsGivenAndSkipsWhatIsNoButton) {
   Host host;
-  TToolbar bar(0, 0, 400, 29, &host, 0, Host::methods(), 1, true);
+  TToolbar bar(0, 0, 400, 29, &host, 0, host.methods(), 1, true);
   auto a = std::make_unique<TGraphicButton>(&host, 1, nullptr, nullptr, nullptr, nullptr, 0, true);
   auto b = std::make_unique<TGraphicButton>(&host, 2, nullptr, nullptr, nullptr, nullptr, 0, true);
   bar.insertButton(a.get(), -1, false);
@@ -333,7 +333,7 @@ class MouseTest : public ::testing::Test {
   App app;
   Host host;
   ButtonList frameButtons, paletteButtons;
-  TToolbar frameBar{0, 0, 400, 29, &host, 0, Host::methods(), 1, true};
+  TToolbar frameBar{0, 0, 400, 29, &host, 0, host.methods(), 1, true};
   TToolbar palette{0, 100, 400, 29, &host, 0, {}, 1, false};
   TGraphicButton *open = nullptr, *close = nullptr, *paletteCopy = nullptr;
 };
