@@ -69,10 +69,10 @@ class ConfShell : public Conference {
   std::unique_ptr<TDBStream> openObjectStream(const TSHandle*) override;
   std::unique_ptr<TSortedIntegerArray> search(const TString&) override;
   std::int32_t searchFirst(const TString&) override { return -1; }
-  int reindex(VObject*, ConfProgress) override { return -1; }
+  int reindex(ConfProgress) override { return -1; }
   int clearIndex() override { return -1; }
-  void indexAppend(std::int32_t, VObject*, ConfProgress) override {}
-  void indexAppends(const std::vector<std::int32_t>&, VObject*, ConfProgress) override {}
+  void indexAppend(std::int32_t, ConfProgress) override {}
+  void indexAppends(const std::vector<std::int32_t>&, ConfProgress) override {}
 
   // Version 1, handle, status, unreadCount, kind, order; name, key string,
   // channel and binding are not kept.

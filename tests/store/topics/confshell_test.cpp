@@ -115,7 +115,7 @@ TEST(ConfShell, EveryOtherOperationGivesItsFixedAnswer) {
   EXPECT_EQ(proxy.deleteExpiredAppends(0), -1);
   EXPECT_EQ(proxy.searchFirst(TString("T=~x~")), -1);
   EXPECT_EQ(proxy.deleteAppends(1, 2), -1);
-  EXPECT_EQ(proxy.reindex(nullptr, nullptr), -1);
+  EXPECT_EQ(proxy.reindex(nullptr), -1);
   EXPECT_EQ(proxy.clearIndex(), -1);
   EXPECT_EQ(proxy.firstAppendNumber(), -1);
   EXPECT_EQ(proxy.putInfo(std::make_unique<CInfo>()), -1);

@@ -67,7 +67,7 @@ class SearchWindowTest : public FrameOnDatabase {
       for (int i = 1; i < 3; ++i) {
         std::int32_t n = topics.back()->addAppend(makeComment("TESTER", t[i]));
         ASSERT_GT(n, 0);
-        topics.back()->indexAppend(n, nullptr, nullptr);
+        topics.back()->indexAppend(n, nullptr);
       }
     }
   }
