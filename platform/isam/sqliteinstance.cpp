@@ -233,14 +233,6 @@ SqliteEngine::DataFile* SqliteEngine::Inst::lookup(int number, Wanted wanted, in
   key = keyOf[number];
   return f;
 }
-SqliteEngine::DataFile* SqliteEngine::Inst::dataFile(int number, bool serialCall) {
-  int key = 0;
-  return lookup(number, Wanted::kDataFile, key, serialCall);
-}
-SqliteEngine::DataFile* SqliteEngine::Inst::keyFile(int number, int& key) { return lookup(number, Wanted::kKey, key); }
-SqliteEngine::DataFile* SqliteEngine::Inst::keyOrFile(int number, int& key) {
-  return lookup(number, Wanted::kEither, key);
-}
 
 int SqliteEngine::Inst::ensureEngineLock() {
   if (engineLock) return 0;
