@@ -4,7 +4,7 @@
 #include "frame/toolbaredit/ctooldlg.h"
 
 #include "foundation/tstring.h"
-#include "frame/toolbaredit/tedbndlg.h"
+#include "frame/toolbaredit/detail/tedbndlg.h"
 #include "frame/window/ctopview.h"
 #include "platform/views/core/vowned.h"
 #include "platform/views/kernel/vsunken.h"

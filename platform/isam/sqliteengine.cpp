@@ -29,9 +29,9 @@
 
 #include "platform/isam/ctifiledef.h"
 #include "platform/isam/isamlayout.h"
-#include "platform/isam/isamlocks.h"
-#include "platform/isam/isamsql.h"
-#include "platform/isam/sqliteinstance.h"
+#include "platform/isam/detail/isamlocks.h"
+#include "platform/isam/detail/isamsql.h"
+#include "platform/isam/detail/sqliteinstance.h"
 #include "platform/views/core/vbyteorder.h"
 
 using namespace sqliteinstance;

@@ -1,7 +1,7 @@
 // The state of one SQLite engine instance and the steps the engine's calls
 // are made of: looking up files, opens and record locks, routing a call to
 // its connection inside or outside a batch, reading and writing rows.
-#include "platform/isam/sqliteinstance.h"
+#include "platform/isam/detail/sqliteinstance.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/isam/isamsql.h"
+#include "platform/isam/detail/isamsql.h"
 
 using namespace sqliteinstance;
 

@@ -1,7 +1,7 @@
 // The gallery: doors in rows of five on the floor, the directory or the
 // bulletin board in the first place, the root's tree and water cooler,
 // each door with its colour, count, picture and name sign.
-#include "windows/topic/cgvgalleryview.h"
+#include "windows/topic/detail/cgvgalleryview.h"
 
 #include <algorithm>
 #include <string>
@@ -13,7 +13,7 @@
 #include "platform/views/pictures/vport.h"
 #include "store/topics/confdata.h"
 #include "store/topics/conference.h"
-#include "windows/topic/topicpictures.h"
+#include "windows/topic/detail/topicpictures.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The panels: the grid of five columns, the conversation panel, each
 // subtopic's panel with its picture, name corner and count, the scroll
 // range and the scene.
-#include "windows/topic/cgvpanelview.h"
+#include "windows/topic/detail/cgvpanelview.h"
 
 #include <algorithm>
 #include <string>
@@ -13,7 +13,7 @@
 #include "platform/views/pictures/vport.h"
 #include "store/topics/confdata.h"
 #include "store/topics/conference.h"
-#include "windows/topic/topicpictures.h"
+#include "windows/topic/detail/topicpictures.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "store/topics/conference.h"
 #include "windows/controls/resizeview.h"
 #include "windows/conversation/cdvconview.h"
-#include "windows/topic/cgvgalleryview.h"
-#include "windows/topic/cgvpanelview.h"
+#include "windows/topic/detail/cgvgalleryview.h"
+#include "windows/topic/detail/cgvpanelview.h"
 
 namespace {
 

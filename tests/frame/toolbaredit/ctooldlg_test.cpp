@@ -10,7 +10,7 @@
 #include "tests/windows/windowshots.h"
 #include "foundation/tstring.h"
 #include "frame/toolbaredit/ctooldlg.h"
-#include "frame/toolbaredit/tedbndlg.h"
+#include "frame/toolbaredit/detail/tedbndlg.h"
 #include "platform/views/kernel/vtexteditor.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"

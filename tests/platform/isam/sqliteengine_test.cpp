@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "platform/isam/ctifiledef.h"
-#include "platform/isam/sqlitefile.h"
-#include "platform/isam/sqlitevfs.h"
+#include "platform/isam/detail/sqlitefile.h"
+#include "platform/isam/detail/sqlitevfs.h"
 #include "tests/platform/isam/isamtestdir.h"
 
 namespace {

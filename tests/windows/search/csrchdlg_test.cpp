@@ -22,7 +22,7 @@
 #include "tests/store/support/conferencefixture.h"
 #include "tests/windows/topiclists/topictree.h"
 #include "tests/windows/windowshots.h"
-#include "windows/search/csmindlg.h"
+#include "windows/search/detail/csmindlg.h"
 #include "windows/conversation/cconfviewer.h"
 #include "windows/conversation/cdvconview.h"
 #include "windows/search/csrchdlg.h"

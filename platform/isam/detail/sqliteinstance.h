@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/isam/isamlayout.h"
-#include "platform/isam/isamlocks.h"
+#include "platform/isam/detail/isamlocks.h"
 #include "platform/isam/sqliteengine.h"
-#include "platform/isam/sqlitefile.h"
+#include "platform/isam/detail/sqlitefile.h"
 
 namespace sqliteinstance {
 
