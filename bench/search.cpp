@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
     std::vector<std::int32_t> numbers;
     for (std::size_t i = t * kTopicSize; i < std::min(texts.size(), (t + 1) * kTopicSize); ++i)
       numbers.push_back(placed[i].second);
-    topics[t]->indexAppends(numbers, nullptr, nullptr);
+    topics[t]->indexAppends(numbers, nullptr);
   }
   double indexSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
   const std::size_t bigWords = bigText.size() / 7;
   Reports reports;
   start = Clock::now();
-  big->indexAppend(bigNumber, &reports, static_cast<ConfProgress>(&Reports::report));
+  big->indexAppend(bigNumber, std::bind_front(&Reports::report, &reports));
   double bigSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   // The last word written must be found, or the figure means nothing.
   std::string lastWord = bigText.substr(bigText.size() - 7, 6);

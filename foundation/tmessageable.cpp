@@ -6,9 +6,9 @@ TMessageable::~TMessageable() = default;
 void TMessageable::receive(TMessage&) {}
 
 std::int16_t TMessageable::sendMessage(std::unique_ptr<VObject> argument, TMessage& message) {
-  if (!target_ || !handler_) return 0;
+  if (!handler_) return 0;
   message.sender = senderTag_;
-  return (target_->*handler_)(std::move(argument), message);
+  return handler_(std::move(argument), message);
 }
 
 // A mixin without an object root: registered so that classes can name it

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Fails when a folder includes from a folder above it, or when code outside
-# platform/ includes a system GUI or database library directly.
+# Fails when a folder includes from a folder above it, when code outside
+# platform/ includes a system GUI or database library directly, or when a
+# header of a folder's detail/ is included from anywhere but that folder
+# (and its detail/) or that folder's tests.
 set -u
 top=${1:-$(dirname "$0")/..}
 cd "$top" || exit 2
@@ -21,4 +23,21 @@ grep -rnE '#include[[:space:]]*[<"]' "${folders[@]}" --include='*.h' --include='
         print "layering: " mine " uses a platform library directly: " $0; bad = 1
       }
     }
-    END { if (!bad) print "layering: clean"; exit bad }'
+    END { exit bad }'
+layers=$?
+# Private headers: "a/b/detail/x.h" is for a/b/ and a/b/detail/ themselves
+# and for the tests under tests/a/b/.
+grep -rnE '#include[[:space:]]*"[^"]*/detail/' "${folders[@]}" tests bench --include='*.h' --include='*.cpp' 2>/dev/null |
+  awk '
+    {
+      file = $0; sub(/:.*/, "", file)
+      here = file; sub(/\/[^\/]*$/, "", here)
+      match($0, /"[^"]*\/detail\//); owner = substr($0, RSTART + 1, RLENGTH - 9)
+      if (here != owner && here != owner "/detail" && index(file, "tests/" owner "/") != 1) {
+        print "layering: a private header of " owner "/ included from outside it: " $0; bad = 1
+      }
+    }
+    END { exit bad }'
+private=$?
+if [ "$layers" -ne 0 ] || [ "$private" -ne 0 ]; then exit 1; fi
+echo "layering: clean"

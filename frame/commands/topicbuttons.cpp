@@ -62,9 +62,10 @@ std::unique_ptr<TGraphicButton> CTopView::makeConfButton(Conference& topic) {
     port.close();
   }
   VString status(wsprintf(std::string::npos, resString(482), topic.name().str()));
-  return std::make_unique<TGraphicButton>(this, std::move(face), nullptr, nullptr,
-                                          TGraphicButton::buttonMethod(&CTopViewSub::runButtonCommand), nullptr, status,
-                                          topic.name(), CTopViewSub::openTopicScript(topic.name()), 0, 0, true);
+  return std::make_unique<TGraphicButton>(
+      this, std::move(face), nullptr, nullptr,
+      std::bind_front(&CTopViewSub::runButtonCommand, static_cast<CTopViewSub*>(this)), nullptr, status, topic.name(),
+      CTopViewSub::openTopicScript(topic.name()), 0, 0, true);
 }
 
 int CTopView::acceptConfDrop(TMoveableGraphic* graphic) {

@@ -76,7 +76,7 @@ bool CBkIndexApp::join(const Conference& topic, std::int32_t comment) {
 void CBkIndexApp::step() {
   // The store reports between its commits, never inside one, so the
   // report's wait for an idle user holds no batch.
-  if (topic_) topic_->indexAppends(comments_, this, static_cast<ConfProgress>(&CBkTask::reportPercent));
+  if (topic_) topic_->indexAppends(comments_, std::bind_front(&CBkTask::reportPercent, this));
 }
 
 CBkOneShot::CBkOneShot(Action action, CTopView* owner, Progress progress, bool yielding, int mode)

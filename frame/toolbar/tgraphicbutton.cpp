@@ -51,11 +51,12 @@ TGraphicButton::TGraphicButton() { setStyle(kPictures); }
 
 TGraphicButton::TGraphicButton(VObject* client, int number, Method drop, Method click, ButtonMethod release,
                                ButtonMethod press, std::int32_t helpContext, bool fixed, int kind)
-    : TMoveableGraphic(client, nullptr, nullptr, nullptr, 0, drop, click, VString(), helpContext, fixed, nullptr),
+    : TMoveableGraphic(client, nullptr, nullptr, nullptr, 0, std::move(drop), std::move(click), VString(), helpContext,
+                       fixed, nullptr),
       kind_(knownKind(kind)) {
   setNumber(number);
-  releaseMethod_ = release;
-  pressMethod_ = press;
+  releaseMethod_ = std::move(release);
+  pressMethod_ = std::move(press);
   setStyle(kPictures);
 }
 
@@ -70,14 +71,14 @@ TGraphicButton::TGraphicButton(VObject* client, std::unique_ptr<TBitMap> picture
                                ButtonMethod release, ButtonMethod press, const VString& statusText,
                                const VString& label, const VString& command, std::int32_t, std::int32_t helpContext,
                                bool fixed, int kind)
-    : TMoveableGraphic(client, std::move(picture), nullptr, nullptr, 0, drop, click, statusText, helpContext, fixed,
-                       nullptr),
+    : TMoveableGraphic(client, std::move(picture), nullptr, nullptr, 0, std::move(drop), std::move(click), statusText,
+                       helpContext, fixed, nullptr),
       kind_(kind == kGap ? kGap : kButton),
       label_(label),
       command_(command) {
   setNumber(-1);
-  releaseMethod_ = release;
-  pressMethod_ = press;
+  releaseMethod_ = std::move(release);
+  pressMethod_ = std::move(press);
   setStyle(kPictures);
 }
 
@@ -137,10 +138,9 @@ void TGraphicButton::setStyle(int style) {
 }
 
 void TGraphicButton::setActions(Method drop, Method click, ButtonMethod release, ButtonMethod press) {
-  Method draw = nullptr;
-  setMethods(drop, click, draw);
-  releaseMethod_ = release;
-  pressMethod_ = press;
+  setMethods(std::move(drop), std::move(click), nullptr);
+  releaseMethod_ = std::move(release);
+  pressMethod_ = std::move(press);
 }
 
 void TGraphicButton::draw(VDisplay* display, int originX, int originY) {

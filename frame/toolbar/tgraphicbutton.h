@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "frame/toolbar/tmoveablegraphic.h"
 #include "platform/views/pictures/vdrawtools.h"
@@ -13,12 +14,9 @@
 class TGraphicButton : public TMoveableGraphic {
   V_CLASS(TGraphicButton);
 
-  // A method of the client taking the button.
-  using ButtonMethod = void (VObject::*)(TGraphicButton* button);
-  template <typename C>
-  static ButtonMethod buttonMethod(void (C::*m)(TGraphicButton*)) {
-    return clientMethod<VObject>(m);
-  }
+  // What the button tells its client (a member of the client's bound with
+  // std::bind_front), taking the button; may be empty.
+  using ButtonMethod = std::function<void(TGraphicButton* button)>;
 
   enum Kind : int { kButton = 2, kGap = 4, kSticker = 5 };
   enum Style : int { kPictures = 0, kLabels = 1, kPicturesAndLabels = 2 };
@@ -57,8 +55,8 @@ class TGraphicButton : public TMoveableGraphic {
   static int widthFor(int style, bool gap);
   static int heightFor(int style);
   void setActions(Method drop, Method click, ButtonMethod release, ButtonMethod press);
-  ButtonMethod releaseMethod() const { return releaseMethod_; }
-  ButtonMethod pressMethod() const { return pressMethod_; }
+  const ButtonMethod& releaseMethod() const { return releaseMethod_; }
+  const ButtonMethod& pressMethod() const { return pressMethod_; }
 
   const VString& label() const { return label_; }
   void setLabel(const VString& text) { label_ = text; }
@@ -85,8 +83,10 @@ class TGraphicButton : public TMoveableGraphic {
 
  private:
   static int knownKind(int kind) { return kind == kGap || kind == kSticker ? kind : kButton; }
+  // Calls a copy: the release may delete the button, and its own function
+  // with it.
   void callButton(ButtonMethod m) {
-    if (client() && m) (client()->*m)(this);
+    if (m) m(this);
   }
 
   int style_ = kPictures;
@@ -94,6 +94,6 @@ class TGraphicButton : public TMoveableGraphic {
   int kind_ = kButton;
   VString label_;
   VString command_;
-  ButtonMethod releaseMethod_ = nullptr;
-  ButtonMethod pressMethod_ = nullptr;
+  ButtonMethod releaseMethod_;
+  ButtonMethod pressMethod_;
 };

@@ -52,9 +52,9 @@ TMoveableGraphic::TMoveableGraphic(VObject* client, std::unique_ptr<TBitMap> bit
       mask_(std::move(mask)),
       selectedBitmap_(std::move(selectedBitmap)),
       data_(data),
-      drawMethod_(draw),
-      dropMethod_(drop),
-      clickMethod_(click) {
+      drawMethod_(std::move(draw)),
+      dropMethod_(std::move(drop)),
+      clickMethod_(std::move(click)) {
   setStatusText(statusText);
   setHelpContext(helpContext);
   setBitmap(std::move(bitmap));
@@ -91,9 +91,9 @@ void TMoveableGraphic::setBitmap(std::unique_ptr<TBitMap> bitmap) {
 }
 
 void TMoveableGraphic::setMethods(Method drop, Method click, Method draw) {
-  dropMethod_ = drop;
-  clickMethod_ = click;
-  drawMethod_ = draw;
+  dropMethod_ = std::move(drop);
+  clickMethod_ = std::move(click);
+  drawMethod_ = std::move(draw);
 }
 
 void TMoveableGraphic::draw(VDisplay* display, int originX, int originY) {
@@ -141,7 +141,7 @@ void TMoveableGraphic::startDrag(int x, int y) {
   startY_ = static_cast<std::int16_t>(top());
 }
 
-void TMoveableGraphic::dragTo(int x, int y, int originX, int originY, RedrawMethod redraw) {
+void TMoveableGraphic::dragTo(int x, int y, int originX, int originY, const RedrawMethod& redraw) {
   if (isFixed()) return;
   VWindow* home = homeWindow();
   if (!home) return;
@@ -167,8 +167,8 @@ void TMoveableGraphic::dragTo(int x, int y, int originX, int originY, RedrawMeth
     // The scene under the graphic, where the graphic itself shows as its
     // dashed outline: what the start position shows during the drag.
     setFlag(kOutline, true);
-    if (redraw && client_) {
-      (client_->*redraw)(dragImage_.get(), VRectangle(oldA, oldB, oldA + w, oldB + h), 1);
+    if (redraw) {
+      redraw(dragImage_.get(), VRectangle(oldA, oldB, oldA + w, oldB + h), 1);
     } else {
       homeDisplay_->copyTo(oldA, oldB, w, h, *dragImage_, 0, 0);
       draw(dragImage_.get(), left(), top());

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <type_traits>
 
 #include "foundation/pictures/tbitmap.h"
 #include "foundation/twindow.h"
@@ -31,26 +31,16 @@ class TGraphicDropTarget {
   virtual int dropGraphic(TMoveableGraphic* graphic, int x, int y) = 0;
 };
 
-// A member function of a derived class in the form a base keeps it: the
-// client object is kept apart from the method and the two meet at the call.
-template <typename Base, typename Client, typename R, typename... A>
-auto clientMethod(R (Client::*method)(A...)) -> R (Base::*)(A...) {
-  static_assert(std::is_base_of_v<Base, Client>, "the method must be of a class of the client's kind");
-  return static_cast<R (Base::*)(A...)>(method);
-}
-
 class TMoveableGraphic : public VRectangle, public TWindow {
   V_CLASS(TMoveableGraphic);
 
-  // A method of the client taking the graphic.
-  using Method = void (VObject::*)(TMoveableGraphic* graphic);
-  // A method of the client that paints the scene under the area (home
-  // window coordinates) into the picture.
-  using RedrawMethod = void (VObject::*)(TBitMap* into, const VRectangle& area, int flag);
-  template <typename C>
-  static Method method(void (C::*m)(TMoveableGraphic*)) {
-    return clientMethod<VObject>(m);
-  }
+  // What the graphic tells its client (a member of the client's bound with
+  // std::bind_front), taking the graphic; may be empty.
+  using Method = std::function<void(TMoveableGraphic* graphic)>;
+  // What paints the scene under the area (home window coordinates) into the
+  // picture: a member of the client's bound with std::bind_front; may be
+  // empty.
+  using RedrawMethod = std::function<void(TBitMap* into, const VRectangle& area, int flag)>;
 
   enum Flag : std::uint16_t {
     kFixed = 0x001,     // never dragged
@@ -82,7 +72,7 @@ class TMoveableGraphic : public VRectangle, public TWindow {
   // Selects and keeps the grab offset and the start position.
   void startDrag(int x, int y);
   // One step of a drag, x, y the mouse in the home window.
-  void dragTo(int x, int y, int originX, int originY, RedrawMethod redraw);
+  void dragTo(int x, int y, int originX, int originY, const RedrawMethod& redraw);
   // Ends a drag: the drop on the window under the point, then the client's
   // drop method. Nothing when no drag runs.
   void endDrag(int x, int y);
@@ -144,8 +134,10 @@ class TMoveableGraphic : public VRectangle, public TWindow {
   static VWindow* windowUnder(VWindow* from, int x, int y);
 
  protected:
+  // Calls a copy: the action may delete the graphic, and its own function
+  // with it.
   void callClient(Method m) {
-    if (client_ && m) (client_->*m)(this);
+    if (m) m(this);
   }
 
  private:
@@ -158,7 +150,7 @@ class TMoveableGraphic : public VRectangle, public TWindow {
   std::int16_t grabX_ = 0, grabY_ = 0;
   std::int16_t startX_ = 0, startY_ = 0;
   VWindow* dropTarget_ = nullptr;
-  Method drawMethod_ = nullptr;
-  Method dropMethod_ = nullptr;
-  Method clickMethod_ = nullptr;
+  Method drawMethod_;
+  Method dropMethod_;
+  Method clickMethod_;
 };

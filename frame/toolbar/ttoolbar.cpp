@@ -343,18 +343,16 @@ void TToolbar::mouseExit() {
 
 // ---- drops, handed to the parent
 
-int TToolbar::canAcceptGraphic(TMoveableGraphic* graphic) {
-  return parent_ && methods_.accept ? (parent_->*methods_.accept)(graphic) : 0;
-}
+int TToolbar::canAcceptGraphic(TMoveableGraphic* graphic) { return methods_.accept ? methods_.accept(graphic) : 0; }
 
 void TToolbar::graphicDragOver(int x, int y) {
-  if (parent_ && methods_.over) (parent_->*methods_.over)(x, y);
+  if (methods_.over) methods_.over(x, y);
 }
 
 void TToolbar::graphicDragLeave() {
-  if (parent_ && methods_.leave) (parent_->*methods_.leave)();
+  if (methods_.leave) methods_.leave();
 }
 
 int TToolbar::dropGraphic(TMoveableGraphic* graphic, int x, int y) {
-  return parent_ && methods_.drop ? (parent_->*methods_.drop)(graphic, x, y) : 0;
+  return methods_.drop ? methods_.drop(graphic, x, y) : 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/pictures/tbitmap.h"
@@ -16,21 +17,18 @@
 class TToolbar : public VMouseView, public TGraphicDropTarget {
   V_CLASS(TToolbar);
 
-  // The parent window's methods for drops; each may be null.
-  using AcceptMethod = int (VWindow::*)(TMoveableGraphic* graphic);
-  using OverMethod = void (VWindow::*)(int x, int y);
-  using LeaveMethod = void (VWindow::*)();
-  using DropMethod = int (VWindow::*)(TMoveableGraphic* graphic, int x, int y);
+  // What the parent window does with drops (its members bound with
+  // std::bind_front); each may be empty.
+  using AcceptMethod = std::function<int(TMoveableGraphic* graphic)>;
+  using OverMethod = std::function<void(int x, int y)>;
+  using LeaveMethod = std::function<void()>;
+  using DropMethod = std::function<int(TMoveableGraphic* graphic, int x, int y)>;
   struct DropMethods {
-    AcceptMethod accept = nullptr;
-    OverMethod over = nullptr;
-    LeaveMethod leave = nullptr;
-    DropMethod drop = nullptr;
+    AcceptMethod accept;
+    OverMethod over;
+    LeaveMethod leave;
+    DropMethod drop;
   };
-  template <typename C, typename R, typename... A>
-  static auto parentMethod(R (C::*m)(A...)) {
-    return clientMethod<VWindow>(m);
-  }
 
   enum : int { kLeftMargin = 3 };
 

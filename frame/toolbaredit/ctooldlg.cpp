@@ -4,7 +4,7 @@
 #include "frame/toolbaredit/ctooldlg.h"
 
 #include "foundation/tstring.h"
-#include "frame/toolbaredit/tedbndlg.h"
+#include "frame/toolbaredit/detail/tedbndlg.h"
 #include "frame/window/ctopview.h"
 #include "platform/views/core/vowned.h"
 #include "platform/views/kernel/vsunken.h"
@@ -104,7 +104,7 @@ void CToolDlg::build() {
   }
   toolbar_.setButtons(working_.get());
 
-  auto select = TGraphicButton::buttonMethod(&CToolDlg::selectButton);
+  auto select = std::bind_front(&CToolDlg::selectButton, this);
   for (int n = 0; n < TGraphicButton::kStandardCount; ++n) {
     paletteButtons_.add(new TGraphicButton(this, n, nullptr, nullptr, nullptr, select, 0, false));
   }
@@ -134,16 +134,16 @@ void CToolDlg::build() {
 
 void CToolDlg::attachToolbar() {
   TToolbar::DropMethods methods;
-  methods.accept = TToolbar::parentMethod(&CToolDlg::acceptButton);
-  methods.leave = TToolbar::parentMethod(&CToolDlg::removeDragged);
-  methods.drop = TToolbar::parentMethod(&CToolDlg::dropButton);
+  methods.accept = std::bind_front(&CToolDlg::acceptButton, this);
+  methods.leave = std::bind_front(&CToolDlg::removeDragged, this);
+  methods.drop = std::bind_front(&CToolDlg::dropButton, this);
   toolbar_.setParentWindow(this, methods);
   if (VOrdCollect* buttons = toolbar_.buttons()) {
     for (VObject* object : *buttons) {
       auto* button = dynamic_cast<TGraphicButton*>(object);
       if (!button) continue;
       button->setClient(this);
-      button->setActions(nullptr, nullptr, nullptr, TGraphicButton::buttonMethod(&CToolDlg::selectButton));
+      button->setActions(nullptr, nullptr, nullptr, std::bind_front(&CToolDlg::selectButton, this));
       button->setFixed(false);
     }
   }
@@ -219,7 +219,7 @@ TGraphicButton* CToolDlg::pickTopicButton() {
   std::unique_ptr<TGraphicButton> button = topic ? frame_.makeConfButton(*topic) : nullptr;
   if (!button) return nullptr;
   button->setClient(this);
-  button->setActions(nullptr, nullptr, nullptr, TGraphicButton::buttonMethod(&CToolDlg::selectButton));
+  button->setActions(nullptr, nullptr, nullptr, std::bind_front(&CToolDlg::selectButton, this));
   button->setFixed(false);
   button->setSelected(true);
   return button.release();
@@ -248,7 +248,7 @@ void CToolDlg::editButton() {
   if (selected_ && toolbar_.indexOfButton(selected_) >= 0) {
     TEdBnDlg dialog(this, *selected_);
     // A button made custom lost its methods: it still only selects here.
-    selected_->setActions(nullptr, nullptr, nullptr, TGraphicButton::buttonMethod(&CToolDlg::selectButton));
+    selected_->setActions(nullptr, nullptr, nullptr, std::bind_front(&CToolDlg::selectButton, this));
     showDescription();
     toolbar_.repaintButton(selected_);
   }

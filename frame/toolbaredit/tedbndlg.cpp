@@ -1,7 +1,7 @@
 // The Edit Button dialog: two text fields in sunken groups, and in the
 // status group's place, shown only through Ctrl+Alt+E, the button's script
 // command.
-#include "frame/toolbaredit/tedbndlg.h"
+#include "frame/toolbaredit/detail/tedbndlg.h"
 
 #include "foundation/tstring.h"
 #include "frame/toolbar/tgraphicbutton.h"

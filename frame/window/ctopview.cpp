@@ -345,9 +345,9 @@ void CTopViewSub::createToolbar() {
   bool text = record->getToolbarText(), pictures = record->getToolbarPictures();
   int style = text ? (pictures ? 2 : 1) : 0;
   TToolbar::DropMethods methods;
-  methods.accept = TToolbar::parentMethod(&CTopView::acceptConfDrop);
-  methods.leave = TToolbar::parentMethod(&CTopView::clearConfDrop);
-  methods.drop = TToolbar::parentMethod(&CTopView::dropConfButton);
+  methods.accept = std::bind_front(&CTopView::acceptConfDrop, this);
+  methods.leave = std::bind_front(&CTopView::clearConfDrop, this);
+  methods.drop = std::bind_front(&CTopView::dropConfButton, this);
   toolbar_ = std::make_unique<TToolbar>(0, 0, clientWidth(), kToolbarHeight, this, style, methods, 2, true);
   VOrdCollect* buttons = record->getToolbarButtons();
   if (buttons) {
@@ -366,8 +366,8 @@ void CTopViewSub::createToolbar() {
 }
 
 std::unique_ptr<TGraphicButton> CTopViewSub::makeStandardButton(int number) {
-  return std::make_unique<TGraphicButton>(
-      this, number, nullptr, nullptr, TGraphicButton::buttonMethod(&CTopViewSub::runButtonCommand), nullptr, 0, true);
+  return std::make_unique<TGraphicButton>(this, number, nullptr, nullptr,
+                                          std::bind_front(&CTopViewSub::runButtonCommand, this), nullptr, 0, true);
 }
 
 std::unique_ptr<VOrdCollect> CTopView::defaultToolbarButtons() {
@@ -396,7 +396,8 @@ void CTopView::bindButtons(VOrdCollect* buttons) {
     auto* button = dynamic_cast<TGraphicButton*>(buttons->at(i));
     if (!button) continue;
     button->setClient(this);
-    button->setActions(nullptr, nullptr, TGraphicButton::buttonMethod(&CTopViewSub::runButtonCommand), nullptr);
+    button->setActions(nullptr, nullptr,
+                       std::bind_front(&CTopViewSub::runButtonCommand, static_cast<CTopViewSub*>(this)), nullptr);
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include <sqlite3.h>
 
-#include "platform/benchsql/benchsqlsql.h"
+#include "platform/benchsql/detail/benchsqlsql.h"
 
 struct SqliteBaseline::Statements {
   sqlite3* db = nullptr;

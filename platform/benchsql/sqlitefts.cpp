@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "platform/benchsql/benchsqlsql.h"
+#include "platform/benchsql/detail/benchsqlsql.h"
 
 struct SqliteFts::Statements {
   sqlite3* db = nullptr;

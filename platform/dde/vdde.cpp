@@ -19,7 +19,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/dde/vddepicture.h"
+#include "platform/dde/detail/vddepicture.h"
 #include "platform/dde/vddewire.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // PNG to device-independent block, sized from the header first.
-#include "platform/dde/vddepicture.h"
+#include "platform/dde/detail/vddepicture.h"
 
 #include <QBuffer>
 #include <QByteArray>

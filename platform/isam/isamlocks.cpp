@@ -1,5 +1,5 @@
 // Open-file-description locks.
-#include "platform/isam/isamlocks.h"
+#include "platform/isam/detail/isamlocks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

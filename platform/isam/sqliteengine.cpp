@@ -29,9 +29,9 @@
 
 #include "platform/isam/ctifiledef.h"
 #include "platform/isam/isamlayout.h"
-#include "platform/isam/isamlocks.h"
-#include "platform/isam/isamsql.h"
-#include "platform/isam/sqliteinstance.h"
+#include "platform/isam/detail/isamlocks.h"
+#include "platform/isam/detail/isamsql.h"
+#include "platform/isam/detail/sqliteinstance.h"
 #include "platform/views/core/vbyteorder.h"
 
 using namespace sqliteinstance;
@@ -117,6 +117,28 @@ void SqliteEngine::setError(int error) {
 int SqliteEngine::noInstance(int failure) {
   unselected_.error = kIsamNoInstance;
   return failure;
+}
+
+SqliteEngine::Inst* SqliteEngine::opened() {
+  if (!selected_) {
+    noInstance(0);
+    return nullptr;
+  }
+  selected_->clear();
+  return selected_;
+}
+
+SqliteEngine::DataFile* SqliteEngine::opened(int number, Wanted wanted, int& key, bool serialCall) {
+  if (!selected_) {
+    noInstance(0);
+    return nullptr;
+  }
+  return selected_->lookup(number, wanted, key, serialCall);
+}
+
+SqliteEngine::DataFile* SqliteEngine::opened(int dataFile, bool serialCall) {
+  int key = 0;
+  return opened(dataFile, Wanted::kDataFile, key, serialCall);
 }
 
 // --- session -----------------------------------------------------------------
@@ -300,9 +322,8 @@ bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 }  // namespace
 
 int SqliteEngine::createDatabase(std::string_view parameterFile) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  if (!opened()) return kIsamNoInstance;
   Inst& in = *selected_;
-  in.clear();
   std::string path = absolute(parameterFile);
   IsamParameterFile config;
   int sysIo = 0;
@@ -372,11 +393,10 @@ int SqliteEngine::closeSession() {
 // --- records by key ------------------------------------------------------------
 
 int SqliteEngine::getRecord(int keyNumber, std::string_view key, std::span<char> buffer) {
-  if (!selected_) return noInstance(kIsamNoInstance);
-  Inst& in = *selected_;
   int k = 0;
-  DataFile* f = in.keyFile(keyNumber, k);
-  if (!f) return in.report.error;
+  DataFile* f = opened(keyNumber, Wanted::kKey, k);
+  if (!f) return report().error;
+  Inst& in = *selected_;
   std::string wanted = f->layout.keys[k].normalise(key);
   // Reads that lock go to the file each time: the lock is taken there.
   std::string question;
@@ -408,28 +428,24 @@ int SqliteEngine::getRecord(int keyNumber, std::string_view key, std::span<char>
 }
 
 std::int32_t SqliteEngine::varLength(int dataFile) {
-  if (!selected_) return noInstance(0);
-  Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
+  DataFile* f = opened(dataFile);
   if (!f || !f->hasCurrent) return 0;
   return static_cast<std::int32_t>(f->currentBody.size());
 }
 
 int SqliteEngine::reReadVRecord(int dataFile, std::span<char> buffer, std::int32_t length) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
   copyOut(buffer.first(std::min<std::size_t>(buffer.size(), std::max(length, 0))), f->currentBody);
   return 0;
 }
 
 int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   if (f->fixed()) return addRecord(dataFile, record);
   SqlStatements* s = in.beginWrite(*f);
   if (!s) return in.report.error;
@@ -453,10 +469,9 @@ int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
 }
 
 int SqliteEngine::reWriteVRecord(int dataFile, std::string_view record) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
   SqlStatements* s = in.beginWrite(*f);
   if (!s) return in.report.error;
@@ -467,10 +482,9 @@ int SqliteEngine::reWriteVRecord(int dataFile, std::string_view record) {
 }
 
 int SqliteEngine::deleteRecord(int dataFile) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   if (!f->hasCurrent) return in.fail(kIsamNoCurrent, dataFile);
   SqlStatements* s = in.beginWrite(*f);
   if (!s) return in.report.error;
@@ -488,10 +502,9 @@ int SqliteEngine::deleteRecord(int dataFile) {
 }
 
 std::int32_t SqliteEngine::serialNumber(int dataFile) {
-  if (!selected_) return noInstance(0);
-  Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile, true);
+  DataFile* f = opened(dataFile, true);
   if (!f) return 0;
+  Inst& in = *selected_;
   if (f->serialFromAdd) return static_cast<std::int32_t>(f->lastSerial);
   if (f->reserved) return static_cast<std::int32_t>(f->reserved);
   // A fresh number, taken now so that another workstation cannot take it too.
@@ -507,11 +520,10 @@ std::int32_t SqliteEngine::serialNumber(int dataFile) {
 // --- walking an order ----------------------------------------------------------
 
 int SqliteEngine::firstRecord(int keyOrFile, std::span<char> buffer) {
-  if (!selected_) return noInstance(kIsamNoInstance);
-  Inst& in = *selected_;
   int k = -1;
-  DataFile* f = in.keyOrFile(keyOrFile, k);
-  if (!f) return in.report.error;
+  DataFile* f = opened(keyOrFile, Wanted::kEither, k);
+  if (!f) return report().error;
+  Inst& in = *selected_;
   SqlStatements* s = in.route(*f);
   if (!s) return in.report.error;
   if (k < 0) {
@@ -532,11 +544,10 @@ int SqliteEngine::firstRecord(int keyOrFile, std::span<char> buffer) {
 }
 
 int SqliteEngine::nextRecord(int keyOrFile, std::span<char> buffer) {
-  if (!selected_) return noInstance(kIsamNoInstance);
-  Inst& in = *selected_;
   int k = -1;
-  DataFile* f = in.keyOrFile(keyOrFile, k);
-  if (!f) return in.report.error;
+  DataFile* f = opened(keyOrFile, Wanted::kEither, k);
+  if (!f) return report().error;
+  Inst& in = *selected_;
   KeyCursor& c = k < 0 ? f->physical : f->cursors[k];
   if (!c.valid) return in.fail(kIsamNoCurrent, keyOrFile);
   // A set walked on by nextRecord goes on in the key's whole order.
@@ -546,11 +557,10 @@ int SqliteEngine::nextRecord(int keyOrFile, std::span<char> buffer) {
 }
 
 int SqliteEngine::firstInSet(int keyNumber, std::string_view key, std::span<char> buffer, int significant) {
-  if (!selected_) return noInstance(kIsamNoInstance);
-  Inst& in = *selected_;
   int k = 0;
-  DataFile* f = in.keyFile(keyNumber, k);
-  if (!f) return in.report.error;
+  DataFile* f = opened(keyNumber, Wanted::kKey, k);
+  if (!f) return report().error;
+  Inst& in = *selected_;
   if (significant < 0) return in.fail(kIsamBadArgument, keyNumber);
   SqlStatements* s = in.route(*f);
   if (!s) return in.report.error;
@@ -567,11 +577,10 @@ int SqliteEngine::firstInSet(int keyNumber, std::string_view key, std::span<char
 }
 
 int SqliteEngine::nextInSet(int keyNumber, std::span<char> buffer) {
-  if (!selected_) return noInstance(kIsamNoInstance);
-  Inst& in = *selected_;
   int k = 0;
-  DataFile* f = in.keyFile(keyNumber, k);
-  if (!f) return in.report.error;
+  DataFile* f = opened(keyNumber, Wanted::kKey, k);
+  if (!f) return report().error;
+  Inst& in = *selected_;
   KeyCursor& c = f->cursors[k];
   if (!c.valid || !c.inSet) return in.fail(kIsamNoCurrent, keyNumber);
   return in.nextInOrder(*f, k, c, true, buffer);
@@ -580,10 +589,9 @@ int SqliteEngine::nextInSet(int keyNumber, std::span<char> buffer) {
 // --- fixed-length records by position ------------------------------------------
 
 int SqliteEngine::addRecord(int dataFile, std::string_view record) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   if (!f->fixed()) return addVRecord(dataFile, record);
   SqlStatements* s = in.beginWrite(*f);
   if (!s) return in.report.error;
@@ -604,10 +612,9 @@ int SqliteEngine::addRecord(int dataFile, std::string_view record) {
 }
 
 std::int32_t SqliteEngine::currentPosition(int dataFile) {
-  if (!selected_) return noInstance(0);
-  Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
+  DataFile* f = opened(dataFile);
   if (!f) return 0;
+  Inst& in = *selected_;
   if (!f->hasCurrent) {
     in.fail(kIsamNoCurrent, dataFile);
     return 0;
@@ -621,10 +628,9 @@ std::int32_t SqliteEngine::currentPosition(int dataFile) {
 }
 
 int SqliteEngine::readAtPosition(int dataFile, std::int32_t position, std::span<char> buffer) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
   SqlStatements* s = in.route(*f);
   if (!s) return in.report.error;
@@ -640,10 +646,9 @@ int SqliteEngine::readAtPosition(int dataFile, std::int32_t position, std::span<
 }
 
 int SqliteEngine::writeAtPosition(int dataFile, std::int32_t position, std::string_view record) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
   SqlStatements* s = in.beginWrite(*f);
   if (!s) return in.report.error;
@@ -665,10 +670,9 @@ int SqliteEngine::writeAtPosition(int dataFile, std::int32_t position, std::stri
 // --- locks -----------------------------------------------------------------------
 
 int SqliteEngine::lockRecord(int dataFile, int mode, std::int32_t position) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   if (!f->isPosition(position)) return in.fail(kIsamBadArgument, dataFile, 0, "not a record's position");
   std::int64_t id = f->idAt(position);
   if (mode == kLockRecord) return in.lockRecord(*f, id);
@@ -680,9 +684,8 @@ int SqliteEngine::lockRecord(int dataFile, int mode, std::int32_t position) {
 }
 
 int SqliteEngine::lockMode(int mode) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  if (!opened()) return kIsamNoInstance;
   Inst& in = *selected_;
-  in.clear();
   switch (mode) {
     case kLockReads:
     case kLockResume:
@@ -765,28 +768,22 @@ std::int32_t countRows(SqliteEngine::Inst& in, SqliteEngine::DataFile& f) {
 }  // namespace
 
 std::int32_t SqliteEngine::recordCount(int dataFile) {
-  if (!selected_) return noInstance(0);
-  Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  return f ? countRows(in, *f) : 0;
+  DataFile* f = opened(dataFile);
+  return f ? countRows(*selected_, *f) : 0;
 }
 
 std::int32_t SqliteEngine::keyCount(int keyNumber) {
-  if (!selected_) return noInstance(0);
-  Inst& in = *selected_;
   int k = 0;
-  DataFile* f = in.keyFile(keyNumber, k);
-  return f ? countRows(in, *f) : 0;  // every record has an entry in every key
+  DataFile* f = opened(keyNumber, Wanted::kKey, k);
+  return f ? countRows(*selected_, *f) : 0;  // every record has an entry in every key
 }
 
 namespace {
 
-// The first key value from `target` on, in the direction the statement walks.
-int keyValue(SqliteEngine::Inst& in, int keyNumber, std::string_view target, std::span<char> keyOut,
-             SqlStatements::KeyId which) {
-  int k = 0;
-  SqliteEngine::DataFile* f = in.keyFile(keyNumber, k);
-  if (!f) return 0;
+// The first key value from `target` on, in the direction the statement walks,
+// in key `k` of the file, which `keyNumber` names.
+int keyValue(SqliteEngine::Inst& in, SqliteEngine::DataFile* f, int k, int keyNumber, std::string_view target,
+             std::span<char> keyOut, SqlStatements::KeyId which) {
   std::string_view wanted = target.substr(0, f->layout.keys[k].length);
   std::string question = memoQuestion(which == SqlStatements::kKeyFrom ? 'f' : 'l', k, wanted);
   if (const Memo::Answer* known = in.recall(*f, question)) {
@@ -817,23 +814,22 @@ int keyValue(SqliteEngine::Inst& in, int keyNumber, std::string_view target, std
 }  // namespace
 
 int SqliteEngine::firstKey(int keyNumber, std::string_view target, std::span<char> keyOut) {
-  if (!selected_) return noInstance(0);
-  Inst& in = *selected_;
-  return keyValue(in, keyNumber, target, keyOut, SqlStatements::kKeyFrom);
+  int k = 0;
+  DataFile* f = opened(keyNumber, Wanted::kKey, k);
+  return f ? keyValue(*selected_, f, k, keyNumber, target, keyOut, SqlStatements::kKeyFrom) : 0;
 }
 
 int SqliteEngine::lastKey(int keyNumber, std::string_view target, std::span<char> keyOut) {
-  if (!selected_) return noInstance(0);
-  Inst& in = *selected_;
-  return keyValue(in, keyNumber, target, keyOut, SqlStatements::kKeyAtOrBelow);
+  int k = 0;
+  DataFile* f = opened(keyNumber, Wanted::kKey, k);
+  return f ? keyValue(*selected_, f, k, keyNumber, target, keyOut, SqlStatements::kKeyAtOrBelow) : 0;
 }
 
 // --- files by name -------------------------------------------------------------------
 
 int SqliteEngine::openFile(int fileNumber, std::string_view name, int mode) {
-  if (!selected_) return noInstance(-1);
+  if (!opened()) return -1;
   Inst& in = *selected_;
-  in.clear();
   if (in.directoryGone()) return in.fail(kIsamReadFailed, fileNumber, ENOENT), -1;
   std::string path = in.resolve(name);
   if (in.openData(path, diskName(name), fileNumber, (mode & kModeShared) == 0, false, nullptr)) return -1;
@@ -841,27 +837,24 @@ int SqliteEngine::openFile(int fileNumber, std::string_view name, int mode) {
 }
 
 int SqliteEngine::closeDataFile(int dataFile) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   in.closeData(*f);
   return 0;
 }
 
 int SqliteEngine::closeFile(int fileNumber, int) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  if (!opened()) return kIsamNoInstance;
   Inst& in = *selected_;
-  in.clear();
   if (fileNumber >= 0 && fileNumber < in.maxFiles && in.byNumber[fileNumber] && in.keyOf[fileNumber] < 0)
     in.closeData(*in.byNumber[fileNumber]);
   return 0;
 }
 
 int SqliteEngine::checkFreeFiles(int count) {
-  if (!selected_) return noInstance(-1);
+  if (!opened()) return -1;
   Inst& in = *selected_;
-  in.clear();
   int longest = 0, run = 0;
   for (int i = 0; i < in.maxFiles; ++i) {
     run = in.byNumber[i] ? 0 : run + 1;
@@ -871,9 +864,8 @@ int SqliteEngine::checkFreeFiles(int count) {
 }
 
 int SqliteEngine::createFiles(const TCtIFileDef& def, std::string_view dataExtension, std::string_view, std::int32_t) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  if (!opened()) return kIsamNoInstance;
   Inst& in = *selected_;
-  in.clear();
   IsamFileLayout layout;
   if (!IsamFileLayout::from(def, layout))
     return in.fail(kIsamBadArgument, -1, 0, "the definition describes no data file");
@@ -893,9 +885,8 @@ int SqliteEngine::createFiles(const TCtIFileDef& def, std::string_view dataExten
 }
 
 int SqliteEngine::closeFileDef(const TCtIFileDef& def) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  if (!opened()) return kIsamNoInstance;
   Inst& in = *selected_;
-  in.clear();
   std::string prefix = in.resolve(def.name) + ".";
   std::string exact = in.resolve(def.name);
   for (std::size_t i = in.files.size(); i-- > 0;) {
@@ -907,9 +898,8 @@ int SqliteEngine::closeFileDef(const TCtIFileDef& def) {
 
 int SqliteEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExtension, std::string_view indexExtension,
                                std::int32_t) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  if (!opened()) return kIsamNoInstance;
   Inst& in = *selected_;
-  in.clear();
   IsamFileLayout layout;
   if (!IsamFileLayout::from(def, layout))
     return in.fail(kIsamBadArgument, -1, 0, "the definition describes no data file");
@@ -948,9 +938,8 @@ int SqliteEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExte
 }
 
 int SqliteEngine::deleteFile(int fileNumber) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  if (!opened()) return kIsamNoInstance;
   Inst& in = *selected_;
-  in.clear();
   if (fileNumber < 0 || fileNumber >= in.maxFiles || !in.byNumber[fileNumber])
     return in.fail(kIsamBadFileNumber, fileNumber);
   if (in.keyOf[fileNumber] >= 0) return 0;  // a key lives inside its data file
@@ -958,10 +947,9 @@ int SqliteEngine::deleteFile(int fileNumber) {
 }
 
 int SqliteEngine::deleteDataFile(int dataFile) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   if (f->listed) return in.fail(kIsamBadArgument, dataFile, 0, "a file of the parameter file");
   auto a = in.batch.attached.find(f->file);
   if (a != in.batch.attached.end() && a->second.touched && in.batch.inTxn)
@@ -1004,9 +992,8 @@ int SqliteEngine::deleteDataFile(int dataFile) {
 }
 
 int SqliteEngine::fileName(int fileNumber, std::span<char> buffer, int) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  if (!opened()) return kIsamNoInstance;
   Inst& in = *selected_;
-  in.clear();
   if (!buffer.empty()) buffer[0] = '\0';
   if (fileNumber < 0 || fileNumber >= in.maxFiles || !in.byNumber[fileNumber])
     return in.fail(kIsamBadFileNumber, fileNumber);
@@ -1019,9 +1006,8 @@ int SqliteEngine::fileName(int fileNumber, std::span<char> buffer, int) {
 // --- batches -------------------------------------------------------------------------
 
 int SqliteEngine::beginBatch() {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  if (!opened()) return kIsamNoInstance;
   Inst& in = *selected_;
-  in.clear();
   auto& b = in.batch;
   if (b.depth > 0) {
     ++b.depth;
@@ -1127,9 +1113,8 @@ void endBatch(SqliteEngine::Inst& in, bool undone) {
 }  // namespace
 
 int SqliteEngine::commitBatch() {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  if (!opened()) return kIsamNoInstance;
   Inst& in = *selected_;
-  in.clear();
   auto& b = in.batch;
   if (b.depth == 0) return in.fail(kIsamBadBatch, -1, 0, "no batch is open");
   if (b.depth > 1) {
@@ -1153,9 +1138,8 @@ int SqliteEngine::commitBatch() {
 }
 
 int SqliteEngine::rollbackBatch() {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  if (!opened()) return kIsamNoInstance;
   Inst& in = *selected_;
-  in.clear();
   auto& b = in.batch;
   if (b.depth == 0) return in.fail(kIsamBadBatch, -1, 0, "no batch is open");
   if (b.inTxn && !sqlite3_get_autocommit(b.db)) sqlitefile::exec(b.db, isamsql::kRollback);
@@ -1171,10 +1155,9 @@ int SqliteEngine::rollbackBatch() {
 }
 
 int SqliteEngine::checkIntegrity(int dataFile) {
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   sqlite3_stmt* check = nullptr;
   int rc =
       sqlite3_prepare_v2(f->db, sqlitefile::expand(isamsql::kIntegrity, "main", nullptr).c_str(), -1, &check, nullptr);

@@ -85,8 +85,20 @@ class SqliteEngine : public IsamEngine {
   struct DataFile;
 
  private:
+  // What a call on a file asks for by number.
+  enum class Wanted { kDataFile, kKey, kEither };
+
   // Answers a call made with no instance selected.
   int noInstance(int failure);
+  // The opening checks of a call: an instance selected (else the report
+  // says none is), its report cleared. Null when none is selected.
+  Inst* opened();
+  // The same for a call on a file, then the file open in the instance under
+  // that number, of the kind wanted (else the report says the number is
+  // bad); `key` says which key a key number names. Null when a check fails.
+  DataFile* opened(int number, Wanted wanted, int& key, bool serialCall = false);
+  // A data file's number.
+  DataFile* opened(int dataFile, bool serialCall = false);
 
   std::map<Instance, std::unique_ptr<Inst>> instances_;
   Inst* selected_ = nullptr;

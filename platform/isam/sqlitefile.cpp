@@ -1,5 +1,5 @@
 // SQLite statements and tables of one data file.
-#include "platform/isam/sqlitefile.h"
+#include "platform/isam/detail/sqlitefile.h"
 
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 
 #include "platform/views/core/vbyteorder.h"
 
-#include "platform/isam/isamsql.h"
-#include "platform/isam/sqlitevfs.h"
+#include "platform/isam/detail/isamsql.h"
+#include "platform/isam/detail/sqlitevfs.h"
 
 SqlUse::~SqlUse() {
   if (stmt_) {

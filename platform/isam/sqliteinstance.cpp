@@ -1,7 +1,7 @@
 // The state of one SQLite engine instance and the steps the engine's calls
 // are made of: looking up files, opens and record locks, routing a call to
 // its connection inside or outside a batch, reading and writing rows.
-#include "platform/isam/sqliteinstance.h"
+#include "platform/isam/detail/sqliteinstance.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/isam/isamsql.h"
+#include "platform/isam/detail/isamsql.h"
 
 using namespace sqliteinstance;
 
@@ -232,14 +232,6 @@ SqliteEngine::DataFile* SqliteEngine::Inst::lookup(int number, Wanted wanted, in
   if (!serialCall) f->serialFromAdd = false;
   key = keyOf[number];
   return f;
-}
-SqliteEngine::DataFile* SqliteEngine::Inst::dataFile(int number, bool serialCall) {
-  int key = 0;
-  return lookup(number, Wanted::kDataFile, key, serialCall);
-}
-SqliteEngine::DataFile* SqliteEngine::Inst::keyFile(int number, int& key) { return lookup(number, Wanted::kKey, key); }
-SqliteEngine::DataFile* SqliteEngine::Inst::keyOrFile(int number, int& key) {
-  return lookup(number, Wanted::kEither, key);
 }
 
 int SqliteEngine::Inst::ensureEngineLock() {

@@ -11,7 +11,7 @@
 // and keeps, per directory, when its last sync began: a journal made
 // before that needs no sync of its own. Everything else, and every file
 // other than a journal, is the system layer's, untouched.
-#include "platform/isam/sqlitevfs.h"
+#include "platform/isam/detail/sqlitevfs.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -3,7 +3,7 @@
 // here), then the Unicode form.
 #include <cstring>
 
-#include "platform/ole2/compoundfile.h"
+#include "platform/ole2/detail/compoundfile.h"
 #include "platform/ole2/olestorage.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the data of the large streams, the mini stream, the mini FAT, the
 // directory, then the FAT and its DIFAT sectors; each storage's children
 // form a red-black tree ordered by compareNames.
-#include "platform/ole2/compoundfile.h"
+#include "platform/ole2/detail/compoundfile.h"
 
 #include <locale.h>
 #include <wctype.h>

@@ -1,5 +1,5 @@
 // Lock bytes over a file descriptor and over memory.
-#include "platform/ole2/olelockbytes.h"
+#include "platform/ole2/detail/olelockbytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ole2/compoundfile.h"
-#include "platform/ole2/olelockbytes.h"
+#include "platform/ole2/detail/compoundfile.h"
+#include "platform/ole2/detail/olelockbytes.h"
 #include "platform/ole2/olestorage.h"
 
 namespace {

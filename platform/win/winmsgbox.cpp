@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/win/winmsgbox_qt.h"
+#include "platform/win/detail/winmsgbox_qt.h"
 
 namespace {
 

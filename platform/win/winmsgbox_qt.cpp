@@ -1,6 +1,6 @@
 // Message boxes of the program's own look: the classic face, the small
 // dialog font, the program's icons and buttons, text wrapped to fit.
-#include "platform/win/winmsgbox_qt.h"
+#include "platform/win/detail/winmsgbox_qt.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,8 +1,8 @@
 // The one-field input dialog of the scripts.
-#include "script/dialogs/inputa.h"
+#include "script/dialogs/detail/inputa.h"
 
 #include "foundation/tstring.h"
-#include "script/dialogs/scriptdialogs.h"
+#include "script/dialogs/detail/scriptdialogs.h"
 #include "platform/views/kernel/vsunken.h"
 #include "windows/controls/teditpassword.h"
 

@@ -1,5 +1,5 @@
 // The dialog of up to four labelled fields.
-#include "script/dialogs/inputboxes.h"
+#include "script/dialogs/detail/inputboxes.h"
 
 #include "foundation/tstring.h"
 #include "platform/views/kernel/vsunken.h"

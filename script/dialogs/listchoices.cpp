@@ -1,5 +1,5 @@
 // Labels and values of list-file lines.
-#include "script/dialogs/listchoices.h"
+#include "script/dialogs/detail/listchoices.h"
 
 #include "script/funcs/scriptchars.h"
 #include "windows/controls/tmultilistbox.h"

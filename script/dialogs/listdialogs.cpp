@@ -1,8 +1,8 @@
 // The two list dialogs' common dress.
-#include "script/dialogs/listdialogs.h"
+#include "script/dialogs/detail/listdialogs.h"
 
 #include "platform/views/kernel/vdialog.h"
-#include "script/dialogs/scriptdialogs.h"
+#include "script/dialogs/detail/scriptdialogs.h"
 #include "windows/controls/tmultilistbox.h"
 
 namespace listdialogs {

@@ -1,5 +1,5 @@
 // The input dialogs' fonts and label measuring.
-#include "script/dialogs/scriptdialogs.h"
+#include "script/dialogs/detail/scriptdialogs.h"
 
 #include <algorithm>
 

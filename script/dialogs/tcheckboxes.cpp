@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "foundation/tstring.h"
-#include "script/dialogs/listchoices.h"
+#include "script/dialogs/detail/listchoices.h"
 #include "script/funcs/scriptchars.h"
 
 V_REGISTER(TCheckBoxes, "TCheckBoxes", nullptr, &VDialog::classRecord());

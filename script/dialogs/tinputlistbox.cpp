@@ -1,11 +1,11 @@
 // The field-and-list dialog of the scripts.
-#include "script/dialogs/tinputlistbox.h"
+#include "script/dialogs/detail/tinputlistbox.h"
 
 #include <algorithm>
 
 #include "foundation/tstring.h"
-#include "script/dialogs/listchoices.h"
-#include "script/dialogs/scriptdialogs.h"
+#include "script/dialogs/detail/listchoices.h"
+#include "script/dialogs/detail/scriptdialogs.h"
 #include "platform/views/kernel/vsunken.h"
 #include "windows/controls/tmultilistbox.h"
 

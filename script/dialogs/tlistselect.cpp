@@ -1,9 +1,9 @@
 // The one-choice list dialog of the scripts.
-#include "script/dialogs/tlistselect.h"
+#include "script/dialogs/detail/tlistselect.h"
 
 #include "foundation/tstring.h"
-#include "script/dialogs/listchoices.h"
-#include "script/dialogs/listdialogs.h"
+#include "script/dialogs/detail/listchoices.h"
+#include "script/dialogs/detail/listdialogs.h"
 #include "platform/views/kernel/vsunken.h"
 #include "windows/controls/tmultilistbox.h"
 

@@ -1,9 +1,9 @@
 // The many-choice list dialog of the scripts.
-#include "script/dialogs/tmultiselect.h"
+#include "script/dialogs/detail/tmultiselect.h"
 
 #include "foundation/tstring.h"
-#include "script/dialogs/listchoices.h"
-#include "script/dialogs/listdialogs.h"
+#include "script/dialogs/detail/listchoices.h"
+#include "script/dialogs/detail/listdialogs.h"
 #include "script/funcs/scriptchars.h"
 #include "platform/views/kernel/vsunken.h"
 #include "windows/controls/tmultilistbox.h"

@@ -14,7 +14,9 @@
 #include "store/search/tsrchablestr.h"
 #include "foundation/tinteger.h"
 
-ConfMgrShell::ConfMgrShell(Server* server) : ConfManager(server) { bind(this, &ConfMgrShell::receiveReply, 0); }
+ConfMgrShell::ConfMgrShell(Server* server) : ConfManager(server) {
+  bind(std::bind_front(&ConfMgrShell::receiveReply, this), 0);
+}
 
 ConfMgrShell::~ConfMgrShell() = default;
 

@@ -1,5 +1,5 @@
 // Described data records.
-#include "store/records/cdatadesc.h"
+#include "store/records/detail/cdatadesc.h"
 
 #include "platform/views/core/varchiver.h"
 

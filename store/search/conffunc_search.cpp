@@ -42,9 +42,9 @@ const VString* textOf(const VObject* part) {
   return text->isEmpty() ? nullptr : text;
 }
 
-void report(VObject* target, ConfProgress progress, std::int32_t percent, std::int32_t* answer = nullptr) {
-  if (!target || !progress) return;
-  std::int32_t result = (target->*progress)(percent);
+void report(const ConfProgress& progress, std::int32_t percent, std::int32_t* answer = nullptr) {
+  if (!progress) return;
+  std::int32_t result = progress(percent);
   if (answer) *answer = result;
 }
 
@@ -159,7 +159,7 @@ bool ConfFunc::numberWords(const std::vector<std::string>& words, std::vector<st
   return true;
 }
 
-void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* progressTarget, ConfProgress progress) {
+void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, ConfProgress progress) {
   ConfManager* mgr = manager();
   TDatabase* db = store();
   if (!mgr || !db) return;
@@ -207,7 +207,7 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* p
       numbered = numberWords(texts, ids, fresh, kShareWords, [&](std::size_t numberedWords) {
         if (numberedWords == texts.size()) return;  // the commit that follows reports
         double part = static_cast<double>(numberedWords) / static_cast<double>(texts.size());
-        report(progressTarget, progress, percentOf(static_cast<double>(done) + shareComments * part));
+        report(progress, percentOf(static_cast<double>(done) + shareComments * part));
       });
     }
     // The share's index entries are one commit. A batch never waits for a
@@ -258,7 +258,7 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* p
     }
     // Outside any commit: whoever reports may wait for the user here.
     done = next;
-    report(progressTarget, progress, percentOf(static_cast<double>(done)));
+    report(progress, percentOf(static_cast<double>(done)));
   }
 }
 
@@ -300,9 +300,7 @@ bool ConfFunc::indexWordList(const VOrdCollect& words, std::int32_t number) {
   return true;
 }
 
-void ConfFunc::indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) {
-  indexAppends({number}, progressTarget, progress);
-}
+void ConfFunc::indexAppend(std::int32_t number, ConfProgress progress) { indexAppends({number}, std::move(progress)); }
 
 // The index a rebuild makes, in memory until it is written in one commit.
 struct ConfFunc::Rebuild {
@@ -377,7 +375,7 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
   return batch.commit();
 }
 
-int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
+int ConfFunc::reindex(ConfProgress progress) {
   TDatabase* db = store();
   if (!db) return -1;
   if (openIndexFile(true) == 0 && createIndexFile() != 0) return -1;
@@ -395,7 +393,7 @@ int ConfFunc::reindex(VObject* progressTarget, ConfProgress progress) {
     std::int32_t answer = 1;
     if (total > 0) {
       done += 100;
-      report(progressTarget, progress, static_cast<std::int32_t>(std::min<std::int64_t>(done / total, 100)), &answer);
+      report(progress, static_cast<std::int32_t>(std::min<std::int64_t>(done / total, 100)), &answer);
     }
     stopped = answer == 0;
     return !stopped;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,9 +36,10 @@ enum ConferenceState : std::uint16_t {
   kConfMarked = 0x0080,
 };
 
-// A progress report of a long topic operation: (done, of).
-// Called with a percentage; a rebuild stops when it answers 0.
-using ConfProgress = std::int32_t (VObject::*)(std::int32_t percent);
+// Told how far a long topic operation has got, in percent: a member of the
+// caller's bound with std::bind_front, or empty. A rebuild of the index stops
+// when it answers 0; indexing comments goes on whatever it answers.
+using ConfProgress = std::function<std::int32_t(std::int32_t percent)>;
 
 // Codes are 0, a record-store code or -1 for a refusal. Objects returned
 // belong to the caller; unique_ptr arguments are taken over (also on
@@ -94,14 +96,13 @@ class Conference : public VObject, public TMessageable {
   // --- the word index ----------------------------------------------------------------
   virtual std::unique_ptr<TSortedIntegerArray> search(const TString& query) = 0;
   virtual std::int32_t searchFirst(const TString& query) = 0;
-  virtual int reindex(VObject* progressTarget, ConfProgress progress) = 0;
+  virtual int reindex(ConfProgress progress) = 0;
   virtual int clearIndex() = 0;
-  virtual void indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) = 0;
+  virtual void indexAppend(std::int32_t number, ConfProgress progress) = 0;
   // Indexes the comments, several to a commit, each comment in one; the
   // progress, reported between commits and never inside one, counts the
   // comments done, and within a big comment the words numbered so far.
-  virtual void indexAppends(const std::vector<std::int32_t>& numbers, VObject* progressTarget,
-                            ConfProgress progress) = 0;
+  virtual void indexAppends(const std::vector<std::int32_t>& numbers, ConfProgress progress) = 0;
 
   // --- identity and the frame's values ---------------------------------------------
   // The topic kind (`CInfo::kind`), not a priority: read from the

@@ -64,9 +64,9 @@ class ConfFunc : public Conference {
   // index in one commit, however often other workstations add meanwhile;
   // -1 when the index cannot be made or written, and the old one stays (a
   // box says why when the commit kept failing).
-  int reindex(VObject* progressTarget, ConfProgress progress) override;
-  void indexAppend(std::int32_t number, VObject* progressTarget, ConfProgress progress) override;
-  void indexAppends(const std::vector<std::int32_t>& numbers, VObject* progressTarget, ConfProgress progress) override;
+  int reindex(ConfProgress progress) override;
+  void indexAppend(std::int32_t number, ConfProgress progress) override;
+  void indexAppends(const std::vector<std::int32_t>& numbers, ConfProgress progress) override;
 
   // The comment numbers indexed for the word, or null.
   std::unique_ptr<CDictItem> getIndexEntry(std::int32_t word);

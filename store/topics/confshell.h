@@ -17,12 +17,11 @@ class ConfShell : public Conference {
   static constexpr int kReplyPasses = 64536;
 
   ConfShell();
-  // A proxy on `channel` whose requests go to the target's handler.
-  template <typename T>
-  ConfShell(ConfManager* manager, const CHandle& handle, std::uint16_t senderTag, std::uint16_t channel, T* target,
-            std::int16_t (T::*handler)(std::unique_ptr<VObject>, TMessage&))
+  // A proxy on `channel` whose requests go to the handler.
+  ConfShell(ConfManager* manager, const CHandle& handle, std::uint16_t senderTag, std::uint16_t channel,
+            Handler handler)
       : ConfShell(manager, handle, channel) {
-    bind(target, handler, senderTag);
+    bind(std::move(handler), senderTag);
   }
   // The identity and the frame's values of another conference; its kind
   // is asked of it (which may read its information).
@@ -70,10 +69,10 @@ class ConfShell : public Conference {
   std::unique_ptr<TDBStream> openObjectStream(const TSHandle*) override;
   std::unique_ptr<TSortedIntegerArray> search(const TString&) override;
   std::int32_t searchFirst(const TString&) override { return -1; }
-  int reindex(VObject*, ConfProgress) override { return -1; }
+  int reindex(ConfProgress) override { return -1; }
   int clearIndex() override { return -1; }
-  void indexAppend(std::int32_t, VObject*, ConfProgress) override {}
-  void indexAppends(const std::vector<std::int32_t>&, VObject*, ConfProgress) override {}
+  void indexAppend(std::int32_t, ConfProgress) override {}
+  void indexAppends(const std::vector<std::int32_t>&, ConfProgress) override {}
 
   // Version 1, handle, status, unreadCount, kind, order; name, key string,
   // channel and binding are not kept.

@@ -79,10 +79,10 @@ TEST(TMessageable, SendsOnlyWhenBoundAndStampsTheSenderTag) {
   EXPECT_EQ(message.sender, 1) << "an unbound send leaves the message alone";
 
   Server server;
-  shell.bind<Server>(&server, nullptr, 9);
-  EXPECT_EQ(shell.sendMessage(std::make_unique<VString>("k"), message), 0) << "a target without a handler";
+  shell.bind(nullptr, 9);
+  EXPECT_EQ(shell.sendMessage(std::make_unique<VString>("k"), message), 0) << "a tag without a handler";
   EXPECT_EQ(message.sender, 1);
-  shell.bind(&server, &Server::take, 42);
+  shell.bind(std::bind_front(&Server::take, &server), 42);
   EXPECT_EQ(shell.sendMessage(std::make_unique<VString>("key"), message), 17);
   EXPECT_EQ(message.sender, 42);
   EXPECT_EQ(server.seenSender, 42);

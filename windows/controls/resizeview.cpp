@@ -18,7 +18,7 @@ V_REGISTER(ResizeView, "ResizeView", vCreate<ResizeView>, &TWindow::classRecord(
 ResizeView::ResizeView() = default;
 
 ResizeView::ResizeView(const VFrame& frame, VWindow* parent, DragHandler handler, const VString& statusText)
-    : parent_(parent), handler_(handler) {
+    : parent_(parent), handler_(std::move(handler)) {
   create(parent, 0, 0, 0, 0, kPlain);
   setFrame(frame);
   setStatusText(statusText);
@@ -100,7 +100,7 @@ void ResizeView::mouseUp(int, int y) {
   face_ = kRestFace;
   repaint();
   if (parent_ && handler_) {
-    (parent_->*handler_)(at);
+    handler_(at);
     parent_->setFocus();
   }
 }

@@ -5,6 +5,7 @@
 // may carry a caption and child controls of its own.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "foundation/twindow.h"
@@ -17,12 +18,9 @@ class VWindowDisplay;
 class ResizeView : public VMouseView, public TWindow {
   V_CLASS(ResizeView);
 
-  // The parent's method taking the mouse's screen y less the grab offset.
-  using DragHandler = void (VWindow::*)(int screenY);
-  template <typename C>
-  static DragHandler handler(void (C::*method)(int)) {
-    return static_cast<DragHandler>(method);
-  }
+  // What the parent does with the mouse's screen y less the grab offset: a
+  // member of the parent's bound with std::bind_front; may be empty.
+  using DragHandler = std::function<void(int screenY)>;
 
   enum : int { kHeight = 20 };
   static constexpr VColorRef kRestFace = vRgb(192, 192, 192);
@@ -64,7 +62,7 @@ class ResizeView : public VMouseView, public TWindow {
   int screenY(int y) const;
 
   VWindow* parent_ = nullptr;
-  DragHandler handler_ = nullptr;
+  DragHandler handler_;
   int grab_ = 0;
   VColorRef face_ = kRestFace;
   bool dragging_ = false;

@@ -110,7 +110,7 @@ CDVConView::CDVConView(Conference& topic, CTopView& frame, CTopicHost& host, con
   else first = viewer_->showStart() + 1;
 
   splitter_ = std::make_unique<ResizeView>(VFrame{0, split_, w, kSplitterHeight}, this,
-                                           ResizeView::handler(&CDVConView::splitterMoved), text(125));
+                                           std::bind_front(&CDVConView::splitterMoved, this), text(125));
   splitter_->setLimits(kToolHeight, h);
   splitter_->setCaption(text(326), kTextVCentre | kTextNoPrefix, nullptr);
   anonymous_ = std::make_unique<VCheckBox>(VFrame{171, 2, 100, 16}, splitter_.get(), text(413));

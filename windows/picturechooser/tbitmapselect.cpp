@@ -11,7 +11,7 @@
 #include "platform/views/core/vpathstring.h"
 #include "platform/views/kernel/vfileselect.h"
 #include "platform/views/kernel/vsunken.h"
-#include "windows/picturechooser/tviewbitmaps.h"
+#include "windows/picturechooser/detail/tviewbitmaps.h"
 
 namespace {
 

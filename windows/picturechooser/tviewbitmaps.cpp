@@ -1,5 +1,5 @@
 // The thumbnail grid of the picture chooser.
-#include "windows/picturechooser/tviewbitmaps.h"
+#include "windows/picturechooser/detail/tviewbitmaps.h"
 
 #include <fnmatch.h>
 

@@ -1,5 +1,5 @@
 // The minimised search box.
-#include "windows/search/csmindlg.h"
+#include "windows/search/detail/csmindlg.h"
 
 #include "foundation/tstring.h"
 #include "frame/tstatusbar.h"

@@ -1,5 +1,5 @@
 // The search options.
-#include "windows/search/csoptdlg.h"
+#include "windows/search/detail/csoptdlg.h"
 
 #include <ctime>
 
@@ -12,8 +12,8 @@
 #include "store/topics/cappend.h"
 #include "platform/views/kernel/vsunken.h"
 #include "windows/search/csrchdlg.h"
-#include "windows/search/cstopdlg.h"
-#include "windows/search/tdatebox.h"
+#include "windows/search/detail/cstopdlg.h"
+#include "windows/search/detail/tdatebox.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "platform/views/kernel/vsunken.h"
 #include "windows/conversation/cconfviewer.h"
 #include "windows/progress/cprogdlg.h"
-#include "windows/search/csmindlg.h"
-#include "windows/search/csoptdlg.h"
+#include "windows/search/detail/csmindlg.h"
+#include "windows/search/detail/csoptdlg.h"
 #include "windows/topiclists/conftreebox.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The topic selection of a search.
-#include "windows/search/cstopdlg.h"
+#include "windows/search/detail/cstopdlg.h"
 
 #include "foundation/tapp.h"
 #include "foundation/tree.h"

@@ -1,5 +1,5 @@
 // The date entry of the search options.
-#include "windows/search/tdatebox.h"
+#include "windows/search/detail/tdatebox.h"
 
 #include <cstdlib>
 

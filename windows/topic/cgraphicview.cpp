@@ -348,7 +348,7 @@ void CGraphicView::mouseMove(int x, int y, int) {
     dragging_ = true;
   }
   // The origin is where the window's corner lies on the scene.
-  selected_->dragTo(x, y, 0, scroll_, clientMethod<VObject>(&CGraphicView::paintInto));
+  selected_->dragTo(x, y, 0, scroll_, std::bind_front(&CGraphicView::paintInto, this));
 }
 
 void CGraphicView::mouseUp(int x, int y, int) {

@@ -1,7 +1,7 @@
 // The gallery: doors in rows of five on the floor, the directory or the
 // bulletin board in the first place, the root's tree and water cooler,
 // each door with its colour, count, picture and name sign.
-#include "windows/topic/cgvgalleryview.h"
+#include "windows/topic/detail/cgvgalleryview.h"
 
 #include <algorithm>
 #include <string>
@@ -13,7 +13,7 @@
 #include "platform/views/pictures/vport.h"
 #include "store/topics/confdata.h"
 #include "store/topics/conference.h"
-#include "windows/topic/topicpictures.h"
+#include "windows/topic/detail/topicpictures.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void CGVGalleryView::loadItems(bool render) {
     select(special_);
   };
   if (owner().isRootTopic()) {
-    fixed("directory", "seldirectory", TMoveableGraphic::method(&CGraphicView::showTopicList), 129, 20, 20);
+    fixed("directory", "seldirectory", std::bind_front(&CGraphicView::showTopicList, this), 129, 20, 20);
     update();
     reloadItems(render);
     struct Decoration {
@@ -72,7 +72,7 @@ void CGVGalleryView::loadItems(bool render) {
       repaintGraphic(adopt(std::move(g)));
     }
   } else {
-    fixed("convbulletin", "selconvbulletin", TMoveableGraphic::method(&CGraphicView::restoreConversation), 131, 8, 20);
+    fixed("convbulletin", "selconvbulletin", std::bind_front(&CGraphicView::restoreConversation, this), 131, 8, 20);
     repaintGraphic(special_);
     reloadItems(render);
   }
@@ -84,11 +84,10 @@ void CGVGalleryView::fixedOnTop() {
 
 CTopicGraphic* CGVGalleryView::addItem(Conference& topic) {
   if (picturesOff()) return nullptr;
-  auto door = std::make_unique<CTopicGraphic>(this, nullptr, nullptr, nullptr, 0,
-                                              TMoveableGraphic::method(&CGraphicView::dropItem),
-                                              TMoveableGraphic::method(&CGraphicView::openItem),
-                                              VString(std::string(resString(339)) + " " + topic.name().str()), 3, false,
-                                              TMoveableGraphic::method(&CGraphicView::pressItem));
+  auto door = std::make_unique<CTopicGraphic>(
+      this, nullptr, nullptr, nullptr, 0, std::bind_front(&CGraphicView::dropItem, this),
+      std::bind_front(&CGraphicView::openItem, this), VString(std::string(resString(339)) + " " + topic.name().str()),
+      3, false, std::bind_front(&CGraphicView::pressItem, this));
   door->hasHandle = true;
   door->handle = topic.handle();
   TBitMap frameBitmap("doorframe");

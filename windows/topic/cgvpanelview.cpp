@@ -1,7 +1,7 @@
 // The panels: the grid of five columns, the conversation panel, each
 // subtopic's panel with its picture, name corner and count, the scroll
 // range and the scene.
-#include "windows/topic/cgvpanelview.h"
+#include "windows/topic/detail/cgvpanelview.h"
 
 #include <algorithm>
 #include <string>
@@ -13,7 +13,7 @@
 #include "platform/views/pictures/vport.h"
 #include "store/topics/confdata.h"
 #include "store/topics/conference.h"
-#include "windows/topic/topicpictures.h"
+#include "windows/topic/detail/topicpictures.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void CGVPanelView::loadItems(bool render) {
   if (!owner().isRootTopic()) {
     auto panel = std::make_unique<CTopicGraphic>(
         this, std::make_unique<TBitMap>("panelconv"), nullptr, std::make_unique<TBitMap>("selpanelconv"), 0, nullptr,
-        TMoveableGraphic::method(&CGraphicView::restoreConversation), VString(resString(131)), 1, true, nullptr);
+        std::bind_front(&CGraphicView::restoreConversation, this), VString(resString(131)), 1, true, nullptr);
     panel->moveTo(8, 20);
     special_ = adopt(std::move(panel));
     select(special_);
@@ -61,11 +61,10 @@ void CGVPanelView::loadItems(bool render) {
 }
 
 CTopicGraphic* CGVPanelView::addItem(Conference& topic) {
-  auto panel = std::make_unique<CTopicGraphic>(this, nullptr, nullptr, nullptr, 0,
-                                               TMoveableGraphic::method(&CGraphicView::dropItem),
-                                               TMoveableGraphic::method(&CGraphicView::openItem),
-                                               VString(std::string(resString(339)) + " " + topic.name().str()), 3,
-                                               false, TMoveableGraphic::method(&CGraphicView::pressItem));
+  auto panel = std::make_unique<CTopicGraphic>(
+      this, nullptr, nullptr, nullptr, 0, std::bind_front(&CGraphicView::dropItem, this),
+      std::bind_front(&CGraphicView::openItem, this), VString(std::string(resString(339)) + " " + topic.name().str()),
+      3, false, std::bind_front(&CGraphicView::pressItem, this));
   panel->hasHandle = true;
   panel->handle = topic.handle();
   panel->resize(kPanel, kPanel);

@@ -24,8 +24,8 @@
 #include "store/topics/conference.h"
 #include "windows/controls/resizeview.h"
 #include "windows/conversation/cdvconview.h"
-#include "windows/topic/cgvgalleryview.h"
-#include "windows/topic/cgvpanelview.h"
+#include "windows/topic/detail/cgvgalleryview.h"
+#include "windows/topic/detail/cgvpanelview.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ CMDIView::CMDIView(CTopView& frame, Conference& topic, std::unique_ptr<CInfo> in
     focusChild_ = picture_.get();
   } else {
     splitter_ = std::make_unique<ResizeView>(VFrame{0, h, clientWidth(), kSplitterHeight}, this,
-                                             ResizeView::handler(&CMDIView::splitterMoved), text(126));
+                                             std::bind_front(&CMDIView::splitterMoved, this), text(126));
     splitter_->setCaption(text(325), kTextCentre | kTextVCentre | kTextNoPrefix, nullptr);
     // Making the conversation may refresh the user's topic states, which
     // tells this window of its topic before the conversation holding its

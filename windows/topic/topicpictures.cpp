@@ -1,5 +1,5 @@
 // The topic pictures' shared drawing: picture, colour, name and count.
-#include "windows/topic/topicpictures.h"
+#include "windows/topic/detail/topicpictures.h"
 
 #include <sstream>
 #include <string>

@@ -2,7 +2,7 @@
 #include "windows/topiclists/cconfdlg.h"
 
 #include "foundation/tstring.h"
-#include "windows/topiclists/topiclistpart.h"
+#include "windows/topiclists/detail/topiclistpart.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The Directory.
-#include "windows/topiclists/clistdlg.h"
+#include "windows/topiclists/detail/clistdlg.h"
 
 #include "foundation/tstring.h"
 #include "platform/views/kernel/vkeys.h"
-#include "windows/topiclists/topiclistpart.h"
+#include "windows/topiclists/detail/topiclistpart.h"
 
 namespace {
 

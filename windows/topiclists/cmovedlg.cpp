@@ -1,5 +1,5 @@
 // The Move dialog.
-#include "windows/topiclists/cmovedlg.h"
+#include "windows/topiclists/detail/cmovedlg.h"
 
 #include "foundation/terrormgr.h"
 #include "foundation/tree.h"

@@ -1,5 +1,5 @@
 // The updates list.
-#include "windows/topiclists/cupdtdlg.h"
+#include "windows/topiclists/detail/cupdtdlg.h"
 
 #include "foundation/terrormgr.h"
 #include "foundation/tstring.h"

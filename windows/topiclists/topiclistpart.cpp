@@ -1,5 +1,5 @@
 // The topic list of the Directory and of the picker.
-#include "windows/topiclists/topiclistpart.h"
+#include "windows/topiclists/detail/topiclistpart.h"
 
 #include "platform/views/kernel/vdialog.h"
 #include "platform/views/kernel/vsunken.h"

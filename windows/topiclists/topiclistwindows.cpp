@@ -6,9 +6,9 @@
 #include "store/search/cquery.h"
 #include "store/topics/cappend.h"
 #include "windows/search/csrchdlg.h"
-#include "windows/topiclists/clistdlg.h"
-#include "windows/topiclists/cmovedlg.h"
-#include "windows/topiclists/cupdtdlg.h"
+#include "windows/topiclists/detail/clistdlg.h"
+#include "windows/topiclists/detail/cmovedlg.h"
+#include "windows/topiclists/detail/cupdtdlg.h"
 
 TFrameLists::Chosen TopicListWindows::directory(CTopView& frame, bool& alphabetical, bool& joinedOnly,
                                                 VString& filter) {

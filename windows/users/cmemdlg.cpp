@@ -1,5 +1,5 @@
 // The members editor.
-#include "windows/users/cmemdlg.h"
+#include "windows/users/detail/cmemdlg.h"
 
 #include "foundation/terrormgr.h"
 #include "foundation/tstring.h"
@@ -14,7 +14,7 @@
 #include "windows/controls/tmultilistbox.h"
 #include "windows/users/culstdlg.h"
 #include "windows/users/cuserdlg.h"
-#include "windows/users/entrylines.h"
+#include "windows/users/detail/entrylines.h"
 
 V_REGISTER(CMemDlg, "CMemDlg", nullptr, &VDialog::classRecord());
 

@@ -16,7 +16,7 @@
 #include "platform/win/winstring.h"
 #include "windows/controls/tmultilistbox.h"
 #include "windows/controls/typednames.h"
-#include "windows/users/entrylines.h"
+#include "windows/users/detail/entrylines.h"
 
 V_REGISTER(CModCDlg, "CModCDlg", nullptr, &VDialog::classRecord());
 

@@ -1,5 +1,5 @@
 // The new user or group dialog.
-#include "windows/users/cnusrdlg.h"
+#include "windows/users/detail/cnusrdlg.h"
 
 #include <memory>
 

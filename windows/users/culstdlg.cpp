@@ -18,10 +18,10 @@
 #include "platform/views/kernel/vsunken.h"
 #include "windows/controls/tmultilistbox.h"
 #include "windows/preferences/cprefdlg.h"
-#include "windows/users/cmemdlg.h"
-#include "windows/users/cnusrdlg.h"
+#include "windows/users/detail/cmemdlg.h"
+#include "windows/users/detail/cnusrdlg.h"
 #include "windows/users/cuserdlg.h"
-#include "windows/users/entrylines.h"
+#include "windows/users/detail/entrylines.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The lines of directory entries in the user and member lists.
-#include "windows/users/entrylines.h"
+#include "windows/users/detail/entrylines.h"
 
 #include "foundation/tstring.h"
 #include "frame/window/ctopview.h"

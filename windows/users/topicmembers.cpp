@@ -20,7 +20,7 @@
 #include "windows/prompts/cinput.h"
 #include "windows/topicinfo/cinfodlg.h"
 #include "windows/users/culstdlg.h"
-#include "windows/users/entrylines.h"
+#include "windows/users/detail/entrylines.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/views/core/vbyteorder.h"
 #include "platform/views/pictures/vdib.h"
-#include "platform/views/pictures/vgapalette.h"
+#include "platform/views/pictures/detail/vgapalette.h"
 #include "platform/views/pictures/vport.h"
 #include "resources/pictures.h"
 

@@ -4,7 +4,7 @@
 #include <QImage>
 
 #include "platform/views/pictures/vbitmap.h"
-#include "platform/views/pictures/vgapalette.h"
+#include "platform/views/pictures/detail/vgapalette.h"
 
 VPen::~VPen() = default;
 V_REGISTER(VPen, "VPen", vCreate<VPen>, &VObject::classRecord());

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace toolbar_test {
 V_REGISTER(StandInEditor, "TEditor", vCreate<StandInEditor>, &VMouseView::classRecord());
 }  // namespace toolbar_test
@@ -20,9 +23,10 @@ using namespace toolbar_test;
 
 constexpr VColorRef kRed = vRgb(255, 0, 0);
 
-std::unique_ptr<TMoveableGraphic> redSquare(VObject* client, bool fixed = false) {
-  auto g = std::make_unique<TMoveableGraphic>(client, solid(16, 16, kRed), nullptr, nullptr, 42,
-                                              TMoveableGraphic::method(&PictureView::dropped), nullptr,
+std::unique_ptr<TMoveableGraphic> redSquare(PictureView* client, bool fixed = false) {
+  TMoveableGraphic::Method dropped;
+  if (client) dropped = std::bind_front(&PictureView::dropped, client);
+  auto g = std::make_unique<TMoveableGraphic>(client, solid(16, 16, kRed), nullptr, nullptr, 42, dropped, nullptr,
                                               VString("Topic: lunch"), 512, fixed, nullptr);
   g->moveTo(16, 16);
   return g;
@@ -38,7 +42,7 @@ TEST(MoveableGraphic, TakesTheBitmapsSizeAndAPointWithout) {
   Host host;
   PictureView view(&host, 0, 0, 50, 50);
   TMoveableGraphic without(&view, nullptr, nullptr, nullptr, 0, nullptr, nullptr, "", 0, false,
-                           TMoveableGraphic::method(&PictureView::drawn));
+                           std::bind_front(&PictureView::drawn, &view));
   without.moveTo(5, 6);
   EXPECT_EQ(without.width(), 1);
   EXPECT_EQ(without.height(), 1);
@@ -69,8 +73,10 @@ TEST(MoveableGraphic, SelectionShowsTheStatusTextAndHelpContext) {
 
 TEST(MoveableGraphic, CopyClonesThePicturesAndStartsWithoutPlace) {
   auto mask = solid(16, 16, vRgb(0, 0, 0));
-  TMoveableGraphic original(nullptr, solid(16, 16, kRed), std::move(mask), solid(16, 16, vRgb(0, 255, 0)), 9, nullptr,
-                            TMoveableGraphic::method(&PictureView::dropped), "text", 3, false, nullptr);
+  std::vector<TMoveableGraphic*> clicked;
+  TMoveableGraphic original(
+      nullptr, solid(16, 16, kRed), std::move(mask), solid(16, 16, vRgb(0, 255, 0)), 9, nullptr,
+      [&](TMoveableGraphic* g) { clicked.push_back(g); }, "text", 3, false, nullptr);
   original.moveTo(40, 40);
   original.setFlag(TMoveableGraphic::kDragging, true);
   TMoveableGraphic copy(original);
@@ -84,6 +90,8 @@ TEST(MoveableGraphic, CopyClonesThePicturesAndStartsWithoutPlace) {
   EXPECT_EQ(copy.statusText().str(), "text");
   EXPECT_EQ(copy.helpContext(), 3);
   EXPECT_TRUE(copy.hasClickAction());
+  copy.click();
+  EXPECT_EQ(clicked, std::vector<TMoveableGraphic*>{&copy}) << "the click comes along";
   EXPECT_FALSE(copy.isDragging()) << "the drag stays with the original";
 }
 

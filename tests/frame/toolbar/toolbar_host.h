@@ -46,12 +46,12 @@ class Host : public VView {
   void pressed(TGraphicButton* button) { presses.push_back(button); }
   void resized(int width, int height) override { resizes.push_back(QSize(width, height)); }
 
-  static TToolbar::DropMethods methods() {
+  TToolbar::DropMethods methods() {
     TToolbar::DropMethods m;
-    m.accept = TToolbar::parentMethod(&Host::accept);
-    m.over = TToolbar::parentMethod(&Host::over);
-    m.leave = TToolbar::parentMethod(&Host::leave);
-    m.drop = TToolbar::parentMethod(&Host::drop);
+    m.accept = std::bind_front(&Host::accept, this);
+    m.over = std::bind_front(&Host::over, this);
+    m.leave = std::bind_front(&Host::leave, this);
+    m.drop = std::bind_front(&Host::drop, this);
     return m;
   }
   void showExposed() {
@@ -143,7 +143,7 @@ class PictureView : public VMouseView {
 
   std::vector<TMoveableGraphic*> graphics;
   TMoveableGraphic* active = nullptr;
-  TMoveableGraphic::RedrawMethod redrawMethod = clientMethod<VObject>(&PictureView::redraw);
+  TMoveableGraphic::RedrawMethod redrawMethod = std::bind_front(&PictureView::redraw, this);
   std::vector<TMoveableGraphic*> drops, drawnWithout;
 
  private:

@@ -34,9 +34,8 @@ class ButtonList {
     return owned_.back().get();
   }
   TGraphicButton* standard(Host* host, int number, bool fixed) {
-    return add(std::make_unique<TGraphicButton>(host, number, nullptr, nullptr,
-                                                TGraphicButton::buttonMethod(&Host::released),
-                                                TGraphicButton::buttonMethod(&Host::pressed), 0, fixed));
+    return add(std::make_unique<TGraphicButton>(host, number, nullptr, nullptr, std::bind_front(&Host::released, host),
+                                                std::bind_front(&Host::pressed, host), 0, fixed));
   }
   TGraphicButton* gap(Host* host, bool fixed) { return add(std::make_unique<TGraphicButton>(host, fixed)); }
   TGraphicButton* at(std::size_t i) const { return static_cast<TGraphicButton*>(list.at(i)); }
@@ -106,7 +105,7 @@ TEST(Toolbar, LayoutByStyleRowsAndWidth) {
       if (c.gaps[i]) buttons.gap(&host, true);
       else buttons.standard(&host, static_cast<int>(i), true);
     }
-    TToolbar bar(0, 0, c.width, 29, &host, c.style, Host::methods(), c.maxRows, true);
+    TToolbar bar(0, 0, c.width, 29, &host, c.style, host.methods(), c.maxRows, true);
     host.resizes.clear();
     bar.setButtons(&buttons.list);
     for (std::size_t i = 0; i < c.positions.size(); ++i) {
@@ -129,7 +128,7 @@ TEST(Toolbar, AScrollBarScrollsRowsThatDoNotFit) {
   Host host;
   ButtonList buttons;
   for (int n = 0; n < 8; ++n) buttons.standard(&host, n, true);
-  TToolbar bar(0, 0, 80, 58, &host, 0, Host::methods(), 4, true, VMouseView::kVerticalScrollBar);
+  TToolbar bar(0, 0, 80, 58, &host, 0, host.methods(), 4, true, VMouseView::kVerticalScrollBar);
   host.resizes.clear();
   bar.setButtons(&buttons.list);
   EXPECT_TRUE(host.resizes.empty()) << "a scrolled toolbar keeps its height";
@@ -152,7 +151,7 @@ TEST(Toolbar, SizesAndRowHeightsOfTheStyles) {
   Host host;
   TGraphicButton button(&host, 0, nullptr, nullptr, nullptr, nullptr, 0, true);
   TGraphicButton gap(&host, true);
-  TToolbar bar(0, 0, 300, 29, &host, 0, Host::methods(), 1, true);
+  TToolbar bar(0, 0, 300, 29, &host, 0, host.methods(), 1, true);
   struct Case {
     int style, width, height, gapWidth, rowHeight;
   } cases[] = {{0, 25, 25, 6, 29}, {1, 50, 15, 6, 19}, {2, 50, 35, 6, 39}};
@@ -172,7 +171,7 @@ TEST(Toolbar, InsertionIndexOfADrop) {
   ButtonList buttons;
   for (int n = 0; n < 3; ++n) buttons.standard(&host, n, true);
   // Two rows at 60 pixels: 0 and 1 in the first, 2 in the second.
-  TToolbar bar(0, 0, 60, 29, &host, 0, Host::methods(), 2, true);
+  TToolbar bar(0, 0, 60, 29, &host, 0, host.methods(), 2, true);
   bar.setButtons(&buttons.list);
   ASSERT_EQ(bar.rows(), 2);
   struct Case {
@@ -210,7 +209,7 @@ TEST(Toolbar, MovingButtons) {
     Host host;
     ButtonList buttons;
     for (int n = 0; n < 5; ++n) buttons.standard(&host, n, true);
-    TToolbar bar(0, 0, 400, 29, &host, 0, Host::methods(), 1, true);
+    TToolbar bar(0, 0, 400, 29, &host, 0, host.methods(), 1, true);
     bar.setButtons(&buttons.list);
     bar.moveButton(c.from, c.to);
     std::vector<int> order;
@@ -222,7 +221,7 @@ TEST(Toolbar, MovingButtons) {
 
 TEST(Toolbar, KeepsTheListItIsGivenAndSkipsWhatIsNoButton) {
   Host host;
-  TToolbar bar(0, 0, 400, 29, &host, 0, Host::methods(), 1, true);
+  TToolbar bar(0, 0, 400, 29, &host, 0, host.methods(), 1, true);
   auto a = std::make_unique<TGraphicButton>(&host, 1, nullptr, nullptr, nullptr, nullptr, 0, true);
   auto b = std::make_unique<TGraphicButton>(&host, 2, nullptr, nullptr, nullptr, nullptr, 0, true);
   bar.insertButton(a.get(), -1, false);
@@ -290,12 +289,14 @@ TEST(StandardButtons, AStickerIsItsNumbersPictureAloneAlsoReadBack) {
 
 TEST(StandardButtons, CopiesLoadAgainOrKeepTheirOwnTexts) {
   Host host;
-  TGraphicButton standard(&host, 7, nullptr, nullptr, TGraphicButton::buttonMethod(&Host::released), nullptr, 0, true);
+  TGraphicButton standard(&host, 7, nullptr, nullptr, std::bind_front(&Host::released, &host), nullptr, 0, true);
   standard.setStyle(2);
   TGraphicButton copy(standard);
   EXPECT_EQ(copy.number(), 7);
   EXPECT_EQ(copy.label().str(), "Paste");
-  EXPECT_EQ(copy.releaseMethod(), standard.releaseMethod());
+  ASSERT_TRUE(copy.releaseMethod()) << "the release comes along";
+  copy.releaseMethod()(&copy);
+  EXPECT_EQ(host.releases, std::vector<TGraphicButton*>{&copy}) << "to the same client";
   EXPECT_EQ(QSize(copy.width(), copy.height()), QSize(50, 35));
 
   TGraphicButton custom(&host, solid(20, 20, kRed), nullptr, nullptr, nullptr, nullptr, "Open lunch", "Lunch",
@@ -332,7 +333,7 @@ class MouseTest : public ::testing::Test {
   App app;
   Host host;
   ButtonList frameButtons, paletteButtons;
-  TToolbar frameBar{0, 0, 400, 29, &host, 0, Host::methods(), 1, true};
+  TToolbar frameBar{0, 0, 400, 29, &host, 0, host.methods(), 1, true};
   TToolbar palette{0, 100, 400, 29, &host, 0, {}, 1, false};
   TGraphicButton *open = nullptr, *close = nullptr, *paletteCopy = nullptr;
 };
@@ -547,8 +548,8 @@ TEST(ButtonArchive, ListsRoundTripWithOnlyCustomButtonsStoringTheirParts) {
   buttons.standard(&host, 6, true);
   buttons.gap(&host, true);
   buttons.add(std::make_unique<TGraphicButton>(&host, solid(20, 20, kRed), nullptr, nullptr,
-                                               TGraphicButton::buttonMethod(&Host::released), nullptr,
-                                               "Open the lunch topic", "Lunch", "OpenTopic \"Lunch\"", 0, 0, true));
+                                               std::bind_front(&Host::released, &host), nullptr, "Open the lunch topic",
+                                               "Lunch", "OpenTopic \"Lunch\"", 0, 0, true));
   buttons.at(0)->setSelected(true);  // a moment of the mouse, not stored as such
   VArchiver archive;
   archive.putObject(&buttons.list);
@@ -579,7 +580,7 @@ TEST(ButtonArchive, ListsRoundTripWithOnlyCustomButtonsStoringTheirParts) {
   EXPECT_EQ(custom->statusText().str(), "Open the lunch topic");
   ASSERT_NE(custom->bitmap(), nullptr);
   EXPECT_EQ(custom->bitmap()->image()->pixelColor(5, 5), QColor(255, 0, 0));
-  EXPECT_EQ(custom->releaseMethod(), nullptr) << "the frame binds a loaded list again";
+  EXPECT_FALSE(custom->releaseMethod()) << "the frame binds a loaded list again";
   EXPECT_EQ(custom->client(), nullptr);
 }
 

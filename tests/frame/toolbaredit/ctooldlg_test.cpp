@@ -10,7 +10,7 @@
 #include "tests/windows/windowshots.h"
 #include "foundation/tstring.h"
 #include "frame/toolbaredit/ctooldlg.h"
-#include "frame/toolbaredit/tedbndlg.h"
+#include "frame/toolbaredit/detail/tedbndlg.h"
 #include "platform/views/kernel/vtexteditor.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
@@ -282,7 +282,7 @@ TEST_F(ToolbarEditing, CancelAfterDefaultGivesBackTheStoredListAndStyle) {
   TGraphicButton* mine = bar->buttonAt(0);
   EXPECT_TRUE(mine->isFixed()) << "the frame's buttons are fixed again";
   EXPECT_EQ(mine->client(), frame.get());
-  EXPECT_NE(mine->releaseMethod(), nullptr) << "and run their commands";
+  EXPECT_TRUE(mine->releaseMethod()) << "and run their commands";
   EXPECT_EQ(bar->parentWindow(), frame.get());
 }
 
@@ -308,8 +308,8 @@ TEST_F(ToolbarEditing, OkStoresTheButtonsThatTheNextLoginShows) {
   TGraphicButton* added = bar->buttonAt(0);
   EXPECT_TRUE(added->isFixed());
   EXPECT_EQ(added->client(), frame.get());
-  ASSERT_NE(added->releaseMethod(), nullptr);
-  (frame.get()->*added->releaseMethod())(added);
+  ASSERT_TRUE(added->releaseMethod());
+  added->releaseMethod()(added);
   ASSERT_FALSE(scripts.run.empty());
   EXPECT_EQ(scripts.run.back(), added->command().str()) << "the new button runs its command";
   EXPECT_EQ(frame->pauseCount(), 0);

@@ -377,8 +377,8 @@ TEST_F(FrameTest, TheDefaultToolbarAndItsButtonsRunTheirCommands) {
   }
   EXPECT_EQ(numbers, (std::vector<int>{6, 0, 8, -1, 5, 11, 13, -1, 9, 10, -1, 14, 16}));
   auto* open = static_cast<TGraphicButton*>(buttons->at(0));
-  ASSERT_NE(open->releaseMethod(), nullptr);
-  (frame.get()->*open->releaseMethod())(open);
+  ASSERT_TRUE(open->releaseMethod());
+  open->releaseMethod()(open);
   EXPECT_EQ(scripts.run, std::vector<std::string>{open->command().str()});
   freeWithContents(buttons.release());
 
@@ -388,7 +388,7 @@ TEST_F(FrameTest, TheDefaultToolbarAndItsButtonsRunTheirCommands) {
   static_cast<TGraphicButton*>(list->at(0))->setNumber(0);
   frame->bindButtons(list.get());
   EXPECT_EQ(static_cast<TGraphicButton*>(list->at(0))->client(), frame.get());
-  EXPECT_NE(static_cast<TGraphicButton*>(list->at(0))->releaseMethod(), nullptr);
+  EXPECT_TRUE(static_cast<TGraphicButton*>(list->at(0))->releaseMethod());
   frame->bindButtons(nullptr);
   freeWithContents(list.release());
 }

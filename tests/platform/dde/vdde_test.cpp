@@ -29,7 +29,7 @@
 
 #include "platform/dde/vdde.h"
 #include "platform/dde/vddeclient.h"
-#include "platform/dde/vddepicture.h"
+#include "platform/dde/detail/vddepicture.h"
 #include "platform/dde/vddewire.h"
 #include "platform/views/kernel/vnotifier.h"
 #include "tests/support/conversations.h"

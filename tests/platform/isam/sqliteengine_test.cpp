@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "platform/isam/ctifiledef.h"
-#include "platform/isam/sqlitefile.h"
-#include "platform/isam/sqlitevfs.h"
+#include "platform/isam/detail/sqlitefile.h"
+#include "platform/isam/detail/sqlitevfs.h"
 #include "tests/platform/isam/isamtestdir.h"
 
 namespace {
@@ -150,6 +150,66 @@ TEST(SqliteEngineOpen, MalformedParameterFileNamesItsLine) {
   engine.selectInstance(engine.newInstance());
   EXPECT_EQ(engine.openDatabase(db.config()), kIsamBadParameterFile);
   EXPECT_NE(engine.report().detail.find("line 4"), std::string::npos) << engine.report().detail;
+}
+
+// Every call's answer while no instance is selected: the report says none is.
+TEST(SqliteEngineInstances, WithNoneSelectedEachCallAnswersThatNoneIs) {
+  SqliteEngine engine;
+  IsamEngine::Instance gone = engine.newInstance();
+  ASSERT_EQ(engine.freeInstance(gone), 0);
+  EXPECT_EQ(engine.selectInstance(gone), kIsamNoInstance);
+  std::array<char, 64> buffer{};
+  TCtIFileDef def(std::make_unique<VString>("B5"), 4, 4096, 5, 1024, 1);
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int answer;
+  };
+  const Case cases[] = {
+      {"initDefault", [&] { return engine.initDefault(0, 10, 0); }, kIsamNoInstance},
+      {"openDatabase", [&] { return engine.openDatabase("none.cfg"); }, kIsamNoInstance},
+      {"createDatabase", [&] { return engine.createDatabase("none.cfg"); }, kIsamNoInstance},
+      {"closeSession", [&] { return engine.closeSession(); }, kIsamNoInstance},
+      {"getRecord", [&] { return engine.getRecord(1, "k", buffer); }, kIsamNoInstance},
+      {"varLength", [&] { return engine.varLength(1); }, 0},
+      {"reReadVRecord", [&] { return engine.reReadVRecord(1, buffer, 4); }, kIsamNoInstance},
+      {"addVRecord", [&] { return engine.addVRecord(1, "r"); }, kIsamNoInstance},
+      {"reWriteVRecord", [&] { return engine.reWriteVRecord(1, "r"); }, kIsamNoInstance},
+      {"deleteRecord", [&] { return engine.deleteRecord(1); }, kIsamNoInstance},
+      {"serialNumber", [&] { return engine.serialNumber(1); }, 0},
+      {"firstRecord", [&] { return engine.firstRecord(1, buffer); }, kIsamNoInstance},
+      {"nextRecord", [&] { return engine.nextRecord(1, buffer); }, kIsamNoInstance},
+      {"firstInSet", [&] { return engine.firstInSet(2, "k", buffer, 1); }, kIsamNoInstance},
+      {"nextInSet", [&] { return engine.nextInSet(2, buffer); }, kIsamNoInstance},
+      {"addRecord", [&] { return engine.addRecord(1, "r"); }, kIsamNoInstance},
+      {"currentPosition", [&] { return engine.currentPosition(1); }, 0},
+      {"readAtPosition", [&] { return engine.readAtPosition(1, 0, buffer); }, kIsamNoInstance},
+      {"writeAtPosition", [&] { return engine.writeAtPosition(1, 0, "r"); }, kIsamNoInstance},
+      {"lockRecord", [&] { return engine.lockRecord(1, kLockRecord, 0); }, kIsamNoInstance},
+      {"lockMode", [&] { return engine.lockMode(kLockFree); }, kIsamNoInstance},
+      {"recordCount", [&] { return engine.recordCount(1); }, 0},
+      {"keyCount", [&] { return engine.keyCount(2); }, 0},
+      {"firstKey", [&] { return engine.firstKey(2, "k", buffer); }, 0},
+      {"lastKey", [&] { return engine.lastKey(2, "k", buffer); }, 0},
+      {"openFile", [&] { return engine.openFile(-1, "B5.ctd", 0); }, -1},
+      {"closeDataFile", [&] { return engine.closeDataFile(1); }, kIsamNoInstance},
+      {"closeFile", [&] { return engine.closeFile(1, 0); }, kIsamNoInstance},
+      {"checkFreeFiles", [&] { return engine.checkFreeFiles(1); }, -1},
+      {"createFiles", [&] { return engine.createFiles(def, ".ctd", ".cti", 0); }, kIsamNoInstance},
+      {"closeFileDef", [&] { return engine.closeFileDef(def); }, kIsamNoInstance},
+      {"rebuildFiles", [&] { return engine.rebuildFiles(def, ".ctd", ".cti", 0); }, kIsamNoInstance},
+      {"deleteFile", [&] { return engine.deleteFile(1); }, kIsamNoInstance},
+      {"deleteDataFile", [&] { return engine.deleteDataFile(1); }, kIsamNoInstance},
+      {"fileName", [&] { return engine.fileName(1, buffer, 0); }, kIsamNoInstance},
+      {"beginBatch", [&] { return engine.beginBatch(); }, kIsamNoInstance},
+      {"commitBatch", [&] { return engine.commitBatch(); }, kIsamNoInstance},
+      {"rollbackBatch", [&] { return engine.rollbackBatch(); }, kIsamNoInstance},
+      {"checkIntegrity", [&] { return engine.checkIntegrity(1); }, kIsamNoInstance},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.call(), c.answer) << c.name;
+    EXPECT_EQ(engine.report().error, kIsamNoInstance) << c.name;
+  }
 }
 
 TEST_P(SqliteEngineTest, CreatingAgainReplacesNothing) {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ole2/compoundfile.h"
-#include "platform/ole2/olelockbytes.h"
+#include "platform/ole2/detail/compoundfile.h"
+#include "platform/ole2/detail/olelockbytes.h"
 #include "platform/ole2/olestorage.h"
 #include "tests/support/fuzz.h"
 #include "tests/support/tempdir.h"

@@ -1,5 +1,5 @@
 // Verifies described data records: the stored form, strings before flags.
-#include "store/records/cdatadesc.h"
+#include "store/records/detail/cdatadesc.h"
 
 #include <gtest/gtest.h>
 

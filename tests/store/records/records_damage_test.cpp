@@ -12,7 +12,7 @@
 #include "foundation/tree.h"
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vowned.h"
-#include "store/records/cdatadesc.h"
+#include "store/records/detail/cdatadesc.h"
 #include "store/records/cmemberdata.h"
 #include "store/records/cmgrstatus.h"
 #include "store/records/cupdateevent.h"

@@ -150,8 +150,8 @@ TEST_F(IndexProcesses, TwoWorkstationsIndexingAtOnceKeepEveryEntry) {
     std::unique_ptr<ServerFunc> mine = another();
     std::unique_ptr<Conference> here = mine->manager()->getConfByNumber(harbour->number());
     for (int n = 1; n <= kComments; ++n) {
-      here->indexAppend(n, nullptr, nullptr);
-      if (n <= kTopics) mine->manager()->getConfByNumber(anchorTopics[n - 1])->indexAppend(1, nullptr, nullptr);
+      here->indexAppend(n, nullptr);
+      if (n <= kTopics) mine->manager()->getConfByNumber(anchorTopics[n - 1])->indexAppend(1, nullptr);
     }
     std::ofstream(done) << "done\n";
     return 0;

@@ -77,7 +77,7 @@ class TopicSearchTest : public InstalledServer {
     gNow = time;
     std::int32_t number = topic_->addAppend(makeComment(texts, author));
     EXPECT_GT(number, 0);
-    topic_->indexAppend(number, nullptr, nullptr);
+    topic_->indexAppend(number, nullptr);
     return number;
   }
   // The query the search dialog hands over, compiled by the manager.
@@ -234,7 +234,7 @@ TEST_F(TopicSearchTest, WhatACommentPutsIntoTheIndex) {
   ASSERT_EQ(entry->comments()->count(), 1) << "a repeated word is entered once";
   EXPECT_EQ(entry->comments()->at(0), first);
 
-  topic_->indexAppend(first, nullptr, nullptr);
+  topic_->indexAppend(first, nullptr);
   entry = topic().getIndexEntry(alpha);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->comments()->count(), 1) << "indexing a comment again changes nothing";
@@ -246,7 +246,7 @@ TEST_F(TopicSearchTest, WhatACommentPutsIntoTheIndex) {
   EXPECT_EQ(found("sup"), (Numbers{first, second})) << "the author's login is indexed";
 
   Progress progress;
-  topic_->indexAppend(first, &progress, static_cast<ConfProgress>(&Progress::step));
+  topic_->indexAppend(first, std::bind_front(&Progress::step, &progress));
   ASSERT_FALSE(progress.reports.empty());
   EXPECT_EQ(progress.reports.back(), 100);
 }
@@ -276,7 +276,7 @@ TEST_F(TopicSearchTest, ABigCommentIsIndexedInStepsThatEachReport) {
   std::int32_t number = topic_->addAppend(makeComment({joined(words)}));
   ASSERT_GT(number, 0);
   Progress progress;
-  topic_->indexAppend(number, &progress, static_cast<ConfProgress>(&Progress::step));
+  topic_->indexAppend(number, std::bind_front(&Progress::step, &progress));
   ASSERT_GE(progress.reports.size(), words.size() / kStepWords) << "a report at least every " << kStepWords << " words";
   EXPECT_EQ(progress.reports.back(), 100);
   for (std::size_t i = 1; i < progress.reports.size(); ++i) EXPECT_LE(progress.reports[i - 1], progress.reports[i]);
@@ -297,7 +297,7 @@ TEST_F(TopicSearchTest, ABigCommentStoppedMidwayIsNotInTheIndexAtAll) {
     struct Stop : VObject {
       std::int32_t step(std::int32_t percent) { _exit(percent < 100 ? 0 : 1); }
     } stop;
-    if (here) here->indexAppend(number, &stop, static_cast<ConfProgress>(&Stop::step));
+    if (here) here->indexAppend(number, std::bind_front(&Stop::step, &stop));
     return 2;
   });
   ASSERT_EQ(stopping.wait(), 0) << "stopped before the comment was done";
@@ -310,7 +310,7 @@ TEST_F(TopicSearchTest, ABigCommentStoppedMidwayIsNotInTheIndexAtAll) {
     return n;
   };
   EXPECT_EQ(indexed(), 0u) << "none of its words lands before all of them";
-  topic_->indexAppend(number, nullptr, nullptr);
+  topic_->indexAppend(number, nullptr);
   EXPECT_EQ(indexed(), sample.size()) << "indexed again, it is whole";
 }
 
@@ -328,7 +328,7 @@ TEST_F(TopicSearchTest, ANewWordOfABigCommentIndexedElsewhereMeanwhileHoldsBoth)
     std::int32_t step(std::int32_t) {
       if (topic) {
         number = topic->addAppend(makeComment({word}));
-        topic->indexAppend(number, nullptr, nullptr);
+        topic->indexAppend(number, nullptr);
       }
       topic = nullptr;
       return 1;
@@ -340,7 +340,7 @@ TEST_F(TopicSearchTest, ANewWordOfABigCommentIndexedElsewhereMeanwhileHoldsBoth)
   meanwhile.topic = there.get();
   meanwhile.word = first;
   const std::size_t boxes = boxes_.boxes.size();
-  topic_->indexAppend(big, &meanwhile, static_cast<ConfProgress>(&Meanwhile::step));
+  topic_->indexAppend(big, std::bind_front(&Meanwhile::step, &meanwhile));
   ASSERT_GT(meanwhile.number, big);
   EXPECT_EQ(found(first), (Numbers{big, meanwhile.number}));
   EXPECT_EQ(found(words.back()), Numbers{big});
@@ -353,14 +353,14 @@ TEST_F(TopicSearchTest, ReindexRebuildsFromTheComments) {
   ASSERT_EQ(found("stale"), (Numbers{3}));
 
   Progress progress;
-  ASSERT_EQ(topic_->reindex(&progress, static_cast<ConfProgress>(&Progress::step)), 0);
+  ASSERT_EQ(topic_->reindex(std::bind_front(&Progress::step, &progress)), 0);
   EXPECT_EQ(progress.reports, (Numbers{25, 50, 75, 100}));
   EXPECT_EQ(found("stale"), Numbers{}) << "the old index is gone";
   EXPECT_EQ(found("report"), (Numbers{1, 2, 3, 4}));
 
   Progress stopping;
   stopping.stopAfter = 2;
-  ASSERT_EQ(topic_->reindex(&stopping, static_cast<ConfProgress>(&Progress::step)), 0);
+  ASSERT_EQ(topic_->reindex(std::bind_front(&Progress::step, &stopping)), 0);
   EXPECT_EQ(stopping.reports.size(), 2u);
   EXPECT_EQ(found("report"), (Numbers{1, 2})) << "a stopped rebuild indexes only what it reached";
 }
@@ -375,7 +375,7 @@ TEST_F(TopicSearchTest, ARebuildReadsOnlyTheCommentsThatExistHoweverFarApart) {
   ASSERT_EQ(topic().putStatus(std::move(status), false), 0);
   ASSERT_EQ(post(300, {"report far"}), kFar);
   Progress progress;
-  ASSERT_EQ(topic_->reindex(&progress, static_cast<ConfProgress>(&Progress::step)), 0);
+  ASSERT_EQ(topic_->reindex(std::bind_front(&Progress::step, &progress)), 0);
   EXPECT_EQ(progress.reports, (Numbers{33, 66, 100})) << "one report for each comment";
   EXPECT_EQ(found("report"), (Numbers{1, 2, kFar}));
 }
@@ -407,7 +407,7 @@ TEST_F(TopicSearchTest, ARebuildWorksWhileOthersHaveTheIndexOpenAndTheyUseItsRes
     auto add = [&](ServerFunc& server, const char* text) {
       std::unique_ptr<Conference> topic = server.manager()->getConfByNumber(topic_->number());
       std::int32_t n = topic->addAppend(makeComment({text}));
-      topic->indexAppend(n, nullptr, nullptr);
+      topic->indexAppend(n, nullptr);
       return search(server, *topic, "report");
     };
     ok = ok && add(*mine, "report three") == 3;
@@ -416,7 +416,7 @@ TEST_F(TopicSearchTest, ARebuildWorksWhileOthersHaveTheIndexOpenAndTheyUseItsRes
     _exit(ok ? 0 : 1);
   }
   awaitFile(ready);
-  EXPECT_EQ(topic_->reindex(nullptr, nullptr), 0) << "while another workstation has the index open";
+  EXPECT_EQ(topic_->reindex(nullptr), 0) << "while another workstation has the index open";
   EXPECT_EQ(found("stale"), Numbers{});
   EXPECT_EQ(found("report"), (Numbers{1, 2}));
   const std::int32_t number = topic_->number();
@@ -440,14 +440,14 @@ TEST_F(TopicSearchTest, ACommentIndexedElsewhereDuringARebuildIsInTheRebuiltInde
   ASSERT_NE(there->search(*query("report")), nullptr) << "the other workstation has the index open";
   struct Meanwhile : VObject {
     std::int32_t step(std::int32_t) {
-      if (topic) topic->indexAppend(topic->addAppend(makeComment({"report three"})), nullptr, nullptr);
+      if (topic) topic->indexAppend(topic->addAppend(makeComment({"report three"})), nullptr);
       topic = nullptr;
       return 1;
     }
     Conference* topic = nullptr;
   } meanwhile;
   meanwhile.topic = there.get();
-  ASSERT_EQ(topic_->reindex(&meanwhile, static_cast<ConfProgress>(&Meanwhile::step)), 0);
+  ASSERT_EQ(topic_->reindex(std::bind_front(&Meanwhile::step, &meanwhile)), 0);
   EXPECT_EQ(meanwhile.topic, nullptr);
   EXPECT_EQ(found("report"), (Numbers{1, 2, 3}));
 }
@@ -467,14 +467,14 @@ TEST_F(TopicSearchTest, ARebuildEndsWhileFourOtherWorkstationsKeepAdding) {
       for (int i = 0; i < 5000 && !std::filesystem::exists(stop); ++i) {
         std::int32_t n = here->addAppend(makeComment({"harbour writer" + std::to_string(w) + "x" + std::to_string(i)}));
         if (n <= 0) return 1;
-        here->indexAppend(n, nullptr, nullptr);
+        here->indexAppend(n, nullptr);
         if (i == 2) Child::tellReady(toParent);
       }
       return 0;
     });
   }
   for (Child& writer : writers) ASSERT_TRUE(writer.ready());
-  int rebuilt = topic_->reindex(nullptr, nullptr);
+  int rebuilt = topic_->reindex(nullptr);
   std::ofstream(stop) << "stop\n";
   for (Child& writer : writers) EXPECT_EQ(writer.wait(), 0);
   EXPECT_EQ(rebuilt, 0) << "the rebuild ends however often the others add";
@@ -498,7 +498,7 @@ TEST_F(TopicSearchTest, ARebuildThatCannotWriteGivesUpSayingWhyAndKeepsTheOldInd
   std::int32_t theirIndex = static_cast<ConfFunc&>(*there).openIndexFile(true);
   ASSERT_NE(theirStore->getUpdateRec(theirIndex, indexKey(wordId("HARBOUR"))), nullptr);
   const std::size_t boxesBefore = boxes_.boxes.size();
-  EXPECT_EQ(topic_->reindex(nullptr, nullptr), -1);
+  EXPECT_EQ(topic_->reindex(nullptr), -1);
   theirStore->endUpdate();
   ASSERT_EQ(boxes_.boxes.size(), boxesBefore + 1) << "one box says why";
   EXPECT_NE(boxes_.boxes.back().text.find("rebuild"), std::string::npos) << boxes_.boxes.back().text;
@@ -541,7 +541,7 @@ TEST_F(TopicSearchTest, ACommentThatMeetsAHeldRecordIsTriedAgainOrLogged) {
 
   there.reset();
   other.reset();
-  ASSERT_EQ(topic_->reindex(nullptr, nullptr), 0);
+  ASSERT_EQ(topic_->reindex(nullptr), 0);
   EXPECT_EQ(found("harbour"), (Numbers{1, 2, 3})) << "the rebuild mends what the log names";
 }
 

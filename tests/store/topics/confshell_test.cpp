@@ -61,7 +61,7 @@ class Receiver : public VObject, public VMessageTarget {
 
 TEST(ConfShell, ACommentGoesAsARequestAndTheReplyGivesItsNumber) {
   Receiver server;
-  ConfShell proxy(nullptr, CHandle(4, 1, 2, 3), 9, 'K', &server, &Receiver::serve);
+  ConfShell proxy(nullptr, CHandle(4, 1, 2, 3), 9, 'K', std::bind_front(&Receiver::serve, &server));
   server.proxy = &proxy;
   EXPECT_EQ(proxy.keyString().str(), "K") << "the channel as one character";
   EXPECT_EQ(proxy.addAppend(comment("ALICE")), 17);
@@ -86,7 +86,7 @@ TEST(ConfShell, WithoutAReplyTheWaitRunsOutAndOtherMessagesAreIgnored) {
   Receiver server;
   server.replyKind = TMessage::kAddComment;  // not a reply
   server.take = false;
-  ConfShell proxy(nullptr, CHandle(4, 1, 2, 3), 1, 2, &server, &Receiver::serve);
+  ConfShell proxy(nullptr, CHandle(4, 1, 2, 3), 1, 2, std::bind_front(&Receiver::serve, &server));
   server.proxy = &proxy;
   EXPECT_EQ(proxy.addAppend(comment("ALICE")), 0);
   EXPECT_EQ(proxy.pendingReply(), nullptr);
@@ -115,7 +115,7 @@ TEST(ConfShell, EveryOtherOperationGivesItsFixedAnswer) {
   EXPECT_EQ(proxy.deleteExpiredAppends(0), -1);
   EXPECT_EQ(proxy.searchFirst(TString("T=~x~")), -1);
   EXPECT_EQ(proxy.deleteAppends(1, 2), -1);
-  EXPECT_EQ(proxy.reindex(nullptr, nullptr), -1);
+  EXPECT_EQ(proxy.reindex(nullptr), -1);
   EXPECT_EQ(proxy.clearIndex(), -1);
   EXPECT_EQ(proxy.firstAppendNumber(), -1);
   EXPECT_EQ(proxy.putInfo(std::make_unique<CInfo>()), -1);
@@ -147,7 +147,7 @@ class Described : public ConfShell {
 };
 
 TEST(ConfShell, StoredFormAndMadeFromAnotherTopic) {
-  ConfShell proxy(nullptr, CHandle(4, 1, 2, 3), 0, 7, static_cast<Receiver*>(nullptr), &Receiver::serve);
+  ConfShell proxy(nullptr, CHandle(4, 1, 2, 3), 0, 7, nullptr);
   proxy.setName(VString("not kept"));
   proxy.status = kConfJoined;
   proxy.unreadCount = 3;

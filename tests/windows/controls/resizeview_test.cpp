@@ -27,7 +27,7 @@ class Split : public VView {
   Split()
       : VView(nullptr, 100, 100, 300, 300),
         upper(this, 0, 0, 300, 140),
-        bar({0, 140, 300, 20}, this, ResizeView::handler(&Split::split), "Drag to size the two parts") {
+        bar({0, 140, 300, 20}, this, std::bind_front(&Split::split, this), "Drag to size the two parts") {
     upper.setBackground(vRgb(255, 255, 255));
   }
   void split(int screenY) { handed.push_back(screenY); }

@@ -26,7 +26,7 @@
 #include "tests/support/tempdir.h"
 #include "tests/windows/windowshots.h"
 #include "windows/picturechooser/tbitmapselect.h"
-#include "windows/picturechooser/tviewbitmaps.h"
+#include "windows/picturechooser/detail/tviewbitmaps.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "tests/support/tempdir.h"
 #include "tests/windows/topiclists/topictree.h"
 #include "tests/windows/windowshots.h"
-#include "windows/search/csoptdlg.h"
+#include "windows/search/detail/csoptdlg.h"
 #include "windows/search/csrchdlg.h"
-#include "windows/search/cstopdlg.h"
-#include "windows/search/tdatebox.h"
+#include "windows/search/detail/cstopdlg.h"
+#include "windows/search/detail/tdatebox.h"
 #include "windows/topiclists/conftreebox.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "tests/store/support/conferencefixture.h"
 #include "tests/windows/topiclists/topictree.h"
 #include "tests/windows/windowshots.h"
-#include "windows/search/csmindlg.h"
+#include "windows/search/detail/csmindlg.h"
 #include "windows/conversation/cconfviewer.h"
 #include "windows/conversation/cdvconview.h"
 #include "windows/search/csrchdlg.h"
@@ -67,7 +67,7 @@ class SearchWindowTest : public FrameOnDatabase {
       for (int i = 1; i < 3; ++i) {
         std::int32_t n = topics.back()->addAppend(makeComment("TESTER", t[i]));
         ASSERT_GT(n, 0);
-        topics.back()->indexAppend(n, nullptr, nullptr);
+        topics.back()->indexAppend(n, nullptr);
       }
     }
   }

@@ -158,8 +158,8 @@ class Frame : public VView {
  public:
   Frame() : VView(nullptr, 20, 20, 400, 300) {
     TToolbar::DropMethods methods;
-    methods.accept = TToolbar::parentMethod(&Frame::accept);
-    methods.drop = TToolbar::parentMethod(&Frame::drop);
+    methods.accept = std::bind_front(&Frame::accept, this);
+    methods.drop = std::bind_front(&Frame::drop, this);
     toolbar = std::make_unique<TToolbar>(0, 0, 400, 29, this, TGraphicButton::kPictures, methods);
     comment = std::make_unique<StickerTaker>(this, 0, 40, 400, 260);
   }

@@ -17,8 +17,8 @@
 #include "ole/toleapp.h"
 #include "tests/windows/topic/topicwindowfixture.h"
 #include "tests/windows/windowshots.h"
-#include "windows/topic/cgvgalleryview.h"
-#include "windows/topic/cgvpanelview.h"
+#include "windows/topic/detail/cgvgalleryview.h"
+#include "windows/topic/detail/cgvpanelview.h"
 
 namespace {
 

@@ -42,8 +42,8 @@
 #include "windows/controls/tviewbutton.h"
 #include "windows/conversation/cconfviewer.h"
 #include "windows/conversation/cdvconview.h"
-#include "windows/topic/cgvgalleryview.h"
-#include "windows/topic/cgvpanelview.h"
+#include "windows/topic/detail/cgvgalleryview.h"
+#include "windows/topic/detail/cgvpanelview.h"
 #include "windows/topic/cmdiview.h"
 
 namespace {

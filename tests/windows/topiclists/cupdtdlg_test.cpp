@@ -14,7 +14,7 @@
 #include "tests/windows/topiclists/topictree.h"
 #include "tests/windows/windowshots.h"
 #include "windows/topiclists/conftreebox.h"
-#include "windows/topiclists/cupdtdlg.h"
+#include "windows/topiclists/detail/cupdtdlg.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "tests/windows/topiclists/topictree.h"
 #include "tests/windows/windowshots.h"
 #include "windows/topiclists/cconfdlg.h"
-#include "windows/topiclists/clistdlg.h"
-#include "windows/topiclists/cmovedlg.h"
+#include "windows/topiclists/detail/clistdlg.h"
+#include "windows/topiclists/detail/cmovedlg.h"
 #include "windows/topiclists/conftreebox.h"
 
 namespace {

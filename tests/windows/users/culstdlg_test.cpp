@@ -28,9 +28,9 @@
 #include "tests/frame/framedoubles.h"
 #include "tests/windows/windowshots.h"
 #include "windows/controls/tmultilistbox.h"
-#include "windows/users/cmemdlg.h"
+#include "windows/users/detail/cmemdlg.h"
 #include "windows/users/cmodcdlg.h"
-#include "windows/users/cnusrdlg.h"
+#include "windows/users/detail/cnusrdlg.h"
 #include "windows/users/culstdlg.h"
 
 namespace {

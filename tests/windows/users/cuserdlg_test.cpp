@@ -26,7 +26,7 @@
 #include "store/records/cuserquick.h"
 #include "tests/frame/framedoubles.h"
 #include "tests/windows/windowshots.h"
-#include "windows/users/cnusrdlg.h"
+#include "windows/users/detail/cnusrdlg.h"
 #include "windows/controls/typednames.h"
 #include "windows/users/cuserdlg.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/views/kernel/vdialog.h"
-#include "script/dialogs/listdialogs.h"
+#include "script/dialogs/detail/listdialogs.h"
 
 class TMultiListBox;
 

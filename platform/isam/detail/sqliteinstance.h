@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/isam/isamlayout.h"
-#include "platform/isam/isamlocks.h"
+#include "platform/isam/detail/isamlocks.h"
 #include "platform/isam/sqliteengine.h"
-#include "platform/isam/sqlitefile.h"
+#include "platform/isam/detail/sqlitefile.h"
 
 namespace sqliteinstance {
 
@@ -281,15 +281,10 @@ struct SqliteEngine::Inst {
   // The attachment of that file and the statements of `f` in it.
   SqlStatements* attachedStatements(sqliteinstance::Attached& a, DataFile& f);
 
-  enum class Wanted { kDataFile, kKey, kEither };
-
   // The open data file under `number` (a key number names its data file, and
   // `key` says which key). Every call on a file but serialNumber ends "just
   // after an add".
   DataFile* lookup(int number, Wanted wanted, int& key, bool serialCall = false);
-  DataFile* dataFile(int number, bool serialCall = false);
-  DataFile* keyFile(int number, int& key);
-  DataFile* keyOrFile(int number, int& key);
 
   int ensureEngineLock();
 
