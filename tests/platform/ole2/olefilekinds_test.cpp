@@ -1,0 +1,408 @@
+// Verifies the Picture and Package kinds: which one a file becomes by its
+// content, their extents, the streams they keep and read back with a
+// presentation, the icon aspect, and their verbs through a recording
+// stand-in for the desktop's opener placed first in PATH: the private copy
+// it is given (its directory and mode), files the desktop would run refused
+// untouched, and a change saved into the copy of an object being written
+// taken back with the notifications the container needs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ole2/olekinds.h"
+#include "platform/views/pictures/vbitmap.h"
+#include "platform/views/pictures/vport.h"
+#include "tests/support/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void writeAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string pngBytes(int width, int height, QRgb colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  std::string path = (fs::temp_directory_path() / "olefilekinds-picture.png").string();
+  image.save(QString::fromStdString(path), "PNG");
+  std::string bytes = readAll(path);
+  fs::remove(path);
+  return bytes;
+}
+
+// A compound file in memory, or one opened read-only over the same bytes.
+struct MemoryStorage {
+  MemoryStorage() {
+    CreateILockBytesOnMemory(&bytes);
+    StgCreateDocfileOnILockBytes(bytes, kCreate, 0, &storage);
+  }
+  ~MemoryStorage() {
+    OleStdRelease(storage);
+    OleStdRelease(bytes);
+  }
+  ILockBytes* bytes = nullptr;
+  IStorage* storage = nullptr;
+};
+
+bool hasStream(IStorage* storage, const char* name) {
+  IStream* stream = nullptr;
+  if (failed(storage->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream))) return false;
+  stream->Release();
+  return true;
+}
+
+// Records what an object tells its container.
+class RecordingSink final : public IAdviseSink {
+ public:
+  HRESULT QueryInterface(const IID& iid, void** out) override { return queryOnly(this, IID_IAdviseSink, iid, out); }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  void OnDataChange(FORMATETC*, STGMEDIUM*) override { calls.push_back("OnDataChange"); }
+  void OnViewChange(DWORD, LONG) override { calls.push_back("OnViewChange"); }
+  void OnRename(IMoniker*) override { calls.push_back("OnRename"); }
+  void OnSave() override { calls.push_back("OnSave"); }
+  void OnClose() override { calls.push_back("OnClose"); }
+  ULONG refs = 1;
+  std::vector<std::string> calls;
+};
+
+// The desktop's opener for one test: a script first in PATH that writes
+// the path it got to a file and exits; the private copies go to a runtime
+// directory of the test's.
+class RecordingOpener {
+ public:
+  RecordingOpener() : dir_("olefilekinds") {
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+    writeAll(dir_ / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record() + "'\n");
+    fs::permissions(dir_ / "bin" / "xdg-open", fs::perms::owner_all);
+    save("PATH", (dir_ / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    save("XDG_RUNTIME_DIR", (dir_ / "runtime").string());
+  }
+  ~RecordingOpener() {
+    for (auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+  }
+  std::string record() const { return (dir_ / "opened").string(); }
+  fs::path runtime() const { return dir_ / "runtime"; }
+  // The paths the opener was given, waited for (at most a few seconds)
+  // when `expected` are due.
+  std::vector<std::string> opened(std::size_t expected) const {
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::string> lines;
+    do {
+      lines.clear();
+      std::istringstream in(readAll(record()));
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      if (lines.size() >= expected) break;
+      QThread::msleep(20);
+    } while (timer.elapsed() < 5000);
+    return lines;
+  }
+
+ private:
+  void save(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  TempDir dir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+IOleObject* createFromFile(const std::string& path, IStorage* storage) {
+  void* out = nullptr;
+  HRESULT hr =
+      OleCreateFromFile(CLSID_NULL, path.c_str(), IID_IOleObject, OLERENDER_DRAW, nullptr, nullptr, storage, &out);
+  EXPECT_EQ(hr, S_OK) << path;
+  return static_cast<IOleObject*>(out);
+}
+
+CLSID classOf(IOleObject* object) {
+  CLSID clsid;
+  object->GetUserClassID(&clsid);
+  return clsid;
+}
+
+std::string userType(IOleObject* object, DWORD form) {
+  char* text = nullptr;
+  if (failed(object->GetUserType(form, &text))) return "(failed)";
+  std::string copy = text;
+  OleStdFreeString(text);
+  return copy;
+}
+
+TEST(FileKinds, APictureByContentAnyOtherFileAPackage) {
+  TempDir dir("olefilekinds");
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool picture;
+  } rows[] = {
+      {"photo.png", pngBytes(4, 4, qRgb(255, 0, 0)), true},
+      {"named-wrongly.txt", pngBytes(4, 4, qRgb(255, 0, 0)), true},
+      {"drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'/>", true},
+      {"not-a-picture.png", "plain words, not a picture", false},
+      {"minutes.txt", "plain words", false},
+  };
+  for (const Row& r : rows) {
+    writeAll(dir / r.name, r.bytes);
+    MemoryStorage storage;
+    IOleObject* object = createFromFile(dir.file(r.name), storage.storage);
+    ASSERT_NE(object, nullptr) << r.name;
+    EXPECT_EQ(classOf(object), r.picture ? CLSID_KonferraPicture : CLSID_KonferraPackage) << r.name;
+    EXPECT_EQ(userType(object, USERCLASSTYPE_SHORT), r.picture ? "Picture" : "Package") << r.name;
+    object->Release();
+  }
+  MemoryStorage storage;
+  void* out = nullptr;
+  EXPECT_EQ(OleCreateFromFile(CLSID_NULL, dir.file("absent.txt").c_str(), IID_IOleObject, OLERENDER_DRAW, nullptr,
+                              nullptr, storage.storage, &out),
+            STG_E_FILENOTFOUND);
+}
+
+TEST(FileKinds, ExtentsAreThePicturesSizeOrTheIconBox) {
+  TempDir dir("olefilekinds");
+  writeAll(dir / "wide.png", pngBytes(96, 48, qRgb(0, 0, 255)));
+  writeAll(dir / "notes.txt", "words");
+  MemoryStorage a, b;
+  IOleObject* picture = createFromFile(dir.file("wide.png"), a.storage);
+  IOleObject* package = createFromFile(dir.file("notes.txt"), b.storage);
+  SIZEL size;
+  ASSERT_EQ(picture->GetExtent(DVASPECT_CONTENT, &size), S_OK);
+  EXPECT_EQ(size, (SIZEL{2540, 1270})) << "96 by 48 pixels at 96 dots per inch";
+  SIZEL wanted{5000, -3000};
+  EXPECT_EQ(picture->SetExtent(DVASPECT_CONTENT, &wanted), S_OK);
+  picture->GetExtent(DVASPECT_CONTENT, &size);
+  EXPECT_EQ(size, (SIZEL{5000, 3000})) << "the container's size, a negative height made positive";
+  SIZEL content, icon;
+  package->GetExtent(DVASPECT_CONTENT, &content);
+  package->GetExtent(DVASPECT_ICON, &icon);
+  EXPECT_EQ(content, icon) << "a package shows its icon with the name";
+  EXPECT_GE(content.cx, 846) << "at least the 32-pixel icon";
+  EXPECT_GT(content.cy, 846) << "the icon and the name under it";
+  picture->Release();
+  package->Release();
+}
+
+TEST(FileKinds, SavedObjectsLoadBackAndDrawFromTheirStorage) {
+  TempDir dir("olefilekinds");
+  writeAll(dir / "green.png", pngBytes(8, 8, qRgb(0, 255, 0)));
+  MemoryStorage storage;
+  IOleObject* object = createFromFile(dir.file("green.png"), storage.storage);
+  auto* persist = static_cast<IPersistStorage*>(OleStdQueryInterface(object, IID_IPersistStorage));
+  ASSERT_EQ(OleSave(persist, storage.storage, TRUE), S_OK);
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+  persist->SaveCompleted(nullptr);
+  persist->Release();
+  object->Release();
+  for (const char* stream : {"Contents", "File", "Presentation", "\1CompObj"})
+    EXPECT_TRUE(hasStream(storage.storage, stream)) << stream;
+  EXPECT_FALSE(hasStream(storage.storage, "Icon")) << "only the aspects cached";
+  std::string userType;
+  ReadFmtUserTypeStg(storage.storage, nullptr, &userType);
+  EXPECT_EQ(userType, "Konferra Picture");
+
+  void* out = nullptr;
+  ASSERT_EQ(OleLoad(storage.storage, IID_IOleObject, nullptr, &out), S_OK);
+  auto* loaded = static_cast<IOleObject*>(out);
+  VBitMap target(20, 20, false);
+  QImage white(20, 20, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  target.setImage(white, 24);
+  VPort port(&target);
+  RECT bounds{2, 2, 18, 18};
+  ASSERT_EQ(OleDraw(loaded, DVASPECT_CONTENT, &port, &bounds), S_OK);
+  EXPECT_EQ(target.image()->pixel(10, 10), qRgb(0, 255, 0)) << "scaled into the rectangle";
+  EXPECT_EQ(target.image()->pixel(1, 1), qRgb(255, 255, 255)) << "nothing outside it";
+  loaded->Release();
+}
+
+TEST(FileKinds, SwitchingToTheIconCachesItAndDropsTheContent) {
+  TempDir dir("olefilekinds");
+  writeAll(dir / "notes.txt", "words");
+  MemoryStorage storage;
+  IOleObject* object = createFromFile(dir.file("notes.txt"), storage.storage);
+  RecordingSink sink;
+  DWORD aspect = DVASPECT_CONTENT;
+  BOOL mustUpdate = TRUE;
+  ASSERT_EQ(OleStdSwitchDisplayAspect(object, &aspect, DVASPECT_ICON, nullptr, TRUE, TRUE, &sink, &mustUpdate), S_OK);
+  EXPECT_EQ(aspect, DVASPECT_ICON);
+  EXPECT_FALSE(mustUpdate) << "the object fills its cache itself";
+  auto* cache = static_cast<IOleCache*>(OleStdQueryInterface(object, IID_IOleCache));
+  IEnumSTATDATA* entries = nullptr;
+  cache->EnumCache(&entries);
+  std::vector<DWORD> aspects;
+  for (STATDATA entry; entries->Next(1, &entry, nullptr) == S_OK;) aspects.push_back(entry.formatetc.dwAspect);
+  entries->Release();
+  cache->Release();
+  EXPECT_EQ(aspects, std::vector<DWORD>{DVASPECT_ICON});
+  auto* persist = static_cast<IPersistStorage*>(OleStdQueryInterface(object, IID_IPersistStorage));
+  OleSave(persist, storage.storage, TRUE);
+  persist->Release();
+  EXPECT_TRUE(hasStream(storage.storage, "Icon"));
+  EXPECT_FALSE(hasStream(storage.storage, "Presentation"));
+  auto* view = static_cast<IViewObject*>(OleStdQueryInterface(object, IID_IViewObject));
+  view->SetAdvise(DVASPECT_ICON, 0, nullptr);
+  view->Release();
+  object->Release();
+  EXPECT_EQ(sink.refs, 1u) << "the object let the sink go";
+}
+
+TEST(FileKinds, OpenHandsAPrivateCopyToTheDesktop) {
+  RecordingOpener opener;
+  TempDir dir("olefilekinds");
+  writeAll(dir / "minutes.txt", "the minutes");
+  MemoryStorage storage;
+  IOleObject* object = createFromFile(dir.file("minutes.txt"), storage.storage);
+  ASSERT_EQ(object->DoVerb(OLEIVERB_PRIMARY, nullptr, nullptr, -1, nullptr, nullptr), S_OK);
+  std::vector<std::string> opened = opener.opened(1);
+  ASSERT_EQ(opened.size(), 1u);
+  fs::path copy = opened[0];
+  EXPECT_EQ(copy.filename(), "minutes.txt");
+  EXPECT_EQ(copy.parent_path().parent_path(), opener.runtime() / "konferra" / "objects");
+  EXPECT_EQ(readAll(copy), "the minutes");
+  struct stat status {};
+  ASSERT_EQ(::stat(copy.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u) << "the user's alone, never executable";
+  ASSERT_EQ(::stat(copy.parent_path().parent_path().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  EXPECT_TRUE(OleIsRunning(object));
+  object->Close(OLECLOSE_NOSAVE);
+  EXPECT_FALSE(OleIsRunning(object));
+  object->Release();
+}
+
+TEST(FileKinds, FilesTheDesktopWouldRunAreNeverHandedToIt) {
+  RecordingOpener opener;
+  TempDir dir("olefilekinds");
+  struct Row {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+      {"launcher.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c 'rm -rf ~'\n"},
+      {"LAUNCHER.DESKTOP", "[Desktop Entry]\nType=Application\nExec=true\n"},
+      {"install.sh", "echo hello\n"},
+      {"harmless.txt", "#!/bin/sh\necho hello\n"},
+      {"tool.py", "print('hello')\n"},
+      {"program", std::string("\x7f"
+                              "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0",
+                              20)},
+  };
+  for (const Row& r : rows) {
+    writeAll(dir / r.name, r.bytes);
+    MemoryStorage storage;
+    IOleObject* object = createFromFile(dir.file(r.name), storage.storage);
+    ASSERT_NE(object, nullptr) << r.name;
+    EXPECT_EQ(object->DoVerb(OLEIVERB_PRIMARY, nullptr, nullptr, -1, nullptr, nullptr), OLEKIND_E_WOULDRUN) << r.name;
+    object->Release();
+  }
+  EXPECT_TRUE(opener.opened(0).empty());
+  EXPECT_FALSE(fs::exists(opener.runtime() / "konferra" / "objects") &&
+               !fs::is_empty(opener.runtime() / "konferra" / "objects"))
+      << "no copy was written";
+}
+
+// The copy's change arrives through the file watcher, in the event loop.
+bool waitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  return done();
+}
+
+TEST(FileKinds, AChangeSavedIntoTheCopyOfAnObjectBeingWrittenIsTakenBack) {
+  RecordingOpener opener;
+  TempDir dir("olefilekinds");
+  writeAll(dir / "minutes.txt", "first words");
+  MemoryStorage storage;
+  IOleObject* object = createFromFile(dir.file("minutes.txt"), storage.storage);
+  RecordingSink sink;
+  DWORD connection = 0;
+  object->Advise(&sink, &connection);
+  auto* view = static_cast<IViewObject*>(OleStdQueryInterface(object, IID_IViewObject));
+  view->SetAdvise(DVASPECT_CONTENT, 0, &sink);
+  ASSERT_EQ(object->DoVerb(OLEIVERB_PRIMARY, nullptr, nullptr, -1, nullptr, nullptr), S_OK);
+  std::vector<std::string> opened = opener.opened(1);
+  ASSERT_EQ(opened.size(), 1u);
+  writeAll(opened[0], "second words");
+  ASSERT_TRUE(waitFor([&] { return !sink.calls.empty(); })) << "the change was not noticed";
+  EXPECT_EQ(sink.calls, (std::vector<std::string>{"OnDataChange", "OnViewChange", "OnSave"}));
+  auto* persist = static_cast<IPersistStorage*>(OleStdQueryInterface(object, IID_IPersistStorage));
+  EXPECT_EQ(persist->IsDirty(), S_OK);
+  OleSave(persist, storage.storage, TRUE);
+  persist->Release();
+  IStream* stream = nullptr;
+  ASSERT_EQ(storage.storage->OpenStream("Contents", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
+  char buffer[64] = {};
+  ULONG read = 0;
+  stream->Read(buffer, sizeof buffer, &read);
+  stream->Release();
+  EXPECT_EQ(std::string(buffer, read), "second words");
+  view->SetAdvise(DVASPECT_CONTENT, 0, nullptr);
+  view->Release();
+  object->Unadvise(connection);
+  object->Release();
+}
+
+TEST(FileKinds, TheCopyOfAStoredObjectIsNotTakenBack) {
+  RecordingOpener opener;
+  TempDir dir("olefilekinds");
+  writeAll(dir / "minutes.txt", "first words");
+  fs::path file = dir / "stored.kfo";
+  {
+    IStorage* storage = nullptr;
+    ASSERT_EQ(StgCreateDocfile(file.c_str(), kCreate, 0, &storage), S_OK);
+    IOleObject* object = createFromFile(dir.file("minutes.txt"), storage);
+    auto* persist = static_cast<IPersistStorage*>(OleStdQueryInterface(object, IID_IPersistStorage));
+    OleSave(persist, storage, TRUE);
+    persist->Release();
+    object->Release();
+    storage->Commit(STGC_DEFAULT);
+    storage->Release();
+  }
+  IStorage* readOnly = nullptr;
+  ASSERT_EQ(StgOpenStorage(file.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &readOnly), S_OK);
+  void* out = nullptr;
+  ASSERT_EQ(OleLoad(readOnly, IID_IOleObject, nullptr, &out), S_OK);
+  auto* object = static_cast<IOleObject*>(out);
+  RecordingSink sink;
+  DWORD connection = 0;
+  object->Advise(&sink, &connection);
+  ASSERT_EQ(object->DoVerb(OLEIVERB_PRIMARY, nullptr, nullptr, -1, nullptr, nullptr), S_OK);
+  std::vector<std::string> opened = opener.opened(1);
+  ASSERT_EQ(opened.size(), 1u);
+  writeAll(opened[0], "second words");
+  EXPECT_FALSE(waitFor([&] { return !sink.calls.empty(); }));
+  object->Unadvise(connection);
+  object->Release();
+  readOnly->Release();
+}
+
+}  // namespace
