@@ -618,7 +618,9 @@ QImage OleObjectBase::iconPicture() const {
 }
 
 QImage OleObjectBase::iconWithLabel() const {
-  QImage picture = iconResource_.empty() ? iconPicture() : oleKindIcon(iconResource_);
+  // A resource name the program does not have leaves the kind's own icon.
+  const bool chosen = !iconResource_.empty() && kFindPicture(iconResource_.c_str());
+  QImage picture = chosen ? oleKindIcon(iconResource_) : iconPicture();
   if (picture.width() > kIconSize || picture.height() > kIconSize)
     picture = picture.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QFont font = vDialogFont(nullptr);

@@ -64,6 +64,7 @@ TEST(FileKinds, APictureByContentAnyOtherFileAPackage) {
       {"named-wrongly.txt", pngBytes(4, 4, qRgb(255, 0, 0)), true},
       {"drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'/>", true},
       {"not-a-picture.png", "plain words, not a picture", false},
+      {"damaged.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR broken", 23), false},
       {"minutes.txt", "plain words", false},
   };
   for (const Row& r : rows) {
@@ -239,13 +240,9 @@ TEST(FileKinds, AChangeSavedIntoTheCopyOfAnObjectBeingWrittenIsTakenBack) {
   EXPECT_EQ(persist->IsDirty(), S_OK);
   OleSave(persist, storage.storage, TRUE);
   persist->Release();
-  IStream* stream = nullptr;
-  ASSERT_EQ(storage.storage->OpenStream("Contents", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
-  char buffer[64] = {};
-  ULONG read = 0;
-  stream->Read(buffer, sizeof buffer, &read);
-  stream->Release();
-  EXPECT_EQ(std::string(buffer, read), "second words");
+  std::string contents;
+  ASSERT_TRUE(readOleStream(storage.storage, "Contents", &contents));
+  EXPECT_EQ(contents, "second words");
   view->SetAdvise(DVASPECT_CONTENT, 0, nullptr);
   view->Release();
   object->Unadvise(connection);

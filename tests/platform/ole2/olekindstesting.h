@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ole2/kinds/oleobjectbase.h"
 #include "platform/ole2/olekinds.h"
 #include "platform/views/pictures/vbitmap.h"
 #include "platform/views/pictures/vport.h"
