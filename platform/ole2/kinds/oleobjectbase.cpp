@@ -208,7 +208,8 @@ HRESULT OleObjectBase::Close(DWORD saveOption) {
   AddRef();
   closing();
   HRESULT hr = S_OK;
-  if (dirty_ && site_ && saveOption == OLECLOSE_SAVEIFDIRTY) hr = site_->SaveObject();
+  // Nothing here can ask the user, so a prompted save is a save.
+  if (dirty_ && site_ && saveOption != OLECLOSE_NOSAVE) hr = site_->SaveObject();
   running_ = false;
   auto sinks = objectSinks_;
   for (auto& [connection, sink] : sinks) sink->OnClose();

@@ -165,6 +165,27 @@ TEST(FileKinds, SwitchingToTheIconCachesItAndDropsTheContent) {
   EXPECT_EQ(sink.refs, 1u) << "the object let the sink go";
 }
 
+TEST(FileKinds, AnIconOfTheCallersChoiceIsNamedByItsResource) {
+  TempDir dir("olefilekinds");
+  writeAll(dir / "notes.txt", "words");
+  struct Row {
+    const char* icon;
+    bool kindsOwn;
+  } rows[] = {{nullptr, true}, {"olenote", false}, {"no-such-picture", true}};
+  QImage own;
+  for (const Row& r : rows) {
+    MemoryStorage storage;
+    IOleObject* object = createFromFile(dir.file("notes.txt"), storage.storage);
+    DWORD aspect = DVASPECT_CONTENT;
+    ASSERT_EQ(OleStdSwitchDisplayAspect(object, &aspect, DVASPECT_ICON, r.icon, FALSE, FALSE, nullptr, nullptr), S_OK);
+    QImage drawn = drawnImage(object, DVASPECT_ICON, {0, 0, 20, 20});
+    object->Release();
+    ASSERT_FALSE(drawn.isNull());
+    if (!r.icon) own = drawn;
+    EXPECT_EQ(drawn == own, r.kindsOwn) << (r.icon ? r.icon : "(none)");
+  }
+}
+
 TEST(FileKinds, OpenHandsAPrivateCopyToTheDesktop) {
   RecordingOpener opener;
   TempDir dir("olefilekinds");

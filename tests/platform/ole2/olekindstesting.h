@@ -145,16 +145,21 @@ inline bool waitFor(const std::function<bool()>& done) {
   return done();
 }
 
-// The pixel at (x, y) after the object drew its aspect into the rectangle
-// of a white 20 by 20 bitmap; 0 when the drawing failed.
-inline QRgb drawnPixel(IUnknown* object, DWORD aspect, RECT bounds, int x, int y) {
+// What the object drew of its aspect into the rectangle of a white 20 by
+// 20 bitmap (a null image when the drawing failed), and one pixel of it (0
+// then).
+inline QImage drawnImage(IUnknown* object, DWORD aspect, RECT bounds) {
   VBitMap target(20, 20, false);
   QImage white(20, 20, QImage::Format_RGB32);
   white.fill(Qt::white);
   target.setImage(white, 24);
   VPort port(&target);
-  if (failed(OleDraw(object, aspect, &port, &bounds))) return 0;
-  return target.image()->pixel(x, y);
+  if (failed(OleDraw(object, aspect, &port, &bounds))) return {};
+  return *target.image();
+}
+inline QRgb drawnPixel(IUnknown* object, DWORD aspect, RECT bounds, int x, int y) {
+  QImage image = drawnImage(object, aspect, bounds);
+  return image.isNull() ? 0 : image.pixel(x, y);
 }
 
 }  // namespace olekinds_testing

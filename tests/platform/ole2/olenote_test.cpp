@@ -310,6 +310,22 @@ TEST(Note, StaysInactiveWhereTheSiteCannotHaveItInPlace) {
   note->Release();
 }
 
+TEST(Note, ClosingAChangedObjectSavesItUnlessToldNotTo) {
+  struct Row {
+    DWORD option;
+    bool saves;
+  } rows[] = {{OLECLOSE_SAVEIFDIRTY, true}, {OLECLOSE_PROMPTSAVE, true}, {OLECLOSE_NOSAVE, false}};
+  for (const Row& r : rows) {
+    Fixture f;
+    MemoryStorage storage;
+    IOleObject* note = f.createNote(storage.storage);
+    EXPECT_EQ(note->Close(r.option), S_OK);
+    EXPECT_EQ(f.log == Log{"site:SaveObject"}, r.saves) << r.option;
+    note->SetClientSite(nullptr);
+    note->Release();
+  }
+}
+
 TEST(Note, TheSiteCanDeactivateItAndMoveIt) {
   Fixture f;
   MemoryStorage storage;
