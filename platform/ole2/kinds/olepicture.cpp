@@ -1,6 +1,7 @@
 // Picture: PNG, JPEG, GIF, BMP or SVG bytes, drawn scaled to the extent;
 // its natural size is the picture's at 96 dots per inch.
 #include <QByteArray>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
@@ -21,12 +22,12 @@ class Picture final : public OleFileObject {
 
  protected:
   bool acceptsBytes(const std::string& bytes) const override {
-    QSize size;
-    return !decode(bytes, &size).isNull() || svg(bytes) != nullptr;
+    return svg(bytes) != nullptr || !decode(bytes).isNull();
   }
   void bytesChanged() override {
+    // Drawings stay vectors, drawn afresh at every size.
     svg_ = svg(bytes());
-    image_ = svg_ ? QImage() : decode(bytes(), nullptr);
+    image_ = svg_ ? QImage() : decode(bytes());
   }
   SIZEL naturalExtent() const override {
     QSize size = svg_ ? svg_->defaultSize() : image_.size();
@@ -48,12 +49,14 @@ class Picture final : public OleFileObject {
   }
 
  private:
-  static QImage decode(const std::string& bytes, QSize*) {
+  static QImage decode(const std::string& bytes) {
     QImage image;
     image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
     return image;
   }
   static std::shared_ptr<QSvgRenderer> svg(const std::string& bytes) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (!QMimeDatabase().mimeTypeForData(data).inherits(QStringLiteral("image/svg+xml"))) return nullptr;
     auto renderer = std::make_shared<QSvgRenderer>(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     return renderer->isValid() ? renderer : nullptr;
   }

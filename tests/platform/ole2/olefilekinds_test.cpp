@@ -107,6 +107,21 @@ TEST(FileKinds, ExtentsAreThePicturesSizeOrTheIconBox) {
   package->Release();
 }
 
+TEST(FileKinds, ADrawingMeasuresAndDrawsAsItsSvgSays) {
+  TempDir dir("olefilekinds");
+  writeAll(dir / "box.svg",
+           "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
+           "<rect width='20' height='10' fill='#ff0000'/></svg>");
+  MemoryStorage storage;
+  IOleObject* drawing = createFromFile(dir.file("box.svg"), storage.storage);
+  SIZEL size;
+  drawing->GetExtent(DVASPECT_CONTENT, &size);
+  EXPECT_EQ(size, (SIZEL{529, 265})) << "20 by 10 pixels at 96 dots per inch, rounded";
+  EXPECT_EQ(drawnPixel(drawing, DVASPECT_CONTENT, {0, 0, 20, 20}, 10, 15), qRgb(255, 0, 0))
+      << "drawn to fill the rectangle";
+  drawing->Release();
+}
+
 TEST(FileKinds, SavedObjectsLoadBackAndDrawFromTheirStorage) {
   TempDir dir("olefilekinds");
   writeAll(dir / "green.png", pngBytes(8, 8, qRgb(0, 255, 0)));
