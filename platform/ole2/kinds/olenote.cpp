@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
+#include <vector>
 
 #include "platform/ole2/kinds/oleobjectbase.h"
 #include "platform/views/kernel/vclassic_qt.h"
@@ -320,6 +321,7 @@ class Note final : public OleObjectBase, public IOleInPlaceObject, public IOleIn
       const char* text;
       Format format;
     };
+    std::vector<QToolButton*> buttons;
     for (Button b : {Button{"B", Format::bold}, Button{"I", Format::italic}, Button{"U", Format::underline}}) {
       auto* button = new QToolButton(bar);
       button->setText(QString::fromLatin1(b.text));
@@ -330,8 +332,20 @@ class Note final : public OleObjectBase, public IOleInPlaceObject, public IOleIn
       button->setFont(font);
       button->setFixedSize(kToolBarHeight - 2, kToolBarHeight - 2);
       button->setFocusPolicy(Qt::NoFocus);
+      button->setCheckable(true);
       QObject::connect(button, &QToolButton::clicked, [this, f = b.format] { toggle(f); });
       row->addWidget(button);
+      buttons.push_back(button);
+    }
+    // The buttons stay down while the caret is in text of their format.
+    auto showButtons = [buttons](const QTextCharFormat& format) {
+      buttons[0]->setChecked(format.fontWeight() > QFont::Normal);
+      buttons[1]->setChecked(format.fontItalic());
+      buttons[2]->setChecked(format.fontUnderline());
+    };
+    if (QTextEdit* edit = editor()) {
+      QObject::connect(edit, &QTextEdit::currentCharFormatChanged, bar, showButtons);
+      showButtons(edit->currentCharFormat());
     }
     row->addStretch();
     vClassicStyle(bar);

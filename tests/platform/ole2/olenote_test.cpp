@@ -261,6 +261,8 @@ TEST(Note, ActivatesInPlaceWithItsMenuAndToolBarAndEscapeUndoesIt) {
   QTest::keyClicks(edit, "Meeting ");
   f.frame.menuSeen[1]->at(0)->choose();  // Bold
   QTest::keyClicks(edit, "moved");
+  EXPECT_TRUE(buttons[0]->isChecked()) << "B stays down in bold text";
+  EXPECT_FALSE(buttons[1]->isChecked());
   f.windows.frame.widget()->repaint();
   QImage shot = f.windows.frame.widget()->grab().toImage();
   EXPECT_TRUE(shot.save(QStringLiteral(OLE_SHOT_DIR "/note-inplace.png"), "PNG"));
