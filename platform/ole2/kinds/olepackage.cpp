@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QMimeDatabase>
 
+#include "platform/views/pictures/vport.h"
+
 namespace {
 
 class Package final : public OleFileObject {
@@ -13,6 +15,14 @@ class Package final : public OleFileObject {
 
  protected:
   QImage renderContent() const override { return iconWithLabel(); }
+  // Drawn afresh, not from the cache: the cache may be another kind's
+  // (a picture converted to a package).
+  bool drawContent(VPort* port, const RECT& bounds) const override {
+    QSize size(bounds.right - bounds.left, bounds.bottom - bounds.top);
+    if (size.isEmpty()) return false;
+    return port->drawImage(iconWithLabel().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), bounds.left,
+                           bounds.top);
+  }
   SIZEL naturalExtent() const override {
     QImage box = iconWithLabel();
     return {himetricOfPixels(box.width()), himetricOfPixels(box.height())};

@@ -83,6 +83,8 @@ OleKind olePictureKind() {
   kind.shortName = "Picture";
   kind.verbs = {{0, "&Edit", 0, OLEVERBATTRIB_ONCONTAINERMENU}};
   kind.iconName = "olepicture";
+  // The two keep the same streams: any picture is also a file.
+  kind.convertsTo = {CLSID_KonferraPackage};
   kind.make = makeOleObject<Picture>;
   return kind;
 }

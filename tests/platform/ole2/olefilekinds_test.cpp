@@ -149,6 +149,30 @@ TEST(FileKinds, SavedObjectsLoadBackAndDrawFromTheirStorage) {
   loaded->Release();
 }
 
+TEST(FileKinds, APictureConvertsToAPackageOfTheSameFile) {
+  ASSERT_EQ(oleKindOf(CLSID_KonferraPicture)->convertsTo, std::vector<CLSID>{CLSID_KonferraPackage});
+  TempDir dir("olefilekinds");
+  writeAll(dir / "green.png", pngBytes(8, 8, qRgb(0, 255, 0)));
+  MemoryStorage storage;
+  IOleObject* picture = createFromFile(dir.file("green.png"), storage.storage);
+  auto* persist = static_cast<IPersistStorage*>(OleStdQueryInterface(picture, IID_IPersistStorage));
+  OleSave(persist, storage.storage, TRUE);
+  persist->Release();
+  picture->Release();
+  WriteClassStg(storage.storage, CLSID_KonferraPackage);
+  void* out = nullptr;
+  ASSERT_EQ(OleLoad(storage.storage, IID_IOleObject, nullptr, &out), S_OK);
+  auto* package = static_cast<IOleObject*>(out);
+  EXPECT_EQ(classOf(package), CLSID_KonferraPackage);
+  SIZEL content, icon;
+  package->GetExtent(DVASPECT_CONTENT, &content);
+  package->GetExtent(DVASPECT_ICON, &icon);
+  EXPECT_EQ(content, icon) << "shown as the file's icon now";
+  EXPECT_NE(drawnPixel(package, DVASPECT_CONTENT, {0, 0, 20, 20}, 10, 2), qRgb(0, 255, 0))
+      << "drawn as a package, not from the picture's cache";
+  package->Release();
+}
+
 TEST(FileKinds, SwitchingToTheIconCachesItAndDropsTheContent) {
   TempDir dir("olefilekinds");
   writeAll(dir / "notes.txt", "words");
