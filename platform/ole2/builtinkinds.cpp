@@ -1,9 +1,9 @@
 // The kinds built into this layer.
 #include "platform/ole2/detail/olebuiltin.h"
+#include "platform/ole2/kinds/olefilelink.h"
+#include "platform/ole2/kinds/olenote.h"
+#include "platform/ole2/kinds/olepackage.h"
 
-std::vector<OleKind> builtinOleKinds() { return {}; }
-
-HRESULT bindFileSource(const std::string&, const IID&, void** out) {
-  if (out) *out = nullptr;
-  return MK_E_UNAVAILABLE;
+std::vector<OleKind> builtinOleKinds() {
+  return {oleNoteKind(), olePackageKind(), olePictureKind(), oleFileLinkKind()};
 }

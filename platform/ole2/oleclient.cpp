@@ -128,20 +128,23 @@ HRESULT OleCreateFromFile(const CLSID&, const char* fileName, const IID& iid, DW
   *out = nullptr;
   if (!storage || !fileName) return E_INVALIDARG;
   if (!isFile(fileName)) return STG_E_FILENOTFOUND;
-  const CLSID& clsid = isPictureFile(fileName) ? CLSID_KonferraPicture : CLSID_KonferraPackage;
-  IPersistStorage* persist = nullptr;
-  if (HRESULT hr = makeObject(clsid, &persist); failed(hr)) return hr;
-  HRESULT hr = persist->InitNew(storage);
-  if (succeeded(hr)) {
-    auto* init = static_cast<IOleFileInit*>(OleStdQueryInterface(persist, IID_IOleFileInit));
-    hr = init ? init->InitFromFile(fileName) : E_NOINTERFACE;
-    if (init) init->Release();
-  }
-  if (failed(hr)) {
+  // A file that only looks like a picture (a damaged one) is kept as a
+  // package instead.
+  HRESULT hr = REGDB_E_CLASSNOTREG;
+  for (const CLSID* clsid : {isPictureFile(fileName) ? &CLSID_KonferraPicture : nullptr, &CLSID_KonferraPackage}) {
+    if (!clsid) continue;
+    IPersistStorage* persist = nullptr;
+    if (hr = makeObject(*clsid, &persist); failed(hr)) continue;
+    hr = persist->InitNew(storage);
+    if (succeeded(hr)) {
+      auto* init = static_cast<IOleFileInit*>(OleStdQueryInterface(persist, IID_IOleFileInit));
+      hr = init ? init->InitFromFile(fileName) : E_NOINTERFACE;
+      if (init) init->Release();
+    }
+    if (succeeded(hr)) return finishObject(persist, site, iid, out);
     persist->Release();
-    return hr;
   }
-  return finishObject(persist, site, iid, out);
+  return hr;
 }
 
 HRESULT OleCreateLinkToFile(const char* fileName, const IID& iid, DWORD, FORMATETC*, IOleClientSite* site,

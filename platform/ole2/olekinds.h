@@ -21,6 +21,12 @@ constexpr CLSID CLSID_KonferraFileLink{0x6B6F6E66, 0x0002, 0x0003, {0x8B, 0x17, 
 // A short rich-text note, edited in place.
 constexpr CLSID CLSID_KonferraNote{0x6B6F6E66, 0x0002, 0x0004, {0x8B, 0x17, 0x2A, 0x51, 0x0E, 0x93, 0x4C, 0x02}};
 
+// A verb refused: the file is one the desktop would run (a desktop entry,
+// a script, a program), never handed to it.
+constexpr HRESULT OLEKIND_E_WOULDRUN = hresult(0x80040201);
+// A verb that needs the desktop's opener found none to start.
+constexpr HRESULT OLEKIND_E_NOOPENER = hresult(0x80040202);
+
 struct OleKind {
   CLSID clsid;
   std::string progId;     // "Konferra.Note"

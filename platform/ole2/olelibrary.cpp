@@ -1,5 +1,7 @@
 // The library's start and end, the message filter and the in-place menu
 // descriptor: process-wide state, as the program has one thread.
+#include <algorithm>
+
 #include "platform/ole2/oleobjects.h"
 
 namespace {
@@ -33,6 +35,11 @@ class StandardFilter final : public IMessageFilter {
 };
 
 }  // namespace
+
+void OleSharedMenu::insert(int position, void* popup) {
+  position = std::clamp(position, 0, count());
+  items_.insert(items_.begin() + position, popup);
+}
 
 bool OleSharedMenu::removeAt(int position) {
   if (position < 0 || position >= count()) return false;

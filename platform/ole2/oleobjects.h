@@ -218,6 +218,9 @@ class IOleInPlaceFrame : public IOleInPlaceUIWindow {
 class OleSharedMenu {
  public:
   void append(void* popup) { items_.push_back(popup); }
+  // Puts the pop-up at the position (clamped to the end): an object's own
+  // group goes between the container's groups.
+  void insert(int position, void* popup);
   int count() const { return static_cast<int>(items_.size()); }
   void* at(int position) const { return items_[static_cast<std::size_t>(position)]; }
   bool removeAt(int position);
