@@ -5,7 +5,7 @@
 #include "foundation/pictures/tlivegraphic.h"
 #include "foundation/tapp.h"
 #include "foundation/tstring.h"
-#include "ole/detail/toledocument.h"
+#include "ole/toledocument.h"
 #include "platform/views/kernel/vnotifier.h"
 #include "platform/views/pictures/vclipdata.h"
 #include "platform/win/winstring.h"

@@ -1,4 +1,4 @@
-#include "ole/detail/toledocument.h"
+#include "ole/toledocument.h"
 
 #include "editor/twineditor.h"
 #include "ole/toleapp.h"

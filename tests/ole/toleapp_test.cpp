@@ -17,7 +17,7 @@
 #include "foundation/tapp.h"
 #include "foundation/tstring.h"
 #include "ole/toleapp.h"
-#include "ole/detail/toledocument.h"
+#include "ole/toledocument.h"
 #include "platform/views/kernel/vkeys.h"
 #include "platform/views/kernel/vnotifier.h"
 #include "platform/views/pictures/vclipdata.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/twineditor.h"
-#include "ole/detail/toledocument.h"
+#include "ole/toledocument.h"
 
 namespace {
 

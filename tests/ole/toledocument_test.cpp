@@ -15,7 +15,7 @@
 #include "foundation/database/tdbctree.h"
 #include "foundation/database/tdbstream.h"
 #include "ole/toleapp.h"
-#include "ole/detail/toledocument.h"
+#include "ole/toledocument.h"
 #include "platform/win/winmsgbox.h"
 #include "tests/ole/oletestparts.h"
 #include "tests/support/tempdir.h"
