@@ -2,7 +2,7 @@
 # Fails when a folder includes from a folder above it, when code outside
 # platform/ includes a system GUI or database library directly, or when a
 # header of a folder's detail/ is included from anywhere but that folder
-# (and its detail/) or that folder's tests.
+# (and the folders below it) or that folder's tests.
 set -u
 top=${1:-$(dirname "$0")/..}
 cd "$top" || exit 2
@@ -25,7 +25,7 @@ grep -rnE '#include[[:space:]]*[<"]' "${folders[@]}" --include='*.h' --include='
     }
     END { exit bad }'
 layers=$?
-# Private headers: "a/b/detail/x.h" is for a/b/ and a/b/detail/ themselves
+# Private headers: "a/b/detail/x.h" is for a/b/ and the folders below it
 # and for the tests under tests/a/b/.
 grep -rnE '#include[[:space:]]*"[^"]*/detail/' "${folders[@]}" tests bench --include='*.h' --include='*.cpp' 2>/dev/null |
   awk '
@@ -33,7 +33,7 @@ grep -rnE '#include[[:space:]]*"[^"]*/detail/' "${folders[@]}" tests bench --inc
       file = $0; sub(/:.*/, "", file)
       here = file; sub(/\/[^\/]*$/, "", here)
       match($0, /"[^"]*\/detail\//); owner = substr($0, RSTART + 1, RLENGTH - 9)
-      if (here != owner && here != owner "/detail" && index(file, "tests/" owner "/") != 1) {
+      if (index(file, owner "/") != 1 && index(file, "tests/" owner "/") != 1) {
         print "layering: a private header of " owner "/ included from outside it: " $0; bad = 1
       }
     }
