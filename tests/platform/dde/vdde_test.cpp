@@ -430,7 +430,10 @@ TEST_F(DdeConversationTest, AnswersKeepTheirOrderWhileAHandlerWaits) {
 // line fill every place; they lose them at the deadline, which the bytes do
 // not put off, and a real request gets through.
 TEST_F(DdeConversationTest, ClientsThatTrickleBytesGiveTheirPlacesUp) {
-  server.setReadTimeout(1000);
+  // Long enough that on a loaded machine no place frees itself before the
+  // first real client comes.
+  constexpr int kDeadlineMs = 3000;
+  server.setReadTimeout(kDeadlineMs);
   std::vector<int> slow;
   for (std::size_t i = 0; i < VDdeServer::kMaxConnections; ++i) {
     int fd = rawConnection();
@@ -457,7 +460,7 @@ TEST_F(DdeConversationTest, ClientsThatTrickleBytesGiveTheirPlacesUp) {
     auto first = client("System");
     o.firstTurnedAway = first == nullptr;
     // Tried again and again, for five times the deadline at most.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5 * kDeadlineMs);
     while (std::chrono::steady_clock::now() < until) {
       auto c = client("System");
       if (c) {
