@@ -42,7 +42,7 @@ int TPoll::poll() {
   // A poll asked for inside a running one (from its progress box or a state
   // update) would read the same records again and count them twice.
   if (polling_) {
-    f.timerState_.flags |= TTimerState::kPollOwed;
+    f.timerState().flags |= TTimerState::kPollOwed;
     return 0;
   }
   if (!f.user_ || !f.userRecord_) return 0;

@@ -108,15 +108,11 @@ int CTopView::putConfUserRec(const ConfData& record) {
   return manager->putConfUserRec(record, user_->id());
 }
 
-void CTopView::addJob(CBkTask* job) {
-  if (!job) return;
-  jobs_.push_back(job);
-  ++jobCount_;
-}
+void CTopView::addJob(CBkTask* job) { jobs_.add(job); }
 
 void CTopView::startIndexing(Conference* topic, std::int32_t comment) {
   if (!topic) return;
-  for (CBkTask* job : jobs_) {
+  for (CBkTask* job : jobs_.jobs()) {
     if (job->isKindOf(CBkIndexApp::classRecord()) && static_cast<CBkIndexApp*>(job)->join(*topic, comment)) return;
   }
   addJob(new CBkIndexApp(*topic, comment, this, std::bind_front(&CTopView::taskProgress, this), true, 1));
@@ -126,7 +122,7 @@ void CTopView::startIndexing(Conference* topic, std::int32_t comment) {
 void CTopView::taskProgress(CBkTask* job, std::int32_t percent) {
   if (progress_ && progressJobs_ > 0) {
     int sum = 0, left = progressJobs_;
-    for (CBkTask* running : jobs_) {
+    for (CBkTask* running : jobs_.jobs()) {
       sum += running->percent();
       --left;
       if (shuttingDown_) running->setMode(CBkTask::kYieldOnce);
@@ -134,10 +130,7 @@ void CTopView::taskProgress(CBkTask* job, std::int32_t percent) {
     setProgress((sum + 100 * left) / progressJobs_, nullptr);
   }
   if (percent != 100) return;
-  auto it = std::find(jobs_.begin(), jobs_.end(), job);
-  if (it == jobs_.end()) return;
-  jobs_.erase(it);
-  --jobCount_;
+  if (!jobs_.remove(job)) return;
   updateCaption();
-  if (shuttingDown_ && jobs_.empty()) VNotifier::instance().post(this, kCloseMessage);
+  if (shuttingDown_ && jobs_.count() == 0) VNotifier::instance().post(this, kCloseMessage);
 }

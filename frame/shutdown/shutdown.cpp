@@ -19,22 +19,19 @@ const std::string& lowMemoryText(int n);
 int CTopView::exit() { return closeRequest(); }
 
 int CTopView::shutDown() {
-  // A copy: a job may finish while it answers.
-  std::vector<CBkTask*> asked = jobs_;
-  int stopped = 0;
-  for (CBkTask* job : asked) stopped += job->stop() ? 1 : 0;
+  int stopped = jobs_.stopAll();
   VNotifier& notifier = VNotifier::instance();
   if (!shuttingDown_) {
     if (client() && client()->askChildren() != 0) return 1;
     shuttingDown_ = true;
-    if (stopped < jobCount_) {
+    if (stopped < jobs_.count()) {
       notifier.post(this, kCloseMessage);
       return 1;
     }
-  } else if (stopped < jobCount_) {
+  } else if (stopped < jobs_.count()) {
     if (!progress_) {
       hide();
-      int running = jobCount_;
+      int running = jobs_.count();
       openProgress(VString(resString(309)), nullptr, true);
       progressJobs_ = running;
       taskProgress(nullptr, 0);
@@ -65,9 +62,8 @@ void CTopView::postedMessage(unsigned message, std::uintptr_t, std::intptr_t) {
 }
 
 void CTopViewSub::endSession(bool final) {
-  timer_.stop();
-  std::vector<CBkTask*> asked = jobs_;
-  for (CBkTask* job : asked) job->stop();
+  frameTimer().stop();
+  jobs_.stopAll();
   if (neighbours_.mail) neighbours_.mail->endOfWork();
   if (userRecord_ && client() && client()->activeChild())
     userRecord_->setTopicsMaximized(client()->activeChild()->isZoomed());

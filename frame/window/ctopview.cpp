@@ -10,9 +10,12 @@
 #include "foundation/tree.h"
 #include "foundation/tstring.h"
 #include "foundation/ttrace.h"
+#include "frame/dde/tddeservice.h"
 #include "frame/jobs/cbktask.h"
 #include "frame/menus/tframemenus.h"
 #include "frame/poll/tpoll.h"
+#include "frame/printing/tframeprinter.h"
+#include "frame/timer/tframetimer.h"
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
@@ -56,6 +59,8 @@ V_REGISTER(CTopViewSub, "CTopViewSub", nullptr, &CTopView::classRecord());
 // ---- construction
 
 CTopView::CTopView() : VMdiAppView(0.03, 0.03, 0.87, 0.87) {
+  timer_ = std::make_unique<TFrameTimer>(*this);
+  printing_ = std::make_unique<TFramePrinter>(*this);
   gLowMemoryTexts[0] = resString(2557);
   gLowMemoryTexts[1] = resString(2558);
   gLowMemoryTexts[2] = resString(2559);
@@ -88,20 +93,18 @@ void CTopViewSub::setUp() {
   resized(clientWidth(), clientHeight());
   // Other programs may talk to us from now on; the handler answers only
   // while the frame's timer runs.
-  ddeServer_ = std::make_unique<VDdeServer>();
-  ddeServer_->setHandler([this](VDde& conversation) { return ddeRequest(conversation); });
-  ddeServer_->listen();
+  dde_ = std::make_unique<TDdeService>(*this);
 }
 
 CTopViewSub::~CTopViewSub() {
   // No conversation may reach a frame that is half gone.
-  ddeServer_.reset();
+  dde_.reset();
   VNotifier& notifier = VNotifier::instance();
   notifier.removeAccelerators(this);
   notifier.setActivationHandler(nullptr);
   notifier.setMessageHookMode(false);
   vSetOutOfMemoryHandler(nullptr);
-  timer_.stop();
+  timer_->stop();
   searchWindow_.reset();
   // The toolbar and the Stickers window show what the record holds.
   toolbar_.reset();
@@ -234,7 +237,7 @@ void CTopViewSub::updateCaption() {
     VWindow::setTitle(caption);
   }
   if (!statusBar_) return;
-  if (jobCount_ > 0) statusBar_->setActivity(textOfId(329));
+  if (jobs_.count() > 0) statusBar_->setActivity(textOfId(329));
   else statusBar_->clearActivity();
 }
 
@@ -324,6 +327,12 @@ std::unique_ptr<TBitMap> CTopView::minimisedPicture() const {
   vFillBox(port, 0, 0, kIcon + 4, kIcon + 4, background);
   icon->draw(port, 2, 2);
   return picture;
+}
+
+void CTopView::animateIcon() {
+  if (!isIconic() || !updated_ || (userRecord_ && userRecord_->getPicturesOff())) return;
+  iconFrame_ = (iconFrame_ + 1) & 3;
+  paint();
 }
 
 // The window system draws the minimised frame from the window's icon: the
@@ -435,19 +444,7 @@ std::vector<TTopicWindow*> CTopView::topicWindows() const {
 
 void CTopView::beep() { MessageBeep(MB_ICONHAND); }
 
-// ---- the timer's pause and the announcement of new comments
-
-void CTopView::pauseTimer() {
-  if (pauseCount_++ == 0) timer_.suspend();
-}
-
-void CTopView::resumeTimer() {
-  if (pauseCount_ <= 0) {
-    pauseCount_ = 0;
-    return;
-  }
-  if (--pauseCount_ == 0) timer_.resume();
-}
+// ---- the announcement of new comments
 
 void CTopView::showUpdateState() {
   if (shuttingDown_) return;

@@ -25,6 +25,7 @@
 #include "frame/neighbours/tframeusers.h"
 #include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/ttopicpicker.h"
+#include "frame/jobs/tjoblist.h"
 #include "frame/timer/ttimerstate.h"
 #include "frame/topics/tloadedtopics.h"
 #include "platform/print/tprintdialog.h"
@@ -59,6 +60,9 @@ class VOrdCollect;
 class VPopupMenu;
 class VMenuItem;
 class TFrameMenus;
+class TFrameTimer;
+class TDdeService;
+class TFramePrinter;
 class TPoll;
 struct TMenuState;
 
@@ -122,11 +126,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   int info();
   int print();
   int printSetup();
-  // Runs the print dialog over the frame's printer, which it keeps; the
-  // dialog for its results, or null when cancelled or after the
-  // printer's error.
+  // The printing part's (printing/).
   std::unique_ptr<TPrintDialog> makePrinter(bool setupOnly, bool selection);
-  VPrinter* printer() const { return printer_.get(); }
+  VPrinter* printer() const;
   int sendMail();
   // The frame's close request; 0 while the program goes on running.
   int exit();
@@ -279,10 +281,12 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void startIndexing(Conference* topic, std::int32_t comment);
   // The progress method of every job; 100 means the job finished.
   void taskProgress(CBkTask* job, std::int32_t percent);
-  // The job list: jobs are not the frame's; addJob counts one running.
+  // The job list (jobs/): jobs are not the frame's; addJob counts one
+  // running.
   void addJob(CBkTask* job);
-  const std::vector<CBkTask*>& jobs() const { return jobs_; }
-  int jobCount() const { return jobCount_; }
+  const std::vector<CBkTask*>& jobs() const { return jobs_.jobs(); }
+  int jobCount() const { return jobs_.count(); }
+  void pumpJobs() { jobs_.pump(); }
 
   int saveStatus(bool force);
   // Every loaded topic (or those of the list), only those with new
@@ -319,7 +323,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Whether the user counts as idle: more than 2 seconds since the last
   // input; looking at the input first counts waiting input as now.
   bool isIdle(bool lookAtInput);
-  // The timer's pause around commands; pauses nest.
+  // The timer's pause around commands (timer/); pauses nest.
   void pauseTimer();
   void resumeTimer();
   // Announces new comments or clears the announcement.
@@ -339,16 +343,13 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void animateIcon();
   // Set by the mail gateway: whether the PostMaster is on, and its interval.
   void setPostMaster(bool on, int minutes);
-  TTimerState& timerState() { return timerState_; }
+  TTimerState& timerState();
   bool isPolling() const;
   bool pollCaption() const;
   // --- other programs --------------------------------------------------------
-  // The handler of every event of a conversation with another program;
-  // non-zero accepts or answers it, 0 refuses.
+  // The part that answers them (dde/).
   int ddeRequest(VDde& conversation);
-  // The server of those conversations, made with the frame; it listens
-  // when the user has a private directory for its socket.
-  VDdeServer* ddeServer() const { return ddeServer_.get(); }
+  VDdeServer* ddeServer() const;
 
   // --- in-place objects and the application interface -----------------------
   void activateApp(bool active) override;
@@ -396,8 +397,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   VPopupMenu* moderatorMenu() const;
   VPopupMenu* helpMenu() const;
   TFrameMenus* commandMenus() const { return commandMenus_.get(); }
-  VTimer& frameTimer() { return timer_; }
-  int pauseCount() const { return pauseCount_; }
+  VTimer& frameTimer();
+  int pauseCount() const;
   bool isShuttingDown() const { return shuttingDown_; }
   bool isInLogin() const { return inLogin_; }
   bool isUpdated() const { return updated_; }
@@ -428,8 +429,6 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void placeInPlaceClient(int width, int height);
   // The frame's place on the screen as the user's record keeps it.
   CUserData::Rect placement() const;
-  // Adds a poked comment to the topic; 1 when added.
-  int ddePoke(VDde& conversation, const std::string& topic, const std::string& item);
   // A command of a later build: refuses with a beep.
   int notBuiltYet();
   // The Edit menu's command on the focused edit line or the current
@@ -438,18 +437,14 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   int runPausedEditCommand(VEditCommand command);
   // The current editor when it takes the OLE commands; null otherwise.
   void* oleEditor() const;
-  // Posts waiting jobs, at most two posted at a time.
-  void pumpJobs();
   // Gives the timer its client and starts it (the end of a login).
   void startTimer();
-  static constexpr int kTimerPeriod = 500;
   // Opens the loaded topics of the handles, skipping those gone.
   void openChosen(const std::vector<CHandle>& handles);
 
   Neighbours neighbours_;
   std::unique_ptr<TFrameMenus> commandMenus_;
   std::unique_ptr<TStickersWindow> stickers_;
-  int pauseCount_ = 0;
   VString topicFilter_;
   std::array<VIcon, 4> logoIcons_;
   int iconFrame_ = 0;
@@ -457,13 +452,12 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   bool updated_ = false;
   std::unique_ptr<TUser> user_;
   Server* homeServer_ = nullptr;
-  VTimer timer_;
+  std::unique_ptr<TFrameTimer> timer_;
   Server* currentServer_ = nullptr;
   std::vector<std::unique_ptr<Server>> servers_;
   std::unique_ptr<CUserData> userRecord_;
   VString statusText_;
   bool shuttingDown_ = false;
-  int jobCount_ = 0;
   std::unique_ptr<TToolbar> toolbar_;
   VString titleText_;
   bool inPlaceActive_ = false;
@@ -474,15 +468,13 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   int progressJobs_ = 0;
   bool suspended_ = false;
   bool statusDirty_ = false;
-  std::vector<CBkTask*> jobs_;
+  TJobList jobs_;
   std::unique_ptr<TStatusBar> statusBar_;
-  TTimerState timerState_;
-  bool timerWork_ = false;  // a tick's poll, PostMaster run or save runs
   std::unique_ptr<TPoll> poll_;
   std::unique_ptr<CSearchData> searchData_;
   std::unique_ptr<TSearchWindow> searchWindow_;
-  std::unique_ptr<VPrinter> printer_;
-  std::unique_ptr<VDdeServer> ddeServer_;
+  std::unique_ptr<TFramePrinter> printing_;
+  std::unique_ptr<TDdeService> dde_;
   bool wasMinimised_ = false;
   // The graphic of a topic drag the toolbar accepted, and its topic.
   TMoveableGraphic* confDropObject_ = nullptr;
