@@ -70,7 +70,7 @@ int CTopView::createTopic(const VString& name, Conference* parent, ConfManager* 
     gErrorMgr->error(2509, name);
     return kTopicFailed;
   }
-  if (user_) made->addMember(*user_);
+  if (loggedUser_.user()) made->addMember(*loggedUser_.user());
   // The poll loads the new topic with the user's state.
   showBusyCaption(327);
   checkUpdates();

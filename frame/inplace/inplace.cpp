@@ -43,7 +43,7 @@ void CTopView::setBorderSpace(const TBorderWidths* widths) {
 }
 
 void CTopView::placeInPlaceClient(int width, int height) {
-  int status = statusBar_ && (!userRecord_ || userRecord_->getStatusBarShown()) ? kStatusHeight : 0;
+  int status = statusBar_ && (!loggedUser_.record() || loggedUser_.record()->getStatusBarShown()) ? kStatusHeight : 0;
   int left = borderSpace_.left, top = borderSpace_.top;
   if (client())
     client()->setGeometry(left, top, width - left - borderSpace_.right, height - status - top - borderSpace_.bottom);
@@ -63,10 +63,10 @@ void CTopView::setObjectUIActive(bool active, bool layOut) {
     layoutChange_ = false;
   }
   if (toolbar_) {
-    if (!active && userRecord_ && userRecord_->getToolbarShown()) toolbar_->show();
+    if (!active && loggedUser_.record() && loggedUser_.record()->getToolbarShown()) toolbar_->show();
     else toolbar_->hide();
   }
-  if (stickers_) stickers_->show(!active && userRecord_ && userRecord_->getStickersShown());
+  if (stickers_) stickers_->show(!active && loggedUser_.record() && loggedUser_.record()->getStickersShown());
 }
 
 void CTopView::setTitle(const VString* text) {

@@ -7,9 +7,9 @@
 #include "store/records/cuserdata.h"
 
 void CTopViewSub::chime() {
-  if (!userRecord_ || userRecord_->notifySound() == CUserData::kSoundNone) return;
+  if (!loggedUser_.record() || loggedUser_.record()->notifySound() == CUserData::kSoundNone) return;
   int opened = OpenSound();
-  bool beep = userRecord_->notifySound() == CUserData::kSoundBeep || opened == S_SERDVNA || opened == S_SEROFM;
+  bool beep = loggedUser_.record()->notifySound() == CUserData::kSoundBeep || opened == S_SERDVNA || opened == S_SEROFM;
   if (!beep) {
     CloseSound();
     beep = OpenSound() < 0;

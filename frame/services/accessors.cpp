@@ -15,25 +15,12 @@
 #include "store/server/server.h"
 #include "store/topics/conference.h"
 
-namespace {
-const VString& emptyText() {
-  static const VString empty;
-  return empty;
-}
-}  // namespace
-
-const VString& CTopView::userName() const { return user_ ? user_->name() : emptyText(); }
-
-const VString& CTopView::penName() const { return userRecord_ ? userRecord_->getPenName() : emptyText(); }
-
 // Login names are kept in upper case and a supervisor ID may have been
 // typed otherwise: the comparison ignores case.
 int CTopView::isSupervisor() const {
-  if (!user_ || !currentServer_) return 0;
-  return lstrcmpi(user_->name().view(), currentServer_->supervisorId().view()) == 0 ? 1 : 0;
+  if (!loggedUser_.user() || !currentServer_) return 0;
+  return lstrcmpi(loggedUser_.user()->name().view(), currentServer_->supervisorId().view()) == 0 ? 1 : 0;
 }
-
-TEditTextFormat* CTopView::commentFont() const { return userRecord_ ? &userRecord_->commentFont() : nullptr; }
 
 void CTopView::addServer(std::unique_ptr<Server> server) {
   if (!server) return;
@@ -72,7 +59,7 @@ CTopView::FoundConference CTopView::findConferenceByName(const VString& name) {
   std::unique_ptr<Conference> fresh = manager ? manager->openConfByName(name) : nullptr;
   // A topic made since the last poll is not loaded yet; the user's tree
   // holds only what the user may open, and so must this answer.
-  if (fresh && user_ && fresh->canAccess(*user_)) {
+  if (fresh && loggedUser_.user() && fresh->canAccess(*loggedUser_.user())) {
     updateConfState(fresh.get(), false);
     found.owned = std::move(fresh);
     found.topic = found.owned.get();
@@ -83,7 +70,7 @@ CTopView::FoundConference CTopView::findConferenceByName(const VString& name) {
 }
 
 std::unique_ptr<VOrdCollect> CTopView::visibleChildren(const Conference* topic) const {
-  return topics_.visibleChildren(topic, userRecord_ && userRecord_->getFrameOption());
+  return topics_.visibleChildren(topic, loggedUser_.record() && loggedUser_.record()->getFrameOption());
 }
 
 void CTopView::refreshTopicViews(bool reload) {

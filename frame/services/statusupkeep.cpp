@@ -19,23 +19,23 @@
 
 int CTopView::putUserWithTree(int parts) {
   ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
-  CUserConfs* confs = userRecord_ ? userRecord_->confsPart() : nullptr;
-  if (!manager || !userRecord_) return -1;
+  CUserConfs* confs = loggedUser_.record() ? loggedUser_.record()->confsPart() : nullptr;
+  if (!manager || !loggedUser_.record()) return -1;
   // The login leaves the picture in the store: a write that includes it
   // takes it from there, or it would fail before the quick part.
-  if ((parts & kPartPict) && !userRecord_->pictPart() && user_)
-    userRecord_->setPictPart(manager->getUPict(user_->id()));
+  if ((parts & kPartPict) && !loggedUser_.record()->pictPart() && loggedUser_.user())
+    loggedUser_.record()->setPictPart(manager->getUPict(loggedUser_.user()->id()));
   // The part holds the frame's tree only while the record is written.
   if (confs && topics_.tree()) confs->setTree(topics_.lendTree());
-  int code = manager->putUser(userRecord_.get(), parts);
+  int code = manager->putUser(loggedUser_.record(), parts);
   if (confs) topics_.takeBack(confs->takeTree());
   return code;
 }
 
 int CTopView::saveStatus(bool force) {
-  if (!userRecord_ || (!force && !statusDirty_)) return 1;
+  if (!loggedUser_.record() || (!force && !statusDirty_)) return 1;
   if (suspended_) return 0;
-  if (!userRecord_->confsPart()) {
+  if (!loggedUser_.record()->confsPart()) {
     gErrorMgr->error(7520, VString("saveStatus failed getUConfs call"));
     return 0;
   }
@@ -52,10 +52,10 @@ int CTopView::setConferenceManager(VObject* topic, ConfManager* manager) {
 
 void CTopView::rebuildTopicTree(Server& server) {
   ConfManager* manager = server.manager();
-  if (!manager || !user_ || !topics_.tree()) return;
+  if (!manager || !loggedUser_.user() || !topics_.tree()) return;
   VString text(resString(520));
   setProgress(25, &text);
-  std::unique_ptr<Tree> accessible = manager->accessibleTree(*user_);
+  std::unique_ptr<Tree> accessible = manager->accessibleTree(*loggedUser_.user());
   setProgress(50, nullptr);
   if (accessible && topics_.tree()->graft(nullptr, accessible) != 0) Tree::destroyAll(std::move(accessible));
   setProgress(75, nullptr);
@@ -79,7 +79,7 @@ void CTopView::refreshConfStates(const std::vector<Conference*>* list, const VSt
 }
 
 int CTopView::validateStatus(bool ask) {
-  if (suspended_ || !user_ || !userRecord_ || !homeServer_ || !homeServer_->manager()) return 0;
+  if (suspended_ || !loggedUser_.user() || !loggedUser_.record() || !homeServer_ || !homeServer_->manager()) return 0;
   std::uint16_t textId = 311;
   if (ask) {
     if (MessageBox(static_cast<VWindow*>(this), resString(513), resString(515), MB_ICONQUESTION | MB_YESNO) != IDYES)
@@ -89,7 +89,8 @@ int CTopView::validateStatus(bool ask) {
   VString text(resString(textId));
   VWaitCursor wait;
   openProgress(text, nullptr, true);
-  if (!userRecord_->confsPart()) userRecord_->setConfs(std::make_unique<CUserConfs>(*user_));
+  if (!loggedUser_.record()->confsPart())
+    loggedUser_.record()->setConfs(std::make_unique<CUserConfs>(*loggedUser_.user()));
   pauseTimer();
   topics_.destroy();
   std::unique_ptr<Conference> root = homeServer_->manager()->openConfByName(VString());
@@ -97,7 +98,7 @@ int CTopView::validateStatus(bool ask) {
   for (const auto& server : servers_) {
     rebuildTopicTree(*server);
     if (ConfManager* manager = server->manager())
-      userRecord_->setLastRead(server->getServerId().view(), manager->lastLogSeqno());
+      loggedUser_.record()->setLastRead(server->getServerId().view(), manager->lastLogSeqno());
   }
   refreshConfStates(nullptr, &text, false);
   // The windows find their topics by handle: asked only now, when the
@@ -144,14 +145,14 @@ int CTopView::supervisorOptions() {
   Server* server = currentServer_ ? currentServer_ : homeServer_;
   ConfManager* manager = server ? server->manager() : nullptr;
   // Only the supervisor, or the first run's login that sets one up.
-  if (!neighbours_.dialogs || !manager || (!inLogin_ && !mayModerate(&CTopView::supervisorOptions))) {
+  if (!neighbours_.dialogs || !manager || (!isInLogin() && !mayModerate(&CTopView::supervisorOptions))) {
     beep();
     return 0;
   }
   pauseTimer();
   std::unique_ptr<VString> before = manager->postMasterId();
   bool confirmed = neighbours_.dialogs->supervisorOptions(this, *server, *manager);
-  if (confirmed && user_) {
+  if (confirmed && loggedUser_.user()) {
     std::unique_ptr<VString> after = manager->postMasterId();
     bool changed = (before ? before->view() : std::string_view()) != (after ? after->view() : std::string_view());
     if (changed && neighbours_.mail) neighbours_.mail->initPostMaster(*this);

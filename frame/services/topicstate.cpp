@@ -27,7 +27,7 @@ std::int16_t storedCount(std::int32_t unread) {
 }  // namespace
 
 void CTopView::updateConfState(Conference* topic, bool notify) {
-  if (!topic || !user_) return;
+  if (!topic || !loggedUser_.user()) return;
   // Only the notifying path yields and tells the windows: there a topic must
   // be a loaded one, which a poll may delete. A fresh topic found by name
   // is its holder's and gets its state without either.
@@ -43,7 +43,7 @@ void CTopView::updateConfState(Conference* topic, bool notify) {
     return topic != nullptr;
   };
   if (notify && !findAgain()) return;
-  bool member = topic->isMember(*user_);
+  bool member = topic->isMember(*loggedUser_.user());
   std::int32_t unread = member ? topic->lastAppendNumber() - (record ? record->lastRead : 0) : 0;
   if (member && notify && !findAgain()) return;
   bool changed = false;
@@ -98,14 +98,14 @@ void CTopView::showUpdateCounts() {
 
 std::unique_ptr<ConfData> CTopView::getConfUserRec(const CHandle& topic, bool create) {
   ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
-  if (!manager || !user_) return nullptr;
-  return manager->getConfUserRec(topic, user_->id(), create);
+  if (!manager || !loggedUser_.user()) return nullptr;
+  return manager->getConfUserRec(topic, loggedUser_.user()->id(), create);
 }
 
 int CTopView::putConfUserRec(const ConfData& record) {
   ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
-  if (!manager || !user_) return -1;
-  return manager->putConfUserRec(record, user_->id());
+  if (!manager || !loggedUser_.user()) return -1;
+  return manager->putConfUserRec(record, loggedUser_.user()->id());
 }
 
 void CTopView::addJob(CBkTask* job) { jobs_.add(job); }

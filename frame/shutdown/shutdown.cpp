@@ -65,19 +65,19 @@ void CTopViewSub::endSession(bool final) {
   frameTimer().stop();
   jobs_.stopAll();
   if (neighbours_.mail) neighbours_.mail->endOfWork();
-  if (userRecord_ && client() && client()->activeChild())
-    userRecord_->setTopicsMaximized(client()->activeChild()->isZoomed());
+  if (loggedUser_.record() && client() && client()->activeChild())
+    loggedUser_.record()->setTopicsMaximized(client()->activeChild()->isZoomed());
   if (client()) client()->deleteChildren();
   stickers_.reset();
   if (final) toolbar_.reset();
-  if (userRecord_) {
+  if (loggedUser_.record()) {
     if (!suspended_) saveStatus(true);
-    if (final) userRecord_.reset();
+    if (final) loggedUser_.dropRecord();
   }
-  if (user_) {
+  if (loggedUser_.user()) {
     TDirectory* directory = homeServer_ ? homeServer_->directory() : nullptr;
-    if (!suspended_ && directory) directory->updateEntry(*user_);
-    if (final) user_.reset();
+    if (!suspended_ && directory) directory->updateEntry(*loggedUser_.user());
+    if (final) loggedUser_.dropUser();
   }
   topics_.destroy();
 }

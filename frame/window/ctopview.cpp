@@ -12,6 +12,7 @@
 #include "foundation/ttrace.h"
 #include "frame/dde/tddeservice.h"
 #include "frame/jobs/cbktask.h"
+#include "frame/login/tlogin.h"
 #include "frame/menus/tframemenus.h"
 #include "frame/poll/tpoll.h"
 #include "frame/printing/tframeprinter.h"
@@ -20,6 +21,7 @@
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "frame/tstatusbar.h"
+#include "frame/window/frameparts.h"
 #include "platform/dde/vdde.h"
 #include "platform/views/core/vmemory.h"
 #include "platform/views/drag/vbox.h"
@@ -60,6 +62,7 @@ V_REGISTER(CTopViewSub, "CTopViewSub", nullptr, &CTopView::classRecord());
 
 CTopView::CTopView() : VMdiAppView(0.03, 0.03, 0.87, 0.87) {
   timer_ = std::make_unique<TFrameTimer>(*this);
+  login_ = std::make_unique<TLogin>(*this);
   printing_ = std::make_unique<TFramePrinter>(*this);
   gLowMemoryTexts[0] = resString(2557);
   gLowMemoryTexts[1] = resString(2558);
@@ -72,8 +75,6 @@ CTopViewSub::CTopViewSub() { setUp(); }
 
 void CTopViewSub::setUp() {
   poll_ = std::make_unique<TPoll>(*this);
-  inLogin_ = true;
-  topicFilter_ = VString("*");
   static const char* const kIcons[4] = {"logo1icon", "logo2icon", "logo3icon", "logo4icon"};
   for (int i = 0; i < 4; ++i) logoIcons_[static_cast<std::size_t>(i)].loadPicture(kIcons[i]);
   VWindow::setTitle(textOfId(322));
@@ -112,8 +113,8 @@ CTopViewSub::~CTopViewSub() {
   if (client()) client()->deleteChildren();
   topics_.destroy();
   hide();
-  user_.reset();
-  userRecord_.reset();
+  loggedUser_.dropUser();
+  loggedUser_.dropRecord();
   setStatusBar(nullptr);
   statusBar_.reset();
   homeServer_ = currentServer_ = nullptr;
@@ -183,7 +184,7 @@ TMenuState CTopView::menuState() const {
     s.mailbox = mail->hasMailbox();
     s.postMasterOn = mail->isPostMasterOn();
   }
-  if (const CUserData* record = userRecord_.get()) {
+  if (const CUserData* record = loggedUser_.record()) {
     s.record = true;
     s.toolbarShown = record->getToolbarShown();
     s.stickersShown = record->getStickersShown();
@@ -255,7 +256,7 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
 // ---- layout and placement
 
 void CTopView::resized(int width, int height) {
-  CUserData* record = userRecord_.get();
+  CUserData* record = loggedUser_.record();
   int status = statusBar_ && (!record || record->getStatusBarShown()) ? kStatusHeight : 0;
   if (!layoutChange_ && neighbours_.ole) neighbours_.ole->appResized(0, 0, width, height - status);
   if (inPlaceActive_) {
@@ -273,7 +274,7 @@ void CTopView::resized(int width, int height) {
     else statusBar_->hide();
   }
   // A minimised frame has no placement of its own worth keeping.
-  if (inLogin_ || !record || VWindow::isZoomed() || isIconic()) return;
+  if (isInLogin() || !record || VWindow::isZoomed() || isIconic()) return;
   record->setFrameRect(placement());
   record->setFrameMaximized(false);
 }
@@ -287,8 +288,8 @@ CUserData::Rect CTopView::placement() const {
 }
 
 void CTopViewSub::moved() {
-  CUserData* record = userRecord_.get();
-  if (inLogin_ || !record || isIconic()) return;
+  CUserData* record = loggedUser_.record();
+  if (isInLogin() || !record || isIconic()) return;
   if (VWindow::isZoomed()) record->setFrameMaximized(true);
   else record->setFrameRect(placement());
 }
@@ -311,7 +312,7 @@ int CTopView::activated() {
 std::unique_ptr<TBitMap> CTopView::minimisedPicture() const {
   const VIcon* icon = &logoIcons_[0];
   VColorRef background = kIconBackground;
-  CUserData* record = userRecord_.get();
+  CUserData* record = loggedUser_.record();
   if (updated_) {
     if ((record && record->getPicturesOff()) || (record && record->updatesIcon() == 1)) {
       icon = &logoIcons_[3];
@@ -330,7 +331,7 @@ std::unique_ptr<TBitMap> CTopView::minimisedPicture() const {
 }
 
 void CTopView::animateIcon() {
-  if (!isIconic() || !updated_ || (userRecord_ && userRecord_->getPicturesOff())) return;
+  if (!isIconic() || !updated_ || (loggedUser_.record() && loggedUser_.record()->getPicturesOff())) return;
   iconFrame_ = (iconFrame_ + 1) & 3;
   paint();
 }
@@ -349,7 +350,7 @@ void CTopView::paint() {
 // ---- the toolbar
 
 void CTopViewSub::createToolbar() {
-  CUserData* record = userRecord_.get();
+  CUserData* record = loggedUser_.record();
   if (!record) return;
   bool text = record->getToolbarText(), pictures = record->getToolbarPictures();
   int style = text ? (pictures ? 2 : 1) : 0;
@@ -481,3 +482,7 @@ bool CTopView::isIdle(bool lookAtInput) {
 }
 
 CTopViewSub* gFrame = nullptr;
+
+const TLoggedUser& loggedUserOf(const CTopView& frame) { return frame.loggedUser(); }
+TLoadedTopics& loadedTopicsOf(CTopView& frame) { return frame.loadedTopics(); }
+VWindow* windowOf(CTopView& frame) { return &frame; }

@@ -26,6 +26,7 @@
 #include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/ttopicpicker.h"
 #include "frame/jobs/tjoblist.h"
+#include "frame/login/tloggeduser.h"
 #include "frame/timer/ttimerstate.h"
 #include "frame/topics/tloadedtopics.h"
 #include "platform/print/tprintdialog.h"
@@ -60,6 +61,7 @@ class VOrdCollect;
 class VPopupMenu;
 class VMenuItem;
 class TFrameMenus;
+class TLogin;
 class TFrameTimer;
 class TDdeService;
 class TFramePrinter;
@@ -212,11 +214,11 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void postedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
   // --- accessors and services ------------------------------------------------
-  const VString& userName() const;
-  const VString& penName() const;
+  const VString& userName() const { return loggedUser_.name(); }
+  const VString& penName() const { return loggedUser_.penName(); }
   // Whether the logged-in user is the current server's supervisor.
   int isSupervisor() const;
-  TEditTextFormat* commentFont() const;
+  TEditTextFormat* commentFont() const { return loggedUser_.commentFont(); }
   Tree* topicTree() const { return topics_.tree(); }
   // The frame owns the server from now on; the first one is the home
   // server. Null is ignored.
@@ -378,8 +380,10 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // --- state ------------------------------------------------------------------
   TTopicWindow* activeTopicWindow() const;
   std::vector<TTopicWindow*> topicWindows() const;
-  TUser* user() const { return user_.get(); }
-  CUserData* userRecord() const { return userRecord_.get(); }
+  TUser* user() const { return loggedUser_.user(); }
+  CUserData* userRecord() const { return loggedUser_.record(); }
+  // The logged-in user by itself (login/).
+  const TLoggedUser& loggedUser() const { return loggedUser_; }
   const std::vector<Conference*>& loadedConfs() const { return topics_.list(); }
   TLoadedTopics& loadedTopics() { return topics_; }
   const TLoadedTopics& loadedTopics() const { return topics_; }
@@ -400,7 +404,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   VTimer& frameTimer();
   int pauseCount() const;
   bool isShuttingDown() const { return shuttingDown_; }
-  bool isInLogin() const { return inLogin_; }
+  bool isInLogin() const;
   bool isUpdated() const { return updated_; }
   bool isStatusDirty() const { return statusDirty_; }
   void setStatusDirty(bool dirty) { statusDirty_ = dirty; }
@@ -409,7 +413,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   const TBorderWidths& borderSpace() const { return borderSpace_; }
   int iconFrame() const { return iconFrame_; }
   void setIconFrame(int frame) { iconFrame_ = frame & 3; }
-  const VString& topicFilter() const { return topicFilter_; }
+  const VString& topicFilter() const { return topics_.filter(); }
   const VIcon& logoIcon(int n) const { return logoIcons_[static_cast<std::size_t>(n)]; }
   // The search parameters, made by the first Search command; null before.
   CSearchData* searchData() const { return searchData_.get(); }
@@ -420,6 +424,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
  protected:
   friend class CTopViewSub;
   friend class TPoll;
+  friend class TLogin;
   // Shows the text as the caption while the frame is busy.
   void showBusyCaption(std::uint16_t text);
   VString textOfId(std::uint16_t id) const;
@@ -445,17 +450,15 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   Neighbours neighbours_;
   std::unique_ptr<TFrameMenus> commandMenus_;
   std::unique_ptr<TStickersWindow> stickers_;
-  VString topicFilter_;
   std::array<VIcon, 4> logoIcons_;
   int iconFrame_ = 0;
   TLoadedTopics topics_;
   bool updated_ = false;
-  std::unique_ptr<TUser> user_;
+  TLoggedUser loggedUser_;
   Server* homeServer_ = nullptr;
   std::unique_ptr<TFrameTimer> timer_;
   Server* currentServer_ = nullptr;
   std::vector<std::unique_ptr<Server>> servers_;
-  std::unique_ptr<CUserData> userRecord_;
   VString statusText_;
   bool shuttingDown_ = false;
   std::unique_ptr<TToolbar> toolbar_;
@@ -463,7 +466,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   bool inPlaceActive_ = false;
   TBorderWidths borderSpace_;
   bool layoutChange_ = false;
-  bool inLogin_ = true;
+  std::unique_ptr<TLogin> login_;
   std::unique_ptr<TProgressBox> progress_;
   int progressJobs_ = 0;
   bool suspended_ = false;
