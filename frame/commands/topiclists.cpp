@@ -54,7 +54,7 @@ int CTopView::updates() {
 int CTopView::moveTopic() {
   TTopicWindow* window = activeTopicWindow();
   Conference* topic = window ? window->getConference() : nullptr;
-  ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
+  ConfManager* manager = servers_.home() ? servers_.home()->manager() : nullptr;
   if (!neighbours_.lists || !topic || !manager || !mayModerate(&CTopView::moveTopic)) {
     beep();
     return 0;

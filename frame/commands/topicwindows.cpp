@@ -18,7 +18,7 @@
 
 int CTopView::openTopic(Conference* topic, std::int32_t comment, bool restore) {
   if (!topic) return 0;
-  if (suspended_) {
+  if (isSuspended()) {
     if (gErrorMgr) gErrorMgr->error(2556, VString());
     return 0;
   }
@@ -55,7 +55,7 @@ int CTopView::openTopic(Conference* topic, std::int32_t comment, bool restore) {
   }
   if (TTopicWindow* active = activeTopicWindow(); active && active->isZoomed()) maximised = true;
   bool panels = !loggedUser_.record() || loggedUser_.record()->getPictureStyle() == CUserData::kPanels;
-  VString serverId = homeServer_ ? homeServer_->getServerId() : VString();
+  VString serverId = servers_.home() ? servers_.home()->getServerId() : VString();
   TTopicWindow* made = neighbours_.topicWindows->makeTopicWindow(*this, *opening, serverId, maximised, panels, comment);
   endWait();
   if (!made) return 0;

@@ -45,7 +45,7 @@ int CTopView::userInfo() {
   if (!neighbours_.users || !loggedUser_.record() || !loggedUser_.user()) return notBuiltYet();
   // The login leaves the picture in the store; the dialog shows it and
   // OK writes it back with the other parts.
-  ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
+  ConfManager* manager = servers_.home() ? servers_.home()->manager() : nullptr;
   if (manager && !loggedUser_.record()->pictPart())
     loggedUser_.record()->setPictPart(manager->getUPict(loggedUser_.user()->id()));
   pauseTimer();
@@ -90,7 +90,7 @@ int CTopView::rename() {
 }
 
 bool CTopView::deleteUser(const TUser& entry) {
-  Server* home = currentServer_ ? currentServer_ : homeServer_;
+  Server* home = servers_.current() ? servers_.current() : servers_.home();
   ConfManager* manager = home ? home->manager() : nullptr;
   TDirectory* directory = home ? home->directory() : nullptr;
   // Only the supervisor's user list offers it; any other caller is refused.
@@ -127,7 +127,7 @@ bool CTopView::deleteUser(const TUser& entry) {
   bool deleted = false;
   {
     VWaitCursor wait;
-    for (const auto& server : servers_) {
+    for (const auto& server : servers_.list()) {
       if (ConfManager* other = server->manager()) other->removeMemberEverywhere(entry.id());
     }
     // A group has no record of its own: only the entry goes.

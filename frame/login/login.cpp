@@ -57,10 +57,10 @@ int TLogin::login(int networkName, int startMode) {
   }
   inLogin_ = true;
 
-  if (f.servers_.empty()) return 0;
-  if (f.servers_.size() == 1) f.currentServer_ = f.servers_.front().get();
-  if (!f.currentServer_) return 0;
-  Server& server = *f.currentServer_;
+  if (f.servers_.list().empty()) return 0;
+  if (f.servers_.list().size() == 1) f.servers_.setCurrent(f.servers_.list().front().get());
+  if (!f.servers_.current()) return 0;
+  Server& server = *f.servers_.current();
   VWindow* owner = static_cast<VWindow*>(&f);
   if (server.databaseStatus() != 0) {
     gErrorMgr->error(2548, VString());
@@ -168,7 +168,7 @@ int TLogin::login(int networkName, int startMode) {
     topics.setTree(confs->takeTree());
     if (TreeNode* root = topics.tree()->rootNode()) {
       for (std::size_t i = 0; i < root->children.count(); ++i) {
-        Server* home = f.homeServer_;
+        Server* home = f.servers_.home();
         ConfManager* homeManager = home ? home->manager() : nullptr;
         topics.tree()->walkUntil(root->childAt(i),
                                  [&](VObject* item) { return f.setConferenceManager(item, homeManager); });

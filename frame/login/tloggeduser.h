@@ -30,6 +30,9 @@ class TLoggedUser {
   const VString& penName() const;
   // Null while nobody is logged in.
   TEditTextFormat* commentFont() const;
+  // The address without the tail it shares with the login name, cut at
+  // the first at sign of the difference; null for an empty address.
+  std::unique_ptr<VString> trimAddress(const VString& address) const;
 
  private:
   std::unique_ptr<TUser> user_;

@@ -52,7 +52,7 @@ int TPoll::poll() {
   if (caption_) f.VWindow::setTitle(f.textOfId(kPollingCaption));
   int all = 0;
   bool reload = false;
-  for (const auto& owned : f.servers_) {
+  for (const auto& owned : f.servers_.list()) {
     Server& server = *owned;
     if (server.databaseStatus() != 0) continue;
     if (!server.checkDatabase()) {
@@ -87,9 +87,9 @@ int TPoll::poll() {
     int flags = 0;
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      if (!box && !f.progress_ && notifier.now() - started > kProgressAfter) {
+      if (!box && !f.progressBox() && notifier.now() - started > kProgressAfter) {
         f.openProgress(f.textOfId(522), nullptr, true);
-        box = f.progress_ != nullptr;
+        box = f.progressBox() != nullptr;
       }
       const auto& record = *static_cast<ConfLog*>(records->at(i));
       if (!goesLater(record, i)) flags |= apply(record, server);

@@ -15,6 +15,8 @@
 #include "frame/login/tlogin.h"
 #include "frame/menus/tframemenus.h"
 #include "frame/poll/tpoll.h"
+#include "frame/services/tuserstatus.h"
+#include "frame/shutdown/tshutdown.h"
 #include "frame/printing/tframeprinter.h"
 #include "frame/timer/tframetimer.h"
 #include "frame/neighbours/ttopicwindow.h"
@@ -29,6 +31,7 @@
 #include "platform/views/kernel/vmenu.h"
 #include "platform/views/pictures/vport.h"
 #include "platform/win/winmsgbox.h"
+#include "platform/win/winstring.h"
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
@@ -63,6 +66,8 @@ V_REGISTER(CTopViewSub, "CTopViewSub", nullptr, &CTopView::classRecord());
 CTopView::CTopView() : VMdiAppView(0.03, 0.03, 0.87, 0.87) {
   timer_ = std::make_unique<TFrameTimer>(*this);
   login_ = std::make_unique<TLogin>(*this);
+  status_ = std::make_unique<TUserStatus>(*this);
+  shutdown_ = std::make_unique<TShutdown>(*this);
   printing_ = std::make_unique<TFramePrinter>(*this);
   gLowMemoryTexts[0] = resString(2557);
   gLowMemoryTexts[1] = resString(2558);
@@ -117,11 +122,18 @@ CTopViewSub::~CTopViewSub() {
   loggedUser_.dropRecord();
   setStatusBar(nullptr);
   statusBar_.reset();
-  homeServer_ = currentServer_ = nullptr;
   servers_.clear();
   if (gFrame == this) gFrame = nullptr;
   if (gApp == this) gApp = nullptr;
 }
+
+void CTopView::addServer(std::unique_ptr<Server> server) { servers_.add(std::move(server)); }
+
+std::unique_ptr<VString> CTopView::trimAddress(const VString& address) const {
+  return loggedUser_.trimAddress(address);
+}
+
+std::unique_ptr<VOrdCollect> CTopView::allUserEntries() const { return servers_.allUserEntries(); }
 
 VString CTopView::textOfId(std::uint16_t id) const { return VString(resString(id)); }
 
@@ -159,11 +171,11 @@ TMenuState CTopView::menuState() const {
   TTopicWindow* window = activeTopicWindow();
   if (window) s.window = window->hasConversation() ? TMenuState::Window::kTopic : TMenuState::Window::kRoot;
   s.inPlace = inPlaceActive_;
-  s.suspended = suspended_;
-  s.shuttingDown = shuttingDown_;
+  s.suspended = isSuspended();
+  s.shuttingDown = isShuttingDown();
   s.supervisor = isSupervisor() != 0;
   s.moderator = window && window->moderates();
-  ConfManager* manager = currentServer_ ? currentServer_->manager() : nullptr;
+  ConfManager* manager = servers_.current() ? servers_.current()->manager() : nullptr;
   s.mayCreateTopics = s.supervisor || (manager && manager->allowTopicCreation());
   if (Conference* topic = window ? window->getConference() : nullptr; topic && s.conversation()) {
     s.joined = (topic->status & kConfJoined) != 0;
@@ -233,7 +245,7 @@ void CTopViewSub::updateCaption() {
     VWindow::setTitle(titleText_);
   } else {
     VString caption = textOfId(322);
-    if (suspended_) caption += VString(resString(504)).view();
+    if (isSuspended()) caption += VString(resString(504)).view();
     else if (updated_) caption += VString(resString(328)).view();
     VWindow::setTitle(caption);
   }
@@ -445,10 +457,23 @@ std::vector<TTopicWindow*> CTopView::topicWindows() const {
 
 void CTopView::beep() { MessageBeep(MB_ICONHAND); }
 
+void CTopView::refreshTopicViews(bool reload) {
+  if (isShuttingDown()) return;
+  pauseTimer();
+  for (TTopicWindow* window : topicWindows()) window->refresh(reload);
+  resumeTimer();
+}
+
+void CTopView::conferenceChanged(Conference* topic) {
+  if (isShuttingDown() || !topic) return;
+  std::vector<TTopicWindow*> windows = topicWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->topicChanged(*topic);
+}
+
 // ---- the announcement of new comments
 
 void CTopView::showUpdateState() {
-  if (shuttingDown_) return;
+  if (isShuttingDown()) return;
   bool any = topics_.anyUnread();
   if (!any) {
     clearUpdates();
@@ -475,6 +500,19 @@ void CTopView::clearUpdates() {
   paint();
 }
 
+void CTopView::showUpdateCounts() {
+  int updated = 0, held = 0;
+  for (Conference* topic : topics_.list()) {
+    if (!(topic->status & kConfUnread)) continue;
+    ++updated;
+    if (topic->status & kConfHeld) ++held;
+  }
+  std::string text;
+  if (updated > 0 && held == 0) text = wsprintf(257, "%d %s", updated, resString(475));
+  else if (updated > 0) text = wsprintf(257, "%d %s, %d %s", updated, resString(475), held, resString(347));
+  if (statusBar_) statusBar_->setCounts(VString(text));
+}
+
 bool CTopView::isIdle(bool lookAtInput) {
   VNotifier& notifier = VNotifier::instance();
   if (lookAtInput && notifier.takeInputSeen()) return false;
@@ -482,6 +520,51 @@ bool CTopView::isIdle(bool lookAtInput) {
 }
 
 CTopViewSub* gFrame = nullptr;
+
+void CTopView::postedMessage(unsigned message, std::uintptr_t, std::intptr_t) {
+  if (message == kCloseMessage) closeRequest();
+  else if (message == kNextUpdateMessage) openNextUpdated();
+}
+
+// ---- background jobs
+
+void CTopView::startIndexing(Conference* topic, std::int32_t comment) {
+  if (!topic) return;
+  for (CBkTask* job : jobs_.jobs()) {
+    if (job->isKindOf(CBkIndexApp::classRecord()) && static_cast<CBkIndexApp*>(job)->join(*topic, comment)) return;
+  }
+  addJob(new CBkIndexApp(*topic, comment, this, std::bind_front(&CTopView::taskProgress, this), true, 1));
+  updateCaption();
+}
+
+void CTopView::taskProgress(CBkTask* job, std::int32_t percent) {
+  if (progressBox() && progress_.jobs() > 0) {
+    int sum = 0, left = progress_.jobs();
+    for (CBkTask* running : jobs_.jobs()) {
+      sum += running->percent();
+      --left;
+      if (isShuttingDown()) running->setMode(CBkTask::kYieldOnce);
+    }
+    setProgress((sum + 100 * left) / progress_.jobs(), nullptr);
+  }
+  if (percent != 100) return;
+  if (!jobs_.remove(job)) return;
+  updateCaption();
+  if (isShuttingDown() && jobs_.count() == 0) VNotifier::instance().post(this, kCloseMessage);
+}
+
+// ---- topics and the window system
+
+std::unique_ptr<VOrdCollect> CTopView::visibleChildren(const Conference* topic) const {
+  return topics_.visibleChildren(topic, loggedUser_.record() && loggedUser_.record()->getFrameOption());
+}
+
+int CTopView::setConferenceManager(VObject* topic, ConfManager* manager) {
+  if (auto* conference = dynamic_cast<Conference*>(topic)) conference->setManager(manager);
+  return 0;
+}
+
+long CTopView::systemMessage(const VEvent&) { return 0; }
 
 const TLoggedUser& loggedUserOf(const CTopView& frame) { return frame.loggedUser(); }
 TLoadedTopics& loadedTopicsOf(CTopView& frame) { return frame.loadedTopics(); }

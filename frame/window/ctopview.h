@@ -25,6 +25,8 @@
 #include "frame/neighbours/tframeusers.h"
 #include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/ttopicpicker.h"
+#include "frame/services/tprogress.h"
+#include "frame/services/tservers.h"
 #include "frame/jobs/tjoblist.h"
 #include "frame/login/tloggeduser.h"
 #include "frame/timer/ttimerstate.h"
@@ -61,6 +63,8 @@ class VOrdCollect;
 class VPopupMenu;
 class VMenuItem;
 class TFrameMenus;
+class TShutdown;
+class TUserStatus;
 class TLogin;
 class TFrameTimer;
 class TDdeService;
@@ -217,18 +221,16 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   const VString& userName() const { return loggedUser_.name(); }
   const VString& penName() const { return loggedUser_.penName(); }
   // Whether the logged-in user is the current server's supervisor.
-  int isSupervisor() const;
+  int isSupervisor() const { return servers_.supervises(loggedUser_.user()) ? 1 : 0; }
   TEditTextFormat* commentFont() const { return loggedUser_.commentFont(); }
   Tree* topicTree() const { return topics_.tree(); }
-  // The frame owns the server from now on; the first one is the home
-  // server. Null is ignored.
+  // The servers (services/): the frame owns the server from now on; the
+  // first one is the home server. Null is ignored.
   void addServer(std::unique_ptr<Server> server);
-  Server* findServer(const VString& id) const;
-  void selectServer(const VString& id);
-  // Every user and group entry of every server's directory (TUser
-  // objects), the caller's.
+  Server* findServer(const VString& id) const { return servers_.find(id); }
+  void selectServer(const VString& id) { servers_.select(id); }
   std::unique_ptr<VOrdCollect> allUserEntries() const;
-  Conference* findLoadedConf(const CHandle& handle) const;
+  Conference* findLoadedConf(const CHandle& handle) const { return topics_.find(handle); }
   // A topic found by name: one of the loaded topics (the frame's), or a
   // fresh one that the holder owns. Empty when none was found.
   struct FoundConference {
@@ -261,8 +263,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // The address without the tail it shares with the login name, cut at
   // the first at sign of the difference; null for an empty address.
   std::unique_ptr<VString> trimAddress(const VString& address) const;
-  Server* server() const { return homeServer_; }
-  Server* currentServer() const { return currentServer_; }
+  Server* server() const { return servers_.home(); }
+  Server* currentServer() const { return servers_.current(); }
+  const TServers& serverList() const { return servers_; }
 
   // Asks the window whether it may close and deletes it when it agrees;
   // 1 when closed.
@@ -285,7 +288,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void taskProgress(CBkTask* job, std::int32_t percent);
   // The job list (jobs/): jobs are not the frame's; addJob counts one
   // running.
-  void addJob(CBkTask* job);
+  void addJob(CBkTask* job) { jobs_.add(job); }
   const std::vector<CBkTask*>& jobs() const { return jobs_.jobs(); }
   int jobCount() const { return jobs_.count(); }
   void pumpJobs() { jobs_.pump(); }
@@ -294,15 +297,18 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Every loaded topic (or those of the list), only those with new
   // comments when asked; with a text in the progress box.
   void refreshConfStates(const std::vector<Conference*>* list, const VString* text, bool updatedOnly);
-  void openProgress(const VString& text, bool* stop, bool withPercent);
-  void closeProgress();
+  // The progress box (services/).
+  void openProgress(const VString& text, bool* stop, bool withPercent) {
+    progress_.open(neighbours_.dialogs, this, text, stop, withPercent);
+  }
+  void closeProgress() { progress_.close(); }
   // Whether Stop was pressed; 0 without a box.
-  int setProgress(int percent, const VString* text);
-  TProgressBox* progressBox() const { return progress_.get(); }
+  int setProgress(int percent, const VString* text) { return progress_.set(percent, text); }
+  TProgressBox* progressBox() const { return progress_.box(); }
   // The first loss of the file server: its message and the suspended
   // state. The suspended flag.
   int connectionLost();
-  bool isSuspended() const { return suspended_; }
+  bool isSuspended() const;
   // Ends the wait cursor and refreshes the caption.
   void endWait();
   void beep();
@@ -387,7 +393,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   const std::vector<Conference*>& loadedConfs() const { return topics_.list(); }
   TLoadedTopics& loadedTopics() { return topics_; }
   const TLoadedTopics& loadedTopics() const { return topics_; }
-  const std::vector<std::unique_ptr<Server>>& servers() const { return servers_; }
+  const std::vector<std::unique_ptr<Server>>& servers() const { return servers_.list(); }
   TStatusBar* statusBar() const { return statusBar_.get(); }
   TToolbar* toolbarView() const { return toolbar_.get(); }
   TStickersWindow* stickersWindow() const { return stickers_.get(); }
@@ -403,11 +409,11 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   TFrameMenus* commandMenus() const { return commandMenus_.get(); }
   VTimer& frameTimer();
   int pauseCount() const;
-  bool isShuttingDown() const { return shuttingDown_; }
+  bool isShuttingDown() const;
   bool isInLogin() const;
   bool isUpdated() const { return updated_; }
-  bool isStatusDirty() const { return statusDirty_; }
-  void setStatusDirty(bool dirty) { statusDirty_ = dirty; }
+  bool isStatusDirty() const;
+  void setStatusDirty(bool dirty);
   bool isInPlaceActive() const { return inPlaceActive_; }
   const VString& titleText() const { return titleText_; }
   const TBorderWidths& borderSpace() const { return borderSpace_; }
@@ -425,6 +431,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   friend class CTopViewSub;
   friend class TPoll;
   friend class TLogin;
+  friend class TShutdown;
   // Shows the text as the caption while the frame is busy.
   void showBusyCaption(std::uint16_t text);
   VString textOfId(std::uint16_t id) const;
@@ -455,22 +462,18 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   TLoadedTopics topics_;
   bool updated_ = false;
   TLoggedUser loggedUser_;
-  Server* homeServer_ = nullptr;
   std::unique_ptr<TFrameTimer> timer_;
-  Server* currentServer_ = nullptr;
-  std::vector<std::unique_ptr<Server>> servers_;
+  TServers servers_;
   VString statusText_;
-  bool shuttingDown_ = false;
+  std::unique_ptr<TShutdown> shutdown_;
   std::unique_ptr<TToolbar> toolbar_;
   VString titleText_;
   bool inPlaceActive_ = false;
   TBorderWidths borderSpace_;
   bool layoutChange_ = false;
   std::unique_ptr<TLogin> login_;
-  std::unique_ptr<TProgressBox> progress_;
-  int progressJobs_ = 0;
-  bool suspended_ = false;
-  bool statusDirty_ = false;
+  TProgress progress_;
+  std::unique_ptr<TUserStatus> status_;
   TJobList jobs_;
   std::unique_ptr<TStatusBar> statusBar_;
   std::unique_ptr<TPoll> poll_;
