@@ -1,7 +1,9 @@
-// CTopView: the program's main window, an MDI frame that owns the servers,
-// the logged-in user with the user's record and topic tree, the toolbar,
-// the status bar and the running background jobs, carries one method per
-// command, and is the application interface every other part reaches.
+// CTopView: the program's main window, an MDI frame that owns the toolbar,
+// the status bar, the topic windows and its parts (the menus, the loaded
+// topics, the logged-in user, the servers, the timer, the poll, the jobs
+// and the others of the folders beside window/), carries one method per
+// command, forwards to its parts, and is the application interface every
+// other part reaches.
 // CTopViewSub adds the set-up, the menus' state, the caption and the
 // toolbar. The windows, dialogs, editors, interpreter, mail and OLE objects
 // of the folders above reach the frame through the interfaces of
