@@ -105,7 +105,7 @@ void CTopView::openNextUpdated(bool restore) {
 
 int CTopView::send() {
   TTopicWindow* window = activeTopicWindow();
-  if (!window || !window->hasConversation() || inPlaceActive_) {
+  if (!window || !window->hasConversation() || isInPlaceActive()) {
     beep();
     return 0;
   }

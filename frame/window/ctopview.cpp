@@ -11,6 +11,7 @@
 #include "foundation/tstring.h"
 #include "foundation/ttrace.h"
 #include "frame/dde/tddeservice.h"
+#include "frame/inplace/tframeinplace.h"
 #include "frame/jobs/cbktask.h"
 #include "frame/login/tlogin.h"
 #include "frame/menus/tframemenus.h"
@@ -68,6 +69,7 @@ CTopView::CTopView() : VMdiAppView(0.03, 0.03, 0.87, 0.87) {
   login_ = std::make_unique<TLogin>(*this);
   status_ = std::make_unique<TUserStatus>(*this);
   shutdown_ = std::make_unique<TShutdown>(*this);
+  inPlace_ = std::make_unique<TFrameInPlace>(*this);
   printing_ = std::make_unique<TFramePrinter>(*this);
   gLowMemoryTexts[0] = resString(2557);
   gLowMemoryTexts[1] = resString(2558);
@@ -170,7 +172,7 @@ TMenuState CTopView::menuState() const {
   TMenuState s;
   TTopicWindow* window = activeTopicWindow();
   if (window) s.window = window->hasConversation() ? TMenuState::Window::kTopic : TMenuState::Window::kRoot;
-  s.inPlace = inPlaceActive_;
+  s.inPlace = isInPlaceActive();
   s.suspended = isSuspended();
   s.shuttingDown = isShuttingDown();
   s.supervisor = isSupervisor() != 0;
@@ -241,8 +243,8 @@ void CTopView::endWait() {
 }
 
 void CTopViewSub::updateCaption() {
-  if (!titleText_.isEmpty()) {
-    VWindow::setTitle(titleText_);
+  if (!titleText().isEmpty()) {
+    VWindow::setTitle(titleText());
   } else {
     VString caption = textOfId(322);
     if (isSuspended()) caption += VString(resString(504)).view();
@@ -270,10 +272,9 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
 void CTopView::resized(int width, int height) {
   CUserData* record = loggedUser_.record();
   int status = statusBar_ && (!record || record->getStatusBarShown()) ? kStatusHeight : 0;
-  if (!layoutChange_ && neighbours_.ole) neighbours_.ole->appResized(0, 0, width, height - status);
-  if (inPlaceActive_) {
-    int top = borderSpace_.top, left = borderSpace_.left;
-    client()->setGeometry(left, top, width - left - borderSpace_.right, height - status - top - borderSpace_.bottom);
+  if (!inPlace_->isLayingOut() && neighbours_.ole) neighbours_.ole->appResized(0, 0, width, height - status);
+  if (isInPlaceActive()) {
+    inPlace_->placeClient(width, height);
   } else {
     int bar = toolbar_ && (!record || record->getToolbarShown()) ? toolbar_->barHeight() : 0;
     client()->setGeometry(0, bar, width, height - bar - status);
@@ -311,6 +312,19 @@ void CTopViewSub::windowStateChanged() {
   bool minimised = isIconic();
   if (wasMinimised_ && !minimised) restoredFromMinimised();
   wasMinimised_ = minimised;
+}
+
+// The frame's activation, passed on to the active topic window.
+void CTopView::activate(bool active) {
+  if (active) activated();
+  if (TTopicWindow* window = activeTopicWindow()) window->activateWindow(active);
+}
+
+// An object's modal dialog takes the input from the frame's modeless
+// windows while it runs.
+void CTopView::enableModeless(bool enable) {
+  if (searchWindow_) searchWindow_->enable(enable);
+  if (stickers_) stickers_->enable(enable);
 }
 
 int CTopView::activated() {

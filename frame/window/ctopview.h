@@ -65,6 +65,7 @@ class VOrdCollect;
 class VPopupMenu;
 class VMenuItem;
 class TFrameMenus;
+class TFrameInPlace;
 class TShutdown;
 class TUserStatus;
 class TLogin;
@@ -416,9 +417,10 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   bool isUpdated() const { return updated_; }
   bool isStatusDirty() const;
   void setStatusDirty(bool dirty);
-  bool isInPlaceActive() const { return inPlaceActive_; }
-  const VString& titleText() const { return titleText_; }
-  const TBorderWidths& borderSpace() const { return borderSpace_; }
+  // The in-place part's (inplace/).
+  bool isInPlaceActive() const;
+  const VString& titleText() const;
+  const TBorderWidths& borderSpace() const;
   int iconFrame() const { return iconFrame_; }
   void setIconFrame(int frame) { iconFrame_ = frame & 3; }
   const VString& topicFilter() const { return topics_.filter(); }
@@ -469,10 +471,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   VString statusText_;
   std::unique_ptr<TShutdown> shutdown_;
   std::unique_ptr<TToolbar> toolbar_;
-  VString titleText_;
-  bool inPlaceActive_ = false;
-  TBorderWidths borderSpace_;
-  bool layoutChange_ = false;
+  std::unique_ptr<TFrameInPlace> inPlace_;
   std::unique_ptr<TLogin> login_;
   TProgress progress_;
   std::unique_ptr<TUserStatus> status_;
