@@ -1,5 +1,6 @@
 // Closing topic windows: the active one, all of them, and the active one
-// after its comment was sent; and the new comment of the active window.
+// after its comment was sent; the new comment of the active window; and
+// Exit, the frame's close request.
 #include <algorithm>
 #include <cstdint>
 
@@ -18,6 +19,8 @@ bool stillOpen(const CTopView& frame, const TTopicWindow* window) {
 }
 
 }  // namespace
+
+int CTopView::exit() { return closeRequest(); }
 
 int CTopView::closeTopicWindow(TTopicWindow* window) {
   if (!window || window->closeQuery() != 0) return 0;

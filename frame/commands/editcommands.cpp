@@ -6,7 +6,7 @@
 
 int CTopView::runEditCommand(VEditCommand command) {
   // An object active in place has the Edit menu to itself.
-  if (inPlaceActive_) return 0;
+  if (isInPlaceActive()) return 0;
   // An edit line with the focus took it after any editor did.
   if (vEditFocusLine(command)) return 1;
   void* editor = currentEditor();
@@ -28,7 +28,7 @@ int CTopView::selectAll() { return runEditCommand(VEditCommand::selectAll); }
 
 void* CTopView::oleEditor() const {
   void* editor = currentEditor();
-  if (!editor || inPlaceActive_ || !neighbours_.ole || !neighbours_.ole->isOleEditor(editor)) return nullptr;
+  if (!editor || isInPlaceActive() || !neighbours_.ole || !neighbours_.ole->isOleEditor(editor)) return nullptr;
   return editor;
 }
 

@@ -5,7 +5,7 @@
 #include "store/server/server.h"
 
 int CTopView::activityLog() {
-  ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
+  ConfManager* manager = servers_.home() ? servers_.home()->manager() : nullptr;
   // Only the supervisor's menu has it: a key or script of anyone else is
   // refused too.
   if (!neighbours_.topicInfo || !manager || !mayModerate(&CTopView::activityLog)) return notBuiltYet();

@@ -14,7 +14,7 @@
 #include "platform/win/winstring.h"
 
 int CTopView::about() {
-  if (neighbours_.dialogs) neighbours_.dialogs->about(this, homeServer_);
+  if (neighbours_.dialogs) neighbours_.dialogs->about(this, servers_.home());
   return 1;
 }
 

@@ -5,10 +5,10 @@
 #include "store/manager/confmanager.h"
 
 int CTopView::toolbar() {
-  if (!userRecord_ || !toolbar_) return 0;
+  if (!loggedUser_.record() || !toolbar_) return 0;
   pauseTimer();
   int ok = 0;
-  { CToolDlg dialog(*this, *userRecord_, ok, *toolbar_); }
+  { CToolDlg dialog(*this, *loggedUser_.record(), ok, *toolbar_); }
   // The toolbar shows the new buttons already: a record that cannot be
   // stored is said, or they would vanish at the next login unannounced.
   if (ok && putUserWithTree(kPartBig | kPartPict | kPartQuick) != 0) gErrorMgr->error(2515, userName());

@@ -11,7 +11,7 @@ int CTopView::sendMail() {
   pauseTimer();
   TFrameMail* mail = neighbours_.mail;
   // While the PostMaster runs it holds the mailboxes' sessions itself.
-  if (!mail || !mail->hasMailbox() || inPlaceActive_ || mail->isRunning()) {
+  if (!mail || !mail->hasMailbox() || isInPlaceActive() || mail->isRunning()) {
     beep();
     resumeTimer();
     return 0;

@@ -92,7 +92,7 @@ int CTopView::dropConfButton(TMoveableGraphic* graphic, int x, int y) {
   bool accepted = graphic && graphic == confDropObject_ && confDropHandle_;
   Conference* topic = accepted ? findLoadedConf(*confDropHandle_) : nullptr;
   clearConfDrop();
-  if (!topic || !toolbar_ || !userRecord_) return 0;
+  if (!topic || !toolbar_ || !loggedUser_.record()) return 0;
   toolbar_->insertButton(makeConfButton(*topic).release(), toolbar_->indexAtPoint(x, y), true);
   // The button shows already: a record that cannot be stored is said, or
   // it would vanish at the next login unannounced.

@@ -52,7 +52,7 @@ int CTopView::newTopic() {
     parent = findLoadedConf(parentHandle);
     if (!parent) break;
     ConfManager* manager = parent->manager();
-    if (!manager && currentServer_) manager = currentServer_->manager();
+    if (!manager && servers_.current()) manager = servers_.current()->manager();
     if (createTopic(name, parent, manager, true) != 2) break;
     prompt = 524;
   }
@@ -70,7 +70,7 @@ int CTopView::createTopic(const VString& name, Conference* parent, ConfManager* 
     gErrorMgr->error(2509, name);
     return kTopicFailed;
   }
-  if (user_) made->addMember(*user_);
+  if (loggedUser_.user()) made->addMember(*loggedUser_.user());
   // The poll loads the new topic with the user's state.
   showBusyCaption(327);
   checkUpdates();
@@ -102,7 +102,7 @@ int CTopView::createTopic(const VString& name, Conference* parent, ConfManager* 
 int CTopView::deleteTopic() {
   TTopicWindow* window = activeTopicWindow();
   Conference* topic = window ? window->getConference() : nullptr;
-  ConfManager* manager = currentServer_ ? currentServer_->manager() : nullptr;
+  ConfManager* manager = servers_.current() ? servers_.current()->manager() : nullptr;
   if (!topic || !manager || !mayModerate(&CTopView::deleteTopic)) {
     beep();
     return 0;

@@ -23,17 +23,17 @@ void CTopView::openChosen(const std::vector<CHandle>& handles) {
 
 int CTopView::open() {
   TFrameLists* lists = neighbours_.lists;
-  if (!lists || !userRecord_ || !topics_.tree()) return notBuiltYet();
+  if (!lists || !loggedUser_.record() || !topics_.tree()) return notBuiltYet();
   // The record keeps the opposites: hierarchical, and all topics.
-  bool alphabetical = !userRecord_->getListType();
-  bool joinedOnly = !userRecord_->getListInclude();
+  bool alphabetical = !loggedUser_.record()->getListType();
+  bool joinedOnly = !loggedUser_.record()->getListInclude();
   pauseTimer();
-  TFrameLists::Chosen chosen = lists->directory(*this, alphabetical, joinedOnly, topicFilter_);
+  TFrameLists::Chosen chosen = lists->directory(*this, alphabetical, joinedOnly, topics_.filter());
   resumeTimer();
-  if (alphabetical == userRecord_->getListType() || joinedOnly == userRecord_->getListInclude()) {
+  if (alphabetical == loggedUser_.record()->getListType() || joinedOnly == loggedUser_.record()->getListInclude()) {
     showBusyCaption(327);
-    userRecord_->setListType(!alphabetical);
-    userRecord_->setListInclude(!joinedOnly);
+    loggedUser_.record()->setListType(!alphabetical);
+    loggedUser_.record()->setListInclude(!joinedOnly);
     putUserWithTree(kPartBig | kPartPict | kPartQuick);
     endWait();
   }
@@ -54,7 +54,7 @@ int CTopView::updates() {
 int CTopView::moveTopic() {
   TTopicWindow* window = activeTopicWindow();
   Conference* topic = window ? window->getConference() : nullptr;
-  ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
+  ConfManager* manager = servers_.home() ? servers_.home()->manager() : nullptr;
   if (!neighbours_.lists || !topic || !manager || !mayModerate(&CTopView::moveTopic)) {
     beep();
     return 0;

@@ -18,7 +18,7 @@
 
 int CTopView::openTopic(Conference* topic, std::int32_t comment, bool restore) {
   if (!topic) return 0;
-  if (suspended_) {
+  if (isSuspended()) {
     if (gErrorMgr) gErrorMgr->error(2556, VString());
     return 0;
   }
@@ -51,11 +51,11 @@ int CTopView::openTopic(Conference* topic, std::int32_t comment, bool restore) {
       return 0;
     }
   } else {
-    maximised = !userRecord_ || userRecord_->getTopicsMaximized();
+    maximised = !loggedUser_.record() || loggedUser_.record()->getTopicsMaximized();
   }
   if (TTopicWindow* active = activeTopicWindow(); active && active->isZoomed()) maximised = true;
-  bool panels = !userRecord_ || userRecord_->getPictureStyle() == CUserData::kPanels;
-  VString serverId = homeServer_ ? homeServer_->getServerId() : VString();
+  bool panels = !loggedUser_.record() || loggedUser_.record()->getPictureStyle() == CUserData::kPanels;
+  VString serverId = servers_.home() ? servers_.home()->getServerId() : VString();
   TTopicWindow* made = neighbours_.topicWindows->makeTopicWindow(*this, *opening, serverId, maximised, panels, comment);
   endWait();
   if (!made) return 0;
@@ -91,7 +91,7 @@ void CTopView::openTopics(std::unique_ptr<VOrdCollect> topics) {
 Conference* CTopView::nextUpdated(Conference* topic) { return topics_.nextUpdated(topic); }
 
 void CTopView::restoredFromMinimised() {
-  if (!userRecord_ || !userRecord_->getShowNextUpdate()) return;
+  if (!loggedUser_.record() || !loggedUser_.record()->getShowNextUpdate()) return;
   TTopicWindow* active = activeTopicWindow();
   if (!active || active->hasConversation()) return;
   if (active->isZoomed()) openNextUpdated();
@@ -105,7 +105,7 @@ void CTopView::openNextUpdated(bool restore) {
 
 int CTopView::send() {
   TTopicWindow* window = activeTopicWindow();
-  if (!window || !window->hasConversation() || inPlaceActive_) {
+  if (!window || !window->hasConversation() || isInPlaceActive()) {
     beep();
     return 0;
   }

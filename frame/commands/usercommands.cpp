@@ -20,18 +20,18 @@
 #include "store/server/server.h"
 
 int CTopView::preferences() {
-  if (!neighbours_.users || !userRecord_ || !user_) return notBuiltYet();
+  if (!neighbours_.users || !loggedUser_.record() || !loggedUser_.user()) return notBuiltYet();
   pauseTimer();
-  bool ok = neighbours_.users->preferences(*this, user_->name(), *userRecord_);
+  bool ok = neighbours_.users->preferences(*this, loggedUser_.user()->name(), *loggedUser_.record());
   if (ok) putUserWithTree(0);
   resumeTimer();
   return 1;
 }
 
 int CTopView::font() {
-  if (!neighbours_.users || !userRecord_) return notBuiltYet();
+  if (!neighbours_.users || !loggedUser_.record()) return notBuiltYet();
   pauseTimer();
-  bool ok = neighbours_.users->chooseFont(*this, userRecord_->commentFont());
+  bool ok = neighbours_.users->chooseFont(*this, loggedUser_.record()->commentFont());
   if (ok) {
     putUserWithTree(0);
     // The comment editors and viewers lay their text out anew.
@@ -42,20 +42,21 @@ int CTopView::font() {
 }
 
 int CTopView::userInfo() {
-  if (!neighbours_.users || !userRecord_ || !user_) return notBuiltYet();
+  if (!neighbours_.users || !loggedUser_.record() || !loggedUser_.user()) return notBuiltYet();
   // The login leaves the picture in the store; the dialog shows it and
   // OK writes it back with the other parts.
-  ConfManager* manager = homeServer_ ? homeServer_->manager() : nullptr;
-  if (manager && !userRecord_->pictPart()) userRecord_->setPictPart(manager->getUPict(user_->id()));
+  ConfManager* manager = servers_.home() ? servers_.home()->manager() : nullptr;
+  if (manager && !loggedUser_.record()->pictPart())
+    loggedUser_.record()->setPictPart(manager->getUPict(loggedUser_.user()->id()));
   pauseTimer();
-  bool ok = neighbours_.users->userInfo(*this, user_->name(), *userRecord_, false);
+  bool ok = neighbours_.users->userInfo(*this, loggedUser_.user()->name(), *loggedUser_.record(), false);
   if (ok) putUserWithTree(kPartBig | kPartPict | kPartQuick);
   resumeTimer();
   return 1;
 }
 
 int CTopView::userList() {
-  if (!neighbours_.users || !user_) return notBuiltYet();
+  if (!neighbours_.users || !loggedUser_.user()) return notBuiltYet();
   pauseTimer();
   neighbours_.users->userList(*this);
   resumeTimer();
@@ -89,7 +90,7 @@ int CTopView::rename() {
 }
 
 bool CTopView::deleteUser(const TUser& entry) {
-  Server* home = currentServer_ ? currentServer_ : homeServer_;
+  Server* home = servers_.current() ? servers_.current() : servers_.home();
   ConfManager* manager = home ? home->manager() : nullptr;
   TDirectory* directory = home ? home->directory() : nullptr;
   // Only the supervisor's user list offers it; any other caller is refused.
@@ -126,7 +127,7 @@ bool CTopView::deleteUser(const TUser& entry) {
   bool deleted = false;
   {
     VWaitCursor wait;
-    for (const auto& server : servers_) {
+    for (const auto& server : servers_.list()) {
       if (ConfManager* other = server->manager()) other->removeMemberEverywhere(entry.id());
     }
     // A group has no record of its own: only the entry goes.

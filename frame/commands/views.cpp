@@ -9,9 +9,9 @@
 #include "store/records/cuserdata.h"
 
 int CTopView::viewToolbar() {
-  if (!userRecord_) return 0;
-  bool on = !userRecord_->getToolbarShown();
-  userRecord_->setToolbarShown(on);
+  if (!loggedUser_.record()) return 0;
+  bool on = !loggedUser_.record()->getToolbarShown();
+  loggedUser_.record()->setToolbarShown(on);
   if (toolbar_) {
     if (on) toolbar_->show();
     else toolbar_->hide();
@@ -22,44 +22,44 @@ int CTopView::viewToolbar() {
 }
 
 int CTopView::viewStatusBar() {
-  if (!userRecord_) return 0;
-  userRecord_->setStatusBarShown(!userRecord_->getStatusBarShown());
+  if (!loggedUser_.record()) return 0;
+  loggedUser_.record()->setStatusBarShown(!loggedUser_.record()->getStatusBarShown());
   // The layout shows or hides the bar by the option.
   resized(clientWidth(), clientHeight());
-  if (userRecord_->getStatusBarShown() && statusBar_) statusBar_->repaint();
+  if (loggedUser_.record()->getStatusBarShown() && statusBar_) statusBar_->repaint();
   return 1;
 }
 
 int CTopView::viewStickers() {
-  if (!userRecord_) return 0;
-  bool on = !userRecord_->getStickersShown();
-  userRecord_->setStickersShown(on);
+  if (!loggedUser_.record()) return 0;
+  bool on = !loggedUser_.record()->getStickersShown();
+  loggedUser_.record()->setStickersShown(on);
   if (stickers_) stickers_->show(on);
   return 1;
 }
 
 int CTopView::viewAllTopics() {
-  if (!userRecord_ || !userRecord_->getFrameOption()) return 1;
+  if (!loggedUser_.record() || !loggedUser_.record()->getFrameOption()) return 1;
   showBusyCaption(327);
-  userRecord_->setFrameOption(false);
+  loggedUser_.record()->setFrameOption(false);
   refreshTopicViews(false);
   endWait();
   return 1;
 }
 
 int CTopView::viewJoinedOnly() {
-  if (!userRecord_ || userRecord_->getFrameOption()) return 1;
+  if (!loggedUser_.record() || loggedUser_.record()->getFrameOption()) return 1;
   showBusyCaption(327);
-  userRecord_->setFrameOption(true);
+  loggedUser_.record()->setFrameOption(true);
   refreshTopicViews(false);
   endWait();
   return 1;
 }
 
 int CTopView::viewTextOnly() {
-  if (!userRecord_ || userRecord_->getPicturesOff()) return 1;
+  if (!loggedUser_.record() || loggedUser_.record()->getPicturesOff()) return 1;
   VNotifier::instance().beginWait();
-  userRecord_->setPicturesOff(true);
+  loggedUser_.record()->setPicturesOff(true);
   // The comment headers are drawn as pictures or written as text when the
   // conversation is read, so it is read again.
   refreshTopicViews(true);
@@ -72,12 +72,12 @@ int CTopView::viewPanels() { return static_cast<CTopViewSub*>(this)->setEnvironm
 int CTopView::viewGallery() { return static_cast<CTopViewSub*>(this)->setEnvironment(CUserData::kGallery); }
 
 int CTopViewSub::setEnvironment(int kind) {
-  if (!userRecord_) return 1;
-  bool textOnly = userRecord_->getPicturesOff();
-  if (!textOnly && userRecord_->getPictureStyle() == kind) return 1;
+  if (!loggedUser_.record()) return 1;
+  bool textOnly = loggedUser_.record()->getPicturesOff();
+  if (!textOnly && loggedUser_.record()->getPictureStyle() == kind) return 1;
   showBusyCaption(327);
-  userRecord_->setPicturesOff(false);
-  userRecord_->setPictureStyle(static_cast<std::int16_t>(kind));
+  loggedUser_.record()->setPicturesOff(false);
+  loggedUser_.record()->setPictureStyle(static_cast<std::int16_t>(kind));
   for (TTopicWindow* window : topicWindows()) {
     window->setPictureKind(kind == CUserData::kPanels);
     if (textOnly) window->updateConversation(true);

@@ -1,7 +1,6 @@
-// The frame's answers to other programs: the topic list, the current topic,
-// the status, comment numbers and the text of one comment; comments added
-// by a poke; scripts run by an execute. Only while the frame's timer runs,
-// that is while a user is logged in and no command holds the frame.
+// The frame's answers to other programs.
+#include "frame/dde/tddeservice.h"
+
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -106,16 +105,23 @@ std::optional<std::string> topicItem(CTopView& frame, const std::string& topicNa
 
 }  // namespace
 
-int CTopView::ddeRequest(VDde& conversation) {
+TDdeService::TDdeService(CTopView& frame) : frame_(frame), server_(std::make_unique<VDdeServer>()) {
+  server_->setHandler([this](VDde& conversation) { return request(conversation); });
+  server_->listen();
+}
+
+TDdeService::~TDdeService() = default;
+
+int TDdeService::request(VDde& conversation) {
   // Before login, after signing off and while a command holds the frame
   // (also in a modal dialog, where this can be reached from a nested loop)
   // nobody answers.
-  if (!timer_.isRunning()) return 0;
-  pauseTimer();
-  VString kept = title();
+  if (!frame_.frameTimer().isRunning()) return 0;
+  frame_.pauseTimer();
+  VString kept = frame_.title();
   const std::string topic = conversation.topic().str();
   const std::string item = textOf(conversation.item());
-  auto show = [this](const VString& text) { VWindow::setTitle(text); };
+  auto show = [this](const VString& text) { frame_.VWindow::setTitle(text); };
   int result = 0;
 
   switch (conversation.kind()) {
@@ -131,7 +137,7 @@ int CTopView::ddeRequest(VDde& conversation) {
         break;
       }
       show(logText(426, service, wanted));
-      result = findConferenceByName(VString(wanted)) ? 1 : 0;
+      result = frame_.findConferenceByName(VString(wanted)) ? 1 : 0;
       break;
     }
     case VDde::kAdvise:
@@ -143,22 +149,23 @@ int CTopView::ddeRequest(VDde& conversation) {
     case VDde::kRequest: {
       show(logText(427, topic, item));
       std::optional<std::string> answer =
-          same(topic, kSystem) ? systemItem(*this, item) : topicItem(*this, topic, item);
-      if (answer && ddeServer_) {
-        ddeServer_->advise(VString(item), VString(*answer), 1);
+          same(topic, kSystem) ? systemItem(frame_, item) : topicItem(frame_, topic, item);
+      if (answer) {
+        server_->advise(VString(item), VString(*answer), 1);
         result = 1;
       }
       break;
     }
     case VDde::kPoke:
       show(logText(428, topic, item));
-      result = ddePoke(conversation, topic, item);
+      result = poke(conversation, topic, item);
       break;
     case VDde::kExecute: {
       VString command(textOf(conversation.command()));
       show(logText(425, command.str()));
-      if (neighbours_.scripts && neighbours_.scripts->knowsKeyword(*this, command)) {
-        neighbours_.scripts->runSentScript(*this, command);
+      TFrameScripts* scripts = frame_.neighbours().scripts;
+      if (scripts && scripts->knowsKeyword(frame_, command)) {
+        scripts->runSentScript(frame_, command);
         result = 1;
       }
       break;
@@ -172,13 +179,14 @@ int CTopView::ddeRequest(VDde& conversation) {
       break;
   }
 
-  VWindow::setTitle(kept);
-  resumeTimer();
+  frame_.VWindow::setTitle(kept);
+  frame_.resumeTimer();
   return result;
 }
 
-int CTopView::ddePoke(VDde& conversation, const std::string& topicName, const std::string& item) {
-  if (topicName.empty() || same(topicName, kSystem) || !same(item, kNewAppend) || !user_) return 0;
+int TDdeService::poke(VDde& conversation, const std::string& topicName, const std::string& item) {
+  TUser* user = frame_.user();
+  if (topicName.empty() || same(topicName, kSystem) || !same(item, kNewAppend) || !user) return 0;
   // Text and pictures only; a poke that carries neither adds nothing, nor
   // does one whose text is no UTF-8 or nothing but blank lines once made
   // into comment text.
@@ -189,12 +197,12 @@ int CTopView::ddePoke(VDde& conversation, const std::string& topicName, const st
   }
   std::span<const std::uint8_t> picture = conversation.pokedPicture();
   if (!text && picture.empty()) return 0;
-  CTopView::FoundConference found = findConferenceByName(VString(topicName));
+  CTopView::FoundConference found = frame_.findConferenceByName(VString(topicName));
   if (!found || found.topic->priority() == CInfo::kRoot) return 0;
   Conference& topic = *found.topic;
   // The topic's own rules hold for other programs as for the user's
   // window: who may write, and whether the writer is named.
-  if (!topic.canAccess(*user_)) return 0;
+  if (!topic.canAccess(*user)) return 0;
   std::unique_ptr<CInfo> info = topic.getInfo();
   bool anonymous = info && info->type() == CInfo::kOnly && topic.manager() && topic.manager()->allowAnonymous();
 
@@ -208,13 +216,16 @@ int CTopView::ddePoke(VDde& conversation, const std::string& topicName, const st
   }
   auto comment = std::make_unique<CAppend>();
   if (!anonymous) {
-    comment->insertPart(CAppend::kAuthor, std::make_unique<VString>(userName()));
-    comment->insertPart(CAppend::kPenName, std::make_unique<VString>(penName()));
+    comment->insertPart(CAppend::kAuthor, std::make_unique<VString>(frame_.userName()));
+    comment->insertPart(CAppend::kPenName, std::make_unique<VString>(frame_.penName()));
   }
   comment->insertPart(CAppend::kContent, std::unique_ptr<VObject>(items.release()));
   std::int32_t number = topic.addAppend(std::move(comment));
   if (number < 0) return 0;
-  checkUpdates();
-  startIndexing(&topic, number);
+  frame_.checkUpdates();
+  frame_.startIndexing(&topic, number);
   return 1;
 }
+
+int CTopView::ddeRequest(VDde& conversation) { return dde_->request(conversation); }
+VDdeServer* CTopView::ddeServer() const { return dde_ ? dde_->server() : nullptr; }

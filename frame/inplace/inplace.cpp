@@ -1,7 +1,7 @@
 // The frame's side of the application interface for objects active in
-// place inside a comment: menus, border space, UI activation, modeless
-// dialogs, the title; and the frame's activation.
-#include "frame/neighbours/ttopicwindow.h"
+// place inside a comment: menus, border space, UI activation, the title.
+#include "frame/inplace/tframeinplace.h"
+
 #include "frame/toolbar/ttoolbar.h"
 #include "frame/tstatusbar.h"
 #include "frame/window/ctopview.h"
@@ -9,38 +9,71 @@
 #include "platform/views/kernel/vmenu.h"
 #include "store/records/cuserdata.h"
 
-void CTopView::activateApp(bool active) {
-  TApp::activateApp(active);
-  if (neighbours_.ole) neighbours_.ole->frameActivated(active);
-  if (!active && currentEditor() && neighbours_.items) neighbours_.items->letGo(currentEditor());
+void TFrameInPlace::activateApp(bool active) {
+  frame_.TApp::activateApp(active);
+  const CTopView::Neighbours& neighbours = frame_.neighbours();
+  if (neighbours.ole) neighbours.ole->frameActivated(active);
+  if (!active && frame_.currentEditor() && neighbours.items) neighbours.items->letGo(frame_.currentEditor());
 }
 
-void CTopView::setActiveItem(void* item) {
-  if (item == currentEditor()) return;
-  if (void* old = currentEditor()) {
-    setCurrentEditor(nullptr);
-    activateApp(true);
-    if (neighbours_.items) neighbours_.items->letGo(old);
+void TFrameInPlace::setActiveItem(void* item) {
+  if (item == frame_.currentEditor()) return;
+  if (void* old = frame_.currentEditor()) {
+    frame_.setCurrentEditor(nullptr);
+    frame_.activateApp(true);
+    if (TActiveItems* items = frame_.neighbours().items) items->letGo(old);
   }
-  setCurrentEditor(item);
+  frame_.setCurrentEditor(item);
 }
 
-// An object's modal dialog takes the input from the frame's modeless
-// windows while it runs.
-void CTopView::enableModeless(bool enable) {
-  if (searchWindow_) searchWindow_->enable(enable);
-  if (stickers_) stickers_->enable(enable);
+void TFrameInPlace::setBorderSpace(const TBorderWidths* widths) {
+  if (!widths) return;
+  border_ = *widths;
+  placeClient(frame_.clientWidth(), frame_.clientHeight());
+  if (frame_.client()) frame_.client()->repaint();
 }
 
-void* CTopView::fileMenu() { return topicMenu(); }
-void* CTopView::windowMenu() { return client() ? client()->windowMenu() : nullptr; }
-void* CTopView::menuBar() { return menus(); }
-void* CTopView::mdiClient() { return client(); }
+void TFrameInPlace::placeClient(int width, int height) {
+  const CUserData* record = frame_.userRecord();
+  int status = frame_.statusBar() && (!record || record->getStatusBarShown()) ? CTopView::kStatusHeight : 0;
+  int left = border_.left, top = border_.top;
+  if (frame_.client())
+    frame_.client()->setGeometry(left, top, width - left - border_.right, height - status - top - border_.bottom);
+}
+
+void TFrameInPlace::getBorder(TRect& rectangle) const {
+  // The status bar's 25 pixels are kept out whether it shows or not.
+  rectangle =
+      TRect{0, 0, frame_.clientWidth(), frame_.clientHeight() - (frame_.statusBar() ? CTopView::kStatusHeight : 0)};
+}
+
+void TFrameInPlace::setObjectUIActive(bool active, bool layOut) {
+  if (active == active_) return;
+  active_ = active;
+  if (layOut) {
+    layingOut_ = true;
+    frame_.resized(frame_.clientWidth(), frame_.clientHeight());
+    layingOut_ = false;
+  }
+  const CUserData* record = frame_.userRecord();
+  if (TToolbar* toolbar = frame_.toolbarView()) {
+    if (!active && record && record->getToolbarShown()) toolbar->show();
+    else toolbar->hide();
+  }
+  if (TStickersWindow* stickers = frame_.stickersWindow())
+    stickers->show(!active && record && record->getStickersShown());
+}
+
+void TFrameInPlace::setTitle(const VString* text) {
+  if (text) title_ = *text;
+  else title_.reset();
+  frame_.updateCaption();
+}
 
 // The object's pop-ups are the frame's lent ones (Topic, Window) and its
 // own, all of them menus of the class library.
-void CTopView::showSharedMenu(const OleSharedMenu* menu) {
-  VMenuBar* bar = menus();
+void TFrameInPlace::showSharedMenu(const OleSharedMenu* menu) {
+  VMenuBar* bar = frame_.menus();
   if (!bar) return;
   if (!menu) {
     bar->showOwn();
@@ -51,47 +84,18 @@ void CTopView::showSharedMenu(const OleSharedMenu* menu) {
   bar->showInstead(popups);
 }
 
-void CTopView::setBorderSpace(const TBorderWidths* widths) {
-  if (!widths) return;
-  borderSpace_ = *widths;
-  placeInPlaceClient(clientWidth(), clientHeight());
-  if (client()) client()->repaint();
-}
-
-void CTopView::placeInPlaceClient(int width, int height) {
-  int status = statusBar_ && (!userRecord_ || userRecord_->getStatusBarShown()) ? kStatusHeight : 0;
-  int left = borderSpace_.left, top = borderSpace_.top;
-  if (client())
-    client()->setGeometry(left, top, width - left - borderSpace_.right, height - status - top - borderSpace_.bottom);
-}
-
-void CTopView::getBorder(TRect& rectangle) {
-  // The status bar's 25 pixels are kept out whether it shows or not.
-  rectangle = TRect{0, 0, clientWidth(), clientHeight() - (statusBar_ ? kStatusHeight : 0)};
-}
-
-void CTopView::setObjectUIActive(bool active, bool layOut) {
-  if (active == inPlaceActive_) return;
-  inPlaceActive_ = active;
-  if (layOut) {
-    layoutChange_ = true;
-    resized(clientWidth(), clientHeight());
-    layoutChange_ = false;
-  }
-  if (toolbar_) {
-    if (!active && userRecord_ && userRecord_->getToolbarShown()) toolbar_->show();
-    else toolbar_->hide();
-  }
-  if (stickers_) stickers_->show(!active && userRecord_ && userRecord_->getStickersShown());
-}
-
-void CTopView::setTitle(const VString* text) {
-  if (text) titleText_ = *text;
-  else titleText_.reset();
-  updateCaption();
-}
-
-void CTopView::activate(bool active) {
-  if (active) activated();
-  if (TTopicWindow* window = activeTopicWindow()) window->activateWindow(active);
-}
+void CTopView::activateApp(bool active) { inPlace_->activateApp(active); }
+void CTopView::setActiveItem(void* item) { inPlace_->setActiveItem(item); }
+void* CTopView::fileMenu() { return topicMenu(); }
+void* CTopView::windowMenu() { return client() ? client()->windowMenu() : nullptr; }
+void* CTopView::menuBar() { return menus(); }
+void CTopView::showSharedMenu(const OleSharedMenu* menu) { inPlace_->showSharedMenu(menu); }
+void* CTopView::mdiClient() { return client(); }
+void CTopView::setBorderSpace(const TBorderWidths* widths) { inPlace_->setBorderSpace(widths); }
+void CTopView::placeInPlaceClient(int width, int height) { inPlace_->placeClient(width, height); }
+void CTopView::getBorder(TRect& rectangle) { inPlace_->getBorder(rectangle); }
+void CTopView::setObjectUIActive(bool active, bool layOut) { inPlace_->setObjectUIActive(active, layOut); }
+void CTopView::setTitle(const VString* text) { inPlace_->setTitle(text); }
+bool CTopView::isInPlaceActive() const { return inPlace_->isActive(); }
+const VString& CTopView::titleText() const { return inPlace_->title(); }
+const TBorderWidths& CTopView::borderSpace() const { return inPlace_->borderSpace(); }

@@ -1,6 +1,6 @@
-// The login: the server, the first run's supervisor, the user's account and
-// password, the pen name, and the user's environment restored from the
-// user's records; logging in again; the network user name.
+// The login and the network user name.
+#include "frame/login/tlogin.h"
+
 #include <string>
 
 #include "foundation/terrormgr.h"
@@ -32,34 +32,36 @@ VString filled(std::uint16_t id, const VString& text) { return VString(wsprintf(
 
 }  // namespace
 
-std::unique_ptr<VString> CTopViewSub::networkUserName() {
+std::unique_ptr<VString> TLogin::networkUserName() {
   std::string name = WNetGetUser();
   if (name.empty()) return nullptr;
   return std::make_unique<VString>(AnsiUpper(name));
 }
 
-int CTopView::relogin() {
+int TLogin::relogin() {
   // As the shutdown does: an unsent comment is offered for saving or
   // sending first, and a window that stays open keeps the user.
-  if (client() && client()->askChildren() != 0) return 0;
+  if (frame_.client() && frame_.client()->askChildren() != 0) return 0;
   if (login(0, 0)) return 1;
-  closeRequest();
+  frame_.closeRequest();
   return 0;
 }
 
-int CTopView::login(int networkName, int startMode) {
-  if (userRecord_) {
-    hide();
-    endSession(true);
-    topics_.forget();
-    if (commandMenus_) commandMenus_->removeSupervisor(*menus());
+int TLogin::login(int networkName, int startMode) {
+  CTopView& f = frame_;
+  if (f.loggedUser_.record()) {
+    f.hide();
+    f.endSession(true);
+    f.loadedTopics().forget();
+    if (f.commandMenus_) f.commandMenus_->removeSupervisor(*f.menus());
   }
   inLogin_ = true;
 
-  if (servers_.empty()) return 0;
-  if (servers_.size() == 1) currentServer_ = servers_.front().get();
-  if (!currentServer_) return 0;
-  Server& server = *currentServer_;
+  if (f.servers_.list().empty()) return 0;
+  if (f.servers_.list().size() == 1) f.servers_.setCurrent(f.servers_.list().front().get());
+  if (!f.servers_.current()) return 0;
+  Server& server = *f.servers_.current();
+  VWindow* owner = static_cast<VWindow*>(&f);
   if (server.databaseStatus() != 0) {
     gErrorMgr->error(2548, VString());
     return 0;
@@ -69,13 +71,13 @@ int CTopView::login(int networkName, int startMode) {
   if (!manager || !directory) return 0;
 
   // A fresh database: the supervisor is set up first.
-  if (server.supervisorId().view() == kPlaceholderSupervisor) {
-    std::unique_ptr<VString> network = CTopViewSub::networkUserName();
+  if (server.supervisorId().view() == CTopView::kPlaceholderSupervisor) {
+    std::unique_ptr<VString> network = networkUserName();
     server.setSupervisorId(network ? *network : VString(resString(483)));
     server.setCompanyName(VString());
-    MessageBox(static_cast<VWindow*>(this), resString(310), resString(322), MB_ICONINFORMATION | MB_OK);
-    if (!supervisorOptions()) {
-      server.setSupervisorId(VString(kPlaceholderSupervisor));
+    MessageBox(owner, resString(310), resString(322), MB_ICONINFORMATION | MB_OK);
+    if (!f.supervisorOptions()) {
+      server.setSupervisorId(VString(CTopView::kPlaceholderSupervisor));
       return 0;
     }
     if (std::unique_ptr<TUser> supervisor = directory->getUser(server.supervisorId())) manager->addUser(*supervisor);
@@ -83,7 +85,7 @@ int CTopView::login(int networkName, int startMode) {
 
   VString name, password;
   if (networkName) {
-    if (std::unique_ptr<VString> network = CTopViewSub::networkUserName()) name = *network;
+    if (std::unique_ptr<VString> network = networkUserName()) name = *network;
   }
   std::unique_ptr<TUser> user;
   std::unique_ptr<CUserData> record;
@@ -96,8 +98,7 @@ int CTopView::login(int networkName, int startMode) {
       user = directory->checkLogin(name, VString());
       if (!user && server.databaseStatus() == 0 && manager->allowUserCreation()) {
         MessageBeep(MB_ICONHAND);
-        if (MessageBox(static_cast<VWindow*>(this), filled(517, name).str(), resString(151),
-                       MB_ICONQUESTION | MB_YESNO) != IDYES) {
+        if (MessageBox(owner, filled(517, name).str(), resString(151), MB_ICONQUESTION | MB_YESNO) != IDYES) {
           return 0;
         }
         user = directory->getUser(name);
@@ -139,76 +140,83 @@ int CTopView::login(int networkName, int startMode) {
     // one's too (which stays silent about a wrong password).
     if (!record) {
       password.reset();
-      bool ok = neighbours_.dialogs && neighbours_.dialogs->login(static_cast<VWindow*>(this), name, password);
+      TFrameDialogs* dialogs = f.neighbours().dialogs;
+      bool ok = dialogs && dialogs->login(owner, name, password);
       if (!ok) return 0;
     }
     first = false;
   }
 
   if (record->getAskPenName()) {
-    if (!neighbours_.dialogs) return 0;
-    std::unique_ptr<VString> pen = neighbours_.dialogs->ask(record->getPenName(), user->name(),
-                                                            static_cast<VWindow*>(this), VString(resString(516)));
+    if (!f.neighbours().dialogs) return 0;
+    std::unique_ptr<VString> pen =
+        f.neighbours().dialogs->ask(record->getPenName(), user->name(), owner, VString(resString(516)));
     if (!pen) return 0;
     if (CUserQuick* quick = record->quickPart()) quick->setPenName(*pen);
     record->setAskPenName(false);
   }
-  user_ = std::move(user);
-  userRecord_ = std::move(record);
-  CUserData& data = *userRecord_;
+  f.loggedUser_.set(std::move(user), std::move(record));
+  CUserData& data = *f.loggedUser_.record();
 
-  static_cast<CTopViewSub*>(this)->createToolbar();
-  if (neighbours_.dialogs) stickers_ = neighbours_.dialogs->stickers(*this, data);
-  resized(clientWidth(), clientHeight());
+  static_cast<CTopViewSub&>(f).createToolbar();
+  if (f.neighbours().dialogs) f.stickers_ = f.neighbours().dialogs->stickers(f, data);
+  f.resized(f.clientWidth(), f.clientHeight());
+  TLoadedTopics& topics = f.topics_;
 
   CUserConfs* confs = data.confsPart();
   if (confs && confs->tree()) {
-    topics_.setTree(confs->takeTree());
-    if (TreeNode* root = topics_.tree()->rootNode()) {
+    topics.setTree(confs->takeTree());
+    if (TreeNode* root = topics.tree()->rootNode()) {
       for (std::size_t i = 0; i < root->children.count(); ++i) {
-        Server* owner = homeServer_;
-        ConfManager* ownerManager = owner ? owner->manager() : nullptr;
-        topics_.tree()->walkUntil(root->childAt(i),
-                                  [&](VObject* item) { return setConferenceManager(item, ownerManager); });
+        Server* home = f.servers_.home();
+        ConfManager* homeManager = home ? home->manager() : nullptr;
+        topics.tree()->walkUntil(root->childAt(i),
+                                 [&](VObject* item) { return f.setConferenceManager(item, homeManager); });
       }
     }
   } else {
-    validateStatus(false);
+    f.validateStatus(false);
   }
 
-  if (startMode == kStartMaximised) {
-    showMaximized();
-  } else if (startMode == kStartMinimised) {
-    showMinimized();
+  if (startMode == CTopView::kStartMaximised) {
+    f.showMaximized();
+  } else if (startMode == CTopView::kStartMinimised) {
+    f.showMinimized();
   } else if (data.getFrameMaximized()) {
-    showMaximized();
+    f.showMaximized();
   } else {
     const CUserData::Rect& rect = data.frameRect();
-    if (rect.width > 0) setGeometry(rect.left, rect.top, rect.width, rect.height);
-    showNormal();
+    if (rect.width > 0) f.setGeometry(rect.left, rect.top, rect.width, rect.height);
+    f.showNormal();
   }
 
   // The topics directly under the root are the servers' root topics: the
   // user is a member of each, and each opens in its window.
-  if (topics_.tree() && topics_.tree()->rootNode()) {
-    TreeNode* root = topics_.tree()->rootNode();
+  if (topics.tree() && topics.tree()->rootNode()) {
+    TreeNode* root = topics.tree()->rootNode();
     for (std::size_t i = 0; i < root->children.count(); ++i) {
       auto* topic = static_cast<Conference*>(root->childAt(i)->item);
       if (!topic) continue;
       if (!(topic->status & kConfJoined)) {
-        topic->addMember(*user_);
+        topic->addMember(*f.user());
         topic->status |= kConfJoined;
       }
-      if (neighbours_.topicWindows) openTopic(topic, -1, false);
+      if (f.neighbours().topicWindows) f.openTopic(topic, -1, false);
     }
   }
-  if (isSupervisor()) static_cast<CTopViewSub*>(this)->buildSupervisorMenu();
+  if (f.isSupervisor()) static_cast<CTopViewSub&>(f).buildSupervisorMenu();
   // The login's poll announces new comments once, at its end.
-  if (!checkUpdates()) showUpdateState();
-  if (neighbours_.mail && neighbours_.mail->initPostMaster(*this)) neighbours_.mail->processMail(1, 0);
-  if (data.getShowNextUpdate()) openNextUpdated(true);
+  if (!f.checkUpdates()) f.showUpdateState();
+  TFrameMail* mail = f.neighbours().mail;
+  if (mail && mail->initPostMaster(f)) mail->processMail(1, 0);
+  if (data.getShowNextUpdate()) f.openNextUpdated(true);
   inLogin_ = false;
-  updateCaption();
-  startTimer();
+  f.updateCaption();
+  f.startTimer();
   return 1;
 }
+
+int CTopView::login(int networkName, int startMode) { return login_->login(networkName, startMode); }
+int CTopView::relogin() { return login_->relogin(); }
+bool CTopView::isInLogin() const { return login_->isInLogin(); }
+std::unique_ptr<VString> CTopViewSub::networkUserName() { return TLogin::networkUserName(); }

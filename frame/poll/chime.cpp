@@ -1,15 +1,16 @@
 // The sound that announces new comments: the user's choice of nothing, a
 // beep, or a three-note chime on the sound driver, which beeps instead when
 // there is no sound device.
+#include "frame/poll/tpoll.h"
 #include "frame/window/ctopview.h"
 #include "platform/sound/vsound.h"
 #include "platform/win/winmsgbox.h"
 #include "store/records/cuserdata.h"
 
-void CTopViewSub::chime() {
-  if (!userRecord_ || userRecord_->notifySound() == CUserData::kSoundNone) return;
+void TPoll::chime(const CUserData* record) {
+  if (!record || record->notifySound() == CUserData::kSoundNone) return;
   int opened = OpenSound();
-  bool beep = userRecord_->notifySound() == CUserData::kSoundBeep || opened == S_SERDVNA || opened == S_SEROFM;
+  bool beep = record->notifySound() == CUserData::kSoundBeep || opened == S_SERDVNA || opened == S_SEROFM;
   if (!beep) {
     CloseSound();
     beep = OpenSound() < 0;
@@ -27,3 +28,5 @@ void CTopViewSub::chime() {
   }
   CloseSound();
 }
+
+void CTopViewSub::chime() { TPoll::chime(userRecord()); }

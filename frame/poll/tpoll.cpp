@@ -42,17 +42,17 @@ int TPoll::poll() {
   // A poll asked for inside a running one (from its progress box or a state
   // update) would read the same records again and count them twice.
   if (polling_) {
-    f.timerState_.flags |= TTimerState::kPollOwed;
+    f.timerState().flags |= TTimerState::kPollOwed;
     return 0;
   }
-  if (!f.user_ || !f.userRecord_) return 0;
+  if (!f.loggedUser_.user() || !f.loggedUser_.record()) return 0;
   TRunningFlag running(polling_);
   VNotifier& notifier = VNotifier::instance();
   const std::int64_t started = notifier.now();
   if (caption_) f.VWindow::setTitle(f.textOfId(kPollingCaption));
   int all = 0;
   bool reload = false;
-  for (const auto& owned : f.servers_) {
+  for (const auto& owned : f.servers_.list()) {
     Server& server = *owned;
     if (server.databaseStatus() != 0) continue;
     if (!server.checkDatabase()) {
@@ -62,12 +62,12 @@ int TPoll::poll() {
     ConfManager* manager = server.manager();
     if (!manager) continue;
     const VString& id = server.getServerId();
-    if (!hasPosition(*f.userRecord_, id)) {
+    if (!hasPosition(*f.loggedUser_.record(), id)) {
       std::int32_t last = manager->lastLogSeqno();
-      if (last >= 0) f.userRecord_->setLastRead(id.view(), last);
+      if (last >= 0) f.loggedUser_.record()->setLastRead(id.view(), last);
       continue;
     }
-    std::int32_t sequence = f.userRecord_->getLastRead(id.view()) + 1;
+    std::int32_t sequence = f.loggedUser_.record()->getLastRead(id.view()) + 1;
     std::unique_ptr<VOrdCollect> records = manager->readLog(sequence);
     if (!records) continue;
     const std::size_t count = records->count();
@@ -87,9 +87,9 @@ int TPoll::poll() {
     int flags = 0;
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      if (!box && !f.progress_ && notifier.now() - started > kProgressAfter) {
+      if (!box && !f.progressBox() && notifier.now() - started > kProgressAfter) {
         f.openProgress(f.textOfId(522), nullptr, true);
-        box = f.progress_ != nullptr;
+        box = f.progressBox() != nullptr;
       }
       const auto& record = *static_cast<ConfLog*>(records->at(i));
       if (!goesLater(record, i)) flags |= apply(record, server);
@@ -98,7 +98,7 @@ int TPoll::poll() {
       sum += 100;
       if (box) f.setProgress(static_cast<int>(sum / static_cast<std::int64_t>(count)), nullptr);
     }
-    if (count > 0) f.userRecord_->setLastRead(id.view(), sequence);
+    if (count > 0) f.loggedUser_.record()->setLastRead(id.view(), sequence);
     if (flags & TLogPlan::kStructure) {
       f.showBusyCaption(327);
       resynchronise(server);
@@ -122,11 +122,12 @@ TLogFacts TPoll::factsOf(const ConfLog& record, Server& server, Conference*& loa
   TLogFacts facts;
   facts.type = record.type;
   if (record.type == kLogGroupChange) {
-    facts.ownGroup = f.user_ && record.id == f.user_->id().first;
+    facts.ownGroup = f.loggedUser_.user() && record.id == f.loggedUser_.user()->id().first;
     return facts;
   }
   ConfManager* manager = server.manager();
-  if (record.type < kLogAdd || record.type > kLogAppendChange || !f.user_ || !f.topics_.tree() || !manager) {
+  if (record.type < kLogAdd || record.type > kLogAppendChange || !f.loggedUser_.user() || !f.topics_.tree() ||
+      !manager) {
     return facts;
   }
   const THandle& own = server.handle();
@@ -135,15 +136,16 @@ TLogFacts TPoll::factsOf(const ConfLog& record, Server& server, Conference*& loa
   facts.topicKnown = fresh != nullptr;
   if (!fresh) return facts;
   facts.loaded = loaded != nullptr;
-  facts.joinedOnly = f.userRecord_ && f.userRecord_->getFrameOption();
+  facts.joinedOnly = f.loggedUser_.record() && f.loggedUser_.record()->getFrameOption();
   if (loaded) {
     facts.joined = (loaded->status & kConfJoined) != 0;
     facts.announced = (loaded->status & (kConfUnread | kConfHeld)) != 0;
   }
   // Only the records about who may see a topic read its members.
   if (record.type == kLogAdd || record.type == kLogInfoChange || record.type == kLogMemberChange) {
-    facts.mayAccess = fresh->canAccess(*f.user_);
-    if (facts.loaded && facts.mayAccess && record.type != kLogInfoChange) facts.member = fresh->isMember(*f.user_);
+    facts.mayAccess = fresh->canAccess(*f.loggedUser_.user());
+    if (facts.loaded && facts.mayAccess && record.type != kLogInfoChange)
+      facts.member = fresh->isMember(*f.loggedUser_.user());
   }
   return facts;
 }
@@ -164,7 +166,7 @@ bool TPoll::addTopic(std::unique_ptr<Conference> fresh, Server& server) {
   added->unreadCount = 0;
   added->status &= ~kConfUnread;
   added->order = Conference::kOrderUnset;
-  if ((added->status & kConfJoined) || !(f.userRecord_ && f.userRecord_->getFrameOption())) {
+  if ((added->status & kConfJoined) || !(f.loggedUser_.record() && f.loggedUser_.record()->getFrameOption())) {
     for (TTopicWindow* window : f.topicWindows()) {
       Conference* shown = window->getConference();
       std::unique_ptr<VOrdCollect> children = shown ? f.visibleChildren(shown) : nullptr;
@@ -260,7 +262,7 @@ void TPoll::resynchronise(Server& server) {
       if (it != old.end()) before = *it;
     }
     if (before == topic) continue;
-    if (!before || topic->isMember(*f.user_) != ((before->status & kConfJoined) != 0)) {
+    if (!before || topic->isMember(*f.loggedUser_.user()) != ((before->status & kConfJoined) != 0)) {
       f.updateConfState(topic, false);
       continue;
     }

@@ -11,6 +11,7 @@
 #include "frame/poll/tlogplan.h"
 
 class CTopView;
+class CUserData;
 class ConfLog;
 class Conference;
 class Server;
@@ -28,6 +29,9 @@ class TPoll {
   bool isPolling() const { return polling_; }
   bool caption() const { return caption_; }
   void toggleCaption() { caption_ = !caption_; }
+  // The announcement's sound by the user's choice: nothing, a beep, or a
+  // three-note chime, which beeps instead when there is no sound device.
+  static void chime(const CUserData* record);
 
  private:
   // What the record's topic is known to be, and the topic itself.

@@ -10,6 +10,7 @@
 #include "foundation/pictures/tport.h"
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/printing/topicpages.h"
+#include "frame/printing/tframeprinter.h"
 #include "frame/window/ctopview.h"
 #include "platform/print/vprintabort.h"
 #include "platform/views/pictures/vdrawtools.h"
@@ -44,11 +45,15 @@ TopicPageLayout TopicPageLayout::of(int w, int h, int x, int y) {
   return page;
 }
 
-std::unique_ptr<TPrintDialog> CTopView::makePrinter(bool setupOnly, bool selection) {
+TFramePrinter::TFramePrinter(CTopView& frame) : frame_(frame) {}
+
+TFramePrinter::~TFramePrinter() = default;
+
+std::unique_ptr<TPrintDialog> TFramePrinter::makePrinter(bool setupOnly, bool selection) {
   const std::string docName = resString(kProductText);
   auto run = [&] {
     VPrinter* slot = printer_.release();
-    auto dialog = std::make_unique<TPrintDialog>(setupOnly, selection, docName, slot, this);
+    auto dialog = std::make_unique<TPrintDialog>(setupOnly, selection, docName, slot, &frame_);
     printer_.reset(slot);
     return dialog;
   };
@@ -67,34 +72,34 @@ std::unique_ptr<TPrintDialog> CTopView::makePrinter(bool setupOnly, bool selecti
   return nullptr;
 }
 
-int CTopView::printSetup() {
+int TFramePrinter::printSetup() {
   makePrinter(true, false);
   return 1;
 }
 
-int CTopView::print() {
-  std::unique_ptr<TPrintDocument> document =
-      neighbours_.printing ? neighbours_.printing->document(currentEditor()) : nullptr;
+int TFramePrinter::print() {
+  TFramePrinting* printing = frame_.neighbours().printing;
+  std::unique_ptr<TPrintDocument> document = printing ? printing->document(frame_.currentEditor()) : nullptr;
   if (!document) {
-    beep();
+    frame_.beep();
     return 0;
   }
-  pauseTimer();
+  frame_.pauseTimer();
   std::unique_ptr<TPrintDialog> dialog = makePrinter(false, document->hasSelection());
   if (!dialog || !printer_) {
-    resumeTimer();
+    frame_.resumeTimer();
     return 0;
   }
-  TTopicWindow* window = activeTopicWindow();
+  TTopicWindow* window = frame_.activeTopicWindow();
   Conference* topic = window ? window->getConference() : nullptr;
   const std::string topicName = topic ? topic->name().str() : std::string();
   printer_->setDocName(std::string(resString(kProductText)) + ":  " + topicName);
   TPort port(printer_.get());
   if (!port.open()) {
-    resumeTimer();
+    frame_.resumeTimer();
     return 0;
   }
-  enable(false);
+  frame_.enable(false);
   const std::string title = std::string(resString(kTopicText)) + ":  " + topicName;
   const std::string progress = std::string(resString(kPrintingText)) + " \"" + topicName + "\"...";
   TTime now;
@@ -117,7 +122,7 @@ int CTopView::print() {
   const int lastPage = dialog->pageRange() ? dialog->toPage() : 0;
   dialog.reset();
 
-  auto box = std::make_unique<VPrintAbort>(resString(kProductText), progress.c_str(), printer_.get(), this);
+  auto box = std::make_unique<VPrintAbort>(resString(kProductText), progress.c_str(), printer_.get(), &frame_);
   const std::string pageFormat = std::string(resString(kPageText)) + " %d";
   for (int copy = 0; copy < outer && !VPrintAbort::aborted(); ++copy) {
     document->rewind();
@@ -161,8 +166,15 @@ int CTopView::print() {
   port.font(nullptr);
   port.close();
   document->releaseHiddenBlocks(true);
-  enable(true);
-  resumeTimer();
+  frame_.enable(true);
+  frame_.resumeTimer();
   box.reset();
   return 1;
 }
+
+std::unique_ptr<TPrintDialog> CTopView::makePrinter(bool setupOnly, bool selection) {
+  return printing_->makePrinter(setupOnly, selection);
+}
+VPrinter* CTopView::printer() const { return printing_->printer(); }
+int CTopView::print() { return printing_->print(); }
+int CTopView::printSetup() { return printing_->printSetup(); }

@@ -1,5 +1,6 @@
-// The end: the close query with its wait for background jobs, the end of a
-// user's work, and the out-of-memory handler.
+// The end of the program and of a user's work.
+#include "frame/shutdown/tshutdown.h"
+
 #include <string>
 
 #include "foundation/tree.h"
@@ -16,30 +17,26 @@
 
 const std::string& lowMemoryText(int n);
 
-int CTopView::exit() { return closeRequest(); }
-
-int CTopView::shutDown() {
-  // A copy: a job may finish while it answers.
-  std::vector<CBkTask*> asked = jobs_;
-  int stopped = 0;
-  for (CBkTask* job : asked) stopped += job->stop() ? 1 : 0;
+int TShutdown::closeQuery() {
+  CTopView& f = frame_;
+  int stopped = f.jobs_.stopAll();
   VNotifier& notifier = VNotifier::instance();
   if (!shuttingDown_) {
-    if (client() && client()->askChildren() != 0) return 1;
+    if (f.client() && f.client()->askChildren() != 0) return 1;
     shuttingDown_ = true;
-    if (stopped < jobCount_) {
-      notifier.post(this, kCloseMessage);
+    if (stopped < f.jobs_.count()) {
+      notifier.post(&f, CTopView::kCloseMessage);
       return 1;
     }
-  } else if (stopped < jobCount_) {
-    if (!progress_) {
-      hide();
-      int running = jobCount_;
-      openProgress(VString(resString(309)), nullptr, true);
-      progressJobs_ = running;
-      taskProgress(nullptr, 0);
+  } else if (stopped < f.jobs_.count()) {
+    if (!f.progressBox()) {
+      f.hide();
+      int running = f.jobs_.count();
+      f.openProgress(VString(resString(309)), nullptr, true);
+      f.progress_.setJobs(running);
+      f.taskProgress(nullptr, 0);
     } else {
-      progress_->activate();
+      f.progressBox()->activate();
     }
     // The jobs go on between the close requests; each request waits a
     // while for their messages, never spinning.
@@ -49,57 +46,53 @@ int CTopView::shutDown() {
   {
     VWaitCursor wait;
     notifier.setMessageFilter(nullptr);
-    endSession(false);
+    f.endSession(false);
     notifier.setMessageHookMode(false);
     notifier.yield();
-    quitHelp();
-    if (neighbours_.items) neighbours_.items->releaseClipboardFile();
-    closeProgress();
+    f.quitHelp();
+    if (f.neighbours().items) f.neighbours().items->releaseClipboardFile();
+    f.closeProgress();
   }
   return 0;
 }
 
-void CTopView::postedMessage(unsigned message, std::uintptr_t, std::intptr_t) {
-  if (message == kCloseMessage) closeRequest();
-  else if (message == kNextUpdateMessage) openNextUpdated();
+void TShutdown::endSession(bool final) {
+  CTopView& f = frame_;
+  f.frameTimer().stop();
+  f.jobs_.stopAll();
+  if (f.neighbours().mail) f.neighbours().mail->endOfWork();
+  if (f.loggedUser_.record() && f.client() && f.client()->activeChild())
+    f.loggedUser_.record()->setTopicsMaximized(f.client()->activeChild()->isZoomed());
+  if (f.client()) f.client()->deleteChildren();
+  f.stickers_.reset();
+  if (final) f.toolbar_.reset();
+  if (f.loggedUser_.record()) {
+    if (!f.isSuspended()) f.saveStatus(true);
+    if (final) f.loggedUser_.dropRecord();
+  }
+  if (f.loggedUser_.user()) {
+    TDirectory* directory = f.server() ? f.server()->directory() : nullptr;
+    if (!f.isSuspended() && directory) directory->updateEntry(*f.loggedUser_.user());
+    if (final) f.loggedUser_.dropUser();
+  }
+  f.loadedTopics().destroy();
 }
 
-void CTopViewSub::endSession(bool final) {
-  timer_.stop();
-  std::vector<CBkTask*> asked = jobs_;
-  for (CBkTask* job : asked) job->stop();
-  if (neighbours_.mail) neighbours_.mail->endOfWork();
-  if (userRecord_ && client() && client()->activeChild())
-    userRecord_->setTopicsMaximized(client()->activeChild()->isZoomed());
-  if (client()) client()->deleteChildren();
-  stickers_.reset();
-  if (final) toolbar_.reset();
-  if (userRecord_) {
-    if (!suspended_) saveStatus(true);
-    if (final) userRecord_.reset();
-  }
-  if (user_) {
-    TDirectory* directory = homeServer_ ? homeServer_->directory() : nullptr;
-    if (!suspended_ && directory) directory->updateEntry(*user_);
-    if (final) user_.reset();
-  }
-  topics_.destroy();
-}
-
-int CTopView::lowMemory() {
-  TTopicWindow* active = activeTopicWindow();
-  std::vector<TTopicWindow*> windows = topicWindows();
+int TShutdown::lowMemory() {
+  CTopView& f = frame_;
+  TTopicWindow* active = f.activeTopicWindow();
+  std::vector<TTopicWindow*> windows = f.topicWindows();
   bool freed = false;
   for (TTopicWindow* window : windows) {
     if (window != active && window->freeMemory()) freed = true;
   }
-  VWindow* owner = static_cast<VWindow*>(this);
+  VWindow* owner = static_cast<VWindow*>(&f);
   if (freed) {
     MessageBox(owner, lowMemoryText(0), resString(322), MB_ICONEXCLAMATION | MB_OK | MB_SYSTEMMODAL);
     VNotifier::instance().yield();
     return 1;
   }
-  if (client() && client()->children().size() > 2) {
+  if (f.client() && f.client()->children().size() > 2) {
     MessageBox(owner, lowMemoryText(1), resString(322), MB_ICONEXCLAMATION | MB_OK | MB_SYSTEMMODAL);
     bool deleted = false;
     for (TTopicWindow* window : windows) {
@@ -119,6 +112,11 @@ int CTopView::lowMemory() {
   if (answer != IDYES && answer != 0) return 1;
   // A window that kept its comment keeps the program running: No or Yes
   // can be chosen again on the next try.
-  closeRequest();
+  f.closeRequest();
   return shuttingDown_ ? 0 : 1;
 }
+
+int CTopView::shutDown() { return shutdown_->closeQuery(); }
+void CTopViewSub::endSession(bool final) { shutdown_->endSession(final); }
+int CTopView::lowMemory() { return shutdown_->lowMemory(); }
+bool CTopView::isShuttingDown() const { return shutdown_->isShuttingDown(); }

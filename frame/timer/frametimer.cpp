@@ -1,76 +1,68 @@
-// The frame timer's tick: the poll, the PostMaster run and the status save
-// when they are due, the minimised icon's animation, the status bar's clock
-// and the job pump; and the PostMaster's settings the tick follows.
-#include <algorithm>
+// The frame timer's tick and pause, and the PostMaster's settings the tick
+// follows.
+#include "frame/timer/tframetimer.h"
 
 #include "foundation/terrormgr.h"
-#include "frame/jobs/cbktask.h"
 #include "frame/tstatusbar.h"
 #include "frame/window/ctopview.h"
 #include "platform/views/kernel/vwindow.h"
 #include "store/records/cuserdata.h"
 
-namespace {
+void TFrameTimer::start() {
+  timer_.setClient(VCallback(&frame_, &CTopView::timerTick));
+  timer_.start(kPeriod);
+}
 
-constexpr int kJobBudget = 2;
+void TFrameTimer::pause() {
+  if (pauseCount_++ == 0) timer_.suspend();
+}
 
-}  // namespace
+void TFrameTimer::resume() {
+  if (pauseCount_ <= 0) {
+    pauseCount_ = 0;
+    return;
+  }
+  if (--pauseCount_ == 0) timer_.resume();
+}
 
-void CTopView::timerTick() {
-  if (!shuttingDown_) {
+void TFrameTimer::tick() {
+  if (!frame_.isShuttingDown()) {
     if (gErrorMgr && gErrorMgr->isShowing()) return;
-    bool idle = isIdle(true) && !timerWork_ && !isPolling();
+    bool idle = frame_.isIdle(true) && !working_ && !frame_.isPolling();
     bool focused = vFocusWindow() != nullptr;
-    std::int32_t seconds = userRecord_ ? userRecord_->pollSeconds() : 0;
-    TTickWork work = planTick(timerState_, seconds, idle, focused, statusDirty_);
+    CUserData* record = frame_.userRecord();
+    std::int32_t seconds = record ? record->pollSeconds() : 0;
+    TTickWork work = planTick(state_, seconds, idle, focused, frame_.isStatusDirty());
     if (work.poll) {
-      TRunningFlag running(timerWork_);
-      checkUpdates();
+      TRunningFlag running(working_);
+      frame_.checkUpdates();
     }
-    if (work.mail && neighbours_.mail) {
-      TRunningFlag running(timerWork_);
-      neighbours_.mail->processMail(0, 0);
+    TFrameMail* mail = frame_.neighbours().mail;
+    if (work.mail && mail) {
+      TRunningFlag running(working_);
+      mail->processMail(0, 0);
     }
     if (work.save) {
-      TRunningFlag running(timerWork_);
-      saveStatus(false);
+      TRunningFlag running(working_);
+      frame_.saveStatus(false);
     }
-    animateIcon();
-    if (work.clock && statusBar_) statusBar_->updateClock(false);
+    frame_.animateIcon();
+    if (work.clock && frame_.statusBar()) frame_.statusBar()->updateClock(false);
   }
-  pumpJobs();
+  frame_.pumpJobs();
 }
 
-void CTopView::pumpJobs() {
-  // Not from a modal dialog or a yield: a job's step lets messages through,
-  // and a second step started there would run inside the first.
-  if (VNotifier::instance().dispatchDepth() > 1) return;
-  int budget = kJobBudget;
-  for (CBkTask* job : jobs_) {
-    if (budget == 0) return;
-    if (job->flags() & CBkTask::kPosted) --budget;
-  }
-  for (CBkTask* job : jobs_) {
-    if (budget == 0) return;
-    if (job->flags() & CBkTask::kPosted) continue;
-    job->post();
-    --budget;
-  }
+void TFrameTimer::setPostMaster(bool on, int minutes) {
+  state_.flags = on ? (state_.flags | TTimerState::kPostMasterOn)
+                    : (state_.flags & ~(TTimerState::kPostMasterOn | TTimerState::kMailOwed));
+  state_.mailMinutes = minutes;
 }
 
-void CTopView::animateIcon() {
-  if (!isIconic() || !updated_ || (userRecord_ && userRecord_->getPicturesOff())) return;
-  iconFrame_ = (iconFrame_ + 1) & 3;
-  paint();
-}
-
-void CTopView::setPostMaster(bool on, int minutes) {
-  timerState_.flags = on ? (timerState_.flags | TTimerState::kPostMasterOn)
-                         : (timerState_.flags & ~(TTimerState::kPostMasterOn | TTimerState::kMailOwed));
-  timerState_.mailMinutes = minutes;
-}
-
-void CTopView::startTimer() {
-  timer_.setClient(VCallback(this, &CTopView::timerTick));
-  timer_.start(kTimerPeriod);
-}
+void CTopView::timerTick() { timer_->tick(); }
+void CTopView::setPostMaster(bool on, int minutes) { timer_->setPostMaster(on, minutes); }
+void CTopView::startTimer() { timer_->start(); }
+void CTopView::pauseTimer() { timer_->pause(); }
+void CTopView::resumeTimer() { timer_->resume(); }
+TTimerState& CTopView::timerState() { return timer_->state(); }
+VTimer& CTopView::frameTimer() { return timer_->timer(); }
+int CTopView::pauseCount() const { return timer_->pauseCount(); }

@@ -2,17 +2,19 @@
 // is the topmost topic; the user's record lends it out while it is
 // written) and the list of every topic in it but the root, in the tree's
 // order, which the frame and its windows look topics up in. The tree owns
-// the topics; the list only points at them.
+// the topics; the list only points at them. And the name pattern the
+// topic lists last showed them by.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "platform/views/core/vstring.h"
+
 class CHandle;
 class Conference;
 class Tree;
 class VOrdCollect;
-class VString;
 
 class TLoadedTopics {
  public:
@@ -49,6 +51,10 @@ class TLoadedTopics {
   Conference* nextUpdated(const Conference* topic);
   bool anyUnread() const;
 
+  // "*" until the user types another in a topic list.
+  VString& filter() { return filter_; }
+  const VString& filter() const { return filter_; }
+
   // Puts the topic under its loaded parent in the tree and at the end of
   // the list: the topic, now the tree's, or null when the parent is not
   // loaded or the tree refused it.
@@ -59,4 +65,5 @@ class TLoadedTopics {
  private:
   std::unique_ptr<Tree> tree_;
   std::vector<Conference*> list_;
+  VString filter_{"*"};
 };

@@ -10,13 +10,21 @@
 #include "foundation/tree.h"
 #include "foundation/tstring.h"
 #include "foundation/ttrace.h"
+#include "frame/dde/tddeservice.h"
+#include "frame/inplace/tframeinplace.h"
 #include "frame/jobs/cbktask.h"
+#include "frame/login/tlogin.h"
 #include "frame/menus/tframemenus.h"
 #include "frame/poll/tpoll.h"
+#include "frame/services/tuserstatus.h"
+#include "frame/shutdown/tshutdown.h"
+#include "frame/printing/tframeprinter.h"
+#include "frame/timer/tframetimer.h"
 #include "frame/neighbours/ttopicwindow.h"
 #include "frame/toolbar/tgraphicbutton.h"
 #include "frame/toolbar/ttoolbar.h"
 #include "frame/tstatusbar.h"
+#include "frame/window/frameparts.h"
 #include "platform/dde/vdde.h"
 #include "platform/views/core/vmemory.h"
 #include "platform/views/drag/vbox.h"
@@ -24,6 +32,7 @@
 #include "platform/views/kernel/vmenu.h"
 #include "platform/views/pictures/vport.h"
 #include "platform/win/winmsgbox.h"
+#include "platform/win/winstring.h"
 #include "store/directory/tuser.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cuserdata.h"
@@ -56,6 +65,12 @@ V_REGISTER(CTopViewSub, "CTopViewSub", nullptr, &CTopView::classRecord());
 // ---- construction
 
 CTopView::CTopView() : VMdiAppView(0.03, 0.03, 0.87, 0.87) {
+  timer_ = std::make_unique<TFrameTimer>(*this);
+  login_ = std::make_unique<TLogin>(*this);
+  status_ = std::make_unique<TUserStatus>(*this);
+  shutdown_ = std::make_unique<TShutdown>(*this);
+  inPlace_ = std::make_unique<TFrameInPlace>(*this);
+  printing_ = std::make_unique<TFramePrinter>(*this);
   gLowMemoryTexts[0] = resString(2557);
   gLowMemoryTexts[1] = resString(2558);
   gLowMemoryTexts[2] = resString(2559);
@@ -67,8 +82,6 @@ CTopViewSub::CTopViewSub() { setUp(); }
 
 void CTopViewSub::setUp() {
   poll_ = std::make_unique<TPoll>(*this);
-  inLogin_ = true;
-  topicFilter_ = VString("*");
   static const char* const kIcons[4] = {"logo1icon", "logo2icon", "logo3icon", "logo4icon"};
   for (int i = 0; i < 4; ++i) logoIcons_[static_cast<std::size_t>(i)].loadPicture(kIcons[i]);
   VWindow::setTitle(textOfId(322));
@@ -88,20 +101,18 @@ void CTopViewSub::setUp() {
   resized(clientWidth(), clientHeight());
   // Other programs may talk to us from now on; the handler answers only
   // while the frame's timer runs.
-  ddeServer_ = std::make_unique<VDdeServer>();
-  ddeServer_->setHandler([this](VDde& conversation) { return ddeRequest(conversation); });
-  ddeServer_->listen();
+  dde_ = std::make_unique<TDdeService>(*this);
 }
 
 CTopViewSub::~CTopViewSub() {
   // No conversation may reach a frame that is half gone.
-  ddeServer_.reset();
+  dde_.reset();
   VNotifier& notifier = VNotifier::instance();
   notifier.removeAccelerators(this);
   notifier.setActivationHandler(nullptr);
   notifier.setMessageHookMode(false);
   vSetOutOfMemoryHandler(nullptr);
-  timer_.stop();
+  timer_->stop();
   searchWindow_.reset();
   // The toolbar and the Stickers window show what the record holds.
   toolbar_.reset();
@@ -109,15 +120,22 @@ CTopViewSub::~CTopViewSub() {
   if (client()) client()->deleteChildren();
   topics_.destroy();
   hide();
-  user_.reset();
-  userRecord_.reset();
+  loggedUser_.dropUser();
+  loggedUser_.dropRecord();
   setStatusBar(nullptr);
   statusBar_.reset();
-  homeServer_ = currentServer_ = nullptr;
   servers_.clear();
   if (gFrame == this) gFrame = nullptr;
   if (gApp == this) gApp = nullptr;
 }
+
+void CTopView::addServer(std::unique_ptr<Server> server) { servers_.add(std::move(server)); }
+
+std::unique_ptr<VString> CTopView::trimAddress(const VString& address) const {
+  return loggedUser_.trimAddress(address);
+}
+
+std::unique_ptr<VOrdCollect> CTopView::allUserEntries() const { return servers_.allUserEntries(); }
 
 VString CTopView::textOfId(std::uint16_t id) const { return VString(resString(id)); }
 
@@ -154,12 +172,12 @@ TMenuState CTopView::menuState() const {
   TMenuState s;
   TTopicWindow* window = activeTopicWindow();
   if (window) s.window = window->hasConversation() ? TMenuState::Window::kTopic : TMenuState::Window::kRoot;
-  s.inPlace = inPlaceActive_;
-  s.suspended = suspended_;
-  s.shuttingDown = shuttingDown_;
+  s.inPlace = isInPlaceActive();
+  s.suspended = isSuspended();
+  s.shuttingDown = isShuttingDown();
   s.supervisor = isSupervisor() != 0;
   s.moderator = window && window->moderates();
-  ConfManager* manager = currentServer_ ? currentServer_->manager() : nullptr;
+  ConfManager* manager = servers_.current() ? servers_.current()->manager() : nullptr;
   s.mayCreateTopics = s.supervisor || (manager && manager->allowTopicCreation());
   if (Conference* topic = window ? window->getConference() : nullptr; topic && s.conversation()) {
     s.joined = (topic->status & kConfJoined) != 0;
@@ -180,7 +198,7 @@ TMenuState CTopView::menuState() const {
     s.mailbox = mail->hasMailbox();
     s.postMasterOn = mail->isPostMasterOn();
   }
-  if (const CUserData* record = userRecord_.get()) {
+  if (const CUserData* record = loggedUser_.record()) {
     s.record = true;
     s.toolbarShown = record->getToolbarShown();
     s.stickersShown = record->getStickersShown();
@@ -225,16 +243,16 @@ void CTopView::endWait() {
 }
 
 void CTopViewSub::updateCaption() {
-  if (!titleText_.isEmpty()) {
-    VWindow::setTitle(titleText_);
+  if (!titleText().isEmpty()) {
+    VWindow::setTitle(titleText());
   } else {
     VString caption = textOfId(322);
-    if (suspended_) caption += VString(resString(504)).view();
+    if (isSuspended()) caption += VString(resString(504)).view();
     else if (updated_) caption += VString(resString(328)).view();
     VWindow::setTitle(caption);
   }
   if (!statusBar_) return;
-  if (jobCount_ > 0) statusBar_->setActivity(textOfId(329));
+  if (jobs_.count() > 0) statusBar_->setActivity(textOfId(329));
   else statusBar_->clearActivity();
 }
 
@@ -252,12 +270,11 @@ void CTopViewSub::updateMenus(VPopupMenu* menu) {
 // ---- layout and placement
 
 void CTopView::resized(int width, int height) {
-  CUserData* record = userRecord_.get();
+  CUserData* record = loggedUser_.record();
   int status = statusBar_ && (!record || record->getStatusBarShown()) ? kStatusHeight : 0;
-  if (!layoutChange_ && neighbours_.ole) neighbours_.ole->appResized(0, 0, width, height - status);
-  if (inPlaceActive_) {
-    int top = borderSpace_.top, left = borderSpace_.left;
-    client()->setGeometry(left, top, width - left - borderSpace_.right, height - status - top - borderSpace_.bottom);
+  if (!inPlace_->isLayingOut() && neighbours_.ole) neighbours_.ole->appResized(0, 0, width, height - status);
+  if (isInPlaceActive()) {
+    inPlace_->placeClient(width, height);
   } else {
     int bar = toolbar_ && (!record || record->getToolbarShown()) ? toolbar_->barHeight() : 0;
     client()->setGeometry(0, bar, width, height - bar - status);
@@ -270,7 +287,7 @@ void CTopView::resized(int width, int height) {
     else statusBar_->hide();
   }
   // A minimised frame has no placement of its own worth keeping.
-  if (inLogin_ || !record || VWindow::isZoomed() || isIconic()) return;
+  if (isInLogin() || !record || VWindow::isZoomed() || isIconic()) return;
   record->setFrameRect(placement());
   record->setFrameMaximized(false);
 }
@@ -284,8 +301,8 @@ CUserData::Rect CTopView::placement() const {
 }
 
 void CTopViewSub::moved() {
-  CUserData* record = userRecord_.get();
-  if (inLogin_ || !record || isIconic()) return;
+  CUserData* record = loggedUser_.record();
+  if (isInLogin() || !record || isIconic()) return;
   if (VWindow::isZoomed()) record->setFrameMaximized(true);
   else record->setFrameRect(placement());
 }
@@ -295,6 +312,19 @@ void CTopViewSub::windowStateChanged() {
   bool minimised = isIconic();
   if (wasMinimised_ && !minimised) restoredFromMinimised();
   wasMinimised_ = minimised;
+}
+
+// The frame's activation, passed on to the active topic window.
+void CTopView::activate(bool active) {
+  if (active) activated();
+  if (TTopicWindow* window = activeTopicWindow()) window->activateWindow(active);
+}
+
+// An object's modal dialog takes the input from the frame's modeless
+// windows while it runs.
+void CTopView::enableModeless(bool enable) {
+  if (searchWindow_) searchWindow_->enable(enable);
+  if (stickers_) stickers_->enable(enable);
 }
 
 int CTopView::activated() {
@@ -308,7 +338,7 @@ int CTopView::activated() {
 std::unique_ptr<TBitMap> CTopView::minimisedPicture() const {
   const VIcon* icon = &logoIcons_[0];
   VColorRef background = kIconBackground;
-  CUserData* record = userRecord_.get();
+  CUserData* record = loggedUser_.record();
   if (updated_) {
     if ((record && record->getPicturesOff()) || (record && record->updatesIcon() == 1)) {
       icon = &logoIcons_[3];
@@ -326,6 +356,12 @@ std::unique_ptr<TBitMap> CTopView::minimisedPicture() const {
   return picture;
 }
 
+void CTopView::animateIcon() {
+  if (!isIconic() || !updated_ || (loggedUser_.record() && loggedUser_.record()->getPicturesOff())) return;
+  iconFrame_ = (iconFrame_ + 1) & 3;
+  paint();
+}
+
 // The window system draws the minimised frame from the window's icon: the
 // frame keeps it as the picture its state asks for.
 void CTopView::paint() {
@@ -340,7 +376,7 @@ void CTopView::paint() {
 // ---- the toolbar
 
 void CTopViewSub::createToolbar() {
-  CUserData* record = userRecord_.get();
+  CUserData* record = loggedUser_.record();
   if (!record) return;
   bool text = record->getToolbarText(), pictures = record->getToolbarPictures();
   int style = text ? (pictures ? 2 : 1) : 0;
@@ -436,22 +472,23 @@ std::vector<TTopicWindow*> CTopView::topicWindows() const {
 
 void CTopView::beep() { MessageBeep(MB_ICONHAND); }
 
-// ---- the timer's pause and the announcement of new comments
-
-void CTopView::pauseTimer() {
-  if (pauseCount_++ == 0) timer_.suspend();
+void CTopView::refreshTopicViews(bool reload) {
+  if (isShuttingDown()) return;
+  pauseTimer();
+  for (TTopicWindow* window : topicWindows()) window->refresh(reload);
+  resumeTimer();
 }
 
-void CTopView::resumeTimer() {
-  if (pauseCount_ <= 0) {
-    pauseCount_ = 0;
-    return;
-  }
-  if (--pauseCount_ == 0) timer_.resume();
+void CTopView::conferenceChanged(Conference* topic) {
+  if (isShuttingDown() || !topic) return;
+  std::vector<TTopicWindow*> windows = topicWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->topicChanged(*topic);
 }
+
+// ---- the announcement of new comments
 
 void CTopView::showUpdateState() {
-  if (shuttingDown_) return;
+  if (isShuttingDown()) return;
   bool any = topics_.anyUnread();
   if (!any) {
     clearUpdates();
@@ -478,6 +515,19 @@ void CTopView::clearUpdates() {
   paint();
 }
 
+void CTopView::showUpdateCounts() {
+  int updated = 0, held = 0;
+  for (Conference* topic : topics_.list()) {
+    if (!(topic->status & kConfUnread)) continue;
+    ++updated;
+    if (topic->status & kConfHeld) ++held;
+  }
+  std::string text;
+  if (updated > 0 && held == 0) text = wsprintf(257, "%d %s", updated, resString(475));
+  else if (updated > 0) text = wsprintf(257, "%d %s, %d %s", updated, resString(475), held, resString(347));
+  if (statusBar_) statusBar_->setCounts(VString(text));
+}
+
 bool CTopView::isIdle(bool lookAtInput) {
   VNotifier& notifier = VNotifier::instance();
   if (lookAtInput && notifier.takeInputSeen()) return false;
@@ -485,3 +535,52 @@ bool CTopView::isIdle(bool lookAtInput) {
 }
 
 CTopViewSub* gFrame = nullptr;
+
+void CTopView::postedMessage(unsigned message, std::uintptr_t, std::intptr_t) {
+  if (message == kCloseMessage) closeRequest();
+  else if (message == kNextUpdateMessage) openNextUpdated();
+}
+
+// ---- background jobs
+
+void CTopView::startIndexing(Conference* topic, std::int32_t comment) {
+  if (!topic) return;
+  for (CBkTask* job : jobs_.jobs()) {
+    if (job->isKindOf(CBkIndexApp::classRecord()) && static_cast<CBkIndexApp*>(job)->join(*topic, comment)) return;
+  }
+  addJob(new CBkIndexApp(*topic, comment, this, std::bind_front(&CTopView::taskProgress, this), true, 1));
+  updateCaption();
+}
+
+void CTopView::taskProgress(CBkTask* job, std::int32_t percent) {
+  if (progressBox() && progress_.jobs() > 0) {
+    int sum = 0, left = progress_.jobs();
+    for (CBkTask* running : jobs_.jobs()) {
+      sum += running->percent();
+      --left;
+      if (isShuttingDown()) running->setMode(CBkTask::kYieldOnce);
+    }
+    setProgress((sum + 100 * left) / progress_.jobs(), nullptr);
+  }
+  if (percent != 100) return;
+  if (!jobs_.remove(job)) return;
+  updateCaption();
+  if (isShuttingDown() && jobs_.count() == 0) VNotifier::instance().post(this, kCloseMessage);
+}
+
+// ---- topics and the window system
+
+std::unique_ptr<VOrdCollect> CTopView::visibleChildren(const Conference* topic) const {
+  return topics_.visibleChildren(topic, loggedUser_.record() && loggedUser_.record()->getFrameOption());
+}
+
+int CTopView::setConferenceManager(VObject* topic, ConfManager* manager) {
+  if (auto* conference = dynamic_cast<Conference*>(topic)) conference->setManager(manager);
+  return 0;
+}
+
+long CTopView::systemMessage(const VEvent&) { return 0; }
+
+const TLoggedUser& loggedUserOf(const CTopView& frame) { return frame.loggedUser(); }
+TLoadedTopics& loadedTopicsOf(CTopView& frame) { return frame.loadedTopics(); }
+VWindow* windowOf(CTopView& frame) { return &frame; }

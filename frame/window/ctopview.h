@@ -1,7 +1,9 @@
-// CTopView: the program's main window, an MDI frame that owns the servers,
-// the logged-in user with the user's record and topic tree, the toolbar,
-// the status bar and the running background jobs, carries one method per
-// command, and is the application interface every other part reaches.
+// CTopView: the program's main window, an MDI frame that owns the toolbar,
+// the status bar, the topic windows and its parts (the menus, the loaded
+// topics, the logged-in user, the servers, the timer, the poll, the jobs
+// and the others of the folders beside window/), carries one method per
+// command, forwards to its parts, and is the application interface every
+// other part reaches.
 // CTopViewSub adds the set-up, the menus' state, the caption and the
 // toolbar. The windows, dialogs, editors, interpreter, mail and OLE objects
 // of the folders above reach the frame through the interfaces of
@@ -25,6 +27,10 @@
 #include "frame/neighbours/tframeusers.h"
 #include "frame/neighbours/tprintdocument.h"
 #include "frame/neighbours/ttopicpicker.h"
+#include "frame/services/tprogress.h"
+#include "frame/services/tservers.h"
+#include "frame/jobs/tjoblist.h"
+#include "frame/login/tloggeduser.h"
 #include "frame/timer/ttimerstate.h"
 #include "frame/topics/tloadedtopics.h"
 #include "platform/print/tprintdialog.h"
@@ -59,6 +65,13 @@ class VOrdCollect;
 class VPopupMenu;
 class VMenuItem;
 class TFrameMenus;
+class TFrameInPlace;
+class TShutdown;
+class TUserStatus;
+class TLogin;
+class TFrameTimer;
+class TDdeService;
+class TFramePrinter;
 class TPoll;
 struct TMenuState;
 
@@ -122,11 +135,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   int info();
   int print();
   int printSetup();
-  // Runs the print dialog over the frame's printer, which it keeps; the
-  // dialog for its results, or null when cancelled or after the
-  // printer's error.
+  // The printing part's (printing/).
   std::unique_ptr<TPrintDialog> makePrinter(bool setupOnly, bool selection);
-  VPrinter* printer() const { return printer_.get(); }
+  VPrinter* printer() const;
   int sendMail();
   // The frame's close request; 0 while the program goes on running.
   int exit();
@@ -210,21 +221,19 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void postedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
   // --- accessors and services ------------------------------------------------
-  const VString& userName() const;
-  const VString& penName() const;
+  const VString& userName() const { return loggedUser_.name(); }
+  const VString& penName() const { return loggedUser_.penName(); }
   // Whether the logged-in user is the current server's supervisor.
-  int isSupervisor() const;
-  TEditTextFormat* commentFont() const;
+  int isSupervisor() const { return servers_.supervises(loggedUser_.user()) ? 1 : 0; }
+  TEditTextFormat* commentFont() const { return loggedUser_.commentFont(); }
   Tree* topicTree() const { return topics_.tree(); }
-  // The frame owns the server from now on; the first one is the home
-  // server. Null is ignored.
+  // The servers (services/): the frame owns the server from now on; the
+  // first one is the home server. Null is ignored.
   void addServer(std::unique_ptr<Server> server);
-  Server* findServer(const VString& id) const;
-  void selectServer(const VString& id);
-  // Every user and group entry of every server's directory (TUser
-  // objects), the caller's.
+  Server* findServer(const VString& id) const { return servers_.find(id); }
+  void selectServer(const VString& id) { servers_.select(id); }
   std::unique_ptr<VOrdCollect> allUserEntries() const;
-  Conference* findLoadedConf(const CHandle& handle) const;
+  Conference* findLoadedConf(const CHandle& handle) const { return topics_.find(handle); }
   // A topic found by name: one of the loaded topics (the frame's), or a
   // fresh one that the holder owns. Empty when none was found.
   struct FoundConference {
@@ -257,8 +266,9 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // The address without the tail it shares with the login name, cut at
   // the first at sign of the difference; null for an empty address.
   std::unique_ptr<VString> trimAddress(const VString& address) const;
-  Server* server() const { return homeServer_; }
-  Server* currentServer() const { return currentServer_; }
+  Server* server() const { return servers_.home(); }
+  Server* currentServer() const { return servers_.current(); }
+  const TServers& serverList() const { return servers_; }
 
   // Asks the window whether it may close and deletes it when it agrees;
   // 1 when closed.
@@ -279,24 +289,29 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void startIndexing(Conference* topic, std::int32_t comment);
   // The progress method of every job; 100 means the job finished.
   void taskProgress(CBkTask* job, std::int32_t percent);
-  // The job list: jobs are not the frame's; addJob counts one running.
-  void addJob(CBkTask* job);
-  const std::vector<CBkTask*>& jobs() const { return jobs_; }
-  int jobCount() const { return jobCount_; }
+  // The job list (jobs/): jobs are not the frame's; addJob counts one
+  // running.
+  void addJob(CBkTask* job) { jobs_.add(job); }
+  const std::vector<CBkTask*>& jobs() const { return jobs_.jobs(); }
+  int jobCount() const { return jobs_.count(); }
+  void pumpJobs() { jobs_.pump(); }
 
   int saveStatus(bool force);
   // Every loaded topic (or those of the list), only those with new
   // comments when asked; with a text in the progress box.
   void refreshConfStates(const std::vector<Conference*>* list, const VString* text, bool updatedOnly);
-  void openProgress(const VString& text, bool* stop, bool withPercent);
-  void closeProgress();
+  // The progress box (services/).
+  void openProgress(const VString& text, bool* stop, bool withPercent) {
+    progress_.open(neighbours_.dialogs, this, text, stop, withPercent);
+  }
+  void closeProgress() { progress_.close(); }
   // Whether Stop was pressed; 0 without a box.
-  int setProgress(int percent, const VString* text);
-  TProgressBox* progressBox() const { return progress_.get(); }
+  int setProgress(int percent, const VString* text) { return progress_.set(percent, text); }
+  TProgressBox* progressBox() const { return progress_.box(); }
   // The first loss of the file server: its message and the suspended
   // state. The suspended flag.
   int connectionLost();
-  bool isSuspended() const { return suspended_; }
+  bool isSuspended() const;
   // Ends the wait cursor and refreshes the caption.
   void endWait();
   void beep();
@@ -319,7 +334,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // Whether the user counts as idle: more than 2 seconds since the last
   // input; looking at the input first counts waiting input as now.
   bool isIdle(bool lookAtInput);
-  // The timer's pause around commands; pauses nest.
+  // The timer's pause around commands (timer/); pauses nest.
   void pauseTimer();
   void resumeTimer();
   // Announces new comments or clears the announcement.
@@ -339,16 +354,13 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void animateIcon();
   // Set by the mail gateway: whether the PostMaster is on, and its interval.
   void setPostMaster(bool on, int minutes);
-  TTimerState& timerState() { return timerState_; }
+  TTimerState& timerState();
   bool isPolling() const;
   bool pollCaption() const;
   // --- other programs --------------------------------------------------------
-  // The handler of every event of a conversation with another program;
-  // non-zero accepts or answers it, 0 refuses.
+  // The part that answers them (dde/).
   int ddeRequest(VDde& conversation);
-  // The server of those conversations, made with the frame; it listens
-  // when the user has a private directory for its socket.
-  VDdeServer* ddeServer() const { return ddeServer_.get(); }
+  VDdeServer* ddeServer() const;
 
   // --- in-place objects and the application interface -----------------------
   void activateApp(bool active) override;
@@ -378,12 +390,14 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // --- state ------------------------------------------------------------------
   TTopicWindow* activeTopicWindow() const;
   std::vector<TTopicWindow*> topicWindows() const;
-  TUser* user() const { return user_.get(); }
-  CUserData* userRecord() const { return userRecord_.get(); }
+  TUser* user() const { return loggedUser_.user(); }
+  CUserData* userRecord() const { return loggedUser_.record(); }
+  // The logged-in user by itself (login/).
+  const TLoggedUser& loggedUser() const { return loggedUser_; }
   const std::vector<Conference*>& loadedConfs() const { return topics_.list(); }
   TLoadedTopics& loadedTopics() { return topics_; }
   const TLoadedTopics& loadedTopics() const { return topics_; }
-  const std::vector<std::unique_ptr<Server>>& servers() const { return servers_; }
+  const std::vector<std::unique_ptr<Server>>& servers() const { return servers_.list(); }
   TStatusBar* statusBar() const { return statusBar_.get(); }
   TToolbar* toolbarView() const { return toolbar_.get(); }
   TStickersWindow* stickersWindow() const { return stickers_.get(); }
@@ -397,19 +411,20 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   VPopupMenu* moderatorMenu() const;
   VPopupMenu* helpMenu() const;
   TFrameMenus* commandMenus() const { return commandMenus_.get(); }
-  VTimer& frameTimer() { return timer_; }
-  int pauseCount() const { return pauseCount_; }
-  bool isShuttingDown() const { return shuttingDown_; }
-  bool isInLogin() const { return inLogin_; }
+  VTimer& frameTimer();
+  int pauseCount() const;
+  bool isShuttingDown() const;
+  bool isInLogin() const;
   bool isUpdated() const { return updated_; }
-  bool isStatusDirty() const { return statusDirty_; }
-  void setStatusDirty(bool dirty) { statusDirty_ = dirty; }
-  bool isInPlaceActive() const { return inPlaceActive_; }
-  const VString& titleText() const { return titleText_; }
-  const TBorderWidths& borderSpace() const { return borderSpace_; }
+  bool isStatusDirty() const;
+  void setStatusDirty(bool dirty);
+  // The in-place part's (inplace/).
+  bool isInPlaceActive() const;
+  const VString& titleText() const;
+  const TBorderWidths& borderSpace() const;
   int iconFrame() const { return iconFrame_; }
   void setIconFrame(int frame) { iconFrame_ = frame & 3; }
-  const VString& topicFilter() const { return topicFilter_; }
+  const VString& topicFilter() const { return topics_.filter(); }
   const VIcon& logoIcon(int n) const { return logoIcons_[static_cast<std::size_t>(n)]; }
   // The search parameters, made by the first Search command; null before.
   CSearchData* searchData() const { return searchData_.get(); }
@@ -420,6 +435,8 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
  protected:
   friend class CTopViewSub;
   friend class TPoll;
+  friend class TLogin;
+  friend class TShutdown;
   // Shows the text as the caption while the frame is busy.
   void showBusyCaption(std::uint16_t text);
   VString textOfId(std::uint16_t id) const;
@@ -429,8 +446,6 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void placeInPlaceClient(int width, int height);
   // The frame's place on the screen as the user's record keeps it.
   CUserData::Rect placement() const;
-  // Adds a poked comment to the topic; 1 when added.
-  int ddePoke(VDde& conversation, const std::string& topic, const std::string& item);
   // A command of a later build: refuses with a beep.
   int notBuiltYet();
   // The Edit menu's command on the focused edit line or the current
@@ -439,51 +454,35 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   int runPausedEditCommand(VEditCommand command);
   // The current editor when it takes the OLE commands; null otherwise.
   void* oleEditor() const;
-  // Posts waiting jobs, at most two posted at a time.
-  void pumpJobs();
   // Gives the timer its client and starts it (the end of a login).
   void startTimer();
-  static constexpr int kTimerPeriod = 500;
   // Opens the loaded topics of the handles, skipping those gone.
   void openChosen(const std::vector<CHandle>& handles);
 
   Neighbours neighbours_;
   std::unique_ptr<TFrameMenus> commandMenus_;
   std::unique_ptr<TStickersWindow> stickers_;
-  int pauseCount_ = 0;
-  VString topicFilter_;
   std::array<VIcon, 4> logoIcons_;
   int iconFrame_ = 0;
   TLoadedTopics topics_;
   bool updated_ = false;
-  std::unique_ptr<TUser> user_;
-  Server* homeServer_ = nullptr;
-  VTimer timer_;
-  Server* currentServer_ = nullptr;
-  std::vector<std::unique_ptr<Server>> servers_;
-  std::unique_ptr<CUserData> userRecord_;
+  TLoggedUser loggedUser_;
+  std::unique_ptr<TFrameTimer> timer_;
+  TServers servers_;
   VString statusText_;
-  bool shuttingDown_ = false;
-  int jobCount_ = 0;
+  std::unique_ptr<TShutdown> shutdown_;
   std::unique_ptr<TToolbar> toolbar_;
-  VString titleText_;
-  bool inPlaceActive_ = false;
-  TBorderWidths borderSpace_;
-  bool layoutChange_ = false;
-  bool inLogin_ = true;
-  std::unique_ptr<TProgressBox> progress_;
-  int progressJobs_ = 0;
-  bool suspended_ = false;
-  bool statusDirty_ = false;
-  std::vector<CBkTask*> jobs_;
+  std::unique_ptr<TFrameInPlace> inPlace_;
+  std::unique_ptr<TLogin> login_;
+  TProgress progress_;
+  std::unique_ptr<TUserStatus> status_;
+  TJobList jobs_;
   std::unique_ptr<TStatusBar> statusBar_;
-  TTimerState timerState_;
-  bool timerWork_ = false;  // a tick's poll, PostMaster run or save runs
   std::unique_ptr<TPoll> poll_;
   std::unique_ptr<CSearchData> searchData_;
   std::unique_ptr<TSearchWindow> searchWindow_;
-  std::unique_ptr<VPrinter> printer_;
-  std::unique_ptr<VDdeServer> ddeServer_;
+  std::unique_ptr<TFramePrinter> printing_;
+  std::unique_ptr<TDdeService> dde_;
   bool wasMinimised_ = false;
   // The graphic of a topic drag the toolbar accepted, and its topic.
   TMoveableGraphic* confDropObject_ = nullptr;

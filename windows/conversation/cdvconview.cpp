@@ -13,7 +13,8 @@
 #include "foundation/terrormgr.h"
 #include "foundation/tstring.h"
 #include "frame/tstatusbar.h"
-#include "frame/window/ctopview.h"
+#include "frame/login/tloggeduser.h"
+#include "frame/window/frameparts.h"
 #include "platform/views/drag/vbox.h"
 #include "platform/views/drag/vmouseview.h"
 #include "platform/views/kernel/vcheckbox.h"
@@ -60,7 +61,7 @@ CDVConView::CDVConView(Conference& topic, CTopView& frame, CTopicHost& host, con
     : bold_("Helv", 11, true),
       regular_("Helv", 11),
       boxFont_{"DejaVu Sans", 11, false},
-      frame_(&frame),
+      user_(&loggedUserOf(frame)),
       topicHandle_(topic.handle()),
       topicName_(topic.name()) {
   host_ = &host;
@@ -343,7 +344,7 @@ void CDVConView::setTopicInfo(Conference* topic, const CInfo* info) {
 }
 
 void CDVConView::applyCommentFont() {
-  TEditTextFormat* format = frame_ ? frame_->commentFont() : nullptr;
+  TEditTextFormat* format = user_ ? user_->commentFont() : nullptr;
   if (!format) return;
   viewer_->setCommentFormat(*format);
   editor_->setDefaultFormat(*format);
@@ -368,9 +369,9 @@ std::unique_ptr<CAppend> CDVConView::takeUpdate(bool clear) {
     if (items) {
       comment = std::make_unique<CAppend>();
       comment->insertPart(CAppend::kContent, std::unique_ptr<VObject>(items.release()));
-      if (!(anonymous_ && anonymous_->isChecked()) && frame_) {
-        comment->insertPart(CAppend::kAuthor, std::make_unique<VString>(frame_->userName()));
-        comment->insertPart(CAppend::kPenName, std::make_unique<VString>(frame_->penName()));
+      if (!(anonymous_ && anonymous_->isChecked()) && user_) {
+        comment->insertPart(CAppend::kAuthor, std::make_unique<VString>(user_->name()));
+        comment->insertPart(CAppend::kPenName, std::make_unique<VString>(user_->penName()));
       }
     }
   }

@@ -17,6 +17,7 @@ class CAppend;
 class CConfViewer;
 class ConfData;
 class CTopView;
+class TLoggedUser;
 class ResizeView;
 class TLiveObject;
 class TSHandle;
@@ -123,7 +124,8 @@ class CDVConView : public CDataView {
   int split_ = 0;
   float ratio_ = 1.0f;
 
-  CTopView* frame_ = nullptr;
+  // The writer of the comments sent here, and their font.
+  const TLoggedUser* user_ = nullptr;
   CHandle topicHandle_;
   VString topicName_;
   VWindow* focusChild_ = nullptr;

@@ -1,7 +1,9 @@
 // The frame's topic lists: each dialog runs on the stack for one command.
 #include "windows/topiclists/topiclistwindows.h"
 
-#include "frame/window/ctopview.h"
+#include "frame/login/tloggeduser.h"
+#include "frame/topics/tloadedtopics.h"
+#include "frame/window/frameparts.h"
 #include "store/records/cuserdata.h"
 #include "store/search/cquery.h"
 #include "store/topics/cappend.h"
@@ -13,7 +15,7 @@
 TFrameLists::Chosen TopicListWindows::directory(CTopView& frame, bool& alphabetical, bool& joinedOnly,
                                                 VString& filter) {
   Chosen chosen;
-  CListDlg dialog(&frame, frame.topicTree(), chosen, alphabetical, joinedOnly, filter);
+  CListDlg dialog(windowOf(frame), loadedTopicsOf(frame).tree(), chosen, alphabetical, joinedOnly, filter);
   return chosen;
 }
 
@@ -25,7 +27,7 @@ TFrameLists::Chosen TopicListWindows::updates(CTopView& frame) {
 
 void TopicListWindows::move(CTopView& frame, const Conference& topic, ConfManager& manager) {
   VString filter;
-  CMoveDlg dialog(&frame, frame.topicTree(), filter, topic, manager, &frame);
+  CMoveDlg dialog(windowOf(frame), loadedTopicsOf(frame).tree(), filter, topic, manager, &frame);
 }
 
 namespace {
@@ -35,10 +37,10 @@ namespace {
 class SearchWindow : public TSearchWindow, public VMessageTarget {
  public:
   SearchWindow(CTopView& frame, CSearchData& parameters) {
-    CUserData* record = frame.userRecord();
+    CUserData* record = loggedUserOf(frame).record();
     bool alphabetical = record ? !record->getListType() : true;
     bool joinedOnly = record ? !record->getListInclude() : false;
-    dialog_ = std::make_unique<CSrchDlg>(frame, parameters, alphabetical, joinedOnly, frame.topicFilter());
+    dialog_ = std::make_unique<CSrchDlg>(frame, parameters, alphabetical, joinedOnly, loadedTopicsOf(frame).filter());
     dialog_->setClosedAction([this] { VNotifier::instance().post(this, kClosed); });
   }
   bool activate() override {
