@@ -47,6 +47,8 @@ class ConfLog;
 class Conference;
 class Server;
 class TBitMap;
+class TLiveObject;
+class TSHandle;
 class TEditTextFormat;
 class TGraphicButton;
 class TMoveableGraphic;
@@ -225,6 +227,14 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   // objects), the caller's.
   std::unique_ptr<VOrdCollect> allUserEntries() const;
   Conference* findLoadedConf(const CHandle& handle) const;
+  // The topic the mail gateway is storing a comment into or sending one
+  // from, while it does; null otherwise. Not owned.
+  Conference* mailTopic() const { return mailTopic_; }
+  void setMailTopic(Conference* topic) { mailTopic_ = topic; }
+  // The live-object provider the mail gateway binds into the comments it
+  // converts: opens (or, without a handle, makes) the object's stream in
+  // the mail topic; 1, or 0 without a mail topic.
+  int mailStreamProvider(std::int32_t context, const TSHandle* handle, std::unique_ptr<TLiveObject>& live);
   // A topic found by name: one of the loaded topics (the frame's), or a
   // fresh one that the holder owns. Empty when none was found.
   struct FoundConference {
@@ -458,6 +468,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   bool updated_ = false;
   std::unique_ptr<TUser> user_;
   Server* homeServer_ = nullptr;
+  Conference* mailTopic_ = nullptr;
   VTimer timer_;
   Server* currentServer_ = nullptr;
   std::vector<std::unique_ptr<Server>> servers_;
