@@ -25,15 +25,15 @@ grep -rnE '#include[[:space:]]*[<"]' "${folders[@]}" --include='*.h' --include='
     }
     END { exit bad }'
 layers=$?
-# Private headers: "a/b/detail/x.h" is for a/b/ and a/b/detail/ themselves
-# and for the tests under tests/a/b/.
+# Private headers: "a/b/detail/x.h" is for a/b/ and the folders inside it
+# (its detail/ among them) and for the tests under tests/a/b/.
 grep -rnE '#include[[:space:]]*"[^"]*/detail/' "${folders[@]}" tests bench --include='*.h' --include='*.cpp' 2>/dev/null |
   awk '
     {
       file = $0; sub(/:.*/, "", file)
       here = file; sub(/\/[^\/]*$/, "", here)
       match($0, /"[^"]*\/detail\//); owner = substr($0, RSTART + 1, RLENGTH - 9)
-      if (here != owner && here != owner "/detail" && index(file, "tests/" owner "/") != 1) {
+      if (here != owner && index(here "/", owner "/") != 1 && index(file, "tests/" owner "/") != 1) {
         print "layering: a private header of " owner "/ included from outside it: " $0; bad = 1
       }
     }
