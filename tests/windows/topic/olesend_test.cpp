@@ -5,9 +5,18 @@
 // stream of its own; another process reads the comment, loads each object
 // read-only and draws it, the picture in its own colours and the package
 // as its icon and name; deleting the comment takes the streams with it.
+// A Note made in the comment editor is active in place inside the frame:
+// its menu in the frame's menu bar, its tool bar in the frame's border,
+// and Escape gives both back without the frame keeping a pop-up the note
+// deleted.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMenuBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -199,6 +208,62 @@ TEST_F(ObjectsBetweenWorkstations, APackageAndAPictureSentHereAreDrawnByAnotherP
 
   ASSERT_EQ(loaded("Lunch")->deleteAppends(number, number), 0);
   for (const TSHandle& h : streams) EXPECT_FALSE(streamExists(h)) << "a stream left behind";
+}
+
+// The Note made in the comment editor and activated in place inside the
+// program's frame: its menu in the frame's menu bar, its tool bar in the
+// frame's border, and Escape giving both back.
+TEST_F(ObjectsBetweenWorkstations, ANoteActiveInPlaceSharesTheFramesMenuBarAndBorderUntilEscape) {
+  TApp* before = gApp;
+  gApp = frame.get();  // as in the program
+  frame->resize(800, 600);
+  frame->show();
+  CMDIView* w = open("Lunch");
+  ASSERT_TRUE(w);
+  w->resize(600, 420);
+  type(w, "Agenda: ");
+  TWinEditor* editor = w->conversation()->commentEditor();
+  auto item = std::make_unique<TOleObject>(editor, nullptr);
+  auto* site = new TOleContainer(editor, app.appDocument(), item.get(), DVASPECT_CONTENT, item->objectName().str());
+  site->AddRef();
+  site->setBound(true);
+  IOleObject* made = nullptr;
+  ASSERT_EQ(OleCreate(CLSID_KonferraNote, IID_IOleObject, OLERENDER_DRAW, nullptr, site, site->getStorage(),
+                      reinterpret_cast<void**>(&made)),
+            S_OK);
+  site->setObject(made, nullptr, false);
+  EXPECT_EQ(site->SaveObject(), S_OK);
+  EXPECT_EQ(site->getStorage()->Commit(STGC_OVERWRITE), S_OK);
+  site->closeObject();
+  site->releasePointers();
+  site->Release();
+  TOleObject* note = item.get();
+  ASSERT_TRUE(editor->insertItems(std::move(item)));
+  QTest::qWait(50);
+  ASSERT_TRUE(note->ensureLoaded(false));
+
+  ASSERT_TRUE(note->activate(false));
+  QTest::qWait(50);
+  EXPECT_TRUE(note->isInPlaceActive());
+  EXPECT_FALSE(app.frameMenuShown()) << "the shared menu is the frame's now";
+  QWidget* top = frame->widget();
+  QStringList titles;
+  for (QMenuBar* bar : top->findChildren<QMenuBar*>())
+    for (QAction* action : bar->actions())
+      if (bar->isVisible()) titles << action->text();
+  EXPECT_TRUE(titles.contains("&Note")) << titles.join(",").toStdString();
+  EXPECT_EQ(top->findChildren<QToolButton*>().size() >= 3, true) << "the note's tool bar in the frame's border";
+  QTextEdit* edit = top->findChild<QTextEdit*>();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "Budget");
+  ASSERT_TRUE(windows_test::save(windows_test::shot(*frame), "note-inplace-frame.png"));
+
+  QTest::keyClick(edit, Qt::Key_Escape);
+  for (int i = 0; i < 100 && note->isInPlaceActive(); ++i) QTest::qWait(10);
+  EXPECT_FALSE(note->isInPlaceActive()) << "Escape ends the editing";
+  EXPECT_TRUE(app.frameMenuShown()) << "the frame's own menu bar back";
+  ASSERT_TRUE(windows_test::save(windows_test::shot(*frame), "note-after-escape.png"));
+  gApp = before;
 }
 
 }  // namespace
