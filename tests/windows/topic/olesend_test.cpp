@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -61,26 +62,30 @@ class ObjectsBetweenWorkstations : public topic_test::TopicWindowTest {
     fs::remove_all(files);
   }
 
-  // An object made from the file the way Insert Object makes one: into a
-  // new client site whose storage is a child of the application document,
-  // saved there, for the item of the same name to load.
-  std::unique_ptr<TOleObject> objectFromFile(TWinEditor* editor, const fs::path& file) {
+  // An object made the way Insert Object makes one: into a new client
+  // site whose storage is a child of the application document, saved
+  // there, for the item of the same name to load.
+  using Make = std::function<HRESULT(TOleContainer* site, void** object)>;
+  std::unique_ptr<TOleObject> objectMadeBy(TWinEditor* editor, const Make& make) {
     auto item = std::make_unique<TOleObject>(editor, nullptr);
     auto* site = new TOleContainer(editor, app.appDocument(), item.get(), DVASPECT_CONTENT, item->objectName().str());
     site->AddRef();
     site->setBound(true);
-    IOleObject* object = nullptr;
-    EXPECT_EQ(OleCreateFromFile(CLSID_NULL, file.c_str(), IID_IOleObject, OLERENDER_DRAW, nullptr, site,
-                                site->getStorage(), reinterpret_cast<void**>(&object)),
-              S_OK)
-        << file;
-    site->setObject(object, nullptr, false);
+    void* object = nullptr;
+    EXPECT_EQ(make(site, &object), S_OK);
+    site->setObject(static_cast<IOleObject*>(object), nullptr, false);
     EXPECT_EQ(site->SaveObject(), S_OK);
     EXPECT_EQ(site->getStorage()->Commit(STGC_OVERWRITE), S_OK);
     site->closeObject();
     site->releasePointers();
     site->Release();
     return item;
+  }
+  std::unique_ptr<TOleObject> objectFromFile(TWinEditor* editor, const fs::path& file) {
+    return objectMadeBy(editor, [&file](TOleContainer* site, void** object) {
+      return OleCreateFromFile(CLSID_NULL, file.c_str(), IID_IOleObject, OLERENDER_DRAW, nullptr, site,
+                               site->getStorage(), object);
+    });
   }
   // The streams the objects of the stored comment name.
   std::vector<TSHandle> streamsOfComment(std::int32_t number) {
@@ -223,20 +228,9 @@ TEST_F(ObjectsBetweenWorkstations, ANoteActiveInPlaceSharesTheFramesMenuBarAndBo
   w->resize(600, 420);
   type(w, "Agenda: ");
   TWinEditor* editor = w->conversation()->commentEditor();
-  auto item = std::make_unique<TOleObject>(editor, nullptr);
-  auto* site = new TOleContainer(editor, app.appDocument(), item.get(), DVASPECT_CONTENT, item->objectName().str());
-  site->AddRef();
-  site->setBound(true);
-  IOleObject* made = nullptr;
-  ASSERT_EQ(OleCreate(CLSID_KonferraNote, IID_IOleObject, OLERENDER_DRAW, nullptr, site, site->getStorage(),
-                      reinterpret_cast<void**>(&made)),
-            S_OK);
-  site->setObject(made, nullptr, false);
-  EXPECT_EQ(site->SaveObject(), S_OK);
-  EXPECT_EQ(site->getStorage()->Commit(STGC_OVERWRITE), S_OK);
-  site->closeObject();
-  site->releasePointers();
-  site->Release();
+  std::unique_ptr<TOleObject> item = objectMadeBy(editor, [](TOleContainer* site, void** object) {
+    return OleCreate(CLSID_KonferraNote, IID_IOleObject, OLERENDER_DRAW, nullptr, site, site->getStorage(), object);
+  });
   TOleObject* note = item.get();
   ASSERT_TRUE(editor->insertItems(std::move(item)));
   QTest::qWait(50);
