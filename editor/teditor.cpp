@@ -119,6 +119,12 @@ void TEditor::loadObjectsForLayout() {
 
 void TEditor::bindLiveObject(TLiveGraphic& object, std::int32_t n) {
   object.setSource(this, owner_ ? callbacks_.liveObjectProvider : TLiveGraphic::Provider(), n);
+  // A stored object has no size until it is loaded, and nothing lays its
+  // line out again after its first drawing: load it before its line is
+  // measured, or the line stays one for a picture of 0 x 0.
+  int width = 0, height = 0;
+  object.getSize(width, height);
+  if (width == 0 && height == 0) object.ensureLoaded(object.isDetached());
 }
 
 void TEditor::pictureDrawn(const TEditLayout& target, TBitMap& picture, int x, int y, int width, int height) {

@@ -367,6 +367,12 @@ HRESULT TOleApp::RemoveMenus(HMENU shared) {
   logEvent("TOleApp::RemoveMenus", false);
   auto* menu = static_cast<OleSharedMenu*>(shared);
   if (!menu) return S_OK;
+  // The object deletes its pop-ups once they are out: the frame must stop
+  // showing them first, not only when the site asks for its menu back.
+  if (!frameMenuShown_) {
+    frameMenuShown_ = true;
+    if (gApp) gApp->showSharedMenu(nullptr);
+  }
   while (menu->count() > 0) {
     if (!menu->removeAt(0)) return E_FAIL;
   }

@@ -31,7 +31,6 @@ grep -rnE '#include[[:space:]]*"[^"]*/detail/' "${folders[@]}" tests bench --inc
   awk '
     {
       file = $0; sub(/:.*/, "", file)
-      here = file; sub(/\/[^\/]*$/, "", here)
       match($0, /"[^"]*\/detail\//); owner = substr($0, RSTART + 1, RLENGTH - 9)
       if (index(file, owner "/") != 1 && index(file, "tests/" owner "/") != 1) {
         print "layering: a private header of " owner "/ included from outside it: " $0; bad = 1

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/database/tdbstream.h"
 #include "foundation/pictures/tbitmap.h"
 #include "foundation/tree.h"
 #include "foundation/tstring.h"
@@ -584,3 +585,11 @@ long CTopView::systemMessage(const VEvent&) { return 0; }
 const TLoggedUser& loggedUserOf(const CTopView& frame) { return frame.loggedUser(); }
 TLoadedTopics& loadedTopicsOf(CTopView& frame) { return frame.loadedTopics(); }
 VWindow* windowOf(CTopView& frame) { return &frame; }
+
+int CTopView::mailStreamProvider(std::int32_t, const TSHandle* handle, std::unique_ptr<TLiveObject>& live) {
+  // Outside a conversion no topic is the objects' home: nothing is opened
+  // rather than a stream in some other topic.
+  if (!mailTopic_) return 0;
+  live = mailTopic_->openObjectStream(handle);
+  return 1;
+}

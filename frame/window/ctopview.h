@@ -53,6 +53,8 @@ class ConfLog;
 class Conference;
 class Server;
 class TBitMap;
+class TLiveObject;
+class TSHandle;
 class TEditTextFormat;
 class TGraphicButton;
 class TMoveableGraphic;
@@ -234,6 +236,14 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   void selectServer(const VString& id) { servers_.select(id); }
   std::unique_ptr<VOrdCollect> allUserEntries() const;
   Conference* findLoadedConf(const CHandle& handle) const { return topics_.find(handle); }
+  // The topic the mail gateway is storing a comment into or sending one
+  // from, while it does; null otherwise. Not owned.
+  Conference* mailTopic() const { return mailTopic_; }
+  void setMailTopic(Conference* topic) { mailTopic_ = topic; }
+  // The live-object provider the mail gateway binds into the comments it
+  // converts: opens (or, without a handle, makes) the object's stream in
+  // the mail topic; 1, or 0 without a mail topic.
+  int mailStreamProvider(std::int32_t context, const TSHandle* handle, std::unique_ptr<TLiveObject>& live);
   // A topic found by name: one of the loaded topics (the frame's), or a
   // fresh one that the holder owns. Empty when none was found.
   struct FoundConference {
@@ -469,6 +479,7 @@ class CTopView : public VMdiAppView, public TApp, public VMessageTarget {
   TLoggedUser loggedUser_;
   std::unique_ptr<TFrameTimer> timer_;
   TServers servers_;
+  Conference* mailTopic_ = nullptr;
   VString statusText_;
   std::unique_ptr<TShutdown> shutdown_;
   std::unique_ptr<TToolbar> toolbar_;

@@ -3,7 +3,8 @@
 // cannot be copied, taking items back, copying a range over three blocks
 // (headers as text, the 64,000 limit, blocks loaded only for the copy),
 // showing a block, giving hidden blocks back, the owner's notifications
-// arriving after the paint that caused them, and the modified flag.
+// arriving after the paint that caused them, the modified flag, and a
+// stored object's line laid out for the object once loaded.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -269,3 +270,34 @@ TEST(EditorItems, TheOwnerHearsAfterThePaintAndTheModifiedFlagFollowsChanges) {
 }
 
 }  // namespace
+
+// A stored object, as an embedded one: no picture until it is loaded, and
+// then one of its own size.
+class LoadingObject : public TLiveGraphic {
+ public:
+  bool ensureLoaded(bool) override {
+    if (!loaded) {
+      QImage image(40, 60, QImage::Format_RGB32);
+      image.fill(qRgb(0, 0, 160));
+      setImage(image, 32);
+      loaded = true;
+    }
+    return true;
+  }
+  bool drawDIB(VPort* port, int x, int y) override {
+    ensureLoaded(isDetached());
+    return TLiveGraphic::drawDIB(port, x, y);
+  }
+  bool loaded = false;
+};
+
+TEST(EditorItems, AStoredObjectsLineIsAsTallAsTheObjectFromItsFirstLayout) {
+  Fixture f;
+  auto* object = new LoadingObject;
+  f.editor.setBlock(0, makeBlock({object, "\r\nbelow\r\n"}));
+  int x = 5, y = 5, lineHeight = 0;
+  TEditPosition at;
+  f.editor.positionFromPoint(x, y, lineHeight, at);
+  EXPECT_TRUE(object->loaded);
+  EXPECT_GE(lineHeight, 60) << "the line was laid out for the loaded object, not for a picture of 0 x 0";
+}

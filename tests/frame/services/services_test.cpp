@@ -2,7 +2,8 @@
 // the user, servers and loaded topics, the topics' new-items state (a hold
 // going with the membership) and the update counts, the per-topic records,
 // the jobs' bookkeeping, saving and validating the status, the progress
-// box, the lost connection and the timer's pause.
+// box, the lost connection, the timer's pause and the mail gateway's stream
+// provider.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "foundation/database/tdbstream.h"
+#include "foundation/pictures/tlivegraphic.h"
 #include "foundation/terrormgr.h"
 #include "foundation/tree.h"
 #include "foundation/tstring.h"
@@ -431,4 +434,36 @@ TEST_F(ServicesTest, ATopicFoundInTheStoreCarriesTheUsersState) {
   EXPECT_EQ(found.topic->unreadCount, 3);
   EXPECT_EQ(found.topic->kind, CInfo::kPublic);
   EXPECT_EQ(frame->loadedConfs().size(), 4u) << "the loaded topics are left alone";
+}
+
+// The mail gateway's provider opens objects' streams only in the topic it
+// is converting into or from, and makes new ones there.
+TEST_F(ServicesTest, TheMailStreamProviderOpensStreamsOnlyInTheMailTopic) {
+  TLiveGraphic::Provider provider = std::bind_front(&CTopViewSub::mailStreamProvider, frame.get());
+  std::unique_ptr<TLiveObject> live;
+  EXPECT_EQ(frame->mailStreamProvider(0, nullptr, live), 0);
+  EXPECT_EQ(live, nullptr) << "no stream is made outside a conversion";
+
+  frame->setMailTopic(loaded("Lunch"));
+  EXPECT_EQ(frame->mailStreamProvider(0, nullptr, live), 1);
+  auto* made = dynamic_cast<TDBStream*>(live.get());
+  ASSERT_NE(made, nullptr) << "a new stream in the mail topic";
+  std::uint32_t written = 0;
+  ASSERT_TRUE(made->writeAt(0, "object", 6, &written));
+  const TSHandle handle = made->handle();
+  made->close();
+  live.reset();
+
+  provider(7, &handle, live);
+  auto* opened = dynamic_cast<TDBStream*>(live.get());
+  ASSERT_NE(opened, nullptr) << "bound as a live graphic's provider, it opens the stream it made";
+  char bytes[6] = {};
+  std::uint32_t read = 0;
+  EXPECT_TRUE(opened->readAt(0, bytes, 6, &read));
+  EXPECT_EQ(std::string(bytes, read), "object");
+  live.reset();
+
+  frame->setMailTopic(nullptr);
+  EXPECT_EQ(frame->mailStreamProvider(0, &handle, live), 0);
+  EXPECT_EQ(live, nullptr) << "nothing opened once the conversion is over";
 }

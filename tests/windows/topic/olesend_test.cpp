@@ -1,0 +1,263 @@
+// Verifies embedded objects between two workstations on a real store: a
+// comment holding a package of a PDF and a picture of a PNG, each made
+// from its file into a client site of the run's application document, is
+// sent through the topic window, which stores each object in a database
+// stream of its own; another process reads the comment, loads each object
+// read-only and draws it, the picture in its own colours and the package
+// as its icon and name; deleting the comment takes the streams with it.
+// A Note made in the comment editor is active in place inside the frame:
+// its menu in the frame's menu bar, its tool bar in the frame's border,
+// and Escape gives both back without the frame keeping a pop-up the note
+// deleted.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMenuBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/twineditor.h"
+#include "foundation/database/tdbstream.h"
+#include "frame/jobs/cbktask.h"
+#include "ole/toleapp.h"
+#include "ole/tolecontainer.h"
+#include "ole/toleobject.h"
+#include "platform/ole2/olekinds.h"
+#include "platform/views/pictures/vbitmap.h"
+#include "platform/views/pictures/vport.h"
+#include "platform/win/winmsgbox.h"
+#include "store/server/server.h"
+#include "store/topics/cappend.h"
+#include "tests/support/child.h"
+#include "tests/windows/topic/topicwindowfixture.h"
+#include "tests/windows/windowshots.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr QRgb kPictureColour = qRgb(200, 40, 30);
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+
+class ObjectsBetweenWorkstations : public topic_test::TopicWindowTest {
+ protected:
+  void SetUp() override {
+    gOleApp = &app;
+    ASSERT_EQ(app.createRootStorage(), TOleApp::kStarted);
+    TopicWindowTest::SetUp();
+    files = frame_test::freshDirectory("olefiles");
+  }
+  void TearDown() override {
+    TopicWindowTest::TearDown();
+    gOleApp = nullptr;
+    fs::remove_all(files);
+  }
+
+  // An object made the way Insert Object makes one: into a new client
+  // site whose storage is a child of the application document, saved
+  // there, for the item of the same name to load.
+  using Make = std::function<HRESULT(TOleContainer* site, void** object)>;
+  std::unique_ptr<TOleObject> objectMadeBy(TWinEditor* editor, const Make& make) {
+    auto item = std::make_unique<TOleObject>(editor, nullptr);
+    auto* site = new TOleContainer(editor, app.appDocument(), item.get(), DVASPECT_CONTENT, item->objectName().str());
+    site->AddRef();
+    site->setBound(true);
+    void* object = nullptr;
+    EXPECT_EQ(make(site, &object), S_OK);
+    site->setObject(static_cast<IOleObject*>(object), nullptr, false);
+    EXPECT_EQ(site->SaveObject(), S_OK);
+    EXPECT_EQ(site->getStorage()->Commit(STGC_OVERWRITE), S_OK);
+    site->closeObject();
+    site->releasePointers();
+    site->Release();
+    return item;
+  }
+  std::unique_ptr<TOleObject> objectFromFile(TWinEditor* editor, const fs::path& file) {
+    return objectMadeBy(editor, [&file](TOleContainer* site, void** object) {
+      return OleCreateFromFile(CLSID_NULL, file.c_str(), IID_IOleObject, OLERENDER_DRAW, nullptr, site,
+                               site->getStorage(), object);
+    });
+  }
+  // The streams the objects of the stored comment name.
+  std::vector<TSHandle> streamsOfComment(std::int32_t number) {
+    std::unique_ptr<VOrdCollect> read = loaded("Lunch")->getAppends(number, number);
+    std::vector<TSHandle> named;
+    auto* items = read && read->count() == 1
+                      ? dynamic_cast<VOrdCollect*>(static_cast<CAppend*>(read->at(0))->part(CAppend::kContent))
+                      : nullptr;
+    for (std::size_t i = 0; items && i < items->count(); ++i) {
+      if (auto* object = dynamic_cast<TOleObject*>(items->at(i))) named.push_back(*object->streamHandle());
+    }
+    if (read) read->deleteAll();
+    return named;
+  }
+  bool streamExists(const TSHandle& handle) { return loaded("Lunch")->openObjectStream(&handle) != nullptr; }
+
+  TOleApp app;
+  fs::path files;
+};
+
+// What the reading workstation finds, told to the test through the pipe.
+struct Found {
+  int comments = 0;
+  int objects = 0;
+  int live = 0;
+  int readOnly = 0;
+  QRgb pictureCentre = 0;
+  QRgb pictureOutside = 0;
+  int packageColours = 0;
+  int pictureWidth = 0, pictureHeight = 0;
+};
+
+TEST_F(ObjectsBetweenWorkstations, APackageAndAPictureSentHereAreDrawnByAnotherProcessAndGoWithTheComment) {
+  const fs::path pdf = files / "report.pdf", png = files / "chart.png";
+  std::ofstream(pdf, std::ios::binary) << "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << >>\n%%EOF\n";
+  QImage chart(40, 30, QImage::Format_RGB32);
+  chart.fill(kPictureColour);
+  ASSERT_TRUE(chart.save(QString::fromStdString(png.string()), "PNG"));
+
+  CMDIView* w = open("Lunch");
+  ASSERT_TRUE(w);
+  type(w, "The figures ");
+  TWinEditor* editor = w->conversation()->commentEditor();
+  ASSERT_TRUE(editor->insertItems(objectFromFile(editor, pdf)));
+  ASSERT_TRUE(editor->insertItems(objectFromFile(editor, png)));
+  ASSERT_EQ(w->sendUpdate(), 1);
+  for (CBkTask* job : std::vector<CBkTask*>(frame->jobs())) {
+    frame->taskProgress(job, 100);
+    delete job;
+  }
+  const std::int32_t number = loaded("Lunch")->lastAppendNumber();
+  const std::vector<TSHandle> streams = streamsOfComment(number);
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_FALSE(streams[0].isEqual(&streams[1])) << "one database stream per object";
+  for (const TSHandle& h : streams) {
+    EXPECT_FALSE(h.isEmpty());
+    EXPECT_TRUE(streamExists(h));
+  }
+
+  const std::string config = (dir / "QORVCT.CFG").string();
+  Child reader([&](int toParent) {
+    ScriptedMessageBoxes quiet;
+    Found found;
+    ServerFunc other(config);
+    std::unique_ptr<Conference> lunch =
+        other.status() == 0 && other.manager() ? other.manager()->openConfByName(VString("Lunch")) : nullptr;
+    std::unique_ptr<VOrdCollect> read = lunch ? lunch->getAppends(number, number) : nullptr;
+    found.comments = read ? static_cast<int>(read->count()) : 0;
+    auto* items = found.comments == 1
+                      ? dynamic_cast<VOrdCollect*>(static_cast<CAppend*>(read->at(0))->part(CAppend::kContent))
+                      : nullptr;
+    for (std::size_t i = 0; items && i < items->count(); ++i) {
+      auto* object = dynamic_cast<TOleObject*>(items->at(i));
+      if (!object) continue;
+      ++found.objects;
+      object->setSource(
+          nullptr,
+          [&](std::int32_t, const TSHandle* handle, std::unique_ptr<TLiveObject>& live) {
+            live = lunch->openObjectStream(handle);
+          },
+          0);
+      VBitMap target(240, 160, false);
+      QImage white(240, 160, QImage::Format_RGB32);
+      white.fill(kWhite);
+      target.setImage(white, 24);
+      VPort port(&target);
+      bool drawn = object->drawDIB(&port, 10, 10);
+      found.live += drawn && object->isLoaded();
+      found.readOnly += object->container() && object->container()->isReadOnly();
+      int width = 0, height = 0;
+      object->displaySize(&port, width, height);
+      const QImage& image = *target.image();
+      windows_test::save(image, "ole-between-workstations-" + std::to_string(i) + ".png");
+      IOleObject* ole = object->getOleObject();
+      CLSID kind{};
+      if (ole) ole->GetUserClassID(&kind);
+      if (kind == CLSID_KonferraPicture) {
+        found.pictureWidth = width;
+        found.pictureHeight = height;
+        found.pictureCentre = image.pixel(10 + width / 2, 10 + height / 2);
+        found.pictureOutside = image.pixel(std::min(239, 10 + width + 5), 10 + height / 2);
+      } else if (kind == CLSID_KonferraPackage) {
+        std::set<QRgb> colours;
+        for (int y = 10; y < 10 + height && y < 160; ++y)
+          for (int x = 10; x < 10 + width && x < 240; ++x) colours.insert(image.pixel(x, y));
+        found.packageColours = static_cast<int>(colours.size());
+      }
+    }
+    if (read) read->deleteAll();
+    Child::tell(toParent, found);
+    return 0;
+  });
+  Found found;
+  ASSERT_TRUE(reader.read(found));
+  EXPECT_EQ(reader.wait(), 0);
+  EXPECT_EQ(found.comments, 1);
+  EXPECT_EQ(found.objects, 2);
+  EXPECT_EQ(found.live, 2) << "each object loads on the other workstation";
+  EXPECT_EQ(found.readOnly, 2) << "a stored comment's objects load read-only";
+  EXPECT_GT(found.pictureWidth, 0);
+  EXPECT_GT(found.pictureHeight, 0);
+  EXPECT_EQ(found.pictureCentre, kPictureColour) << "the picture's own colour where it is drawn";
+  EXPECT_EQ(found.pictureOutside, kWhite) << "and nothing beside it";
+  EXPECT_GE(found.packageColours, 3) << "the package's icon and name, not a blank";
+
+  ASSERT_EQ(loaded("Lunch")->deleteAppends(number, number), 0);
+  for (const TSHandle& h : streams) EXPECT_FALSE(streamExists(h)) << "a stream left behind";
+}
+
+// The Note made in the comment editor and activated in place inside the
+// program's frame: its menu in the frame's menu bar, its tool bar in the
+// frame's border, and Escape giving both back.
+TEST_F(ObjectsBetweenWorkstations, ANoteActiveInPlaceSharesTheFramesMenuBarAndBorderUntilEscape) {
+  TApp* before = gApp;
+  gApp = frame.get();  // as in the program
+  frame->resize(800, 600);
+  frame->show();
+  CMDIView* w = open("Lunch");
+  ASSERT_TRUE(w);
+  w->resize(600, 420);
+  type(w, "Agenda: ");
+  TWinEditor* editor = w->conversation()->commentEditor();
+  std::unique_ptr<TOleObject> item = objectMadeBy(editor, [](TOleContainer* site, void** object) {
+    return OleCreate(CLSID_KonferraNote, IID_IOleObject, OLERENDER_DRAW, nullptr, site, site->getStorage(), object);
+  });
+  TOleObject* note = item.get();
+  ASSERT_TRUE(editor->insertItems(std::move(item)));
+  QTest::qWait(50);
+  ASSERT_TRUE(note->ensureLoaded(false));
+
+  ASSERT_TRUE(note->activate(false));
+  QTest::qWait(50);
+  EXPECT_TRUE(note->isInPlaceActive());
+  EXPECT_FALSE(app.frameMenuShown()) << "the shared menu is the frame's now";
+  QWidget* top = frame->widget();
+  QStringList titles;
+  for (QMenuBar* bar : top->findChildren<QMenuBar*>())
+    for (QAction* action : bar->actions())
+      if (bar->isVisible()) titles << action->text();
+  EXPECT_TRUE(titles.contains("&Note")) << titles.join(",").toStdString();
+  EXPECT_EQ(top->findChildren<QToolButton*>().size() >= 3, true) << "the note's tool bar in the frame's border";
+  QTextEdit* edit = top->findChild<QTextEdit*>();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "Budget");
+  ASSERT_TRUE(windows_test::save(windows_test::shot(*frame), "note-inplace-frame.png"));
+
+  QTest::keyClick(edit, Qt::Key_Escape);
+  for (int i = 0; i < 100 && note->isInPlaceActive(); ++i) QTest::qWait(10);
+  EXPECT_FALSE(note->isInPlaceActive()) << "Escape ends the editing";
+  EXPECT_TRUE(app.frameMenuShown()) << "the frame's own menu bar back";
+  ASSERT_TRUE(windows_test::save(windows_test::shot(*frame), "note-after-escape.png"));
+  gApp = before;
+}
+
+}  // namespace
