@@ -476,6 +476,16 @@ TEST_F(DdeConversationTest, ClientsThatTrickleBytesGiveTheirPlacesUp) {
   EXPECT_TRUE(outcome.firstTurnedAway) << "every place was taken";
   EXPECT_TRUE(outcome.reply.ok) << outcome.reply.error;
   EXPECT_EQ(outcome.reply.data, "answer of Topics");
+  // Each slow client's place goes when its own deadline passes; on a loaded
+  // machine the last ones were taken later than the first.
+  auto closed = [](int fd) {
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+  };
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * kDeadlineMs);
+  while (std::chrono::steady_clock::now() < until && !std::all_of(slow.begin(), slow.end(), closed)) {
+    VNotifier::instance().waitYield(20);
+  }
   for (int fd : slow) {
     char buffer[64];
     EXPECT_EQ(::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT), 0) << "closed, unanswered";
