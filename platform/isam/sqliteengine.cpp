@@ -504,6 +504,46 @@ std::int32_t SqliteEngine::serialNumber(int dataFile) {
   return static_cast<std::int32_t>(serial);
 }
 
+int SqliteEngine::addVRecords(int dataFile, std::span<std::string> records, std::span<const int> serialAt,
+                              std::span<std::int32_t> serials, std::size_t& added) {
+  added = 0;
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  // Outside a batch each add is a transaction of its own; a number handed
+  // out before serves the next add alone.
+  if (in.batch.depth == 0 || f->fixed() || f->reserved || records.empty())
+    return IsamEngine::addVRecords(dataFile, records, serialAt, serials, added);
+  // Within the batch the file is routed and its statement found once for
+  // all the records, not once for each.
+  SqlStatements* s = in.beginWrite(*f);
+  if (!s) return in.report.error;
+  const IsamKeyLayout* serialKey = f->layout.serialKey();
+  std::int64_t serial = 0, last = 0;
+  int rc = 0;
+  for (std::string& body : records) {
+    if ((rc = in.takeSerial(*s, *f, serial))) break;
+    if (!serialAt.empty()) isamPutSerial(body, serialAt[added], static_cast<std::int32_t>(serial));
+    if (serialKey) putSerial(body, *serialKey, serial);
+    if ((rc = in.insert(*s, *f, serial, body))) break;
+    if (!serials.empty()) serials[added] = static_cast<std::int32_t>(serial);
+    last = serial;
+    ++added;
+  }
+  rc = in.endWrite(*f, s, rc);
+  // As after the same adds one by one: the last one added is current, and
+  // its number is the serial number unless an add failed after it.
+  if (added > 0) {
+    f->serialFromAdd = rc == 0;
+    f->lastSerial = last;
+    f->hasCurrent = true;
+    f->currentId = last;
+    f->currentBody = records[added - 1];
+  }
+  return rc;
+}
+
 // --- walking an order ----------------------------------------------------------
 
 int SqliteEngine::firstRecord(int keyOrFile, std::span<char> buffer) {

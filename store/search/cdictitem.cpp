@@ -93,11 +93,18 @@ CDictItem::CDictItem(std::string_view image) {
 CDictItem::~CDictItem() = default;
 
 std::unique_ptr<VString> CDictItem::toRecord() const {
-  std::string image;
-  image += vLittleEndian(static_cast<std::uint32_t>(id_));
-  if (comments_) image += comments_->image()->str();
-  else image += vLittleEndian(0);
-  return std::make_unique<VString>(image);
+  std::span<const std::int32_t> comments;
+  if (comments_) comments = {comments_->data(), static_cast<std::size_t>(comments_->count())};
+  return std::make_unique<VString>(recordOf(id_, comments));
+}
+
+std::string CDictItem::recordOf(std::int32_t id, std::span<const std::int32_t> comments) {
+  std::string image(8 + 4 * comments.size(), '\0');
+  vPut32(image.data(), static_cast<std::uint32_t>(id));
+  vPut32(image.data() + 4, static_cast<std::uint32_t>(comments.size()));
+  for (std::size_t i = 0; i < comments.size(); ++i)
+    vPut32(image.data() + 8 + 4 * i, static_cast<std::uint32_t>(comments[i]));
+  return image;
 }
 
 void CDictItem::putTo(VArchiver& archive) const {

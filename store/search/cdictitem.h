@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "foundation/tinteger.h"
@@ -49,6 +51,9 @@ class CDictItem : public VObject {
   ~CDictItem() override;
 
   std::unique_ptr<VString> toRecord() const;
+  // The record image of a word number with its comments, ascending and
+  // each once, as toRecord makes it, without building the item.
+  static std::string recordOf(std::int32_t id, std::span<const std::int32_t> comments);
   std::int32_t id() const { return id_; }
   void setId(std::int32_t id) { id_ = id; }
   TSortedIntegerArray* comments() const { return comments_.get(); }

@@ -31,7 +31,8 @@ std::unique_ptr<CMastDictItem> ConfMgrFuncCtree::getDictItem(const VString& word
 }
 
 std::int32_t ConfMgrFuncCtree::addDictWord(VString& word, const Conference& topic, bool* isNew) {
-  return enterDictWord(word, topic, isNew, false);
+  word = VString(cutUtf8(word.view(), CMastDictItem::kMaxWord));
+  return enterDictWord(word, dictionaryKey(word.view()), topic, isNew);
 }
 
 bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::size_t from, std::size_t to,
@@ -46,12 +47,43 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
   keyed.reserve(to - from);
   for (std::size_t i = from; i < to; ++i) keyed.emplace_back(dictionaryKey(words[i]), i);
   std::sort(keyed.begin(), keyed.end());
+  // The new words wait and go in with one call, still in key order, before
+  // the next word that is read. From one whose add fails on, each is
+  // entered alone, read first.
+  std::vector<std::string> records;
+  std::vector<int> offsets;
+  std::vector<const std::pair<std::string, std::size_t>*> waiting;
+  std::vector<std::int32_t> serials;
+  auto enter = [&](const std::pair<std::string, std::size_t>& entry) {
+    VString word(cutUtf8(words[entry.second], CMastDictItem::kMaxWord));
+    bool isNew = false;
+    ids[entry.second] = enterDictWord(word, entry.first, topic, &isNew);
+    fresh[entry.second] = isNew;
+    return ids[entry.second] >= 0;
+  };
+  auto addWaiting = [&] {
+    std::size_t added = 0;
+    if (!waiting.empty()) db->addRecs(dictFile_, records, offsets, &serials, added);
+    for (std::size_t j = 0; j < waiting.size(); ++j) {
+      if (j < added) {
+        ids[waiting[j]->second] = serials[j];
+        fresh[waiting[j]->second] = true;
+      } else if (!enter(*waiting[j])) {
+        return false;
+      }
+    }
+    records.clear();
+    offsets.clear();
+    waiting.clear();
+    return true;
+  };
   std::string next;  // the least stored key at or above the last one asked for
   bool nextKnown = false;
   bool noneAbove = false;     // no stored key lies above the last one asked for
   bool previousKnown = true;  // the word before was in the dictionary already
   const std::string* previous = nullptr;
-  for (const auto& [key, i] : keyed) {
+  for (const auto& entry : keyed) {
+    const std::string& key = entry.first;
     bool absent = false;
     // A key met before went in just now, or is the same word cut short.
     if (!previousKnown && !(previous && *previous == key)) {
@@ -63,27 +95,30 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
       }
       absent = noneAbove || (nextKnown && next.compare(0, key.size(), key) > 0);
     }
-    VString word(words[i]);
-    bool isNew = false;
-    ids[i] = enterDictWord(word, topic, &isNew, absent);
-    fresh[i] = isNew;
-    if (ids[i] < 0) return false;
-    previousKnown = !isNew;
     previous = &key;
+    if (absent) {
+      VString word(cutUtf8(words[entry.second], CMastDictItem::kMaxWord));
+      records.push_back(CMastDictItem(word, 0, topic.number()).toRecord()->str());
+      offsets.push_back(static_cast<int>(word.length()) + 1);
+      waiting.push_back(&entry);
+      previousKnown = false;
+      continue;
+    }
+    if (!addWaiting() || !enter(entry)) return false;
+    previousKnown = !fresh[entry.second];
   }
-  return true;
+  return addWaiting();
 }
 
-std::int32_t ConfMgrFuncCtree::enterDictWord(VString& word, const Conference& topic, bool* isNew, bool absent) {
+std::int32_t ConfMgrFuncCtree::enterDictWord(const VString& word, const std::string& key, const Conference& topic,
+                                             bool* isNew) {
   if (isNew) *isNew = false;
   TDatabase* db = store();
   if (!db || dictFile_ == 0) return -1;
-  word = VString(cutUtf8(word.view(), CMastDictItem::kMaxWord));
-  std::string key = dictionaryKey(word.view());
   // A second round merges into the word that another workstation added
   // between our read and our add.
   for (int round = 0;; ++round) {
-    std::unique_ptr<VString> record = round == 0 && absent ? nullptr : db->getRec(dictFile_, key);
+    std::unique_ptr<VString> record = db->getRec(dictFile_, key);
     if (record) {
       CMastDictItem item(record->view(), true);
       if (item.wordText().isEmpty() || !item.topics()) return -1;
@@ -99,7 +134,7 @@ std::int32_t ConfMgrFuncCtree::enterDictWord(VString& word, const Conference& to
       current.topics()->insert(topic.number());
       return db->updateRec(dictFile_, current.toRecord()->view()) == 0 ? current.id() : -1;
     }
-    if (!(round == 0 && absent) && db->getError() != dbErrNotFound) return -1;
+    if (db->getError() != dbErrNotFound) return -1;
     CMastDictItem fresh(word, 0, topic.number());
     std::string image = fresh.toRecord()->str();
     std::int32_t serial = 0;

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/isam/ctifiledef.h"
 #include "platform/isam/sqlitefile.h"
@@ -441,6 +443,40 @@ TEST_P(SqliteEngineTest, SerialNumbers) {
     order.push_back(current(kQueue));
   EXPECT_EQ(order,
             (std::vector<std::string>{vBigEndian(1) + "first", vBigEndian(2) + "second", vBigEndian(3) + "third"}));
+}
+
+// Records added in one call are added as a call for each would add them,
+// alone or in a batch: each with its serial number, placed where asked; a
+// duplicate key stops the call there, spends its number, and what went in
+// before it stays.
+TEST_P(SqliteEngineTest, ManyRecordsAddAsOneAddEach) {
+  for (bool inBatch : {false, true}) {
+    SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+    const std::string letter = inBatch ? "B" : "A";
+    std::vector<std::string> records = {vBigEndian(2) + letter, vBigEndian(1) + letter, vBigEndian(2) + letter,
+                                        vBigEndian(3) + letter};
+    const std::vector<std::string> keys(records.begin(), records.end());
+    const std::vector<int> at(records.size(), 5);
+    std::vector<std::int32_t> serials(records.size(), -1);
+    std::size_t added = 99;
+    if (inBatch) {
+      ASSERT_EQ(engine.beginBatch(), 0);
+    }
+    EXPECT_EQ(engine.addVRecords(kTopics, records, at, serials, added), kIsamDuplicateKey);
+    if (inBatch) {
+      ASSERT_EQ(engine.commitBatch(), 0);
+    }
+    ASSERT_EQ(added, 2u);
+    EXPECT_EQ(current(kTopics), keys[1] + vLittleEndian(static_cast<std::uint32_t>(serials[1])))
+        << "the last one added is current";
+    EXPECT_EQ(serials[1], serials[0] + 1);
+    EXPECT_EQ(engine.serialNumber(kTopics), serials[1] + 2) << "the duplicate spent a number";
+    for (std::size_t i = 0; i < added; ++i) {
+      ASSERT_EQ(engine.getRecord(kTopicKey, keys[i], buffer), 0);
+      EXPECT_EQ(current(kTopics), keys[i] + vLittleEndian(static_cast<std::uint32_t>(serials[i])));
+    }
+    EXPECT_EQ(engine.getRecord(kTopicKey, keys[3], buffer), kIsamNotFound) << "none after the duplicate";
+  }
 }
 
 TEST_P(SqliteEngineTest, LockedReadsBetweenInstances) {
