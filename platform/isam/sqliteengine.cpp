@@ -515,21 +515,59 @@ int SqliteEngine::addVRecords(int dataFile, std::span<std::string> records, std:
   // out before serves the next add alone.
   if (in.batch.depth == 0 || f->fixed() || f->reserved || records.empty())
     return IsamEngine::addVRecords(dataFile, records, serialAt, serials, added);
-  // Within the batch the file is routed and its statement found once for
-  // all the records, not once for each.
+  // Within the batch the file is routed once for all the records, and they
+  // go in many rows to a statement. A duplicate key undoes its statement
+  // alone; its rows then go in one by one, to stop at the duplicate.
   SqlStatements* s = in.beginWrite(*f);
   if (!s) return in.report.error;
+  constexpr std::size_t kRowsAtOnce = 64;
   const IsamKeyLayout* serialKey = f->layout.serialKey();
-  std::int64_t serial = 0, last = 0;
+  const std::size_t keyCount = f->layout.keys.size();
+  const int width = 2 + static_cast<int>(keyCount);
+  std::vector<std::int64_t> ids;
+  std::vector<std::string> keys;
+  std::int64_t last = 0;
   int rc = 0;
-  for (std::string& body : records) {
-    if ((rc = in.takeSerial(*s, *f, serial))) break;
-    if (!serialAt.empty()) isamPutSerial(body, serialAt[added], static_cast<std::int32_t>(serial));
-    if (serialKey) putSerial(body, *serialKey, serial);
-    if ((rc = in.insert(*s, *f, serial, body))) break;
-    if (!serials.empty()) serials[added] = static_cast<std::int32_t>(serial);
-    last = serial;
-    ++added;
+  while (!rc && added < records.size()) {
+    // The last few, fewer than a statement's rows, one by one.
+    const std::size_t rows = records.size() - added >= kRowsAtOnce ? kRowsAtOnce : 1;
+    ids.clear();
+    keys.resize(rows * keyCount);
+    for (std::size_t r = 0; r < rows && !rc; ++r) {
+      std::string& body = records[added + r];
+      std::int64_t serial = 0;
+      if ((rc = in.takeSerial(*s, *f, serial))) break;
+      if (!serialAt.empty()) isamPutSerial(body, serialAt[added + r], static_cast<std::int32_t>(serial));
+      if (serialKey) putSerial(body, *serialKey, serial);
+      ids.push_back(serial);
+      for (std::size_t k = 0; k < keyCount; ++k) keys[r * keyCount + k] = f->layout.keys[k].of(body);
+    }
+    if (rc) break;
+    bool inserted = false;
+    if (rows > 1) {
+      if (sqlite3_stmt* many = s->insertRows(static_cast<int>(rows))) {
+        SqlUse use(many);
+        for (std::size_t r = 0; r < rows; ++r) {
+          const int at = static_cast<int>(r) * width;
+          use.bind(at + 1, ids[r]).bind(at + 2, std::string_view(records[added + r]));
+          for (std::size_t k = 0; k < keyCount; ++k)
+            use.bind(at + 3 + static_cast<int>(k), std::string_view(keys[r * keyCount + k]));
+        }
+        int step = use.step();
+        inserted = step == SQLITE_DONE;
+        if (!inserted && (step & 0xFF) != SQLITE_CONSTRAINT) rc = in.stepFail(*f, *s, step);
+      }
+    }
+    for (std::size_t r = 0; r < rows && !rc; ++r) {
+      if (!inserted && (rc = in.insert(*s, *f, ids[r], records[added]))) {
+        // The numbers taken for the rows after it were not spent.
+        f->batchSerial = ids[r];
+        break;
+      }
+      if (!serials.empty()) serials[added] = static_cast<std::int32_t>(ids[r]);
+      last = ids[r];
+      ++added;
+    }
   }
   rc = in.endWrite(*f, s, rc);
   // As after the same adds one by one: the last one added is current, and
