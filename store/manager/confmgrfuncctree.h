@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/manager/confmgrfunc.h"
@@ -121,7 +122,7 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
  private:
   TDatabase* store() const;
   // addDictWord for a word already cut, with its key.
-  std::int32_t enterDictWord(const VString& word, const std::string& key, const Conference& topic, bool* isNew);
+  std::int32_t enterDictWord(const VString& word, std::string_view key, const Conference& topic, bool* isNew);
   std::string controlKey(const char* record) const;
   void openStores(bool firstRun);
   // A new database's tree with its root topic "HOME", open to everyone.
