@@ -27,12 +27,15 @@ class TStopWordSet {
 };
 
 // Words told apart as a collection of strings tells them apart (letters
-// compared without case), in a sorted set, so that a long text's words are
+// compared without case), in a hashed set, so that a long text's words are
 // not each looked for along the whole list.
-struct TNoCaseLess {
-  bool operator()(const std::string& a, const std::string& b) const { return vCompareNoCase(a, b) < 0; }
+struct TNoCaseHash {
+  std::size_t operator()(const std::string& word) const { return vHashNoCase(word); }
 };
-using TSeenWords = std::set<std::string, TNoCaseLess>;
+struct TNoCaseEqual {
+  bool operator()(const std::string& a, const std::string& b) const { return vCompareNoCase(a, b) == 0; }
+};
+using TSeenWords = std::unordered_set<std::string, TNoCaseHash, TNoCaseEqual>;
 
 class TSrchableStr : public TString {
   V_CLASS(TSrchableStr);
