@@ -398,12 +398,21 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
   if (complete && lastAppendNumber() > rebuild.reached && !catchUp()) return -1;
   int code = db->deleteSet(file, "", 0);
   if (code != dbErrNotFound) return code != 0 ? code : -1;
+  // Written in the order of the index's keys, and many to a call.
+  std::vector<std::int32_t> ids;
+  std::vector<const TSortedIntegerArray*> sets;
+  ids.reserve(rebuild.numbers.size());
+  sets.reserve(rebuild.numbers.size());
   for (const auto& [id, comments] : rebuild.numbers) {
-    CDictItem item;
-    item.setId(id);
-    item.setComments(std::make_unique<TSortedIntegerArray>(*comments));
-    if ((code = db->addRec(file, item.toRecord()->view(), nullptr)) != 0) return code;
+    ids.push_back(id);
+    sets.push_back(comments.get());
   }
+  std::vector<std::string> records;
+  records.reserve(ids.size());
+  for (std::size_t i : inKeyOrder(ids))
+    records.push_back(CDictItem::recordOf(ids[i], {sets[i]->data(), static_cast<std::size_t>(sets[i]->count())}));
+  std::size_t added = 0;
+  if (!records.empty() && (code = db->addRecs(file, records, {}, nullptr, added)) != 0) return code;
   return batch.commit();
 }
 
