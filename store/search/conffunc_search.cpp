@@ -215,7 +215,6 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, VObject* p
       if (!comment) continue;
       auto list = std::make_unique<VOrdCollect>();
       collectWords(*comment, *list);
-      held.reserve(held.size() + list->count());
       for (VObject* word : *list)
         held.emplace_back(TSrchableStr::indexedWord(static_cast<const VString*>(word)->str()), numbers[next]);
       share.push_back({numbers[next], std::move(list)});
