@@ -85,7 +85,7 @@ VOrdCollect* TSrchableStr::addWords(VOrdCollect* collection, bool unique, bool u
     position += length;
     // A stop word never enters `seen`: one lookup of the set decides.
     if (stopWords && stopWords->contains(text)) continue;
-    if (unique && !seen->insert(std::string(text)).second) continue;
+    if (unique && !seen->emplace(text).second) continue;
     words->add(new TString(text));
   }
   return words;

@@ -27,15 +27,12 @@ class TStopWordSet {
 };
 
 // Words told apart as a collection of strings tells them apart (letters
-// compared without case), in a hashed set, so that a long text's words are
+// compared without case), in a sorted set, so that a long text's words are
 // not each looked for along the whole list.
-struct TNoCaseHash {
-  std::size_t operator()(const std::string& word) const { return vHashNoCase(word); }
+struct TNoCaseLess {
+  bool operator()(const std::string& a, const std::string& b) const { return vCompareNoCase(a, b) < 0; }
 };
-struct TNoCaseEqual {
-  bool operator()(const std::string& a, const std::string& b) const { return vCompareNoCase(a, b) == 0; }
-};
-using TSeenWords = std::unordered_set<std::string, TNoCaseHash, TNoCaseEqual>;
+using TSeenWords = std::set<std::string, TNoCaseLess>;
 
 class TSrchableStr : public TString {
   V_CLASS(TSrchableStr);

@@ -4,7 +4,6 @@
 #include "platform/views/core/varchiver.h"
 
 #include <clocale>
-#include <cstdint>
 #include <cwctype>
 #include <locale.h>
 #include <wctype.h>
@@ -118,27 +117,6 @@ int vCompareNoCase(std::string_view a, std::string_view b) {
   }
   if (i == a.size() && j == b.size()) return 0;
   return i == a.size() ? -1 : 1;
-}
-
-std::size_t vHashNoCase(std::string_view text) {
-  // Over what vCompareNoCase compares: each character's upper case, and an
-  // invalid byte apart from every character.
-  std::uint64_t hash = 14695981039346656037u;
-  for (std::size_t i = 0; i < text.size();) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    char32_t value = byte;
-    std::size_t length = 1;
-    if (byte >= 0x80) {
-      VCodePoint c = vDecodeUtf8(text, i);
-      value = c.valid ? upper(c.value) : 0x110000 + c.value;
-      length = c.length;
-    } else {
-      value = upper(value);
-    }
-    hash = (hash ^ value) * 1099511628211u;
-    i += length;
-  }
-  return static_cast<std::size_t>(hash);
 }
 
 void vUpperInPlace(std::string& text) { mapInPlace(text, upper); }

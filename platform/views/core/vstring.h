@@ -69,8 +69,6 @@ VCodePoint vDecodeUtf8(std::string_view text, std::size_t at);
 // Case-insensitive comparison of two UTF-8 texts: -1, 0 or 1. ASCII folds
 // exactly; other letters by their Unicode upper case.
 int vCompareNoCase(std::string_view a, std::string_view b);
-// A hash of the text that texts equal to vCompareNoCase share.
-std::size_t vHashNoCase(std::string_view text);
 // Upper-cases a UTF-8 text in place. A letter whose upper case would take
 // another number of bytes stays as it is, so offsets into the text hold;
 // bytes that are no valid UTF-8 stay as they are.

@@ -1,13 +1,13 @@
-// Verifies the comparison of texts without case and its hash: ASCII and
-// other letters, texts that turn from ASCII to other characters part way,
-// and bytes that are no valid UTF-8.
+// Verifies the comparison of texts without case: ASCII and other letters,
+// texts that turn from ASCII to other characters part way, and bytes that
+// are no valid UTF-8.
 #include "platform/views/core/vstring.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(VStringNoCase, ComparesAndHashesAlike) {
+TEST(VStringNoCase, ComparesLettersWithoutCase) {
   struct Case {
     const char* a;
     const char* b;
@@ -37,11 +37,7 @@ TEST(VStringNoCase, ComparesAndHashesAlike) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     EXPECT_EQ(vCompareNoCase(c.a, c.b), c.order);
     EXPECT_EQ(vCompareNoCase(c.b, c.a), -c.order);
-    if (c.order == 0) {
-      EXPECT_EQ(vHashNoCase(c.a), vHashNoCase(c.b));
-    }
   }
-  EXPECT_NE(vHashNoCase("harbour"), vHashNoCase("harbours"));
 }
 
 }  // namespace
