@@ -55,6 +55,18 @@ std::unique_ptr<VString> TDatabase::nextInSetRec(std::int32_t, std::int32_t) { r
 std::unique_ptr<VString> TDatabase::nextInSetRec(std::int32_t) { return nullptr; }
 int TDatabase::addRec(std::int32_t, std::string_view, std::int32_t*) { return -1; }
 int TDatabase::addSerialRec(std::int32_t, std::string&, std::int32_t*, int) { return -1; }
+int TDatabase::addRecs(std::int32_t file, std::vector<std::string>& records, const std::vector<int>& offsets,
+                       std::vector<std::int32_t>* serials, std::size_t& added) {
+  added = 0;
+  if (serials) serials->assign(records.size(), 0);
+  for (std::string& record : records) {
+    std::int32_t* serial = serials ? &(*serials)[added] : nullptr;
+    int code = offsets.empty() ? addRec(file, record, serial) : addSerialRec(file, record, serial, offsets[added]);
+    if (code != 0) return code;
+    ++added;
+  }
+  return 0;
+}
 int TDatabase::updateRec(std::int32_t, std::string_view) { return -1; }
 int TDatabase::append(std::int32_t, std::string_view) { return -1; }
 std::unique_ptr<VString> TDatabase::readRel(std::int32_t, std::int32_t, std::int32_t) { return nullptr; }

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/views/core/vobject.h"
 #include "platform/views/core/vowned.h"
@@ -131,6 +133,12 @@ class TDatabase : public VObject {
   // Stores the file's serial number in `serial` and, little-endian, at
   // `offset` of the record, then adds it.
   virtual int addSerialRec(std::int32_t file, std::string& record, std::int32_t* serial, int offset);
+  // Adds the records in turn as addRec would, or, when `offsets` gives
+  // each record an offset, as addSerialRec would with it; their serial
+  // numbers into `serials` when given. Stops at the first that fails and
+  // answers its error; `added` counts the records added before it.
+  virtual int addRecs(std::int32_t file, std::vector<std::string>& records, const std::vector<int>& offsets,
+                      std::vector<std::int32_t>* serials, std::size_t& added);
   virtual int updateRec(std::int32_t file, std::string_view record);
 
   // Fixed-length records by number.

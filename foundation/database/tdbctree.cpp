@@ -961,6 +961,21 @@ int TDbCtree::addSerialRec(std::int32_t file, std::string& record, std::int32_t*
   return logError("addSerialRec", number);
 }
 
+int TDbCtree::addRecs(std::int32_t file, std::vector<std::string>& records, const std::vector<int>& offsets,
+                      std::vector<std::int32_t>* serials, std::size_t& added) {
+  added = 0;
+  if (serials) serials->assign(records.size(), 0);
+  if (!offsets.empty() && offsets.size() != records.size())
+    return setError(dbErrEngine + static_cast<int>(kIsamBadArgument));
+  std::int32_t number = 0;
+  if (!opened(file, number)) return getError();
+  if (!openLevel("addRecs", number)) return getError();
+  engine_.addVRecords(number, records, offsets, serials ? std::span<std::int32_t>(*serials) : std::span<std::int32_t>(),
+                      added);
+  closeLevel();
+  return logError("addRecs", number);
+}
+
 // --- fixed-length records -------------------------------------------------------------
 
 int TDbCtree::append(std::int32_t file, std::string_view record) {

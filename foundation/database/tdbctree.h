@@ -92,6 +92,8 @@ class TDbCtree : public TDatabase {
   std::unique_ptr<VString> nextInSetRec(std::int32_t file) override;
   int addRec(std::int32_t file, std::string_view record, std::int32_t* serial) override;
   int addSerialRec(std::int32_t file, std::string& record, std::int32_t* serial, int offset) override;
+  int addRecs(std::int32_t file, std::vector<std::string>& records, const std::vector<int>& offsets,
+              std::vector<std::int32_t>* serials, std::size_t& added) override;
   int updateRec(std::int32_t file, std::string_view record) override;
 
   int append(std::int32_t file, std::string_view record) override;

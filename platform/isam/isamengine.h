@@ -106,6 +106,13 @@ class IsamEngine {
   // After an add, that record's serial number; otherwise a fresh one, which
   // the next add to the file by this instance then uses.
   virtual std::int32_t serialNumber(int dataFile) = 0;
+  // Adds the records in turn, each as addVRecord and serialNumber would,
+  // its serial number into `serials` (when not empty) and, when `serialAt`
+  // gives each record an offset, into the record there, four bytes
+  // little-endian. Stops at the first record that fails and answers its
+  // error; `added` counts the records added before it.
+  virtual int addVRecords(int dataFile, std::span<std::string> records, std::span<const int> serialAt,
+                          std::span<std::int32_t> serials, std::size_t& added);
 
   // --- walking an order ----------------------------------------------------
   // The first record in that key's order (or, given a data file, in physical order).
@@ -183,6 +190,10 @@ class IsamEngine {
   // Undoes every change of the batch.
   virtual int rollbackBatch() = 0;
 };
+
+// Puts a serial number into a record at `at`, four bytes little-endian,
+// lengthening the record where it is shorter.
+void isamPutSerial(std::string& record, int at, std::int32_t serial);
 
 // The engine the database layer talks to: the SQLite engine, unless a test
 // has put another in its place.

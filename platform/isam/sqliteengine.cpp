@@ -517,6 +517,84 @@ std::int32_t SqliteEngine::serialNumber(int dataFile) {
   return static_cast<std::int32_t>(serial);
 }
 
+int SqliteEngine::addVRecords(int dataFile, std::span<std::string> records, std::span<const int> serialAt,
+                              std::span<std::int32_t> serials, std::size_t& added) {
+  added = 0;
+  if (!selected_) return noInstance(kIsamNoInstance);
+  Inst& in = *selected_;
+  DataFile* f = in.dataFile(dataFile);
+  if (!f) return in.report.error;
+  // Outside a batch each add is a transaction of its own; a number handed
+  // out before serves the next add alone.
+  if (in.batch.depth == 0 || f->fixed() || f->reserved || records.empty())
+    return IsamEngine::addVRecords(dataFile, records, serialAt, serials, added);
+  // Within the batch the file is routed once for all the records, and they
+  // go in many rows to a statement. A duplicate key undoes its statement
+  // alone; its rows then go in one by one, to stop at the duplicate.
+  SqlStatements* s = in.beginWrite(*f);
+  if (!s) return in.report.error;
+  constexpr std::size_t kRowsAtOnce = 64;
+  const IsamKeyLayout* serialKey = f->layout.serialKey();
+  const std::size_t keyCount = f->layout.keys.size();
+  const int width = 2 + static_cast<int>(keyCount);
+  std::vector<std::int64_t> ids;
+  std::vector<std::string> keys;
+  std::int64_t last = 0;
+  int rc = 0;
+  while (!rc && added < records.size()) {
+    // The last few, fewer than a statement's rows, one by one.
+    const std::size_t rows = records.size() - added >= kRowsAtOnce ? kRowsAtOnce : 1;
+    ids.clear();
+    keys.resize(rows * keyCount);
+    for (std::size_t r = 0; r < rows && !rc; ++r) {
+      std::string& body = records[added + r];
+      std::int64_t serial = 0;
+      if ((rc = in.takeSerial(*s, *f, serial))) break;
+      if (!serialAt.empty()) isamPutSerial(body, serialAt[added + r], static_cast<std::int32_t>(serial));
+      if (serialKey) putSerial(body, *serialKey, serial);
+      ids.push_back(serial);
+      for (std::size_t k = 0; k < keyCount; ++k) keys[r * keyCount + k] = f->layout.keys[k].of(body);
+    }
+    if (rc) break;
+    bool inserted = false;
+    if (rows > 1) {
+      if (sqlite3_stmt* many = s->insertRows(static_cast<int>(rows))) {
+        SqlUse use(many);
+        for (std::size_t r = 0; r < rows; ++r) {
+          const int at = static_cast<int>(r) * width;
+          use.bind(at + 1, ids[r]).bind(at + 2, std::string_view(records[added + r]));
+          for (std::size_t k = 0; k < keyCount; ++k)
+            use.bind(at + 3 + static_cast<int>(k), std::string_view(keys[r * keyCount + k]));
+        }
+        int step = use.step();
+        inserted = step == SQLITE_DONE;
+        if (!inserted && (step & 0xFF) != SQLITE_CONSTRAINT) rc = in.stepFail(*f, *s, step);
+      }
+    }
+    for (std::size_t r = 0; r < rows && !rc; ++r) {
+      if (!inserted && (rc = in.insert(*s, *f, ids[r], records[added]))) {
+        // The numbers taken for the rows after it were not spent.
+        f->batchSerial = ids[r];
+        break;
+      }
+      if (!serials.empty()) serials[added] = static_cast<std::int32_t>(ids[r]);
+      last = ids[r];
+      ++added;
+    }
+  }
+  rc = in.endWrite(*f, s, rc);
+  // As after the same adds one by one: the last one added is current, and
+  // its number is the serial number unless an add failed after it.
+  if (added > 0) {
+    f->serialFromAdd = rc == 0;
+    f->lastSerial = last;
+    f->hasCurrent = true;
+    f->currentId = last;
+    f->currentBody = records[added - 1];
+  }
+  return rc;
+}
+
 // --- walking an order ----------------------------------------------------------
 
 int SqliteEngine::firstRecord(int keyOrFile, std::span<char> buffer) {

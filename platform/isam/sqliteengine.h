@@ -34,6 +34,8 @@ class SqliteEngine : public IsamEngine {
   int reWriteVRecord(int dataFile, std::string_view record) override;
   int deleteRecord(int dataFile) override;
   std::int32_t serialNumber(int dataFile) override;
+  int addVRecords(int dataFile, std::span<std::string> records, std::span<const int> serialAt,
+                  std::span<std::int32_t> serials, std::size_t& added) override;
 
   int firstRecord(int keyOrFile, std::span<char> buffer) override;
   int nextRecord(int keyOrFile, std::span<char> buffer) override;

@@ -50,6 +50,7 @@ SqlStatements::SqlStatements(sqlite3* db, std::string schema, const IsamFileLayo
       keyStmts_(layout.keys.size()) {}
 
 SqlStatements::~SqlStatements() {
+  sqlite3_finalize(insertRows_);
   for (auto* s : stmts_) sqlite3_finalize(s);
   for (auto& k : keyStmts_)
     for (auto* s : k) sqlite3_finalize(s);
@@ -84,6 +85,22 @@ sqlite3_stmt* SqlStatements::key(KeyId id, int key) {
   static_assert(std::size(kText) == kKeyIdCount, "one text per key statement");
   slot = prepare(sqlitefile::expand(kText[id], schema_, nullptr, key + 1, "rec", prefix_));
   return slot;
+}
+
+sqlite3_stmt* SqlStatements::insertRows(int rows) {
+  if (insertRows_ && insertRowCount_ == rows) return insertRows_;
+  sqlite3_finalize(insertRows_);
+  IsamFileLayout shape;
+  shape.keys.resize(keyCount_);
+  // The rows after the first take the parameters after the first row's.
+  std::string sql = sqlitefile::expand(isamsql::kInsert, schema_, &shape, 0, "rec", prefix_);
+  std::string row = ", (?, ?";
+  for (int k = 0; k < keyCount_; ++k) row += ", ?";
+  row += ')';
+  for (int r = 1; r < rows; ++r) sql += row;
+  insertRows_ = prepare(sql);
+  insertRowCount_ = insertRows_ ? rows : 0;
+  return insertRows_;
 }
 
 namespace sqlitefile {

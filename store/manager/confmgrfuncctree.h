@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/manager/confmgrfunc.h"
@@ -120,9 +121,8 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
 
  private:
   TDatabase* store() const;
-  // addDictWord, with `absent` when the caller knows that the dictionary
-  // held no such word: then the first try adds it without reading.
-  std::int32_t enterDictWord(VString& word, const Conference& topic, bool* isNew, bool absent);
+  // addDictWord for a word already cut, with its key.
+  std::int32_t enterDictWord(const VString& word, std::string_view key, const Conference& topic, bool* isNew);
   std::string controlKey(const char* record) const;
   void openStores(bool firstRun);
   // A new database's tree with its root topic "HOME", open to everyone.

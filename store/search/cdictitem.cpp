@@ -1,6 +1,8 @@
 // Dictionary entries and their record images.
 #include "store/search/cdictitem.h"
 
+#include <cstring>
+
 #include "platform/views/core/varchiver.h"
 #include "platform/views/core/vbyteorder.h"
 #include "platform/views/core/vowned.h"
@@ -36,9 +38,15 @@ class BinaryMode {
 std::string indexKey(std::int32_t word) { return vLittleEndian(static_cast<std::uint32_t>(word)); }
 
 std::string dictionaryKey(std::string_view word) {
-  std::string key(cutUtf8(word, CMastDictItem::kMaxWord));
-  key.resize(CMastDictItem::kMaxWord, ' ');
+  std::string key(CMastDictItem::kMaxWord, ' ');
+  putDictionaryKey(word, key.data());
   return key;
+}
+
+void putDictionaryKey(std::string_view word, char* out) {
+  std::string_view cut = cutUtf8(word, CMastDictItem::kMaxWord);
+  std::memcpy(out, cut.data(), cut.size());
+  std::memset(out + cut.size(), ' ', CMastDictItem::kMaxWord - cut.size());
 }
 
 CMastDictItem::CMastDictItem(const VString& word, std::int32_t id, std::int32_t firstTopic)
@@ -57,12 +65,19 @@ CMastDictItem::CMastDictItem(std::string_view image, bool withSet) {
 CMastDictItem::~CMastDictItem() = default;
 
 std::unique_ptr<VString> CMastDictItem::toRecord() const {
-  std::string image(word_.view());
-  image += '\0';
-  image += vLittleEndian(static_cast<std::uint32_t>(id_));
-  if (topics_) image += topics_->image()->str();
-  else image += vLittleEndian(0);
-  return std::make_unique<VString>(image);
+  std::span<const std::int32_t> topics;
+  if (topics_) topics = {topics_->data(), static_cast<std::size_t>(topics_->count())};
+  return std::make_unique<VString>(recordOf(word_.view(), id_, topics));
+}
+
+std::string CMastDictItem::recordOf(std::string_view word, std::int32_t id, std::span<const std::int32_t> topics) {
+  std::string image(word.size() + 9 + 4 * topics.size(), '\0');
+  std::memcpy(image.data(), word.data(), word.size());
+  char* at = image.data() + word.size() + 1;
+  vPut32(at, static_cast<std::uint32_t>(id));
+  vPut32(at + 4, static_cast<std::uint32_t>(topics.size()));
+  for (std::size_t i = 0; i < topics.size(); ++i) vPut32(at + 8 + 4 * i, static_cast<std::uint32_t>(topics[i]));
+  return image;
 }
 
 void CMastDictItem::putTo(VArchiver& archive) const {
@@ -93,11 +108,18 @@ CDictItem::CDictItem(std::string_view image) {
 CDictItem::~CDictItem() = default;
 
 std::unique_ptr<VString> CDictItem::toRecord() const {
-  std::string image;
-  image += vLittleEndian(static_cast<std::uint32_t>(id_));
-  if (comments_) image += comments_->image()->str();
-  else image += vLittleEndian(0);
-  return std::make_unique<VString>(image);
+  std::span<const std::int32_t> comments;
+  if (comments_) comments = {comments_->data(), static_cast<std::size_t>(comments_->count())};
+  return std::make_unique<VString>(recordOf(id_, comments));
+}
+
+std::string CDictItem::recordOf(std::int32_t id, std::span<const std::int32_t> comments) {
+  std::string image(8 + 4 * comments.size(), '\0');
+  vPut32(image.data(), static_cast<std::uint32_t>(id));
+  vPut32(image.data() + 4, static_cast<std::uint32_t>(comments.size()));
+  for (std::size_t i = 0; i < comments.size(); ++i)
+    vPut32(image.data() + 8 + 4 * i, static_cast<std::uint32_t>(comments[i]));
+  return image;
 }
 
 void CDictItem::putTo(VArchiver& archive) const {

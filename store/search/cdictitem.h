@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "foundation/tinteger.h"
@@ -24,6 +26,9 @@ class CMastDictItem : public VObject {
   ~CMastDictItem() override;
 
   std::unique_ptr<VString> toRecord() const;
+  // The record image of a word (cut already) with its id and topics,
+  // ascending and each once, as toRecord makes it, without the item.
+  static std::string recordOf(std::string_view word, std::int32_t id, std::span<const std::int32_t> topics);
   std::unique_ptr<VString> word() const { return std::make_unique<VString>(word_); }
   const VString& wordText() const { return word_; }
   std::int32_t id() const { return id_; }
@@ -49,6 +54,9 @@ class CDictItem : public VObject {
   ~CDictItem() override;
 
   std::unique_ptr<VString> toRecord() const;
+  // The record image of a word number with its comments, ascending and
+  // each once, as toRecord makes it, without building the item.
+  static std::string recordOf(std::int32_t id, std::span<const std::int32_t> comments);
   std::int32_t id() const { return id_; }
   void setId(std::int32_t id) { id_ = id; }
   TSortedIntegerArray* comments() const { return comments_.get(); }
@@ -65,5 +73,7 @@ class CDictItem : public VObject {
 // The master dictionary's key of a word: upper case as indexed, cut to 32
 // characters and padded with blanks.
 std::string dictionaryKey(std::string_view word);
+// The same key written at `out`, which has room for its 32 bytes.
+void putDictionaryKey(std::string_view word, char* out);
 // A topic word index's key of a word: its number's four bytes, little-endian.
 std::string indexKey(std::int32_t word);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -60,9 +61,11 @@ std::unique_ptr<CDictItem> ConfFunc::getIndexEntry(std::int32_t word) {
   return item->comments() ? std::move(item) : nullptr;
 }
 
-int ConfFunc::addIndexEntry(std::int32_t word, std::int32_t comment) { return addIndexEntries(word, {comment}); }
+int ConfFunc::addIndexEntry(std::int32_t word, std::int32_t comment) {
+  return addIndexEntries(word, std::span<const std::int32_t>(&comment, 1));
+}
 
-int ConfFunc::addIndexEntries(std::int32_t word, const std::vector<std::int32_t>& comments, bool fresh) {
+int ConfFunc::addIndexEntries(std::int32_t word, std::span<const std::int32_t> comments, bool fresh) {
   TDatabase* db = store();
   std::int32_t file = openIndexFile(true);
   if (!db || file == 0 || comments.empty()) return -1;
@@ -111,6 +114,33 @@ namespace {
 // still written in one commit.
 constexpr std::size_t kShareComments = 32;
 constexpr std::size_t kShareWords = 4096;
+
+// A share's words in their order, each once, with the comments that hold
+// it, ascending and each once, from pairs of a word and a comment.
+struct ShareWords {
+  explicit ShareWords(std::vector<std::pair<std::string, std::int32_t>>& held) {
+    std::sort(held.begin(), held.end());
+    texts.reserve(held.size());
+    comments.reserve(held.size());
+    starts.reserve(held.size() + 1);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      if (i == 0 || held[i].first != held[i - 1].first) {
+        starts.push_back(comments.size());
+        texts.push_back(std::move(held[i].first));
+      } else if (held[i].second == held[i - 1].second) {
+        continue;
+      }
+      comments.push_back(held[i].second);
+    }
+    starts.push_back(comments.size());
+  }
+  std::span<const std::int32_t> holders(std::size_t word) const {
+    return std::span<const std::int32_t>(comments).subspan(starts[word], starts[word + 1] - starts[word]);
+  }
+  std::vector<std::string> texts;
+  std::vector<std::int32_t> comments;
+  std::vector<std::size_t> starts;  // where each word's comments begin, and their end
+};
 
 // The positions of word numbers in the order of their index keys. The keys
 // are little-endian, so ascending numbers land all over the index's B-tree;
@@ -179,30 +209,25 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, ConfProgre
   for (std::size_t next = 0; next < numbers.size();) {
     // The share's comments, and each word with the comments that hold it.
     std::vector<Comment> share;
-    std::map<std::string, std::vector<std::int32_t>> words;
-    std::size_t entries = 0;
-    for (; next < numbers.size() && share.size() < kShareComments && entries < kShareWords; ++next) {
+    std::vector<std::pair<std::string, std::int32_t>> held;  // a word and a comment holding it
+    for (; next < numbers.size() && share.size() < kShareComments && held.size() < kShareWords; ++next) {
       std::unique_ptr<CAppend> comment = getAppend(numbers[next]);
       if (!comment) continue;
       auto list = std::make_unique<VOrdCollect>();
       collectWords(*comment, *list);
-      for (VObject* word : *list) {
-        std::vector<std::int32_t>& holders = words[TSrchableStr::indexedWord(static_cast<const VString*>(word)->str())];
-        if (holders.empty() || holders.back() != numbers[next]) holders.push_back(numbers[next]);
-      }
-      entries += list->count();
+      for (VObject* word : *list)
+        held.emplace_back(TSrchableStr::indexedWord(static_cast<const VString*>(word)->str()), numbers[next]);
       share.push_back({numbers[next], std::move(list)});
     }
+    ShareWords words(held);
     // A big share's words get their numbers first, in steps; the numbers
     // are the dictionary's, and a word numbered without an index entry
     // yet makes no comment found.
     std::vector<std::int32_t> ids;
     std::vector<bool> fresh;
     bool numbered = true;
-    if (words.size() > kShareWords) {
-      std::vector<std::string> texts;
-      texts.reserve(words.size());
-      for (const auto& entry : words) texts.push_back(entry.first);
+    if (words.texts.size() > kShareWords) {
+      const std::vector<std::string>& texts = words.texts;
       const double shareComments = static_cast<double>(next - done);
       numbered = numberWords(texts, ids, fresh, kShareWords, [&](std::size_t numberedWords) {
         if (numberedWords == texts.size()) return;  // the commit that follows reports
@@ -216,27 +241,31 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, ConfProgre
     // read waits as everywhere else; a comment that fails even then is
     // logged for a rebuild to mend.
     // A word new to the dictionary has no record yet: within one commit
-    // with its numbering nobody else can have added one.
-    std::vector<const std::vector<std::int32_t>*> holders;
-    if (!ids.empty()) {
-      holders.reserve(words.size());
-      for (const auto& entry : words) holders.push_back(&entry.second);
-    }
+    // with its numbering nobody else can have added one. The records of
+    // such words go in together, between the words that are read first.
     auto write = [&](bool trustNew) {
       TDbBatch batch(*db);
       bool written = batch.began() == 0;
       if (!ids.empty()) {
+        std::vector<std::string> records;
+        auto addRecords = [&] {
+          std::size_t added = 0;
+          bool ok = records.empty() || db->addRecs(file, records, {}, nullptr, added) == 0;
+          records.clear();
+          return ok;
+        };
         for (std::size_t i : inKeyOrder(ids)) {
           if (!written) break;
-          written = ids[i] >= 0 && addIndexEntries(ids[i], *holders[i], trustNew && fresh[i]) == 0;
+          if (ids[i] >= 0 && trustNew && fresh[i]) records.push_back(CDictItem::recordOf(ids[i], words.holders(i)));
+          else written = ids[i] >= 0 && addRecords() && addIndexEntries(ids[i], words.holders(i)) == 0;
         }
-        return written && batch.commit() == 0;
+        return written && addRecords() && batch.commit() == 0;
       }
-      for (auto it = words.begin(); written && it != words.end(); ++it) {
-        VString word(it->first);
+      for (std::size_t i = 0; written && i < words.texts.size(); ++i) {
+        VString word(words.texts[i]);
         bool isNew = false;
         std::int32_t id = mgr->addDictWord(word, *this, &isNew);
-        written = id >= 0 && addIndexEntries(id, it->second, trustNew && isNew) == 0;
+        written = id >= 0 && addIndexEntries(id, words.holders(i), trustNew && isNew) == 0;
       }
       return written && batch.commit() == 0;
     };
@@ -366,12 +395,21 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
   if (complete && lastAppendNumber() > rebuild.reached && !catchUp()) return -1;
   int code = db->deleteSet(file, "", 0);
   if (code != dbErrNotFound) return code != 0 ? code : -1;
+  // Written in the order of the index's keys, and many to a call.
+  std::vector<std::int32_t> ids;
+  std::vector<const TSortedIntegerArray*> sets;
+  ids.reserve(rebuild.numbers.size());
+  sets.reserve(rebuild.numbers.size());
   for (const auto& [id, comments] : rebuild.numbers) {
-    CDictItem item;
-    item.setId(id);
-    item.setComments(std::make_unique<TSortedIntegerArray>(*comments));
-    if ((code = db->addRec(file, item.toRecord()->view(), nullptr)) != 0) return code;
+    ids.push_back(id);
+    sets.push_back(comments.get());
   }
+  std::vector<std::string> records;
+  records.reserve(ids.size());
+  for (std::size_t i : inKeyOrder(ids))
+    records.push_back(CDictItem::recordOf(ids[i], {sets[i]->data(), static_cast<std::size_t>(sets[i]->count())}));
+  std::size_t added = 0;
+  if (!records.empty() && (code = db->addRecs(file, records, {}, nullptr, added)) != 0) return code;
   return batch.commit();
 }
 

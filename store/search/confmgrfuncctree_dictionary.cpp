@@ -1,5 +1,7 @@
 // The master dictionary and the compilation and evaluation of queries.
 #include <algorithm>
+#include <span>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +33,8 @@ std::unique_ptr<CMastDictItem> ConfMgrFuncCtree::getDictItem(const VString& word
 }
 
 std::int32_t ConfMgrFuncCtree::addDictWord(VString& word, const Conference& topic, bool* isNew) {
-  return enterDictWord(word, topic, isNew, false);
+  word = VString(cutUtf8(word.view(), CMastDictItem::kMaxWord));
+  return enterDictWord(word, dictionaryKey(word.view()), topic, isNew);
 }
 
 bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::size_t from, std::size_t to,
@@ -41,20 +44,61 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
   // In the order of their keys, one read of the keys finds the gap before
   // the next word that the dictionary holds; the words in it are new and
   // are added unread. A word after one that was there is read as such, so
-  // a run of known words costs one read each.
-  std::vector<std::pair<std::string, std::size_t>> keyed;
-  keyed.reserve(to - from);
-  for (std::size_t i = from; i < to; ++i) keyed.emplace_back(dictionaryKey(words[i]), i);
-  std::sort(keyed.begin(), keyed.end());
+  // a run of known words costs one read each. The keys lie side by side in
+  // one buffer, all of one length.
+  constexpr std::size_t kKey = CMastDictItem::kMaxWord;
+  std::string keys((to - from) * kKey, ' ');
+  std::vector<std::size_t> order(to - from);
+  for (std::size_t i = from; i < to; ++i) {
+    putDictionaryKey(words[i], keys.data() + (i - from) * kKey);
+    order[i - from] = i;
+  }
+  auto keyOf = [&](std::size_t i) { return std::string_view(keys).substr((i - from) * kKey, kKey); };
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    int c = keyOf(a).compare(keyOf(b));
+    return c < 0 || (c == 0 && a < b);
+  });
+  // The new words wait and go in with one call, still in key order, before
+  // the next word that is read. From one whose add fails on, each is
+  // entered alone, read first.
+  const std::int32_t topicNumber = topic.number();
+  std::vector<std::string> records;
+  std::vector<int> offsets;
+  std::vector<std::size_t> waiting;
+  std::vector<std::int32_t> serials;
+  auto enter = [&](std::size_t i) {
+    VString word(cutUtf8(words[i], kKey));
+    bool isNew = false;
+    ids[i] = enterDictWord(word, keyOf(i), topic, &isNew);
+    fresh[i] = isNew;
+    return ids[i] >= 0;
+  };
+  auto addWaiting = [&] {
+    std::size_t added = 0;
+    if (!waiting.empty()) db->addRecs(dictFile_, records, offsets, &serials, added);
+    for (std::size_t j = 0; j < waiting.size(); ++j) {
+      if (j < added) {
+        ids[waiting[j]] = serials[j];
+        fresh[waiting[j]] = true;
+      } else if (!enter(waiting[j])) {
+        return false;
+      }
+    }
+    records.clear();
+    offsets.clear();
+    waiting.clear();
+    return true;
+  };
   std::string next;  // the least stored key at or above the last one asked for
   bool nextKnown = false;
   bool noneAbove = false;     // no stored key lies above the last one asked for
   bool previousKnown = true;  // the word before was in the dictionary already
-  const std::string* previous = nullptr;
-  for (const auto& [key, i] : keyed) {
+  std::string_view previous;
+  for (std::size_t i : order) {
+    std::string_view key = keyOf(i);
     bool absent = false;
     // A key met before went in just now, or is the same word cut short.
-    if (!previousKnown && !(previous && *previous == key)) {
+    if (!previousKnown && previous != key) {
       if (!noneAbove && (!nextKnown || next.compare(0, key.size(), key) < 0)) {
         next = key;
         int found = db->getKeyAtOrAbove(dictFile_, next);
@@ -63,27 +107,30 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
       }
       absent = noneAbove || (nextKnown && next.compare(0, key.size(), key) > 0);
     }
-    VString word(words[i]);
-    bool isNew = false;
-    ids[i] = enterDictWord(word, topic, &isNew, absent);
-    fresh[i] = isNew;
-    if (ids[i] < 0) return false;
-    previousKnown = !isNew;
-    previous = &key;
+    previous = key;
+    if (absent) {
+      std::string_view word = cutUtf8(words[i], kKey);
+      records.push_back(CMastDictItem::recordOf(word, 0, std::span<const std::int32_t>(&topicNumber, 1)));
+      offsets.push_back(static_cast<int>(word.size()) + 1);
+      waiting.push_back(i);
+      previousKnown = false;
+      continue;
+    }
+    if (!addWaiting() || !enter(i)) return false;
+    previousKnown = !fresh[i];
   }
-  return true;
+  return addWaiting();
 }
 
-std::int32_t ConfMgrFuncCtree::enterDictWord(VString& word, const Conference& topic, bool* isNew, bool absent) {
+std::int32_t ConfMgrFuncCtree::enterDictWord(const VString& word, std::string_view key, const Conference& topic,
+                                             bool* isNew) {
   if (isNew) *isNew = false;
   TDatabase* db = store();
   if (!db || dictFile_ == 0) return -1;
-  word = VString(cutUtf8(word.view(), CMastDictItem::kMaxWord));
-  std::string key = dictionaryKey(word.view());
   // A second round merges into the word that another workstation added
   // between our read and our add.
   for (int round = 0;; ++round) {
-    std::unique_ptr<VString> record = round == 0 && absent ? nullptr : db->getRec(dictFile_, key);
+    std::unique_ptr<VString> record = db->getRec(dictFile_, key);
     if (record) {
       CMastDictItem item(record->view(), true);
       if (item.wordText().isEmpty() || !item.topics()) return -1;
@@ -99,7 +146,7 @@ std::int32_t ConfMgrFuncCtree::enterDictWord(VString& word, const Conference& to
       current.topics()->insert(topic.number());
       return db->updateRec(dictFile_, current.toRecord()->view()) == 0 ? current.id() : -1;
     }
-    if (!(round == 0 && absent) && db->getError() != dbErrNotFound) return -1;
+    if (db->getError() != dbErrNotFound) return -1;
     CMastDictItem fresh(word, 0, topic.number());
     std::string image = fresh.toRecord()->str();
     std::int32_t serial = 0;

@@ -83,9 +83,9 @@ VOrdCollect* TSrchableStr::addWords(VOrdCollect* collection, bool unique, bool u
   while (nextSearchWord(position, length)) {
     std::string_view text = view().substr(static_cast<std::size_t>(position), static_cast<std::size_t>(length));
     position += length;
-    if (unique && seen->count(std::string(text)) != 0) continue;
+    // A stop word never enters `seen`: one lookup of the set decides.
     if (stopWords && stopWords->contains(text)) continue;
-    if (unique) seen->emplace(text);
+    if (unique && !seen->emplace(text).second) continue;
     words->add(new TString(text));
   }
   return words;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ class ConfFunc : public Conference {
   // The same for several comments at once: one rewrite of the record.
   // `fresh`: the word is new to the dictionary, so no record can be there
   // and it is added without a read first.
-  int addIndexEntries(std::int32_t word, const std::vector<std::int32_t>& comments, bool fresh = false);
+  int addIndexEntries(std::int32_t word, std::span<const std::int32_t> comments, bool fresh = false);
   // One term of a compiled expression: "@W" with the typed word and
   // (word number, dictionary word) pairs, or "@P" with the order flag,
   // distance, phrase text and an expression of its words.

@@ -75,6 +75,9 @@ class SqlStatements {
   // Prepared on first use; null (with the connection's error) when that fails.
   sqlite3_stmt* get(Id id);
   sqlite3_stmt* key(KeyId id, int key);
+  // The insert of `rows` records in one statement, their parameters row
+  // after row as the one-record insert takes them.
+  sqlite3_stmt* insertRows(int rows);
   int lastError() const { return error_; }
 
  private:
@@ -86,6 +89,8 @@ class SqlStatements {
   int error_ = SQLITE_OK;
   std::array<sqlite3_stmt*, kIdCount> stmts_{};
   std::vector<std::array<sqlite3_stmt*, kKeyIdCount>> keyStmts_;
+  sqlite3_stmt* insertRows_ = nullptr;
+  int insertRowCount_ = 0;
 };
 
 namespace sqlitefile {

@@ -96,7 +96,15 @@ void mapInPlace(std::string& text, char32_t (*map)(char32_t)) {
 }  // namespace
 
 int vCompareNoCase(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
+  std::size_t i = 0;
+  // ASCII, most of what is compared, byte by byte without decoding.
+  for (; i < a.size() && i < b.size(); ++i) {
+    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) & 0x80) break;
+    char32_t ux = upper(x), uy = upper(y);
+    if (ux != uy) return ux < uy ? -1 : 1;
+  }
+  std::size_t j = i;
   while (i < a.size() && j < b.size()) {
     VCodePoint x = vDecodeUtf8(a, i), y = vDecodeUtf8(b, j);
     // Invalid bytes order by their byte value among themselves and after

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/isam/ctifiledef.h"
 #include "platform/isam/detail/sqlitefile.h"
@@ -501,6 +503,51 @@ TEST_P(SqliteEngineTest, SerialNumbers) {
     order.push_back(current(kQueue));
   EXPECT_EQ(order,
             (std::vector<std::string>{vBigEndian(1) + "first", vBigEndian(2) + "second", vBigEndian(3) + "third"}));
+}
+
+// Records added in one call are added as a call for each would add them,
+// alone or in a batch, however many: each with its serial number, placed
+// where asked; a duplicate key stops the call there, spends its number,
+// and what went in before it stays.
+TEST_P(SqliteEngineTest, ManyRecordsAddAsOneAddEach) {
+  constexpr std::size_t kRecords = 140, kDuplicate = 100;
+  for (bool inBatch : {false, true}) {
+    SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+    const std::string letter = inBatch ? "B" : "A";
+    std::vector<std::string> keys;
+    // Not in key order, and the duplicate's key that of the fourth.
+    for (std::size_t i = 0; i < kRecords; ++i)
+      keys.push_back(vBigEndian(static_cast<std::uint32_t>((i == kDuplicate ? 3 : i) * 919 % 1000)) + letter);
+    std::vector<std::string> records = keys;
+    const std::vector<int> at(records.size(), 5);
+    std::vector<std::int32_t> serials(records.size(), -1);
+    std::size_t added = 0;
+    if (inBatch) {
+      ASSERT_EQ(engine.beginBatch(), 0);
+    }
+    ASSERT_EQ(engine.addVRecords(kTopics, std::span(records).first(4), at, serials, added), 0);
+    EXPECT_EQ(added, 4u);
+    std::span<std::int32_t> rest = std::span(serials).subspan(4);
+    EXPECT_EQ(engine.addVRecords(kTopics, std::span(records).subspan(4), std::span(at).subspan(4), rest, added),
+              kIsamDuplicateKey);
+    if (inBatch) {
+      ASSERT_EQ(engine.commitBatch(), 0);
+    }
+    ASSERT_EQ(added, kDuplicate - 4);
+    auto stored = [&](std::size_t i) { return keys[i] + vLittleEndian(static_cast<std::uint32_t>(serials[i])); };
+    EXPECT_EQ(current(kTopics), stored(kDuplicate - 1)) << "the last one added is current";
+    EXPECT_EQ(engine.serialNumber(kTopics), serials[kDuplicate - 1] + 2) << "the duplicate spent a number";
+    for (std::size_t i = 0; i < kDuplicate; ++i) {
+      SCOPED_TRACE(i);
+      if (i > 0) {
+        EXPECT_EQ(serials[i], serials[i - 1] + 1);
+      }
+      ASSERT_EQ(engine.getRecord(kTopicKey, keys[i], buffer), 0);
+      EXPECT_EQ(current(kTopics), stored(i));
+    }
+    EXPECT_EQ(engine.getRecord(kTopicKey, keys[kDuplicate + 1], buffer), kIsamNotFound) << "none after the duplicate";
+    EXPECT_EQ(engine.recordCount(kTopics), static_cast<std::int32_t>(kDuplicate * (inBatch ? 2 : 1)));
+  }
 }
 
 TEST_P(SqliteEngineTest, LockedReadsBetweenInstances) {

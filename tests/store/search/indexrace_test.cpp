@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/store/support/conferencefixture.h"
 #include "foundation/database/tdbctree.h"
@@ -97,6 +98,62 @@ TEST(IndexRace, ADictionaryWordAddedElsewhereMeanwhileGetsBothTopics) {
   ASSERT_EQ(item->topics()->count(), 2);
   EXPECT_EQ(item->topics()->at(0), 42);
   EXPECT_EQ(item->topics()->at(1), 43);
+}
+
+// A store that lets something happen just before its next add of many records.
+class RacingRunStore : public TDbCtree {
+ public:
+  using TDbCtree::TDbCtree;
+  int addRecs(std::int32_t file, std::vector<std::string>& records, const std::vector<int>& offsets,
+              std::vector<std::int32_t>* serials, std::size_t& added) override {
+    std::function<void()> first = std::move(beforeAdd);
+    beforeAdd = nullptr;
+    if (first) first();
+    return TDbCtree::addRecs(file, records, offsets, serials, added);
+  }
+  std::function<void()> beforeAdd;
+};
+
+// New words go into the dictionary together; one of them that another
+// workstation entered meanwhile is merged into, and the words after it
+// still go in.
+TEST(IndexRace, AWordOfANewRunAddedElsewhereMeanwhileGetsBothTopics) {
+  TestClock clock{1'000'000};
+  Workstation here, there;
+  TestDatabase db{"runrace", &here.server};
+  RacingRunStore racing(VString(db.parameterFile()), &here.server);
+  here.attach(racing);
+  ConfMgrFuncCtree mine(VString("CONFMGR"), &here.server, true);
+  ASSERT_EQ(mine.status(), 0);
+  std::unique_ptr<TDbCtree> other = db.another(&there.server);
+  there.attach(*other, 5000);
+  ConfMgrFuncCtree theirs(VString("CONFMGR"), &there.server, false);
+  std::unique_ptr<ConfFuncCtree> topic42 = here.openTopic(42);
+  std::unique_ptr<ConfFuncCtree> topic43 = there.openTopic(43);
+
+  std::int32_t theirId = -1;
+  racing.beforeAdd = [&] {
+    VString word("HARBOUR");
+    theirId = theirs.addDictWord(word, *topic43);
+  };
+  const std::vector<std::string> words = {"ZEPHYR", "HARBOUR", "ANCHOR"};
+  std::vector<std::int32_t> ids(words.size(), -1);
+  std::vector<bool> fresh(words.size(), false);
+  ASSERT_TRUE(mine.addDictWords(words, 0, words.size(), *topic42, ids, fresh));
+  EXPECT_GE(theirId, 0);
+  EXPECT_EQ(ids[1], theirId);
+  EXPECT_EQ(fresh, (std::vector<bool>{true, false, true}));
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    SCOPED_TRACE(words[i]);
+    std::unique_ptr<CMastDictItem> item = mine.getDictItem(VString(words[i]));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->id(), ids[i]);
+    ASSERT_NE(item->topics(), nullptr);
+    EXPECT_GE(item->topics()->indexOf(42), 0);
+  }
+  std::unique_ptr<CMastDictItem> harbour = mine.getDictItem(VString("HARBOUR"));
+  ASSERT_NE(harbour, nullptr);
+  EXPECT_EQ(harbour->topics()->count(), 2);
 }
 
 class IndexProcesses : public InstalledServer {
