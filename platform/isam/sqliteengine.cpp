@@ -520,10 +520,9 @@ std::int32_t SqliteEngine::serialNumber(int dataFile) {
 int SqliteEngine::addVRecords(int dataFile, std::span<std::string> records, std::span<const int> serialAt,
                               std::span<std::int32_t> serials, std::size_t& added) {
   added = 0;
-  if (!selected_) return noInstance(kIsamNoInstance);
+  DataFile* f = opened(dataFile);
+  if (!f) return report().error;
   Inst& in = *selected_;
-  DataFile* f = in.dataFile(dataFile);
-  if (!f) return in.report.error;
   // Outside a batch each add is a transaction of its own; a number handed
   // out before serves the next add alone.
   if (in.batch.depth == 0 || f->fixed() || f->reserved || records.empty())
