@@ -50,8 +50,9 @@ class TApp {
   // The menu bar shows the pop-ups an object active in place shares with
   // the frame; null: the frame's own bar again.
   virtual void showSharedMenu(const OleSharedMenu* menu);
-  // Null widths change nothing.
-  virtual void setBorderSpace(const TBorderWidths* widths);
+  // The rectangle of the border (getBorder) left inside an object's tools:
+  // the frame places its client there. Null changes nothing.
+  virtual void setBorderSpace(const TBorderWidths* area);
   virtual void* windowHandle() { return nullptr; }
   virtual void getBorder(TRect& rectangle);
   // `layOut`: the frame lays itself out again for the change.

@@ -26,9 +26,18 @@ void TFrameInPlace::setActiveItem(void* item) {
   frame_.setCurrentEditor(item);
 }
 
-void TFrameInPlace::setBorderSpace(const TBorderWidths* widths) {
-  if (!widths) return;
-  border_ = *widths;
+// The object's side hands over the rectangle left inside its tools (the
+// border shrunk by their widths); the frame keeps the widths, so that its
+// own resizing keeps to them while the object is in.
+void TFrameInPlace::setBorderSpace(const TBorderWidths* area) {
+  if (!area) return;
+  TRect border;
+  getBorder(border);
+  border_ = *area;
+  border_.left = area->left - border.left;
+  border_.top = area->top - border.top;
+  border_.right = border.right - area->right;
+  border_.bottom = border.bottom - area->bottom;
   placeClient(frame_.clientWidth(), frame_.clientHeight());
   if (frame_.client()) frame_.client()->repaint();
 }

@@ -17,7 +17,8 @@ class TFrameInPlace {
 
   void activateApp(bool active);
   void setActiveItem(void* item);
-  void setBorderSpace(const TBorderWidths* widths);
+  // The rectangle inside the object's tools, in the border's coordinates.
+  void setBorderSpace(const TBorderWidths* area);
   // Places the topic windows inside the border space of a frame of that
   // size.
   void placeClient(int width, int height);

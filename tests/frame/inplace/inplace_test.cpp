@@ -29,7 +29,13 @@ class InPlaceClient {
   void activate(const TBorderWidths& widths, const VString& title) {
     app_.setObjectUIActive(true, true);
     app_.getBorder(available);
-    app_.setBorderSpace(&widths);
+    // As the in-place frame hands it over: the border less the tools.
+    TBorderWidths inside = widths;
+    inside.left = available.left + widths.left;
+    inside.top = available.top + widths.top;
+    inside.right = available.right - widths.right;
+    inside.bottom = available.bottom - widths.bottom;
+    app_.setBorderSpace(&inside);
     menuBar = app_.menuBar();
     fileMenu = app_.fileMenu();
     windowMenu = app_.windowMenu();

@@ -247,6 +247,9 @@ TEST_F(ObjectsBetweenWorkstations, ANoteActiveInPlaceSharesTheFramesMenuBarAndBo
       if (bar->isVisible()) titles << action->text();
   EXPECT_TRUE(titles.contains("&Note")) << titles.join(",").toStdString();
   EXPECT_EQ(top->findChildren<QToolButton*>().size() >= 3, true) << "the note's tool bar in the frame's border";
+  // The topic windows keep the frame's client area but the tool bar's row.
+  EXPECT_EQ(frame->client()->width(), frame->clientWidth());
+  EXPECT_GT(frame->client()->height(), frame->clientHeight() / 2) << "the comment stays in sight";
   QTextEdit* edit = top->findChild<QTextEdit*>();
   ASSERT_NE(edit, nullptr);
   QTest::keyClicks(edit, "Budget");
