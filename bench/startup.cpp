@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/benchframe.h"
 #include "frame/startup/startup.h"
 #include "konferra/program.h"
 #include "platform/sound/vsound.h"
@@ -54,38 +55,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kRootTitle = "HOME";
 
-// Answers each input box that opens (the set-up's supervisor and company,
-// the first login's pen name) from the list, then OK.
-void answerInputBoxes(std::vector<std::string> list) {
-  auto answers = std::make_shared<std::vector<std::string>>(std::move(list));
-  auto answered = std::make_shared<QPointer<QWidget>>();
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answers, answered] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == answered->data() || answers->empty()) return;
-    auto* edit = modal->findChild<QLineEdit*>();
-    if (!edit) return;
-    *answered = modal;
-    edit->setText(QString::fromStdString(answers->front()));
-    answers->erase(answers->begin());
-    // Return takes the box's default button, as at the keyboard.
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(edit, &press);
-    QApplication::sendEvent(edit, &release);
-    if (answers->empty()) timer->deleteLater();
-  });
-  timer->start();
-}
-
 int setUp(const fs::path& dir, int topics, int comments) {
   fs::create_directories(dir);
   fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir / "QORVCT.CFG",
                 fs::copy_options::overwrite_existing);
   ScriptedMessageBoxes quiet;
   quiet.answer(IDYES);
-  answerInputBoxes({"BENCH", "Bench"});
+  bench::answerInputBoxes({"BENCH", "Bench"});
   auto server = std::make_unique<ServerFunc>((dir / "QORVCT.CFG").string());
   if (server->status() != 0) return 2;
   ConfManager& manager = *server->manager();
@@ -118,7 +94,7 @@ int runOnce(int argc, char** argv, const fs::path& dir) {
   setNetworkUserSource([] { return std::string("bench"); });
   VApplication application(argc, argv);
   vApplyClassicLook("logo1icon");
-  answerInputBoxes({"Bench"});
+  bench::answerInputBoxes({"Bench"});
   bool drawn = false;
   struct Painted : QObject {
     std::function<void(QObject*)> onPaint;

@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/benchframe.h"
 #include "frame/window/ctopview.h"
 #include "platform/sound/vsound.h"
 #include "platform/win/winmsgbox.h"
@@ -39,41 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// The login's pen-name question answered; nothing else is shown.
-class Dialogs : public TFrameDialogs {
- public:
-  bool login(VWindow*, VString&, VString&) override { return false; }
-  std::unique_ptr<VString> ask(const VString&, const VString&, VWindow*, const VString&) override {
-    return std::make_unique<VString>("Bench");
-  }
-  bool supervisorOptions(VWindow*, Server&, ConfManager&) override { return true; }
-  std::unique_ptr<TStartupView> startupView(VWindow*) override { return nullptr; }
-  std::unique_ptr<TProgressBox> progressBox(VWindow*, const VString&, bool*, bool) override { return nullptr; }
-  void about(VWindow*, Server*) override {}
-  void deleteExpired(VWindow*, ConfManager&) override {}
-  std::unique_ptr<TStickersWindow> stickers(CTopView&, CUserData&) override { return nullptr; }
-};
-
-// Answers the set-up's two input boxes (supervisor, company) with OK.
-void answerSetUp() {
-  auto answers = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"BENCH", "Bench"});
-  auto answered = std::make_shared<QPointer<QWidget>>();
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answers, answered] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == answered->data() || answers->empty()) return;
-    *answered = modal;
-    if (auto* edit = modal->findChild<QLineEdit*>("answer")) edit->setText(QString::fromStdString(answers->front()));
-    answers->erase(answers->begin());
-    for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
-      if (button->objectName() == "ok") button->click();
-    }
-    if (answers->empty()) timer->deleteLater();
-  });
-  timer->start();
-}
 
 struct Result {
   double make = 0, poll = 0;  // microseconds each
@@ -131,7 +97,7 @@ Result measure(int topics, int rounds) {
   {
     ScriptedMessageBoxes quiet;
     quiet.answer(IDYES);
-    answerSetUp();
+    bench::answerInputBoxes({"BENCH", "Bench"});
     auto server = std::make_unique<ServerFunc>((dir / "QORVCT.CFG").string());
     if (server->status() != 0) return failed("the database could not be set up");
     ConfManager& manager = *server->manager();
@@ -152,7 +118,7 @@ Result measure(int topics, int rounds) {
       making += Clock::now() - start;
     }
 
-    Dialogs dialogs;
+    bench::Dialogs dialogs;
     CTopViewSub frame;
     CTopView::Neighbours neighbours;
     neighbours.dialogs = &dialogs;
