@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/window/ctopview.h"
+#include "store/server/server.h"
 
 namespace bench {
 
@@ -55,5 +57,42 @@ inline void answerInputBoxes(std::vector<std::string> list) {
   });
   timer->start();
 }
+
+// A fresh database directory holding the program's configuration file,
+// removed however the run ends.
+class Directory {
+ public:
+  Directory(const std::string& name, const std::filesystem::path& sourceDir)
+      : path_(std::filesystem::temp_directory_path() / name) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+    std::filesystem::copy_file(sourceDir / "resources" / "QORVCT.CFG", path_ / "QORVCT.CFG");
+  }
+  ~Directory() { std::filesystem::remove_all(path_); }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string config() const { return (path_ / "QORVCT.CFG").string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A frame over the server, its user logged in, its timer stopped and its
+// first poll done, so that the polls a benchmark times are its own.
+struct LoggedInFrame {
+  Dialogs dialogs;
+  CTopViewSub frame;
+  bool start(std::unique_ptr<Server> server) {
+    CTopView::Neighbours neighbours;
+    neighbours.dialogs = &dialogs;
+    frame.setNeighbours(neighbours);
+    frame.addServer(std::move(server));
+    if (frame.login(1, 0) != 1) return false;
+    frame.frameTimer().stop();
+    frame.checkUpdates();
+    return true;
+  }
+};
 
 }  // namespace bench

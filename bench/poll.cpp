@@ -49,22 +49,14 @@ Result failed(const char* why) {
 }
 
 Result measure(int topics, int rounds) {
-  fs::path dir =
-      fs::temp_directory_path() / ("konferra-poll-" + std::to_string(::getpid()) + "-" + std::to_string(topics));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir / "QORVCT.CFG");
-  // The directory goes however the run ends.
-  struct Remove {
-    fs::path dir;
-    ~Remove() { fs::remove_all(dir); }
-  } remove{dir};
+  bench::Directory dir("konferra-poll-" + std::to_string(::getpid()) + "-" + std::to_string(topics),
+                       KONFERRA_SOURCE_DIR);
   Result result;
   {
     ScriptedMessageBoxes quiet;
     quiet.answer(IDYES);
     bench::answerInputBoxes({"BENCH", "Bench"});
-    auto server = std::make_unique<ServerFunc>((dir / "QORVCT.CFG").string());
+    auto server = std::make_unique<ServerFunc>(dir.config());
     if (server->status() != 0) return failed("the database could not be set up");
     ConfManager& manager = *server->manager();
     std::unique_ptr<TUser> user = server->directory()->findEntry(VString("BENCH"));
@@ -76,15 +68,9 @@ Result measure(int topics, int rounds) {
       last = manager.createConf(VString("Topic " + std::to_string(i)), root.get(), VString("BENCH"));
       if (!last || last->addMember(*user) != 0) return failed("no topic");
     }
-    bench::Dialogs dialogs;
-    CTopViewSub frame;
-    CTopView::Neighbours neighbours;
-    neighbours.dialogs = &dialogs;
-    frame.setNeighbours(neighbours);
-    frame.addServer(std::move(server));
-    if (frame.login(1, 0) != 1) return failed("no login");
-    frame.frameTimer().stop();
-    frame.checkUpdates();
+    bench::LoggedInFrame loggedIn;
+    if (!loggedIn.start(std::move(server))) return failed("no login");
+    CTopViewSub& frame = loggedIn.frame;
 
     Clock::duration nothing{}, one{};
     for (int r = 0; r < rounds; ++r) {

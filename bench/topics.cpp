@@ -83,22 +83,14 @@ bool runChild(const fs::path& dir, const std::string& name) {
 }
 
 Result measure(int topics, int rounds) {
-  fs::path dir =
-      fs::temp_directory_path() / ("konferra-topics-" + std::to_string(::getpid()) + "-" + std::to_string(topics));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir / "QORVCT.CFG");
-  // The directory goes however the run ends.
-  struct Remove {
-    fs::path dir;
-    ~Remove() { fs::remove_all(dir); }
-  } remove{dir};
+  bench::Directory dir("konferra-topics-" + std::to_string(::getpid()) + "-" + std::to_string(topics),
+                       KONFERRA_SOURCE_DIR);
   Result result;
   {
     ScriptedMessageBoxes quiet;
     quiet.answer(IDYES);
     bench::answerInputBoxes({"BENCH", "Bench"});
-    auto server = std::make_unique<ServerFunc>((dir / "QORVCT.CFG").string());
+    auto server = std::make_unique<ServerFunc>(dir.config());
     if (server->status() != 0) return failed("the database could not be set up");
     ConfManager& manager = *server->manager();
     std::unique_ptr<TUser> user = server->directory()->findEntry(VString("BENCH"));
@@ -118,20 +110,14 @@ Result measure(int topics, int rounds) {
       making += Clock::now() - start;
     }
 
-    bench::Dialogs dialogs;
-    CTopViewSub frame;
-    CTopView::Neighbours neighbours;
-    neighbours.dialogs = &dialogs;
-    frame.setNeighbours(neighbours);
-    frame.addServer(std::move(server));
-    if (frame.login(1, 0) != 1) return failed("no login");
-    frame.frameTimer().stop();
-    frame.checkUpdates();
+    bench::LoggedInFrame loggedIn;
+    if (!loggedIn.start(std::move(server))) return failed("no login");
+    CTopViewSub& frame = loggedIn.frame;
 
     Clock::duration polling{};
     for (int r = 0; r < rounds; ++r, ++made) {
       std::string name = topicName(made);
-      if (!runChild(dir, name)) return failed("the other workstation made no topic");
+      if (!runChild(dir.path(), name)) return failed("the other workstation made no topic");
       Clock::time_point start = Clock::now();
       frame.checkUpdates();
       polling += Clock::now() - start;

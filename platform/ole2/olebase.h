@@ -134,6 +134,26 @@ HRESULT queryOnly(Interface* self, const IID& own, const IID& iid, void** out) {
   return E_NOINTERFACE;
 }
 
+// An object with one interface besides IUnknown, made with one reference
+// and deleted when its count falls to nothing.
+template <class Interface, const IID& Own>
+class OleCounted : public Interface {
+ public:
+  virtual ~OleCounted() = default;
+  HRESULT QueryInterface(const IID& iid, void** out) override { return queryOnly(this, Own, iid, out); }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    if (--refs_ == 0) {
+      delete this;
+      return 0;
+    }
+    return refs_;
+  }
+
+ private:
+  ULONG refs_ = 1;
+};
+
 // Times: 100-nanosecond steps since 1 January 1601.
 struct FILETIME {
   DWORD dwLowDateTime = 0;

@@ -12,26 +12,14 @@ IMessageFilter* gMessageFilter = nullptr;
 // The OLE user interface's standard filter. Calls come only from this
 // thread, so it never has a busy callee to wait for; it keeps the two
 // switches the program sets around long calls.
-class StandardFilter final : public IMessageFilter {
+class StandardFilter final : public OleCounted<IMessageFilter, IID_IMessageFilter> {
  public:
-  HRESULT QueryInterface(const IID& iid, void** out) override { return queryOnly(this, IID_IMessageFilter, iid, out); }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    if (--refs_ == 0) {
-      delete this;
-      return 0;
-    }
-    return refs_;
-  }
   DWORD HandleInComingCall(DWORD, void*, DWORD, void*) override { return 0; }    // SERVERCALL_ISHANDLED
   DWORD RetryRejectedCall(void*, DWORD, DWORD) override { return 0xFFFFFFFFu; }  // cancel the call
   DWORD MessagePending(void*, DWORD, DWORD) override { return 2; }               // PENDINGMSG_WAITDEFPROCESS
 
   BOOL busyDialog = TRUE;
   BOOL notRespondingDialog = TRUE;
-
- private:
-  ULONG refs_ = 1;
 };
 
 }  // namespace

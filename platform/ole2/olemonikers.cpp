@@ -8,23 +8,13 @@
 
 #include "platform/ole2/detail/olebuiltin.h"
 #include "platform/ole2/oleclient.h"
+#include "platform/views/core/vstring.h"
 
 namespace {
 
-class Moniker : public IMoniker {
+class Moniker : public OleCounted<IMoniker, IID_IMoniker> {
  public:
   explicit Moniker(DWORD kind) : kind_(kind) {}
-  virtual ~Moniker() = default;
-
-  HRESULT QueryInterface(const IID& iid, void** out) override { return queryOnly(this, IID_IMoniker, iid, out); }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    if (--refs_ == 0) {
-      delete this;
-      return 0;
-    }
-    return refs_;
-  }
 
   HRESULT GetDisplayName(IBindCtx* context, IMoniker* left, char** name) override {
     if (!name) return E_POINTER;
@@ -53,17 +43,7 @@ class Moniker : public IMoniker {
 
  private:
   DWORD kind_;
-  ULONG refs_ = 1;
 };
-
-bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // An item inside the container its left moniker names; item names compare
 // without case, as the library's do.
@@ -74,7 +54,7 @@ class ItemMoniker final : public Moniker {
 
   std::string ownName() const override { return delimiter_ + item_; }
   bool equalTo(const Moniker& other) const override {
-    return sameIgnoringAsciiCase(item_, static_cast<const ItemMoniker&>(other).item_);
+    return vCompareNoCase(item_, static_cast<const ItemMoniker&>(other).item_) == 0;
   }
   HRESULT BindToObject(IBindCtx* context, IMoniker* left, const IID& iid, void** out) override {
     if (!out) return E_POINTER;

@@ -22,19 +22,9 @@ constexpr HRESULT CACHE_S_SAMECACHE = hresult(0x00040172);
 constexpr HRESULT DV_E_DVASPECT = hresult(0x8004006B);
 
 template <class Element, const IID& Iid, class Interface>
-class VectorEnum final : public Interface {
+class VectorEnum final : public OleCounted<Interface, Iid> {
  public:
   explicit VectorEnum(std::vector<Element> items, std::size_t at = 0) : items_(std::move(items)), at_(at) {}
-  virtual ~VectorEnum() = default;
-  HRESULT QueryInterface(const IID& iid, void** out) override { return queryOnly(this, Iid, iid, out); }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    if (--refs_ == 0) {
-      delete this;
-      return 0;
-    }
-    return refs_;
-  }
   HRESULT Next(ULONG count, Element* elements, ULONG* fetched) override {
     ULONG n = 0;
     for (; n < count && at_ < items_.size(); ++n) elements[n] = items_[at_++];
@@ -58,7 +48,6 @@ class VectorEnum final : public Interface {
  private:
   std::vector<Element> items_;
   std::size_t at_;
-  ULONG refs_ = 1;
 };
 
 using StatEnum = VectorEnum<STATDATA, IID_IEnumSTATDATA, IEnumSTATDATA>;
