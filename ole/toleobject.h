@@ -31,7 +31,40 @@ class TOleObject : public TLiveGraphic, public TOleLiveObject, public VKeyTaker 
   // A new object of the editor, whose storage the document holds under
   // this item's name; one reference to the document is kept.
   TOleObject(TWinEditor* owner, TOleDocument* document);
+  // Making objects. Each constructor leaves the item with a client site
+  // when an object was made, else with static items (pictures or text made
+  // from data that held no object) or nothing.
+  // Insert Object (kind 0), Paste Special (1) or plain paste (2) for the
+  // editor; the document holds the new object's storage.
+  enum MakeKind : int { kInsertObject = 0, kPasteSpecial = 1, kPaste = 2 };
+  TOleObject(TWinEditor* owner, int kind, TOleDocument* document);
+  // From the data of a drop, linked or embedded.
+  TOleObject(TWinEditor* owner, IDataObject* data, bool link, TOleDocument* document);
+  // From a file a message brought: an OLE 1 stream when `ole1`, else (or
+  // when that fails) an object of the file's contents.
+  TOleObject(const char* path, bool ole1);
   ~TOleObject() override;
+
+  // The creation kinds of createObject and createFromData.
+  enum CreateKind : std::int32_t { kCreateNew = 2, kCreateFromFile = 4, kCreateLinkToFile = 8 };
+  enum DataKind : int { kDataLink = 1, kDataEmbed = 2 };
+  bool insertObjectCommand();
+  bool pasteSpecialCommand();
+  bool pasteCommand();
+  bool createObject(std::int32_t kind, const CLSID& classId, const char* file, bool showAsIcon, const char* iconName);
+  bool createFromDataObject(IDataObject* data, bool link);
+  bool pasteFromData(CLIPFORMAT format, IDataObject* data, bool link, bool showAsIcon, const char* iconName);
+  bool createFromData(IDataObject* data, int kind, bool showAsIcon, const char* iconName);
+  // A picture item or a collection of text strings made from the medium
+  // of a format that holds no object, or null.
+  std::unique_ptr<VObject> makeStaticItem(CLIPFORMAT format, const STGMEDIUM& medium);
+  // The Convert dialog and its outcome; false when the object could not be
+  // converted.
+  bool convert();
+  // Writes the object as an OLE 1 stream into the file.
+  bool saveToFile(const char* path);
+  // The object's program identifier, or null.
+  std::unique_ptr<VString> getProgID();
 
   // A copy with a storage of its own in the application document, made
   // from the other object's.
