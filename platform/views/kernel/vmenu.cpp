@@ -61,6 +61,11 @@ VMenuItem* VPopupMenu::place(int position, QAction* action, const VString& text,
   return raw;
 }
 
+void VPopupMenu::setTitle(const VString& title) {
+  title_ = title;
+  menu_->setTitle(vQString(title));
+}
+
 VMenuItem* VPopupMenu::add(const VString& text, VCallback action) { return insert(count(), text, std::move(action)); }
 
 VMenuItem* VPopupMenu::insert(int position, const VString& text, VCallback action) {
@@ -73,10 +78,12 @@ void VPopupMenu::addSeparator() {
   place(count(), action, VString(), {}, nullptr, true);
 }
 
-VMenuItem* VPopupMenu::addSubMenu(VPopupMenu* sub) {
+VMenuItem* VPopupMenu::addSubMenu(VPopupMenu* sub) { return insertSubMenu(count(), sub); }
+
+VMenuItem* VPopupMenu::insertSubMenu(int position, VPopupMenu* sub) {
   if (!sub) return nullptr;
   sub->parent_ = this;
-  return place(count(), sub->menu_->menuAction(), sub->title_, {}, sub, false);
+  return place(position, sub->menu_->menuAction(), sub->title_, {}, sub, false);
 }
 
 void VPopupMenu::remove(int position) {

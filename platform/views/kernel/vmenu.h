@@ -29,6 +29,9 @@ class VMenuItem {
   void check(bool on);
   bool isChecked() const;
   void bind(VCallback action) { action_ = std::move(action); }
+  // The command number the item stands for; 0 for none.
+  void setCommand(int number) { command_ = number; }
+  int command() const { return command_; }
   bool isSeparator() const { return separator_; }
   VPopupMenu* subMenu() const { return sub_; }
   // Runs the item as choosing it would: nothing when it is greyed.
@@ -44,6 +47,7 @@ class VMenuItem {
   VCallback action_;
   VPopupMenu* sub_;
   bool separator_;
+  int command_ = 0;
 };
 
 class VPopupMenu {
@@ -54,10 +58,12 @@ class VPopupMenu {
   VPopupMenu& operator=(const VPopupMenu&) = delete;
 
   const VString& title() const { return title_; }
+  void setTitle(const VString& title);
   VMenuItem* add(const VString& text, VCallback action = {});
   void addSeparator();
   // A sub-menu; it stays the caller's.
   VMenuItem* addSubMenu(VPopupMenu* menu);
+  VMenuItem* insertSubMenu(int position, VPopupMenu* menu);
   // Puts an item at the position (clamped to the end).
   VMenuItem* insert(int position, const VString& text, VCallback action = {});
   void remove(int position);

@@ -120,9 +120,17 @@ class VNotifier::Hooks : public QObject {
       if (owner_.filter_->filterMessage(seen)) return true;
     }
     if (owner_.hookMode_) {
-      if (VWindow* window = VWindow::fromWidget(static_cast<QWidget*>(receiver))) {
+      auto* widget = static_cast<QWidget*>(receiver);
+      if (VWindow* window = VWindow::fromWidget(widget)) {
         if (!translated) seen = translate(event);
         if (window->systemMessage(seen) != 0) return true;
+      } else if (type == QEvent::MouseButtonPress) {
+        if (VWindow* holder = VWindow::ownerOf(widget)) {
+          if (!translated) seen = translate(event);
+          VEvent child = seen;
+          child.kind = VEvent::kChildMouseDown;
+          holder->systemMessage(child);
+        }
       }
     }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && !QApplication::activeModalWidget()) {
@@ -266,6 +274,12 @@ void VNotifier::waitYield(int maxMilliseconds) {
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   --loops_;
+}
+
+int VNotifier::takeCommandNumbers(int count) {
+  int first = nextCommand_;
+  nextCommand_ += count;
+  return first;
 }
 
 int VNotifier::dispatchDepth() const {

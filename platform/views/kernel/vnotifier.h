@@ -15,7 +15,21 @@ class VPopupMenu;
 
 // What the message filter and the message hooks see of one event.
 struct VEvent {
-  enum Kind { kOther, kKeyDown, kKeyUp, kMouseDown, kMouseUp, kMouseMove, kClose, kActivate, kDeactivate };
+  // kChildMouseDown: a button went down in a child window that is none of
+  // the program's windows (an object's own window), told to the nearest
+  // window of the program that holds it.
+  enum Kind {
+    kOther,
+    kKeyDown,
+    kKeyUp,
+    kMouseDown,
+    kMouseUp,
+    kMouseMove,
+    kClose,
+    kActivate,
+    kDeactivate,
+    kChildMouseDown
+  };
   Kind kind = kOther;
   int key = 0;       // key code (vkeys.h) of a key event
   int x = 0, y = 0;  // mouse position in the receiving window
@@ -120,6 +134,10 @@ class VNotifier {
 
   // Told when the program becomes the active application (true) or stops
   // being it (false); null: nobody. Returns the previous handler.
+  // Menu command numbers for items made while the program runs: `count`
+  // consecutive ones, never handed out twice.
+  int takeCommandNumbers(int count);
+
   std::function<void(bool)> setActivationHandler(std::function<void(bool)> handler);
   bool isApplicationActive() const { return appActive_; }
 
@@ -152,6 +170,7 @@ class VNotifier {
   VKeyTaker* activeObject_ = nullptr;
   int waits_ = 0;
   VPopupMenu* windowMenu_ = nullptr;
+  int nextCommand_ = 0x8000;
   std::function<void(bool)> activation_;
   bool appActive_ = false;
   void* mainLoop_ = nullptr;

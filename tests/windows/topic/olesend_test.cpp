@@ -4,7 +4,8 @@
 // sent through the topic window, which stores each object in a database
 // stream of its own; another process reads the comment, loads each object
 // read-only and draws it, the picture in its own colours and the package
-// as its icon and name; deleting the comment takes the streams with it.
+// as its icon and name, and opens each through its verb as a private copy
+// of its file; deleting the comment takes the streams with it.
 // A Note made in the comment editor is active in place inside the frame:
 // its menu in the frame's menu bar, its tool bar in the frame's border,
 // and Escape gives both back without the frame keeping a pop-up the note
@@ -37,6 +38,7 @@
 #include "platform/win/winmsgbox.h"
 #include "store/server/server.h"
 #include "store/topics/cappend.h"
+#include "tests/platform/ole2/olekindstesting.h"
 #include "tests/support/child.h"
 #include "tests/windows/topic/topicwindowfixture.h"
 #include "tests/windows/windowshots.h"
@@ -44,6 +46,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using olekinds_testing::readAll;
+using olekinds_testing::RecordingOpener;
 
 constexpr QRgb kPictureColour = qRgb(200, 40, 30);
 constexpr QRgb kWhite = qRgb(255, 255, 255);
@@ -116,6 +120,11 @@ struct Found {
   QRgb pictureOutside = 0;
   int packageColours = 0;
   int pictureWidth = 0, pictureHeight = 0;
+  // Verbs run there: the copies handed to the desktop's opener that hold
+  // the object's file byte for byte, and those only the user may read.
+  int verbsRun = 0;
+  int copiesEqual = 0;
+  int copiesPrivate = 0;
 };
 
 TEST_F(ObjectsBetweenWorkstations, APackageAndAPictureSentHereAreDrawnByAnotherProcessAndGoWithTheComment) {
@@ -148,6 +157,7 @@ TEST_F(ObjectsBetweenWorkstations, APackageAndAPictureSentHereAreDrawnByAnotherP
   const std::string config = (dir / "QORVCT.CFG").string();
   Child reader([&](int toParent) {
     ScriptedMessageBoxes quiet;
+    RecordingOpener opener;
     Found found;
     ServerFunc other(config);
     std::unique_ptr<Conference> lunch =
@@ -194,6 +204,18 @@ TEST_F(ObjectsBetweenWorkstations, APackageAndAPictureSentHereAreDrawnByAnotherP
         found.packageColours = static_cast<int>(colours.size());
       }
     }
+    // Opening each object there hands the desktop a private copy of its
+    // file; the stored comment stays as it was.
+    for (std::size_t i = 0; items && i < items->count(); ++i) {
+      auto* object = dynamic_cast<TOleObject*>(items->at(i));
+      if (object && object->runVerb(OLEIVERB_PRIMARY)) ++found.verbsRun;
+    }
+    const std::set<std::string> originals = {readAll(pdf), readAll(png)};
+    for (const std::string& path : opener.opened(2)) {
+      found.copiesEqual += originals.count(readAll(path)) == 1;
+      found.copiesPrivate +=
+          (fs::status(path).permissions() & fs::perms::all) == (fs::perms::owner_read | fs::perms::owner_write);
+    }
     if (read) read->deleteAll();
     Child::tell(toParent, found);
     return 0;
@@ -210,6 +232,10 @@ TEST_F(ObjectsBetweenWorkstations, APackageAndAPictureSentHereAreDrawnByAnotherP
   EXPECT_EQ(found.pictureCentre, kPictureColour) << "the picture's own colour where it is drawn";
   EXPECT_EQ(found.pictureOutside, kWhite) << "and nothing beside it";
   EXPECT_GE(found.packageColours, 3) << "the package's icon and name, not a blank";
+  EXPECT_EQ(found.verbsRun, 2);
+  EXPECT_EQ(found.copiesEqual, 2) << "each object opens as its own file there";
+  EXPECT_EQ(found.copiesPrivate, 2);
+  EXPECT_EQ(streamsOfComment(number).size(), 2u);
 
   ASSERT_EQ(loaded("Lunch")->deleteAppends(number, number), 0);
   for (const TSHandle& h : streams) EXPECT_FALSE(streamExists(h)) << "a stream left behind";
