@@ -17,6 +17,10 @@ packages=(
   # an input method on the test's display: a session bus, IBus and its
   # Python bindings for the test's own engine
   dbus-daemon ibus gir1.2-ibus-1.0 python3-gi
+  # mail: MIME, POP3, the workstation's secret store, the desktop's mail
+  # composer; real IMAP, POP3 and SMTP servers that the tests start
+  libgmime-3.0-dev libcurl4-openssl-dev libsecret-1-dev xdg-utils
+  dovecot-imapd dovecot-pop3d python3-aiosmtpd
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -26,5 +30,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
+  # Packages install without starting their services: the tests start the
+  # mail servers they need with configurations of their own.
+  policy=/usr/sbin/policy-rc.d
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' > "$policy"
+    chmod 755 "$policy"
+    trap 'rm -f "$policy"' EXIT
+  fi
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
