@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 
 namespace {
 
+using olekinds_testing::contents;
 using olekinds_testing::MemoryStorage;
 
 // An OLE 1 stream in memory: Get gives at most what is left (-1 for
@@ -76,43 +76,6 @@ void fillObject(IStorage* storage) {
   ASSERT_EQ(storage->CreateStorage("Parts", olekinds_testing::kCreate, 0, 0, &inner), S_OK);
   putStream(inner, "First", std::string("\0\1\2", 3));
   inner->Release();
-}
-
-// Every element under the storage by its path: a stream's bytes, a
-// storage's class.
-void collect(IStorage* storage, const std::string& prefix, std::map<std::string, std::string>& into) {
-  STATSTG self;
-  ASSERT_EQ(storage->Stat(&self, STATFLAG_NONAME), S_OK);
-  auto id = guidBytes(self.clsid);
-  into[prefix + "/"] = std::string(id.begin(), id.end());
-  IEnumSTATSTG* elements = nullptr;
-  ASSERT_EQ(storage->EnumElements(0, nullptr, 0, &elements), S_OK);
-  STATSTG element;
-  while (elements->Next(1, &element, nullptr) == S_OK) {
-    const std::string path = prefix + "/" + element.name;
-    if (element.type == STGTY_STREAM) {
-      IStream* stream = nullptr;
-      ASSERT_EQ(storage->OpenStream(element.name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
-      std::string bytes(static_cast<std::size_t>(element.cbSize), '\0');
-      ULONG read = 0;
-      stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
-      stream->Release();
-      into[path] = bytes;
-    } else {
-      IStorage* inner = nullptr;
-      ASSERT_EQ(
-          storage->OpenStorage(element.name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &inner),
-          S_OK);
-      collect(inner, path, into);
-      inner->Release();
-    }
-  }
-  elements->Release();
-}
-std::map<std::string, std::string> contents(IStorage* storage) {
-  std::map<std::string, std::string> all;
-  collect(storage, "", all);
-  return all;
 }
 
 std::string streamOf(IStorage* storage) {
