@@ -3,9 +3,10 @@
 // Note) written as an OLE 1 file and read back into the same storage,
 // element by element, unloaded until first drawn; the file adapter's
 // counts; objects that cannot be loaded or files that cannot be written;
-// files that are no OLE 1 stream kept as objects of their contents; files
-// that cannot be read at all (7501 with 5066); and mutated streams, each
-// an object or the fallback, never a crash.
+// files that are no OLE 1 stream kept as objects of their contents; a
+// storage that cannot be made; files that cannot be read at all (7501
+// with 5066); and mutated streams, each an object or the fallback, never a
+// crash.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -238,6 +239,33 @@ TEST_F(ObjectFiles, FilesThatAreNoOle1StreamBecomeObjectsOfTheirContents) {
   EXPECT_TRUE(
       logged("TOleObject constructor couldn't convert OLE 1 stream " + files_.file("cut.OLE") + "; HR = 8004:01C0"));
   EXPECT_TRUE(logged("TOleObject constructor saving " + files_.file("notes.txt") + " object."));
+}
+
+TEST_F(ObjectFiles, AStorageThatCannotBeMadeIsLoggedAndTheFileKeptAsItsContents) {
+  std::unique_ptr<TOleObject> note = objectMadeBy([](TOleContainer* site, void** out) {
+    return OleCreate(CLSID_KonferraNote, IID_IOleObject, OLERENDER_DRAW, nullptr, site, site->getStorage(), out);
+  });
+  const std::string ole1 = files_.file("FILE01.OLE");
+  ASSERT_TRUE(note->saveToFile(ole1.c_str()));
+  // The next item's name, taken in the document beforehand.
+  std::string taken = TOleObject().objectName().str();
+  const std::size_t number = taken.rfind(' ') + 1;
+  taken = taken.substr(0, number) + std::to_string(std::stoi(taken.substr(number)) + 1);
+  IStorage* squatter = OleStdCreateChildStorage(appStorage(), taken.c_str());
+  ASSERT_NE(squatter, nullptr);
+  squatter->Release();
+  ASSERT_TRUE(app_.openLog("c:\\tolelog.log"));
+  TOleObject item(ole1.c_str(), true);
+  app_.closeLog();
+  EXPECT_EQ(item.objectName().str(), taken);
+  EXPECT_TRUE(item.hasContainer());
+  EXPECT_EQ(progId(item), "Konferra.Package");
+  EXPECT_EQ(objectBytes(item), readAll(ole1));
+  const std::vector<std::string> lines = logLines(logPath());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "TOleObject constructor couldn't create object from stream " + ole1 + "; HR = 8003:0050"),
+            lines.end());
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 TEST_F(ObjectFiles, AFileThatCannotBeReadAtAllShowsThatNoObjectCouldBeMade) {
