@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "foundation/pictures/tlivegraphic.h"
 #include "ole/toleapp.h"
@@ -78,6 +79,8 @@ class TOleObject : public TLiveGraphic, public TOleLiveObject, public VKeyTaker 
   // The loaded object's size on the port's device, else the picture's.
   void displaySize(VPort* port, int& width, int& height) const override;
   std::unique_ptr<VString> fileType() const override;
+  // A picture's file is the object as an OLE 1 stream (saveToFile).
+  bool writeFile(const std::string& path) override;
 
   bool closeObject() override;
   bool translateAccelerator(const void* message) override;
@@ -129,6 +132,9 @@ class TOleObject : public TLiveGraphic, public TOleLiveObject, public VKeyTaker 
 
  private:
   void init();
+  // An object of the file's contents in a new client site, as made from a
+  // file by createObject.
+  bool createFromFileContents(const std::string& path);
   TWinEditor* ownerEditor() const;
   void loadFailed(bool stored);
   // Lets go of the client site, also of references others failed to give

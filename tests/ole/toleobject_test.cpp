@@ -2,16 +2,19 @@
 // temporary file, with fake objects of a kind of their own: the item
 // record (version 0, binary archives around it, an empty handle read from a
 // comment), saving into a new database stream and loading it back
-// read-only, a save refused at each step by the store, what a stored
-// comment's server changes never reaching the database, the placeholder
-// with its one message, hide then draw, copies, verbs that reopen a
-// stored object read-write, activation in place with the keys going to
-// the object first (a typed Ctrl+C is not the frame's), and the freeze.
+// read-only, a stored object written read-only to an attachment file and
+// read back as an editor's object, a save refused at each step by the
+// store, what a stored comment's server changes never reaching the
+// database, the placeholder with its one message, hide then draw, copies,
+// verbs that reopen a stored object read-write, activation in place with
+// the keys going to the object first (a typed Ctrl+C is not the frame's),
+// and the freeze.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -227,6 +230,32 @@ TEST_F(ObjectItems, ASavedObjectLoadsBackReadOnlyFromItsStream) {
   EXPECT_EQ(stored->container()->getAspect(), DVASPECT_CONTENT) << "the site's own aspect is kept";
   EXPECT_EQ(messages(7523), 0);
   (void)numbered;
+}
+
+TEST_F(ObjectItems, AStoredObjectIsWrittenToAFileReadOnlyAndComesBackAsAnEditorsObject) {
+  TOleObject* item = boundItem("the quarter's figures");
+  ASSERT_TRUE(item->ensureLoaded(false));
+  item->closeObject();
+  ASSERT_TRUE(item->save());
+  TOleObject* stored = readBack(*item);
+  ASSERT_NE(stored, nullptr);
+  const std::string file = (dir_ / "FILE01.OLE").string();
+  ASSERT_TRUE(stored->saveToFile(file.c_str()));
+  ASSERT_NE(stored->container(), nullptr);
+  EXPECT_TRUE(stored->container()->isReadOnly()) << "the stored comment's object is not changed";
+  ASSERT_NE(loaded(), nullptr);
+  EXPECT_EQ(std::count(loaded()->calls.begin(), loaded()->calls.end(), "Save"), 0);
+  std::unique_ptr<VString> id = stored->getProgID();
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(id->str(), "Konferra.Fake");
+
+  TOleObject back(file.c_str(), true);
+  EXPECT_FALSE(back.isDetached());
+  EXPECT_TRUE(back.streamHandle()->isEmpty());
+  ASSERT_TRUE(back.ensureLoaded(false));
+  EXPECT_EQ(loaded()->contents, "the quarter's figures");
+  EXPECT_FALSE(back.container()->isReadOnly()) << "an object of the comment being written";
+  EXPECT_EQ(messages(7523), 0);
 }
 
 // What the server of a stored comment's object changes stays out of the

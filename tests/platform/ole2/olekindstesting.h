@@ -1,7 +1,9 @@
 // What the tests of the kinds of object share: files and pictures, a
-// compound file in memory, a sink that records notifications, and a
-// recording stand-in for the desktop's opener.
+// compound file in memory, a storage's elements, a sink that records
+// notifications, and a recording stand-in for the desktop's opener.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -68,6 +71,43 @@ inline bool hasStream(IStorage* storage, const char* name) {
   if (failed(storage->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream))) return false;
   stream->Release();
   return true;
+}
+
+// Every element under the storage by its path: a stream's bytes, a
+// storage's class.
+inline void collect(IStorage* storage, const std::string& prefix, std::map<std::string, std::string>& into) {
+  STATSTG self;
+  ASSERT_EQ(storage->Stat(&self, STATFLAG_NONAME), S_OK);
+  auto id = guidBytes(self.clsid);
+  into[prefix + "/"] = std::string(id.begin(), id.end());
+  IEnumSTATSTG* elements = nullptr;
+  ASSERT_EQ(storage->EnumElements(0, nullptr, 0, &elements), S_OK);
+  STATSTG element;
+  while (elements->Next(1, &element, nullptr) == S_OK) {
+    const std::string path = prefix + "/" + element.name;
+    if (element.type == STGTY_STREAM) {
+      IStream* stream = nullptr;
+      ASSERT_EQ(storage->OpenStream(element.name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
+      std::string bytes(static_cast<std::size_t>(element.cbSize), '\0');
+      ULONG read = 0;
+      stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+      stream->Release();
+      into[path] = bytes;
+    } else {
+      IStorage* inner = nullptr;
+      ASSERT_EQ(
+          storage->OpenStorage(element.name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &inner),
+          S_OK);
+      collect(inner, path, into);
+      inner->Release();
+    }
+  }
+  elements->Release();
+}
+inline std::map<std::string, std::string> contents(IStorage* storage) {
+  std::map<std::string, std::string> all;
+  collect(storage, "", all);
+  return all;
 }
 
 // Records what an object tells its container.

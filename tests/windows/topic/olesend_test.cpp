@@ -38,6 +38,7 @@
 #include "platform/win/winmsgbox.h"
 #include "store/server/server.h"
 #include "store/topics/cappend.h"
+#include "tests/ole/objectmaking.h"
 #include "tests/platform/ole2/olekindstesting.h"
 #include "tests/support/child.h"
 #include "tests/windows/topic/topicwindowfixture.h"
@@ -66,24 +67,9 @@ class ObjectsBetweenWorkstations : public topic_test::TopicWindowTest {
     fs::remove_all(files);
   }
 
-  // An object made the way Insert Object makes one: into a new client
-  // site whose storage is a child of the application document, saved
-  // there, for the item of the same name to load.
-  using Make = std::function<HRESULT(TOleContainer* site, void** object)>;
+  using Make = MakeObject;
   std::unique_ptr<TOleObject> objectMadeBy(TWinEditor* editor, const Make& make) {
-    auto item = std::make_unique<TOleObject>(editor, nullptr);
-    auto* site = new TOleContainer(editor, app.appDocument(), item.get(), DVASPECT_CONTENT, item->objectName().str());
-    site->AddRef();
-    site->setBound(true);
-    void* object = nullptr;
-    EXPECT_EQ(make(site, &object), S_OK);
-    site->setObject(static_cast<IOleObject*>(object), nullptr, false);
-    EXPECT_EQ(site->SaveObject(), S_OK);
-    EXPECT_EQ(site->getStorage()->Commit(STGC_OVERWRITE), S_OK);
-    site->closeObject();
-    site->releasePointers();
-    site->Release();
-    return item;
+    return ::objectMadeBy(editor, app.appDocument(), make);
   }
   std::unique_ptr<TOleObject> objectFromFile(TWinEditor* editor, const fs::path& file) {
     return objectMadeBy(editor, [&file](TOleContainer* site, void** object) {
