@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/pictures/tlivegraphic.h"
@@ -56,8 +57,14 @@ class TOleObject : public TLiveGraphic, public TOleLiveObject, public VKeyTaker 
   bool pasteFromData(CLIPFORMAT format, IDataObject* data, bool link, bool showAsIcon, const char* iconName);
   bool createFromData(IDataObject* data, int kind, bool showAsIcon, const char* iconName);
   // A picture item or a collection of text strings made from the medium
-  // of a format that holds no object, or null.
-  std::unique_ptr<VObject> makeStaticItem(CLIPFORMAT format, const STGMEDIUM& medium);
+  // of a format that holds no object, or null; `reported` tells whether
+  // the user was told why already (the memory was short).
+  std::unique_ptr<VObject> makeStaticItem(CLIPFORMAT format, const STGMEDIUM& medium, bool* reported = nullptr);
+  // Whether a block of that many bytes could be had now; the static items
+  // ask before they copy data. Tests put in one that fails (null: the real
+  // one again).
+  using MemoryProbe = std::function<bool(std::size_t bytes)>;
+  static void setMemoryProbe(MemoryProbe probe);
   // The Convert dialog and its outcome; false when the object could not be
   // converted.
   bool convert();
@@ -135,6 +142,11 @@ class TOleObject : public TLiveGraphic, public TOleLiveObject, public VKeyTaker 
   // back.
   void dropContainer();
   void forgetStream(bool remove);
+  // Deletes static items no one took, with the items of a collection.
+  void clearStaticItems();
+  // Whether the data carry this run's own copy of the private format,
+  // which only the clipboard archive can read.
+  bool offersOwnCopy(IDataObject* data) const;
 
   std::int32_t aspect_ = -1;
   std::unique_ptr<VObject> staticItems_;
