@@ -1,12 +1,12 @@
 // Data objects over MIME data and the calls that make objects from them.
 #include "platform/ole2/oledata.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 

@@ -4,9 +4,9 @@
 // picture data and text (static items), data nobody knows (refused), a
 // read-only editor (never a drop target); the effect for every key state
 // and offer; the scroll zones at 11 and 12 pixels with their 50 ms wait on
-// an injected clock; and a drop while the clipboard holds this program's
-// own copy, which inserts what was dropped.
-#include <QDir>
+// an injected clock; a drop that goes in at the pointer; and a drop while
+// the clipboard holds this program's own copy, which inserts what was
+// dropped.
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -248,6 +248,26 @@ TEST_F(Drops, ADropInsertsWhatWasDroppedWhateverTheClipboardHolds) {
   files.setUrls({url("photo.png")});
   EXPECT_TRUE(drag(*target, files, Qt::NoModifier).first);
   EXPECT_EQ(describeComment(*target), "text dropped words; object Picture");
+}
+
+TEST_F(Drops, ADropGoesInWhereThePointerIs) {
+  auto target = editor();
+  target->insertItems(std::make_unique<VString>("Some words\r\nand a second line"));
+  QMimeData mime;
+  mime.setText("[new]");
+  QWidget* widget = target->widget();
+  QDragEnterEvent enter({48, 24}, kActions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &enter);
+  QDropEvent drop(QPointF(48, 24), kActions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &drop);
+  ASSERT_TRUE(drop.isAccepted());
+  std::string text;
+  for (std::size_t i = 0; i < target->editBlock()->itemCount(); ++i)
+    if (VString* run = textRun(target->editBlock()->at(i))) text += run->str();
+  const std::size_t inserted = text.find("[new]");
+  ASSERT_NE(inserted, std::string::npos);
+  EXPECT_EQ(text.substr(0, inserted), "Some words\r\nand a") << "at the point, not at the caret (the end)";
+  EXPECT_EQ(text.substr(inserted), "[new] second line");
 }
 
 TEST_F(Drops, TheDropBarShowsWhereTheDropWouldGo) {
