@@ -16,6 +16,7 @@
 #include "foundation/pictures/tbitmap.h"
 #include "ole/toleapp.h"
 #include "ole/toleobject.h"
+#include "platform/ole2/oledata.h"
 #include "platform/ole2/olekinds.h"
 #include "platform/views/core/vcollect.h"
 #include "platform/views/kernel/vwindow.h"
@@ -28,6 +29,22 @@
 namespace oledata_testing {
 
 using olekinds_testing::pngBytes;
+
+// A data object of a test's own: it gives data and says what it offers;
+// everything else it refuses. (Its base names an interface id of internal
+// linkage, so it cannot have external linkage itself.)
+namespace {
+class TestOffer : public OleCounted<IDataObject, IID_IDataObject> {
+ public:
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+};
+}  // namespace
 
 class Pane : public VView {
  public:

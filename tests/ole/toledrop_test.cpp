@@ -6,7 +6,7 @@
 // and offer; the scroll zones at 11 and 12 pixels with their 50 ms wait on
 // an injected clock; a drop that goes in at the pointer; and a drop while
 // the clipboard holds this program's own copy, which inserts what was
-// dropped.
+// dropped; an object described as an icon, and the log of a drop.
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -20,6 +20,7 @@
 #include "platform/ole2/oledata.h"
 #include "platform/views/drag/vmouseview.h"
 #include "tests/ole/oledatatesting.h"
+#include "tests/ole/oletestparts.h"
 
 namespace {
 
@@ -268,6 +269,70 @@ TEST_F(Drops, ADropGoesInWhereThePointerIs) {
   ASSERT_NE(inserted, std::string::npos);
   EXPECT_EQ(text.substr(0, inserted), "Some words\r\nand a") << "at the point, not at the caret (the end)";
   EXPECT_EQ(text.substr(inserted), "[new] second line");
+}
+
+// A file offer whose descriptor asks for the object's icon; with or
+// without an icon picture.
+class IconOffer final : public TestOffer {
+ public:
+  IconOffer(IDataObject* files, bool hasIcon) : files_(files), hasIcon_(hasIcon) { files_->AddRef(); }
+  ~IconOffer() override { files_->Release(); }
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (format->cfFormat == CF_METAFILEPICT && format->dwAspect == DVASPECT_ICON) {
+      if (!hasIcon_) return DV_E_DVASPECT;
+      medium->tymed = TYMED_MFPICT;
+      medium->data = new OleMetaFilePict;
+      return S_OK;
+    }
+    HRESULT hr = files_->GetData(format, medium);
+    if (succeeded(hr) && format->cfFormat == vRegisterClipboardFormat("Object Descriptor"))
+      const_cast<OleMemory*>(oleMemoryOf(*medium))->bytes[kObjectDescriptorAspectOffset] = DVASPECT_ICON;
+    return hr;
+  }
+  HRESULT QueryGetData(FORMATETC* f) override { return files_->QueryGetData(f); }
+
+ private:
+  IDataObject* files_;
+  bool hasIcon_;
+};
+
+TEST_F(Drops, AnObjectDescribedAsAnIconIsShownAsOneWhenAnIconComesWithIt) {
+  auto target = editor();
+  QMimeData mime;
+  mime.setUrls({url("report.pdf")});
+  IDataObject* files = oleDataObjectOnMime(&mime);
+  for (bool hasIcon : {true, false}) {
+    auto* offer = new IconOffer(files, hasIcon);
+    TOleObject item(target.get(), offer, false, target->document());
+    offer->Release();
+    ASSERT_TRUE(item.hasContainer()) << hasIcon;
+    EXPECT_EQ(item.getAspect(), static_cast<std::int32_t>(hasIcon ? DVASPECT_ICON : DVASPECT_CONTENT)) << hasIcon;
+  }
+  files->Release();
+}
+
+TEST_F(Drops, EachStepOfADropIsLogged) {
+  ASSERT_TRUE(app_.openLog("c:\\tolelog.log"));
+  auto target = editor();
+  QMimeData mime;
+  mime.setUrls({url("photo.png")});
+  ASSERT_TRUE(drag(*target, mime, Qt::NoModifier).first);
+  QMimeData nothing;
+  nothing.setData("application/x-unheard-of", "?");
+  QDragEnterEvent enter({40, 20}, kActions, &nothing, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target->widget(), &enter);
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(target->widget(), &leave);
+  app_.closeLog();
+  std::vector<std::string> lines = logLines(user_.state() / "konferra" / "tolelog.log");
+  std::vector<std::string> steps;
+  for (const std::string& line : lines) {
+    for (const char* step : {"TOleDocument::Drag", "TOleDocument::Drop", "Calling OleCreate"})
+      if (line.find(step) != std::string::npos) steps.push_back(line);
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"TOleDocument::DragEnter", "TOleDocument::DragOver", "TOleDocument::Drop",
+                                             "   Calling OleCreateFromData", "TOleDocument::DragEnter",
+                                             "TOleDocument::DragLeave"}));
 }
 
 TEST_F(Drops, TheDropBarShowsWhereTheDropWouldGo) {

@@ -24,7 +24,7 @@ namespace {
 using namespace oledata_testing;
 
 // A data object that offers one format in one block.
-class BlockOffer final : public OleCounted<IDataObject, IID_IDataObject> {
+class BlockOffer final : public TestOffer {
  public:
   BlockOffer(CLIPFORMAT format, std::vector<std::uint8_t> bytes) : format_(format), bytes_(std::move(bytes)) {}
   HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
@@ -32,16 +32,9 @@ class BlockOffer final : public OleCounted<IDataObject, IID_IDataObject> {
     *medium = oleMemoryMedium(bytes_);
     return S_OK;
   }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
   HRESULT QueryGetData(FORMATETC* format) override {
     return format->cfFormat == format_ && format->dwAspect == DVASPECT_CONTENT ? S_OK : DV_E_FORMATETC;
   }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 
  private:
   CLIPFORMAT format_;
