@@ -496,34 +496,15 @@ HRESULT TOleDocument::Drop(IDataObject* data, DWORD keyState, POINTL point, DWOR
     oleLogCloseLevel();
     return S_OK;
   }
-  // A move is made as a copy. Several files make one object each, in the
-  // order they came.
-  const bool link = answer == DROPEFFECT_LINK;
-  auto items = std::make_unique<VOrdCollect>();
-  for (IDataObject* piece : oleSplitFiles(data)) {
-    auto item = std::make_unique<TOleObject>(editor_, piece, link, this);
-    piece->Release();
-    if (item->hasContainer()) {
-      items->add(item.release());
-      continue;
-    }
-    std::unique_ptr<VObject> made = item->takeStaticItems();
-    if (!made) continue;
-    if (made->isKindOf(VOrdCollect::classRecord())) {
-      auto* list = static_cast<VOrdCollect*>(made.get());
-      for (VObject* one : *list) items->add(one);
-      list->clear();
-    } else {
-      items->add(made.release());
-    }
-  }
+  // A move is made as a copy.
+  TEditItems items = TOleObject::itemsFromData(editor_, data, answer == DROPEFFECT_LINK, this);
   if (items->count() > 0) {
     int x = point.x, y = point.y;
     vScreenToClient(editor_, x, y);
     editor_->setFocus();
     editor_->mouseDown(x, y, 0);
     editor_->mouseUp(x, y, 0);
-    editor_->insertItems(std::move(items));
+    editor_->insertItems(std::unique_ptr<VObject>(items.release()));
     editor_->repaint();
   }
   oleLogCloseLevel();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor/model/edititems.h"
 #include "foundation/pictures/tlivegraphic.h"
 #include "ole/toleapp.h"
 #include "platform/ole2/oleclient.h"
@@ -65,6 +66,10 @@ class TOleObject : public TLiveGraphic, public TOleLiveObject, public VKeyTaker 
   // one again).
   using MemoryProbe = std::function<bool(std::size_t bytes)>;
   static void setMemoryProbe(MemoryProbe probe);
+  // What data make for the editor, in order: one object per file offered,
+  // else the object or the static items the data give; empty when nothing
+  // could be made. The document holds the objects' storages.
+  static TEditItems itemsFromData(TWinEditor* owner, IDataObject* data, bool link, TOleDocument* document);
   // The Convert dialog and its outcome; false when the object could not be
   // converted.
   bool convert();

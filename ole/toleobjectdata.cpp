@@ -136,6 +136,28 @@ TOleObject::TOleObject(TWinEditor* owner, IDataObject* data, bool link, TOleDocu
   createFromDataObject(data, link);
 }
 
+TEditItems TOleObject::itemsFromData(TWinEditor* owner, IDataObject* data, bool link, TOleDocument* document) {
+  TEditItems items(new VOrdCollect);
+  for (IDataObject* piece : oleSplitFiles(data)) {
+    auto item = std::make_unique<TOleObject>(owner, piece, link, document);
+    piece->Release();
+    if (item->hasContainer()) {
+      items->add(item.release());
+      continue;
+    }
+    std::unique_ptr<VObject> made = item->takeStaticItems();
+    if (!made) continue;
+    if (made->isKindOf(VOrdCollect::classRecord())) {
+      auto* list = static_cast<VOrdCollect*>(made.get());
+      for (VObject* one : *list) items->add(one);
+      list->clear();
+    } else {
+      items->add(made.release());
+    }
+  }
+  return items;
+}
+
 void TOleObject::clearStaticItems() {
   if (staticItems_ && staticItems_->isKindOf(VOrdCollect::classRecord()))
     static_cast<VOrdCollect*>(staticItems_.get())->deleteAll();

@@ -3,8 +3,9 @@
 // or between CR and LF), pictures up to 64000 bytes taken and the next size
 // refused (as device-independent bitmaps and as bitmaps), metafile pictures
 // sized from their frame on a 96-dpi screen and drawn from their SVG, the
-// messages of a failed paste and of short memory, and a paste over each
-// kind of thing the clipboard may hold.
+// messages of a failed paste and of short memory, a paste over each kind
+// of thing the clipboard may hold, and several files pasted as one object
+// each.
 #include <QMimeData>
 #include <QUrl>
 #include <cstring>
@@ -240,6 +241,26 @@ TEST_F(StaticItems, PlainPasteTakesWhatTheClipboardHolds) {
     EXPECT_EQ(target.hasContainer() ? describeItem(&target) : takeWords(target), c.items) << c.name;
   }
   EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(StaticItems, SeveralFilesOnTheClipboardMakeOneObjectEachInOrder) {
+  auto* mime = new QMimeData;
+  mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(file("report.pdf"))),
+                 QUrl::fromLocalFile(QString::fromStdString(file("photo.png")))});
+  QApplication::clipboard()->setMimeData(mime);
+  IDataObject* clipboard = nullptr;
+  ASSERT_EQ(OleGetClipboard(&clipboard), S_OK);
+  TEditItems items = TOleObject::itemsFromData(&editor_, clipboard, false, app_.appDocument());
+  EXPECT_EQ(describeItems(items.get()), "object Package; object Picture");
+  items = TOleObject::itemsFromData(&editor_, clipboard, true, app_.appDocument());
+  EXPECT_EQ(describeItems(items.get()), "link File Link; link File Link");
+  clipboard->Release();
+
+  QMimeData nothing;
+  nothing.setData("application/x-unheard-of", "?");
+  IDataObject* data = oleDataObjectOnMime(&nothing);
+  EXPECT_EQ(TOleObject::itemsFromData(&editor_, data, false, app_.appDocument())->count(), 0u);
+  data->Release();
 }
 
 TEST_F(StaticItems, PlainPasteOfThisRunsCopyReadsTheArchive) {
