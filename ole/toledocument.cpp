@@ -1,8 +1,15 @@
 #include "ole/toledocument.h"
 
+#include <chrono>
+
 #include "editor/twineditor.h"
 #include "ole/toleapp.h"
+#include "ole/toleeditor.h"
 #include "ole/tolelockbytes.h"
+#include "ole/toleobject.h"
+#include "platform/ole2/oledata.h"
+#include "platform/views/core/vcollect.h"
+#include "platform/views/drag/vmouseview.h"
 #include "platform/win/winstring.h"
 
 namespace {
@@ -389,20 +396,118 @@ HRESULT TOleDocument::SetActiveObject(IOleInPlaceActiveObject* object, const cha
   return S_OK;
 }
 
-HRESULT TOleDocument::DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) {
-  if (effect) *effect = 0;
+// --- the drop target ----------------------------------------------------------------
+
+DWORD TOleDocument::now() const {
+  if (clock_) return clock_();
+  using namespace std::chrono;
+  return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+DWORD TOleDocument::dropEffect(DWORD keyState) const {
+  const bool canEmbed = dragFlags_ & kCanEmbed, canLink = dragFlags_ & kCanLink;
+  if (!canEmbed && !canLink) return DROPEFFECT_NONE;
+  const bool control = keyState & MK_CONTROL, shift = keyState & MK_SHIFT;
+  DWORD effect = control && shift ? DROPEFFECT_LINK : shift && !control ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+  if (effect == DROPEFFECT_LINK ? !canLink : !canEmbed) return DROPEFFECT_NONE;
+  return effect;
+}
+
+bool TOleDocument::scrollTest(POINTL point) {
+  if (!editor_) return false;
+  int x = point.x, y = point.y;
+  vScreenToClient(editor_, x, y);
+  const int bottom = editor_->clientHeight();
+  int zone = kNoZone;
+  if (y >= 0 && y <= kScrollInset) zone = kTopZone;
+  else if (y >= bottom - kScrollInset && y <= bottom) zone = kBottomZone;
+  const DWORD time = now();
+  if (scrollArmed_) {
+    if (zone == kNoZone) {
+      scrollArmed_ = false;
+      scrollZone_ = kNoZone;
+    } else if (zone != scrollZone_) {
+      scrollStart_ = time;
+      scrollZone_ = zone;
+    } else if (time - scrollStart_ >= kScrollDelay) {
+      // The start stays: every further move in the zone scrolls again.
+      if (auto* editor = dynamic_cast<TOleEditor*>(editor_))
+        editor->dragScroll(zone == kTopZone ? TOleEditor::kScrollUp : TOleEditor::kScrollDown);
+    }
+  } else if (zone != kNoZone) {
+    scrollArmed_ = true;
+    scrollStart_ = time;
+    scrollZone_ = zone;
+  }
+  return zone != kNoZone;
+}
+
+HRESULT TOleDocument::DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) {
+  oleLog("TOleDocument::DragEnter", true);
+  scrollArmed_ = false;
+  scrollZone_ = kNoZone;
+  scrollStart_ = 0;
+  dragFlags_ = 0;
+  if (gOleApp && OleStdGetPriorityClipboardFormat(data, gOleApp->pasteEntries().data(),
+                                                  static_cast<int>(gOleApp->pasteEntries().size())) >= 0)
+    dragFlags_ |= kCanEmbed;
+  if (data && OleQueryLinkFromData(data) == S_OK) dragFlags_ |= kCanLink;
+  const bool inZone = scrollTest(point);
+  DWORD answer = dropEffect(keyState);
+  if (answer != DROPEFFECT_NONE) {
+    dragged_ = data;
+    if (auto* editor = dynamic_cast<TOleEditor*>(editor_)) editor->startDropFeedback(point.x, point.y);
+    if (inZone) answer |= DROPEFFECT_SCROLL;
+  }
+  if (effect) *effect = answer;
+  oleLogCloseLevel();
   return S_OK;
 }
 
-HRESULT TOleDocument::DragOver(DWORD, POINTL, DWORD* effect) {
-  if (effect) *effect = 0;
+HRESULT TOleDocument::DragOver(DWORD keyState, POINTL point, DWORD* effect) {
+  oleLog("TOleDocument::DragOver", true);
+  const bool inZone = scrollTest(point);
+  DWORD answer = dropEffect(keyState);
+  if (auto* editor = dynamic_cast<TOleEditor*>(editor_)) {
+    if (answer != DROPEFFECT_NONE) editor->moveDropFeedback(point.x, point.y);
+    else editor->endDropFeedback();
+  }
+  if (answer != DROPEFFECT_NONE && inZone) answer |= DROPEFFECT_SCROLL;
+  if (effect) *effect = answer;
+  oleLogCloseLevel();
   return S_OK;
 }
 
-HRESULT TOleDocument::DragLeave() { return S_OK; }
+HRESULT TOleDocument::DragLeave() {
+  oleLog("TOleDocument::DragLeave");
+  if (auto* editor = dynamic_cast<TOleEditor*>(editor_)) editor->endDropFeedback();
+  dragged_ = nullptr;
+  return S_OK;
+}
 
-HRESULT TOleDocument::Drop(IDataObject*, DWORD, POINTL, DWORD* effect) {
-  if (effect) *effect = 0;
+HRESULT TOleDocument::Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) {
+  oleLog("TOleDocument::Drop", true);
+  if (auto* editor = dynamic_cast<TOleEditor*>(editor_)) editor->endDropFeedback();
+  dragged_ = nullptr;
+  const DWORD answer = dropEffect(keyState);
+  if (effect) *effect = answer;
+  if (answer == DROPEFFECT_NONE || !data || !editor_) {
+    if (effect) *effect = DROPEFFECT_NONE;
+    oleLogCloseLevel();
+    return S_OK;
+  }
+  // A move is made as a copy.
+  TEditItems items = TOleObject::itemsFromData(editor_, data, answer == DROPEFFECT_LINK, this);
+  if (items->count() > 0) {
+    int x = point.x, y = point.y;
+    vScreenToClient(editor_, x, y);
+    editor_->setFocus();
+    editor_->mouseDown(x, y, 0);
+    editor_->mouseUp(x, y, 0);
+    editor_->insertItems(std::unique_ptr<VObject>(items.release()));
+    editor_->repaint();
+  }
+  oleLogCloseLevel();
   return S_OK;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,20 @@ class TOleDocument {
   HRESULT DragLeave();
   HRESULT Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect);
 
+  // The state of a drag over the editor.
+  enum DragFlag : std::uint16_t { kCanEmbed = 0x40, kCanLink = 0x80 };
+  enum ScrollZone : int { kNoZone = 0, kTopZone = 1, kBottomZone = 2 };
+  // The pointer this near the client area's top or bottom edge scrolls the
+  // editor, once it rested there this long.
+  static constexpr int kScrollInset = 11;
+  static constexpr DWORD kScrollDelay = 50;
+  std::uint16_t dragFlags() const { return dragFlags_; }
+  int scrollZone() const { return scrollZone_; }
+  IDataObject* draggedData() const { return dragged_; }
+  // The milliseconds the scroll zones wait on (null: the system's).
+  using Clock = std::function<DWORD()>;
+  void setClock(Clock clock) { clock_ = std::move(clock); }
+
   // The interfaces' other methods only log and answer S_OK.
   HRESULT stub(const char* line);
 
@@ -77,6 +92,12 @@ class TOleDocument {
 
   void initFields();
   void logResult(const char* text, HRESULT hr);
+  // What a drop with these keys would do, without the scroll bit.
+  DWORD dropEffect(DWORD keyState) const;
+  // Finds the scroll zone of the pointer and scrolls when it rested there;
+  // whether the pointer is in a zone.
+  bool scrollTest(POINTL point);
+  DWORD now() const;
 
   TOleDocument* parent_ = nullptr;
   TOleLockBytes* lockBytes_ = nullptr;
@@ -88,5 +109,11 @@ class TOleDocument {
   std::string activeName_;
   IOleInPlaceActiveObject* activeObject_ = nullptr;
   HRESULT lastResult_ = S_OK;
+  IDataObject* dragged_ = nullptr;
+  std::uint16_t dragFlags_ = 0;
+  int scrollZone_ = kNoZone;
+  bool scrollArmed_ = false;
+  DWORD scrollStart_ = 0;
+  Clock clock_;
   std::unique_ptr<Parts> parts_;
 };

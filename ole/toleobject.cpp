@@ -50,6 +50,7 @@ TOleObject::~TOleObject() {
   if (VNotifier::instance().activeObject() == this) VNotifier::instance().setActiveObject(nullptr);
   if (gOleApp) gOleApp->removeLiveObject(this);
   releasePointers();
+  clearStaticItems();
 }
 
 TWinEditor* TOleObject::ownerEditor() const { return dynamic_cast<TWinEditor*>(owner()); }

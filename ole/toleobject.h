@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "editor/model/edititems.h"
 #include "foundation/pictures/tlivegraphic.h"
 #include "ole/toleapp.h"
 #include "platform/ole2/oleclient.h"
@@ -57,8 +59,18 @@ class TOleObject : public TLiveGraphic, public TOleLiveObject, public VKeyTaker 
   bool pasteFromData(CLIPFORMAT format, IDataObject* data, bool link, bool showAsIcon, const char* iconName);
   bool createFromData(IDataObject* data, int kind, bool showAsIcon, const char* iconName);
   // A picture item or a collection of text strings made from the medium
-  // of a format that holds no object, or null.
-  std::unique_ptr<VObject> makeStaticItem(CLIPFORMAT format, const STGMEDIUM& medium);
+  // of a format that holds no object, or null; `reported` tells whether
+  // the user was told why already (the memory was short).
+  std::unique_ptr<VObject> makeStaticItem(CLIPFORMAT format, const STGMEDIUM& medium, bool* reported = nullptr);
+  // Whether a block of that many bytes could be had now; the static items
+  // ask before they copy data. Tests put in one that fails (null: the real
+  // one again).
+  using MemoryProbe = std::function<bool(std::size_t bytes)>;
+  static void setMemoryProbe(MemoryProbe probe);
+  // What data make for the editor, in order: one object per file offered,
+  // else the object or the static items the data give; empty when nothing
+  // could be made. The document holds the objects' storages.
+  static TEditItems itemsFromData(TWinEditor* owner, IDataObject* data, bool link, TOleDocument* document);
   // The Convert dialog and its outcome; false when the object could not be
   // converted.
   bool convert();
@@ -141,6 +153,11 @@ class TOleObject : public TLiveGraphic, public TOleLiveObject, public VKeyTaker 
   // back.
   void dropContainer();
   void forgetStream(bool remove);
+  // Deletes static items no one took, with the items of a collection.
+  void clearStaticItems();
+  // Whether the data carry this run's own copy of the private format,
+  // which only the clipboard archive can read.
+  bool offersOwnCopy(IDataObject* data) const;
 
   std::int32_t aspect_ = -1;
   std::unique_ptr<VObject> staticItems_;

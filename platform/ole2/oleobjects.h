@@ -284,7 +284,24 @@ constexpr DWORD OLEUIPASTE_LINKTYPE1 = 1;
 constexpr DWORD OLEUIPASTE_PASTE = 0x200;
 constexpr DWORD OLEUIPASTE_ENABLEICON = 0x800;
 
-// The drop target of a window, one reference held while registered.
+// What a drop does, and the keys held while dragging.
+constexpr DWORD DROPEFFECT_NONE = 0;
+constexpr DWORD DROPEFFECT_COPY = 1;
+constexpr DWORD DROPEFFECT_MOVE = 2;
+constexpr DWORD DROPEFFECT_LINK = 4;
+constexpr DWORD DROPEFFECT_SCROLL = 0x80000000;
+constexpr DWORD MK_LBUTTON = 1;
+constexpr DWORD MK_RBUTTON = 2;
+constexpr DWORD MK_SHIFT = 4;
+constexpr DWORD MK_CONTROL = 8;
+constexpr DWORD MK_MBUTTON = 16;
+
+// The drop target of a window, one reference held while registered. The
+// window takes drops from other programs: each drag reaches the target's
+// four methods with a data object over the dragged data (valid until
+// DragLeave or Drop returns), the key state and the pointer in screen
+// coordinates; the effect it answers is what the source is told, except
+// that a move is told as a copy.
 HRESULT RegisterDragDrop(HWND window, IDropTarget* target);
 HRESULT RevokeDragDrop(HWND window);
 // The target registered for a window, or null (no reference added).

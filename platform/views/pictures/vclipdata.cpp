@@ -361,13 +361,18 @@ std::optional<VMetaFilePict> VClipboardSession::metaFilePict() const {
 
 bool VClipboardSession::playMetaFile(VBitMap& into, int width, int height) const {
   auto svg = data(CF_METAFILEPICT);
-  if (!svg || !into.hasBitmap()) return false;
-  QSvgRenderer renderer(QByteArray::fromStdString(*svg));
+  return svg && vPlaySvg(*svg, into, width, height, false);
+}
+
+bool vPlaySvg(const std::string& svg, VBitMap& into, int width, int height, bool clear) {
+  if (!into.hasBitmap()) return false;
+  QSvgRenderer renderer(QByteArray::fromStdString(svg));
   if (!renderer.isValid()) return false;
   QPaintDevice* device = into.beginPaint();
   bool ok = false;
   if (device) {
     QPainter painter(device);
+    if (clear) painter.fillRect(QRect(0, 0, width, height), Qt::white);
     renderer.render(&painter, QRectF(0, 0, width, height));
     ok = true;
   }

@@ -60,6 +60,10 @@ struct VMetaFilePict {
 // no extent.
 VMetaFilePict vSvgFrame(const std::string& svg);
 
+// Draws an SVG document stretched over the bitmap's box of that size, on
+// white first when asked; false for a document that does not render.
+bool vPlaySvg(const std::string& svg, VBitMap& into, int width, int height, bool clear);
+
 // What renders the formats of a delayed offer when a reader asks for them,
 // and hears when the offer leaves the clipboard.
 class VClipboardRenderer {
