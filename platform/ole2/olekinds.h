@@ -50,3 +50,9 @@ const OleKind* oleKindOfProgId(std::string_view progId);
 // Adds a kind (a kind of the same class is replaced); for kinds that live
 // in other parts of the program, and for tests.
 void addOleKind(OleKind kind);
+
+// The kind's program identifier ("Konferra.Note"), freed by the caller with
+// OleStdFreeString; REGDB_E_CLASSNOTREG for a kind nobody knows.
+HRESULT ProgIDFromCLSID(const CLSID& clsid, char** progId);
+// The kind of a program identifier; CO_E_CLASSSTRING for one nobody knows.
+HRESULT CLSIDFromProgID(const char* progId, CLSID* clsid);
