@@ -162,7 +162,15 @@ bool TOleObject::convert() {
   }
 
   bool ok = true, changed = false, displayChanged = false, mustUpdate = false, activate = false, ran = false;
-  if ((request.dwFlags & CF_SELECTCONVERTTO) && !IsEqualGUID(request.clsid, request.clsidNew)) {
+  const bool convertTo = (request.dwFlags & CF_SELECTCONVERTTO) && !IsEqualGUID(request.clsid, request.clsidNew);
+  // Closing an object throws back what its storage holds uncommitted (a
+  // new object's first save among it): an editor's object is kept as it
+  // is now before it closes to change kind.
+  if ((convertTo || (request.dwFlags & CF_SELECTACTIVATEAS)) && !isDetached()) {
+    container_->SaveObject();
+    if (IStorage* own = container_->getStorage()) own->Commit(STGC_OVERWRITE);
+  }
+  if (convertTo) {
     closeObject();
     // The old object lets go before its storage changes kind; the site
     // keeps the storage to load the new one from.

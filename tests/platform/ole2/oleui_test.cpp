@@ -81,24 +81,6 @@ std::vector<std::string> lines(QListWidget* box) {
   return out;
 }
 
-// A click on the line with that text, as the mouse gives it.
-void clickLine(QListWidget* box, const QString& text) {
-  QList<QListWidgetItem*> found = box->findItems(text, Qt::MatchExactly);
-  ASSERT_FALSE(found.isEmpty()) << text.toStdString();
-  QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, box->visualItemRect(found.first()).center());
-}
-
-// A key as the user presses it: to the control with the focus, or with Alt
-// to the dialog, whose letters lead to its controls.
-void key(QWidget* dialog, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QWidget* focus = QApplication::focusWidget();
-  bool alt = modifiers & Qt::AltModifier;
-  QTest::keyClick(alt || !focus ? dialog : focus, k, modifiers);
-  // A button's letter presses it as a click seen on the screen: down,
-  // then up a moment later.
-  if (alt) QTest::qWait(150);
-}
-
 OLEUIINSERTOBJECT insertRequest(char* file, std::uint32_t size, DWORD flags = IOF_SHOWHELP | IOF_SELECTCREATENEW) {
   OLEUIINSERTOBJECT request;
   request.cbStruct = sizeof(request);
@@ -120,9 +102,9 @@ TEST(InsertObject, CreateNewListsTheInsertableKindsAndHandsBackTheOneChosen) {
     EXPECT_FALSE(d->findChild<QLineEdit*>("file")->isVisible()) << "the file line belongs to Create from File";
     EXPECT_EQ(d->windowTitle().toStdString(), "Insert Object");
     for (const char* name : {"ok", "cancel", "help"}) buttons.push_back(d->findChild<QPushButton*>(name)->text());
-    key(d, Qt::Key_D, Qt::AltModifier);  // Display As Icon
+    pressKey(d, Qt::Key_D, Qt::AltModifier);  // Display As Icon
     saveShot("insertobject-new.png");
-    key(d, Qt::Key_Return);
+    pressKey(d, Qt::Key_Return);
   });
   char file[256] = "left alone";
   OLEUIINSERTOBJECT request = insertRequest(file, sizeof(file));
@@ -159,16 +141,16 @@ TEST(InsertObject, CreateFromFileHandsBackTheFileTheLinkAndTheIcon) {
     bool shot = &c == &cases[3];
     whenModal([&](QWidget* d) {
       windows_test::activate(d);
-      key(d, Qt::Key_F, Qt::AltModifier);  // Create from File
+      pressKey(d, Qt::Key_F, Qt::AltModifier);  // Create from File
       auto* line = d->findChild<QLineEdit*>("file");
       EXPECT_TRUE(line->isVisible()) << c.name;
       EXPECT_FALSE(list(d, "types")->isVisible()) << c.name;
-      key(d, Qt::Key_E, Qt::AltModifier);  // the File line
+      pressKey(d, Qt::Key_E, Qt::AltModifier);  // the File line
       QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(picture));
-      if (c.link) key(d, Qt::Key_L, Qt::AltModifier);
-      if (c.icon) key(d, Qt::Key_D, Qt::AltModifier);
+      if (c.link) pressKey(d, Qt::Key_L, Qt::AltModifier);
+      if (c.icon) pressKey(d, Qt::Key_D, Qt::AltModifier);
       if (shot) saveShot("insertobject-file.png");
-      key(d, Qt::Key_Return);
+      pressKey(d, Qt::Key_Return);
     });
     char file[256] = {};
     OLEUIINSERTOBJECT request = insertRequest(file, sizeof(file), IOF_SELECTCREATENEW);
@@ -187,7 +169,7 @@ TEST(InsertObject, BrowseFillsTheFileLineAndAnEmptyLineKeepsTheDialogUp) {
   bool stayedUp = false;
   whenModal([&](QWidget* d) {
     windows_test::activate(d);
-    key(d, Qt::Key_F, Qt::AltModifier);
+    pressKey(d, Qt::Key_F, Qt::AltModifier);
     clickButton(d, "ok");  // nothing typed yet
     stayedUp = VDialog::running() != nullptr;
     whenModal([&](QWidget* files) {
@@ -209,10 +191,10 @@ TEST(InsertObject, CancelAndEscapeLeaveTheRequestAsItWas) {
   for (bool escape : {false, true}) {
     whenModal([&](QWidget* d) {
       windows_test::activate(d);
-      key(d, Qt::Key_F, Qt::AltModifier);
-      key(d, Qt::Key_E, Qt::AltModifier);
+      pressKey(d, Qt::Key_F, Qt::AltModifier);
+      pressKey(d, Qt::Key_E, Qt::AltModifier);
       QTest::keyClicks(QApplication::focusWidget(), "/tmp/anything");
-      if (escape) key(d, Qt::Key_Escape);
+      if (escape) pressKey(d, Qt::Key_Escape);
       else clickButton(d, "cancel");
     });
     char file[256] = {};
@@ -387,7 +369,7 @@ TEST(PasteSpecial, ListsWhatTheDataOffersAndHandsBackTheEntryAndTheLinkChoice) {
   };
   const Case cases[] = {
       {"the first offered, with Enter",
-       [](QWidget* d) { key(d, Qt::Key_Return); },
+       [](QWidget* d) { pressKey(d, Qt::Key_Return); },
        {"Text", "Object", "Picture (DIB)"},
        1,
        FALSE,
@@ -395,11 +377,11 @@ TEST(PasteSpecial, ListsWhatTheDataOffersAndHandsBackTheEntryAndTheLinkChoice) {
        false},
       {"the object as an icon",
        [](QWidget* d) {
-         key(d, Qt::Key_Down);
+         pressKey(d, Qt::Key_Down);
          EXPECT_TRUE(d->findChild<QAbstractButton*>("displayAsIcon")->isEnabled()) << "an object may be an icon";
-         key(d, Qt::Key_D, Qt::AltModifier);
+         pressKey(d, Qt::Key_D, Qt::AltModifier);
          saveShot("pastespecial.png");
-         key(d, Qt::Key_Return);
+         pressKey(d, Qt::Key_Return);
        },
        {"Text", "Object", "Picture (DIB)"},
        2,
@@ -423,9 +405,9 @@ TEST(PasteSpecial, ListsWhatTheDataOffersAndHandsBackTheEntryAndTheLinkChoice) {
        false},
       {"Paste Link lists the link entry alone",
        [](QWidget* d) {
-         key(d, Qt::Key_L, Qt::AltModifier);
+         pressKey(d, Qt::Key_L, Qt::AltModifier);
          saveShot("pastespecial-link.png");
-         key(d, Qt::Key_Return);
+         pressKey(d, Qt::Key_Return);
        },
        {"Object"},
        4,
@@ -463,7 +445,7 @@ TEST(PasteSpecial, WithoutALinkSourcePasteLinkCannotBeChosenAndCancelSelectsNoth
     windows_test::activate(d);
     linkEnabled = d->findChild<QAbstractButton*>("pasteLink")->isEnabled();
     listed = lines(list(d, "formats"));
-    key(d, Qt::Key_Escape);
+    pressKey(d, Qt::Key_Escape);
   });
   OLEUIPASTESPECIAL request = paste.request(data);
   EXPECT_EQ(OleUIPasteSpecial(&request), OLEUI_CANCEL);
@@ -495,27 +477,27 @@ TEST(Convert, ListsTheKindItBecomesAndHandsBackTheChoice) {
     const char* icon;
   };
   const Case cases[] = {
-      {"OK at once keeps the kind", [](QWidget* d) { key(d, Qt::Key_Return); }, CF_SHOWHELPBUTTON | CF_SELECTCONVERTTO,
-       CLSID_KonferraPicture, DVASPECT_CONTENT, nullptr},
+      {"OK at once keeps the kind", [](QWidget* d) { pressKey(d, Qt::Key_Return); },
+       CF_SHOWHELPBUTTON | CF_SELECTCONVERTTO, CLSID_KonferraPicture, DVASPECT_CONTENT, nullptr},
       {"to a package",
        [](QWidget* d) {
-         key(d, Qt::Key_Down);
+         pressKey(d, Qt::Key_Down);
          saveShot("convert.png");
-         key(d, Qt::Key_Return);
+         pressKey(d, Qt::Key_Return);
        },
        CF_SHOWHELPBUTTON | CF_SELECTCONVERTTO, CLSID_KonferraPackage, DVASPECT_CONTENT, nullptr},
       {"activated as a package",
        [](QWidget* d) {
-         key(d, Qt::Key_A, Qt::AltModifier);
-         clickLine(list(d, "types"), "Konferra Package");
+         pressKey(d, Qt::Key_A, Qt::AltModifier);
+         clickListLine(d, "types", "Konferra Package");
          clickButton(d, "ok");
        },
        CF_SHOWHELPBUTTON | CF_SELECTACTIVATEAS, CLSID_KonferraPackage, DVASPECT_CONTENT, nullptr},
       {"shown as the package's icon",
        [](QWidget* d) {
-         key(d, Qt::Key_Down);
-         key(d, Qt::Key_D, Qt::AltModifier);
-         key(d, Qt::Key_Return);
+         pressKey(d, Qt::Key_Down);
+         pressKey(d, Qt::Key_D, Qt::AltModifier);
+         pressKey(d, Qt::Key_Return);
        },
        CF_SHOWHELPBUTTON | CF_SELECTCONVERTTO, CLSID_KonferraPackage, DVASPECT_ICON, "olepackage"},
   };
@@ -560,9 +542,9 @@ TEST(Convert, AnIconShownAlreadyStaysUnlessTheKindChangesAndALinkOnlyChangesItsD
     windows_test::activate(d);
     listEnabled = list(d, "types")->isEnabled();
     convertEnabled = d->findChild<QAbstractButton*>("convertTo")->isEnabled();
-    key(d, Qt::Key_D, Qt::AltModifier);
+    pressKey(d, Qt::Key_D, Qt::AltModifier);
     saveShot("convert-link.png");
-    key(d, Qt::Key_Return);
+    pressKey(d, Qt::Key_Return);
   });
   OLEUICONVERT link = convertRequest(CLSID_KonferraFileLink);
   link.fIsLinkedObject = TRUE;
