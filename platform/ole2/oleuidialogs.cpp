@@ -2,7 +2,9 @@
 // look: each checks its request, runs modally over the owner window and
 // writes the user's choice back into the request. A Help button sends the
 // registered help message to the owner and leaves the dialog up.
+#include <QWidget>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +118,16 @@ class OleUIDialog : public VDialog {
     update();
   }
   void help() { sendHelp(owner_, id_); }
+  // Tab goes through the dialog's own controls first, then the shared
+  // ones down the right side, as they read.
+  void orderTabs(std::initializer_list<const char*> own) {
+    std::vector<QWidget*> order;
+    for (const char* name : own) order.push_back(widget()->findChild<QWidget*>(name));
+    for (const char* name : {"ok", "cancel", "help", "displayAsIcon"})
+      order.push_back(widget()->findChild<QWidget*>(name));
+    for (std::size_t i = 1; i < order.size(); ++i)
+      if (order[i - 1] && order[i]) QWidget::setTabOrder(order[i - 1], order[i]);
+  }
 
  private:
   HWND owner_;
@@ -166,6 +178,7 @@ class InsertObjectDialog final : public OleUIDialog {
     bool fromFile = request.dwFlags & IOF_SELECTCREATEFROMFILE;
     setChecked(fromFile ? "createFromFile" : "createNew", true);
     changed();
+    orderTabs({"createNew", "createFromFile", "types", "file", "browse", "link"});
     focusControl(fromFile ? "file" : "types");
   }
 
@@ -279,6 +292,7 @@ class PasteSpecialDialog final : public OleUIDialog {
     setChecked(link ? "pasteLink" : "paste", true);
     setChecked("displayAsIcon", request.dwFlags & PSF_CHECKDISPLAYASICON);
     modeChanged();
+    orderTabs({"paste", "pasteLink", "formats"});
     focusControl("formats");
   }
 
@@ -400,6 +414,7 @@ class ConvertDialog final : public OleUIDialog {
       if (kinds_[i] == wanted) types_.setCurSel(static_cast<int>(i));
     setChecked("displayAsIcon", request.dvAspect == DVASPECT_ICON);
     changed();
+    orderTabs({"convertTo", "activateAs", "types"});
     focusControl(link ? "displayAsIcon" : "types");
   }
 

@@ -95,6 +95,7 @@ OLEUIINSERTOBJECT insertRequest(char* file, std::uint32_t size, DWORD flags = IO
 TEST(InsertObject, CreateNewListsTheInsertableKindsAndHandsBackTheOneChosen) {
   std::vector<std::string> listed;
   QStringList buttons;
+  std::vector<std::string> focusOrder;
   whenModal([&](QWidget* d) {
     windows_test::activate(d);
     listed = lines(list(d, "types"));
@@ -102,6 +103,12 @@ TEST(InsertObject, CreateNewListsTheInsertableKindsAndHandsBackTheOneChosen) {
     EXPECT_FALSE(d->findChild<QLineEdit*>("file")->isVisible()) << "the file line belongs to Create from File";
     EXPECT_EQ(d->windowTitle().toStdString(), "Insert Object");
     for (const char* name : {"ok", "cancel", "help"}) buttons.push_back(d->findChild<QPushButton*>(name)->text());
+    // Tab leaves the list for OK, as the dialog reads.
+    focusOrder.push_back(QApplication::focusWidget()->objectName().toStdString());
+    pressKey(d, Qt::Key_Tab);
+    focusOrder.push_back(QApplication::focusWidget()->objectName().toStdString());
+    pressKey(d, Qt::Key_Backtab);
+    focusOrder.push_back(QApplication::focusWidget()->objectName().toStdString());
     pressKey(d, Qt::Key_D, Qt::AltModifier);  // Display As Icon
     saveShot("insertobject-new.png");
     pressKey(d, Qt::Key_Return);
@@ -111,6 +118,7 @@ TEST(InsertObject, CreateNewListsTheInsertableKindsAndHandsBackTheOneChosen) {
   ASSERT_EQ(OleUIInsertObject(&request), OLEUI_OK);
   EXPECT_EQ(listed, std::vector<std::string>{"Konferra Note"}) << "only kinds a new object can be made of";
   EXPECT_EQ(buttons, (QStringList{"OK", "Cancel", "&Help"}));
+  EXPECT_EQ(focusOrder, (std::vector<std::string>{"types", "ok", "types"}));
   EXPECT_EQ(request.dwFlags, IOF_SHOWHELP | IOF_SELECTCREATENEW | IOF_CHECKDISPLAYASICON);
   EXPECT_EQ(request.clsid, CLSID_KonferraNote);
   ASSERT_NE(request.hMetaPict, nullptr);
