@@ -2,8 +2,10 @@
 // look: each checks its request, runs modally over the owner window and
 // writes the user's choice back into the request. A Help button sends the
 // registered help message to the owner and leaves the dialog up.
+#include <QDir>
 #include <QWidget>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -21,6 +23,8 @@
 #include "platform/win/winstring.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The dialogs' texts in the string table.
 enum : unsigned {
@@ -249,9 +253,16 @@ class InsertObjectDialog final : public OleUIDialog {
     setText("result", VString(result));
     showIcon(iconName());
   }
+  // Starts where the typed file is, else in the user's home: the current
+  // directory is the database's, never where the user keeps files.
   void browse() {
-    std::unique_ptr<VString> chosen =
-        VFileSelect::open(this, vtext(kBrowseTitle), {{uiText(kAllFiles), "*"}}, ".", text("file").str());
+    fs::path typed(text("file").str());
+    std::error_code error;
+    fs::path where = typed.has_parent_path() && fs::is_directory(typed.parent_path(), error)
+                         ? typed.parent_path()
+                         : fs::path(QDir::homePath().toStdString());
+    std::unique_ptr<VString> chosen = VFileSelect::open(this, vtext(kBrowseTitle), {{uiText(kAllFiles), "*"}},
+                                                        where.string(), typed.filename().string());
     if (chosen) setText("file", *chosen);
     changed();
   }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -175,14 +176,20 @@ TEST(InsertObject, BrowseFillsTheFileLineAndAnEmptyLineKeepsTheDialogUp) {
   std::string chosen = (dir.path() / "notes.txt").string();
   writeAll(chosen, "words");
   bool stayedUp = false;
+  std::string startedIn;
   whenModal([&](QWidget* d) {
     windows_test::activate(d);
     pressKey(d, Qt::Key_F, Qt::AltModifier);
     clickButton(d, "ok");  // nothing typed yet
     stayedUp = VDialog::running() != nullptr;
+    // The chooser starts where the typed name points.
+    pressKey(d, Qt::Key_E, Qt::AltModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString((dir.path() / "no").string()));
     whenModal([&](QWidget* files) {
-      files->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(chosen));
-      QTest::keyClick(files->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+      startedIn = static_cast<QFileDialog*>(files)->directory().absolutePath().toStdString();
+      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+      name->setText(QString::fromStdString(chosen));
+      QTest::keyClick(name, Qt::Key_Return);
     });
     clickButton(d, "browse");
     clickButton(d, "ok");
@@ -191,6 +198,7 @@ TEST(InsertObject, BrowseFillsTheFileLineAndAnEmptyLineKeepsTheDialogUp) {
   OLEUIINSERTOBJECT request = insertRequest(file, sizeof(file));
   ASSERT_EQ(OleUIInsertObject(&request), OLEUI_OK);
   EXPECT_TRUE(stayedUp);
+  EXPECT_EQ(startedIn, fs::canonical(dir.path()).string());
   EXPECT_EQ(std::string(file), chosen);
   EXPECT_EQ(request.dwFlags & (IOF_SELECTCREATENEW | IOF_SELECTCREATEFROMFILE), IOF_SELECTCREATEFROMFILE);
 }
