@@ -183,8 +183,12 @@ bool TOleObject::convert() {
     if (failed(hr)) {
       oleLogResult("TOleObject::convert call to OleStdDoConvert failed", hr);
       ok = false;
+    } else if (!(ok = container_->LoadOleObject())) {
+      // The new kind cannot be had: the storage goes back to the old one,
+      // so that the object stays what it was.
+      OleStdDoConvert(container_->getStorage(), request.clsid);
+      container_->LoadOleObject();
     } else {
-      ok = container_->LoadOleObject();
       changed = true;
     }
   } else if (request.dwFlags & CF_SELECTACTIVATEAS) {

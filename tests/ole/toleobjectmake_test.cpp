@@ -353,4 +353,26 @@ TEST_F(MakingObjects, ConvertChangesTheKindOrTheDisplayAsChosen) {
   EXPECT_FALSE(none.convert()) << "no object, no dialog";
 }
 
+// A kind the picture may become whose objects cannot be made: the command
+// fails quietly and the picture stays a picture.
+TEST_F(MakingObjects, AConversionWhoseObjectCannotLoadLeavesTheObjectAsItWas) {
+  OleKind picture = *oleKindOf(CLSID_KonferraPicture);
+  OleKind widened = picture;
+  widened.convertsTo.push_back(CLSID_Broken);
+  addOleKind(widened);
+  TOleObject& item = pictureItem();
+  editor_.setModified(false);
+  whenModal([](QWidget* d) {
+    clickListLine(d, "types", "Broken Drawing");
+    clickButton(d, "ok");
+  });
+  EXPECT_FALSE(item.convert());
+  addOleKind(picture);
+  EXPECT_EQ(storedClass(item), CLSID_KonferraPicture);
+  EXPECT_EQ(objectClass(item), CLSID_KonferraPicture);
+  EXPECT_FALSE(editor_.isModified());
+  EXPECT_TRUE(boxes_.boxes.empty()) << "the event log holds the failure";
+  EXPECT_TRUE(logged("   TOleContainer::LoadOleObject failed calling OleLoad; HR = 8000:0002"));
+}
+
 }  // namespace
