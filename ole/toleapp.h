@@ -163,3 +163,13 @@ extern TOleApp* gOleApp;
 void oleLog(std::string_view text, bool openLevel = false);
 void oleLogCloseLevel();
 void oleLogResult(std::string_view text, HRESULT hr);
+
+// A step that calls out: its line opens a level of the event log, closed
+// when the call is back.
+class TOleLogStep {
+ public:
+  explicit TOleLogStep(std::string_view line) { oleLog(line, true); }
+  ~TOleLogStep() { oleLogCloseLevel(); }
+  TOleLogStep(const TOleLogStep&) = delete;
+  TOleLogStep& operator=(const TOleLogStep&) = delete;
+};

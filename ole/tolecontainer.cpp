@@ -19,15 +19,7 @@ constexpr DWORD kOpenReadWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;  // 0x12
 // high bits beyond 0x800F are not part of the code.
 HRESULT reduced(HRESULT hr) { return static_cast<HRESULT>(static_cast<std::uint32_t>(hr) & 0x800FFFFFu); }
 
-// A step that calls out: its line opens a level, closed when the call is
-// back.
-class Step {
- public:
-  explicit Step(std::string_view line) { oleLog(line, true); }
-  ~Step() { oleLogCloseLevel(); }
-  Step(const Step&) = delete;
-  Step& operator=(const Step&) = delete;
-};
+using Step = TOleLogStep;
 
 // The message filter's busy and not-responding dialogs stay off for a call
 // that must not show them.
@@ -306,6 +298,14 @@ bool TOleContainer::setupAdvises() {
 }
 
 void TOleContainer::releasePointers() {
+  releaseObject();
+  if (storage_) {
+    ULONG left = OleStdRelease(storage_);
+    oleLog(wsprintf(64, "TOleContainer::releasePointers; lpStg refs = %d", static_cast<int>(left)));
+  }
+}
+
+void TOleContainer::releaseObject() {
   if (object_) {
     object_->Unadvise(connection_);
     OleSetContainedObject(object_, FALSE);
@@ -328,10 +328,6 @@ void TOleContainer::releasePointers() {
     // A server that never gave back the site it was handed: the reference
     // it held goes now, or the site would outlive its item.
     if (refs_ > 1) Release();
-  }
-  if (storage_) {
-    ULONG left = OleStdRelease(storage_);
-    oleLog(wsprintf(64, "TOleContainer::releasePointers; lpStg refs = %d", static_cast<int>(left)));
   }
 }
 
@@ -389,7 +385,8 @@ void TOleContainer::closeIfClass(const CLSID* classId) {
     CLSID stored;
     if (!storage_ || failed(ReadClassStg(storage_, &stored)) || !IsEqualGUID(stored, *classId)) return;
   }
-  releasePointers();
+  // The storage stays: the object loads from it afresh on next use.
+  releaseObject();
 }
 
 void* TOleContainer::queryObjectInterface(const IID& iid) {

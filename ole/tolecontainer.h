@@ -62,6 +62,9 @@ class TOleContainer final : public IOleClientSite, public IAdviseSink, public IO
   bool closeObject();
   bool setupAdvises();
   void releasePointers();
+  // Lets go of the object and its interfaces but keeps its storage, so
+  // that LoadOleObject can load it again.
+  void releaseObject();
   // Null: one was not wanted or could not be made.
   IMoniker* getRelMoniker(DWORD assign);
   IMoniker* getFullMoniker(DWORD assign);

@@ -144,9 +144,6 @@ class TOleObject : public TLiveGraphic, public TOleLiveObject, public VKeyTaker 
 
  private:
   void init();
-  // An object of the file's contents in a new client site, as made from a
-  // file by createObject.
-  bool createFromFileContents(const std::string& path);
   TWinEditor* ownerEditor() const;
   void loadFailed(bool stored);
   // Lets go of the client site, also of references others failed to give

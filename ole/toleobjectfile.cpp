@@ -55,36 +55,13 @@ TOleObject::TOleObject(const char* path, bool ole1) {
   const std::string file = path ? path : "";
   // An object read from a stream is found by its name when first used.
   bool made = ole1 && document_ && readOle1File(document_->getStorage(), name_.str(), file);
-  if (!made && createFromFileContents(file)) {
+  if (!made && createObject(kCreateFromFile, CLSID_NULL, file.c_str(), false, nullptr)) {
     oleLog("TOleObject constructor saving " + file + " object.", true);
     container_->SaveOleObject(container_->getStorage(), true, true, true);
     oleLogCloseLevel();
     made = true;
   }
   if (!made && gErrorMgr) gErrorMgr->error(7501, VString(wsprintf(1024, resString(kCouldNotCreate), file)));
-}
-
-bool TOleObject::createFromFileContents(const std::string& path) {
-  if (!document_) return false;
-  auto* site = new TOleContainer(ownerEditor(), document_, this, DVASPECT_CONTENT, name_.str());
-  site->AddRef();
-  site->setBound(!isDetached());
-  void* object = nullptr;
-  oleLog("Calling OleCreateFromFile", true);
-  HRESULT hr = OleCreateFromFile(CLSID_NULL, path.c_str(), IID_IOleObject, OLERENDER_DRAW, nullptr, site,
-                                 site->getStorage(), &object);
-  oleLogCloseLevel();
-  if (failed(hr)) {
-    oleLogResult("OleCreateFromFile failed.", hr);
-    site->Release();
-    loaded_ = false;
-    return false;
-  }
-  container_ = site;
-  container_->setObject(static_cast<IOleObject*>(object), nullptr, false);
-  loaded_ = true;
-  aspect_ = static_cast<std::int32_t>(container_->getAspect());
-  return true;
 }
 
 bool TOleObject::saveToFile(const char* path) {

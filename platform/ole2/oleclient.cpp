@@ -7,6 +7,7 @@
 
 #include "platform/ole2/detail/olebuiltin.h"
 #include "platform/ole2/olekinds.h"
+#include "platform/ole2/oleui.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ HRESULT finishObject(IPersistStorage* persist, IOleClientSite* site, const IID& 
 
 HRESULT makeObject(const CLSID& clsid, IPersistStorage** out) {
   *out = nullptr;
-  const OleKind* kind = oleKindOf(clsid);
+  // A kind activated as another is made as that one.
+  const OleKind* kind = oleKindOf(oleTreatAsClass(clsid));
   if (!kind || !kind->make) return REGDB_E_CLASSNOTREG;
   return kind->make(IID_IPersistStorage, reinterpret_cast<void**>(out));
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ole2/oleprogid.h"
 #include "platform/ole2/oleclient.h"
 
 // Any file, kept whole with its name and MIME type.

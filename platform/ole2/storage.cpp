@@ -377,14 +377,18 @@ struct StorageState {
   DWORD mode = 0;
   Node* base = nullptr;
   std::unique_ptr<Node> working;
+  // Counts this storage's reverts; what is opened in it keeps the count it
+  // was opened at.
   std::uint32_t generation = 0;
+  // The parent's count when this storage was opened in it.
+  std::uint32_t openedAt = 0;
 
   Node& node() { return working ? *working : *base; }
   // STG_E_REVERTED once a transacted storage above discarded the copy this
-  // one was opened on.
+  // one was opened on; its own revert leaves it usable.
   HRESULT usable() const {
     for (const StorageState* s = this; s->parent; s = s->parent.get()) {
-      if (s->generation != s->parent->generation) return STG_E_REVERTED;
+      if (s->openedAt != s->parent->generation) return STG_E_REVERTED;
     }
     return S_OK;
   }
@@ -416,7 +420,7 @@ class StorageImpl final : public IStorage {
     s_->parent = parent;
     s_->mode = mode;
     s_->base = node;
-    s_->generation = parent->generation;
+    s_->openedAt = parent->generation;
     s_->file->opened(node);
     if (mode & STGM_TRANSACTED) s_->working = node->clone();
   }

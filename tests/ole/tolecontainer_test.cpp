@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr CLSID CLSID_Paint{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+
 class Pane : public VView {
  public:
   Pane() : VView(nullptr, 0, 0, 400, 300) {}
@@ -201,6 +203,27 @@ TEST_F(ClientSite, LoadingTakesTheCachesAspectOrShowsAnIconWithoutOne) {
   ASSERT_EQ(WriteClassStg(storage, GUID{1, 2, 3, {4}}), S_OK);
   EXPECT_FALSE(site->LoadOleObject()) << "a class no kind makes";
   EXPECT_EQ(site->getOleObject(), nullptr);
+}
+
+// Closing the objects of a class lets go of each object of that class but
+// keeps its storage, so that it loads again from the same place.
+TEST_F(ClientSite, ClosingTheObjectsOfAClassLetsThemLoadAgainFromTheirStorage) {
+  TOleContainer* site = onStorage("kept");
+  ASSERT_TRUE(site->LoadOleObject());
+  site->closeIfClass(&CLSID_Paint);
+  EXPECT_NE(site->getOleObject(), nullptr) << "another class stays loaded";
+
+  site->closeIfClass(&CLSID_FakeObject);
+  EXPECT_EQ(site->getOleObject(), nullptr);
+  ASSERT_NE(site->getStorage(), nullptr) << "the storage stays with the site";
+  ASSERT_TRUE(site->LoadOleObject());
+  EXPECT_EQ(FakeObject::made().back()->contents, "kept");
+
+  site->closeIfClass(nullptr);
+  EXPECT_EQ(site->getOleObject(), nullptr);
+  auto* view = static_cast<IViewObject*>(site->queryObjectInterface(IID_IViewObject));
+  ASSERT_NE(view, nullptr) << "loaded again on next use";
+  view->Release();
 }
 
 // A server that rejects the close keeps the site connected and its

@@ -28,7 +28,10 @@ void clickButton(QWidget* dialog, const QString& name) {
 }
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
 #include <memory>
 
 void answerInputBoxes(std::vector<std::string> answers) {
@@ -50,4 +53,21 @@ void answerInputBoxes(std::vector<std::string> answers) {
     clickButton(modal, "ok");
   });
   timer->start();
+}
+
+void pressKey(QWidget* dialog, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QWidget* focus = QApplication::focusWidget();
+  bool alt = modifiers & Qt::AltModifier;
+  QTest::keyClick(alt || !focus ? dialog : focus, key, modifiers);
+  if (alt) QTest::qWait(150);
+}
+
+void clickListLine(QWidget* dialog, const QString& list, const QString& text) {
+  auto* box = dialog->findChild<QListWidget*>(list);
+  QList<QListWidgetItem*> found = box ? box->findItems(text, Qt::MatchExactly) : QList<QListWidgetItem*>();
+  if (found.isEmpty()) {
+    ADD_FAILURE() << "no line " << text.toStdString() << " in " << list.toStdString();
+    return;
+  }
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, box->visualItemRect(found.first()).center());
 }

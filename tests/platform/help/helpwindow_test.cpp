@@ -27,6 +27,8 @@ TEST(HelpWindow, ShowsThePageOfEachRequest) {
       {"a context without a page of its own", HELP_CONTEXT, 0, "", "missing.html"},
       {"the frame's context", HELP_CONTEXT, 2, "", "2.html"},
       {"a number without a page", HELP_CONTEXT, 4711, "", "missing.html"},
+      {"the object dialogs' context", HELP_CONTEXT, 19, "", "19.html"},
+      {"the object dialogs by a keyword", HELP_KEY, 0, "Paste Special", "19.html"},
       {"a keyword, without case", HELP_KEY, 0, "Status Bar", "2.html"},
       {"an unknown keyword", HELP_KEY, 0, "zebra", "index.html"},
       {"a part of the topic window", HELP_KEY, 0, "water cooler", "1.html"},

@@ -345,6 +345,11 @@ TEST(CompoundFile, TransactedStoragesCommitAndRevert) {
   ASSERT_EQ(child->Commit(STGC_DEFAULT), S_OK);
   ASSERT_EQ(child->DestroyElement("gone"), S_OK);
   ASSERT_EQ(child->Revert(), S_OK);
+  // Its own revert leaves the child usable, back at its last commit.
+  IStream* restored = nullptr;
+  EXPECT_EQ(child->OpenStream("gone", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &restored), S_OK);
+  if (restored) restored->Release();
+  EXPECT_EQ(child->SetClass(CLSID_NULL), S_OK);
   child->Release();
   ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
   fill(root, {{{"uncommitted", "five"}}, {}});
