@@ -24,10 +24,9 @@ class ProgramOle : public TFrameOle {
   }
   void frameActivated(bool active) override { app_->frameActivated(active); }
   void freezeLiveObjects() override { app_->freezeLiveObjects(); }
-  // No editor holds OLE objects until the OLE editor exists.
-  bool isOleEditor(void*) override { return false; }
-  int insertObject(void*) override { return 0; }
-  int pasteSpecial(void*, int) override { return 0; }
+  bool isOleEditor(void* item) override;
+  int insertObject(void* item) override;
+  int pasteSpecial(void* item, int mode) override;
 
   TOleApp& app() { return *app_; }
 

@@ -30,6 +30,47 @@ struct FakeSettings {
   VColorRef colour = vRgb(0, 128, 128);
   bool running = true;
   bool translates = true;
+  // The verbs it enumerates, in order; none answers OLEOBJ_E_NOVERBS.
+  std::vector<OLEVERB> verbs;
+};
+
+// The verbs one at a time, as an object hands them out.
+class FakeVerbs final : public IEnumOLEVERB {
+ public:
+  explicit FakeVerbs(std::vector<OLEVERB> verbs) : verbs_(std::move(verbs)) {}
+  virtual ~FakeVerbs() = default;
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    return queryOnly(static_cast<IEnumOLEVERB*>(this), IID_IEnumOLEVERB, iid, out);
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    if (--refs_ > 0) return refs_;
+    delete this;
+    return 0;
+  }
+  HRESULT Next(ULONG count, OLEVERB* out, ULONG* fetched) override {
+    ULONG n = 0;
+    for (; n < count && at_ < verbs_.size(); ++n) out[n] = verbs_[at_++];
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    at_ += count;
+    return S_OK;
+  }
+  HRESULT Reset() override {
+    at_ = 0;
+    return S_OK;
+  }
+  HRESULT Clone(IEnumOLEVERB** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::vector<OLEVERB> verbs_;
+  std::size_t at_ = 0;
+  ULONG refs_ = 1;
 };
 
 class FakeObject final : public FakeSettings,
@@ -161,8 +202,8 @@ class FakeObject final : public FakeSettings,
     return hr;
   }
   HRESULT EnumVerbs(IEnumOLEVERB** out) override {
-    *out = nullptr;
-    return OLEOBJ_E_NOVERBS;
+    *out = verbs.empty() ? nullptr : new FakeVerbs(verbs);
+    return verbs.empty() ? OLEOBJ_E_NOVERBS : S_OK;
   }
   HRESULT Update() override { return result("Update"); }
   HRESULT IsUpToDate() override { return S_OK; }

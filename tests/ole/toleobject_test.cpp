@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,12 @@
 #include "ole/toleapp.h"
 #include "ole/tolecontainer.h"
 #include "ole/toledocument.h"
+#include "ole/toleeditor.h"
 #include "ole/toleobject.h"
 #include "platform/isam/scriptedengine.h"
 #include "platform/views/core/varchiver.h"
 #include "platform/views/kernel/vkeys.h"
+#include "platform/views/kernel/vmenu.h"
 #include "platform/views/pictures/vport.h"
 #include "platform/win/winmsgbox.h"
 #include "tests/ole/fakeobject.h"
@@ -552,3 +555,125 @@ TEST_F(ObjectItems, TheFreezeShowsPlaceholdersWithoutAWordToTheObjects) {
 }
 
 }  // namespace
+
+// ---- the object editor
+
+namespace {
+
+OLEVERB verb(LONG number, const char* name) {
+  OLEVERB v;
+  v.lVerb = number;
+  v.name = name;
+  return v;
+}
+
+// The item at the position as "text", greyed marked with "-", with a
+// pop-up's items after a colon ("|" for a separator).
+std::string describe(VPopupMenu& menu, int position) {
+  VMenuItem* item = menu.at(position);
+  if (!item) return "(none)";
+  std::string out = item->text().str() + (item->isEnabled() ? "" : "-");
+  if (VPopupMenu* sub = item->subMenu()) {
+    out += ":";
+    for (int i = 0; i < sub->count(); ++i) {
+      VMenuItem* inner = sub->at(i);
+      out += (i ? "," : "") + (inner->isSeparator() ? std::string("|") : inner->text().str());
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ObjectItems, TheObjectItemOfTheEditMenuFollowsTheObjectsVerbs) {
+  Pane pane;
+  TOleEditor editor(&pane, 0, 0, 300, 200, "Add comment", 4, false, 0);
+  const int base = TOleEditor::objectMenuBase();
+  EXPECT_EQ(TOleEditor::objectMenuBase(), base) << "taken once for the run";
+  struct Case {
+    const char* name;
+    std::vector<OLEVERB> verbs;
+    bool convert, link;
+    std::string item;
+  };
+  const std::vector<Case> cases = {
+      {"no verbs", {}, true, false, "Fake &Object:&Convert..."},
+      {"two verbs", {verb(0, "&Edit"), verb(1, "&Open")}, true, false, "Fake &Object:&Edit,&Open,|,&Convert..."},
+      {"a gap ends them",
+       {verb(0, "&Edit"), verb(1, "&Open"), verb(3, "&Print")},
+       true,
+       false,
+       "Fake &Object:&Edit,&Open,|,&Convert..."},
+      {"a link", {verb(0, "&Edit"), verb(1, "&Open")}, true, true, "Linked Fake &Object:&Edit,&Open,|,&Convert..."},
+      {"negative verbs skipped", {verb(-3, "&Hide"), verb(0, "&Play")}, false, false, "&Play Fake &Object"},
+      {"one verb of a link", {verb(0, "&Play")}, false, true, "&Play Linked Fake &Object"},
+      {"nothing at all", {}, false, false, "&Edit Fake &Object"},
+  };
+  FakeObject object;
+  object.userType = "Fake";
+  for (const Case& c : cases) {
+    VPopupMenu edit(VString("&Edit"));
+    edit.add(VString("Cu&t"));
+    edit.add(VString("&Object"));
+    object.verbs = c.verbs;
+    EXPECT_TRUE(editor.addOleVerbMenu(&object, nullptr, &edit, 1, base, c.convert, base + 5, c.link)) << c.name;
+    EXPECT_EQ(describe(edit, 1), c.item) << c.name;
+    EXPECT_EQ(edit.count(), 2) << c.name;
+  }
+  // Without an object: a greyed item, and the menu's other items stay.
+  VPopupMenu edit(VString("&Edit"));
+  edit.add(VString("Cu&t"));
+  edit.add(VString("&Object"));
+  EXPECT_FALSE(editor.addOleVerbMenu(nullptr, nullptr, &edit, 1, base, true, base + 5, false));
+  EXPECT_EQ(describe(edit, 1), "&Object-");
+  EXPECT_EQ(describe(edit, 0), "Cu&t");
+  editor.updateObjectMenu(&edit, 1);
+  EXPECT_EQ(describe(edit, 1), "&Object-") << "no selected object";
+}
+
+TEST_F(ObjectItems, LaterVerbsRunThePrimaryVerbUnderNumbersOfTheirOwn) {
+  Pane pane;
+  TOleEditor editor(&pane, 0, 0, 300, 200, "Add comment", 4, false, 0);
+  for (LONG n = 0; n < 7; ++n) FakeObject::pattern().verbs.push_back(verb(n, ("Verb " + std::to_string(n)).c_str()));
+  TOleObject* item = boundItem("verbs", &editor);
+  ASSERT_TRUE(item->ensureLoaded(false));
+  ASSERT_TRUE(editor.selectObject(item));
+  VPopupMenu edit(VString("&Edit"));
+  edit.add(VString("&Object"));
+  editor.updateObjectMenu(&edit, 0);
+  VPopupMenu* verbs = edit.at(0)->subMenu();
+  ASSERT_NE(verbs, nullptr);
+  ASSERT_EQ(verbs->count(), 9) << "seven verbs, a separator and Convert";
+  std::set<int> numbers;
+  for (int i = 0; i < verbs->count(); ++i) {
+    if (!verbs->at(i)->isSeparator()) numbers.insert(verbs->at(i)->command());
+  }
+  EXPECT_EQ(numbers.size(), 8u) << "no verb shares a number with another or with Convert";
+  EXPECT_EQ(verbs->at(8)->command(), TOleEditor::objectMenuBase() + 5);
+  verbs->at(1)->choose();
+  EXPECT_EQ(loaded()->count("DoVerb 1"), 1);
+  verbs->at(6)->choose();
+  EXPECT_EQ(loaded()->count("DoVerb 0"), 1) << "the seventh verb runs the primary one";
+  EXPECT_EQ(loaded()->count("DoVerb 6"), 0);
+  editor.selectObject(nullptr);
+  items_.clear();
+}
+
+TEST_F(ObjectItems, AnObjectThatRefusesToCloseKeepsTheEditorOpen) {
+  Pane pane;
+  TOleEditor editor(&pane, 0, 0, 300, 200, "Add comment", 4, false, 0);
+  auto owned = std::make_unique<TOleObject>(&editor, nullptr);
+  IStorage* child = OleStdCreateChildStorage(app_.appDocument()->getStorage(), owned->objectName().str().c_str());
+  ASSERT_EQ(writeFakeObject(child, "refuses"), S_OK);
+  child->Release();
+  TOleObject* item = owned.get();
+  ASSERT_TRUE(editor.insertItems(std::move(owned)));
+  ASSERT_TRUE(item->ensureLoaded(false));
+  ASSERT_TRUE(item->runVerb(OLEIVERB_SHOW));
+  loaded()->results["Close"] = RPC_E_CALL_REJECTED;
+  EXPECT_EQ(editor.quitRequest(), 1);
+  EXPECT_FALSE(editor.closeRequest());
+  loaded()->results["Close"] = S_OK;
+  EXPECT_EQ(editor.quitRequest(), 0);
+  EXPECT_TRUE(editor.closeRequest());
+}

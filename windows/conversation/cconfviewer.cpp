@@ -8,7 +8,7 @@
 
 #include "editor/model/edititems.h"
 #include "editor/model/teditblock.h"
-#include "editor/twineditor.h"
+#include "ole/toleeditor.h"
 #include "foundation/database/tdbstream.h"
 #include "foundation/terrormgr.h"
 #include "foundation/tstring.h"
@@ -49,7 +49,7 @@ CConfViewer::CConfViewer(std::unique_ptr<CQuery> query, CTopView* frame, VWindow
   create(parent, place.x, place.y, place.width, place.height);
   hide();
   findNewComments(true);
-  editor_ = std::make_unique<TWinEditor>(this, 0, 0, std::max(1, width()), std::max(1, height()),
+  editor_ = std::make_unique<TOleEditor>(this, 0, 0, std::max(1, width()), std::max(1, height()),
                                          VString(resString(kReadStatus)), kConversationHelp, true,
                                          TEditor::kVerticalScrollBar);
   TEditor::Callbacks callbacks;
@@ -260,6 +260,8 @@ void CConfViewer::setCommentFormat(const TEditTextFormat& format) {
 bool CConfViewer::freeHiddenBlocks(bool relayout) { return editor_ && editor_->releaseHiddenBlocks(relayout); }
 
 int CConfViewer::deactivateObject() { return editor_ ? editor_->deactivateSelectedObject() : 0; }
+
+int CConfViewer::quitRequest() { return editor_ ? editor_->quitRequest() : 0; }
 
 void CConfViewer::resized(int width, int height) {
   if (editor_) editor_->setGeometry(0, 0, width, height);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "ole/toleeditor.h"
 #include "editor/teditor.h"
 #include "platform/views/kernel/vwindow.h"
 
@@ -19,6 +20,7 @@ class TEditBlock;
 class TLiveObject;
 class TSHandle;
 class TWinEditor;
+
 class TEditTextFormat;
 
 class CConfViewer : public VView, public TFocusKeeper {
@@ -58,6 +60,8 @@ class CConfViewer : public VView, public TFocusKeeper {
   void setCommentFormat(const TEditTextFormat& format);
   bool freeHiddenBlocks(bool relayout);
   int deactivateObject();
+  // 0 when every object of the comments shown closed, 1 when one refused.
+  int quitRequest();
   void findNewComments(bool check);
 
   // The editor's notifications.
@@ -91,7 +95,7 @@ class CConfViewer : public VView, public TFocusKeeper {
   CurrentChanged current_;
   EndVisible end_;
   std::int32_t firstNew_ = -1;
-  std::unique_ptr<TWinEditor> editor_;
+  std::unique_ptr<TOleEditor> editor_;
   std::int32_t startIndex_ = 0;
   std::unique_ptr<CQuery> query_;
   CTopView* frame_ = nullptr;

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "editor/model/edititems.h"
-#include "editor/twineditor.h"
+#include "ole/toleeditor.h"
 #include "foundation/pictures/tlivegraphic.h"
 #include "foundation/database/tdbstream.h"
 #include "foundation/terrormgr.h"
@@ -120,7 +120,7 @@ CDVConView::CDVConView(Conference& topic, CTopView& frame, CTopicHost& host, con
   applyAnonymousMode();
 
   editor_ =
-      std::make_unique<TWinEditor>(this, 0, split_ + kSplitterHeight, w, std::max(1, h - split_ - kSplitterHeight),
+      std::make_unique<TOleEditor>(this, 0, split_ + kSplitterHeight, w, std::max(1, h - split_ - kSplitterHeight),
                                    text(128), kConversationHelp, false, TEditor::kVerticalScrollBar);
   TEditor::Callbacks callbacks;
   callbacks.liveObjectProvider = std::bind_front(&CDVConView::openObjectStream, this);
@@ -426,6 +426,8 @@ void CDVConView::deactivateObjects() {
 
 int CDVConView::quitRequest() {
   deactivateObjects();
+  // An object that will not shut down keeps the window open.
+  if (viewer_->quitRequest() != 0 || editor_->quitRequest() != 0) return 1;
   if (!isUpdateModified()) return 0;
   if (!hasUpdate()) {
     if (!savedComment_) return 0;

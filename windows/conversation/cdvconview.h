@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ole/toleeditor.h"
 #include "foundation/thandle.h"
 #include "platform/views/pictures/vdrawtools.h"
 #include "windows/conversation/cdataview.h"
@@ -24,6 +25,7 @@ class TSHandle;
 class TStatusBox;
 class TViewButton;
 class TWinEditor;
+
 class VCheckBox;
 
 class CDVConView : public CDataView {
@@ -117,7 +119,7 @@ class CDVConView : public CDataView {
   std::unique_ptr<CConfViewer> viewer_;
   std::unique_ptr<ResizeView> splitter_;
   std::unique_ptr<VCheckBox> anonymous_;
-  std::unique_ptr<TWinEditor> editor_;
+  std::unique_ptr<TOleEditor> editor_;
   VFont bold_;
   VFont regular_;
   VTypeface boxFont_;

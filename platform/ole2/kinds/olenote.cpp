@@ -172,7 +172,26 @@ class Note final : public OleObjectBase, public IOleInPlaceObject, public IOleIn
   // IOleInPlaceActiveObject
   HRESULT TranslateAccelerator(MSG*) override { return S_FALSE; }
   HRESULT OnFrameWindowActivate(BOOL) override { return S_OK; }
-  HRESULT OnDocWindowActivate(BOOL) override { return S_OK; }
+  // While another document window of the frame is active the note's menu
+  // and tool bar leave the frame, and come back with its own window.
+  HRESULT OnDocWindowActivate(BOOL active) override {
+    if (!uiActive_ || !frame_) return S_OK;
+    if (!active) {
+      removeMenus();
+      if (toolBar_) {
+        toolBar_.reset();
+        BORDERWIDTHS none;
+        frame_->SetBorderSpace(&none);
+      }
+      return S_OK;
+    }
+    if (!shared_) insertMenus();
+    BORDERWIDTHS wanted{0, kToolBarHeight, 0, 0};
+    if (!toolBar_ && frame_->RequestBorderSpace(&wanted) == S_OK && frame_->SetBorderSpace(&wanted) == S_OK) {
+      makeToolBar();
+    }
+    return S_OK;
+  }
   HRESULT ResizeBorder(const RECT*, IOleInPlaceUIWindow*, BOOL frameWindow) override {
     if (frameWindow && toolBar_) placeToolBar();
     return S_OK;

@@ -121,16 +121,10 @@ class VNotifier::Hooks : public QObject {
     }
     if (owner_.hookMode_) {
       auto* widget = static_cast<QWidget*>(receiver);
+      if (!translated) seen = translate(event);
+      if (type == QEvent::MouseButtonPress) tellHolders(widget, seen);
       if (VWindow* window = VWindow::fromWidget(widget)) {
-        if (!translated) seen = translate(event);
         if (window->systemMessage(seen) != 0) return true;
-      } else if (type == QEvent::MouseButtonPress) {
-        if (VWindow* holder = VWindow::ownerOf(widget)) {
-          if (!translated) seen = translate(event);
-          VEvent child = seen;
-          child.kind = VEvent::kChildMouseDown;
-          holder->systemMessage(child);
-        }
       }
     }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && !QApplication::activeModalWidget()) {
@@ -148,6 +142,22 @@ class VNotifier::Hooks : public QObject {
       if (press && code && owner_.fireAccelerator(code)) return true;
     }
     return false;
+  }
+
+  // A button down in a window is told to the program's windows that hold
+  // it, nearest first, until one takes the news; the press itself goes on
+  // to the window.
+  static void tellHolders(QWidget* widget, const VEvent& press) {
+    VWindow* own = VWindow::ownerOf(widget);
+    QWidget* from = own && own->widget() ? own->widget()->parentWidget() : nullptr;
+    VEvent child = press;
+    child.kind = VEvent::kChildMouseDown;
+    for (VWindow* holder = from ? VWindow::ownerOf(from) : nullptr; holder;
+         holder = holder->widget() && holder->widget()->parentWidget()
+                      ? VWindow::ownerOf(holder->widget()->parentWidget())
+                      : nullptr) {
+      if (holder->systemMessage(child) != 0) return;
+    }
   }
 
   void customEvent(QEvent* event) override {

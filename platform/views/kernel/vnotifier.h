@@ -15,9 +15,8 @@ class VPopupMenu;
 
 // What the message filter and the message hooks see of one event.
 struct VEvent {
-  // kChildMouseDown: a button went down in a child window that is none of
-  // the program's windows (an object's own window), told to the nearest
-  // window of the program that holds it.
+  // kChildMouseDown: a button went down in a window inside this one (an
+  // object's own window in an editor, say).
   enum Kind {
     kOther,
     kKeyDown,

@@ -12,6 +12,7 @@
 // deleted.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
 #include <QMenuBar>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "editor/twineditor.h"
+#include "windows/conversation/cconfviewer.h"
 #include "foundation/database/tdbstream.h"
 #include "frame/jobs/cbktask.h"
 #include "ole/toleapp.h"
@@ -91,6 +93,23 @@ class ObjectsBetweenWorkstations : public topic_test::TopicWindowTest {
     return named;
   }
   bool streamExists(const TSHandle& handle) { return loaded("Lunch")->openObjectStream(&handle) != nullptr; }
+  // Lunch's window in the shown frame, "Agenda: " typed in its comment
+  // editor and a Note made after it, loaded.
+  void noteAfterAgenda(CMDIView*& w, TOleObject*& note) {
+    frame->resize(800, 600);
+    frame->show();
+    w = open("Lunch");
+    ASSERT_TRUE(w);
+    w->resize(600, 420);
+    type(w, "Agenda: ");
+    TWinEditor* editor = w->conversation()->commentEditor();
+    std::unique_ptr<TOleObject> item = objectMadeBy(editor, [](TOleContainer* site, void** object) {
+      return OleCreate(CLSID_KonferraNote, IID_IOleObject, OLERENDER_DRAW, nullptr, site, site->getStorage(), object);
+    });
+    note = item.get();
+    ASSERT_TRUE(editor->insertItems(std::move(item)));
+    ASSERT_TRUE(note->ensureLoaded(false));
+  }
 
   TOleApp app;
   fs::path files;
@@ -229,24 +248,16 @@ TEST_F(ObjectsBetweenWorkstations, APackageAndAPictureSentHereAreDrawnByAnotherP
 
 // The Note made in the comment editor and activated in place inside the
 // program's frame: its menu in the frame's menu bar, its tool bar in the
-// frame's border, and Escape giving both back.
+// frame's border, and Escape, or a click into the comment beside it,
+// giving both back.
 TEST_F(ObjectsBetweenWorkstations, ANoteActiveInPlaceSharesTheFramesMenuBarAndBorderUntilEscape) {
   TApp* before = gApp;
   gApp = frame.get();  // as in the program
-  frame->resize(800, 600);
-  frame->show();
-  CMDIView* w = open("Lunch");
-  ASSERT_TRUE(w);
-  w->resize(600, 420);
-  type(w, "Agenda: ");
+  CMDIView* w = nullptr;
+  TOleObject* note = nullptr;
+  ASSERT_NO_FATAL_FAILURE(noteAfterAgenda(w, note));
   TWinEditor* editor = w->conversation()->commentEditor();
-  std::unique_ptr<TOleObject> item = objectMadeBy(editor, [](TOleContainer* site, void** object) {
-    return OleCreate(CLSID_KonferraNote, IID_IOleObject, OLERENDER_DRAW, nullptr, site, site->getStorage(), object);
-  });
-  TOleObject* note = item.get();
-  ASSERT_TRUE(editor->insertItems(std::move(item)));
   QTest::qWait(50);
-  ASSERT_TRUE(note->ensureLoaded(false));
 
   ASSERT_TRUE(note->activate(false));
   QTest::qWait(50);
@@ -272,6 +283,57 @@ TEST_F(ObjectsBetweenWorkstations, ANoteActiveInPlaceSharesTheFramesMenuBarAndBo
   EXPECT_FALSE(note->isInPlaceActive()) << "Escape ends the editing";
   EXPECT_TRUE(app.frameMenuShown()) << "the frame's own menu bar back";
   ASSERT_TRUE(windows_test::save(windows_test::shot(*frame), "note-after-escape.png"));
+
+  // Editing again, until a click into the text before the note.
+  ASSERT_TRUE(editor->selectObject(note));
+  ASSERT_TRUE(note->activate(false));
+  QTest::qWait(50);
+  ASSERT_TRUE(note->isInPlaceActive());
+  EXPECT_FALSE(app.frameMenuShown());
+  QWidget* viewport = static_cast<QAbstractScrollArea*>(editor->widget())->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+  for (int i = 0; i < 100 && note->isInPlaceActive(); ++i) QTest::qWait(10);
+  EXPECT_FALSE(note->isInPlaceActive()) << "a click outside ends the editing";
+  EXPECT_TRUE(app.frameMenuShown());
+  gApp = before;
+}
+
+// A click into the note while the conversation above it is the current
+// editor makes the comment editor current again and the note the object
+// that has the keys.
+TEST_F(ObjectsBetweenWorkstations, AClickIntoANoteOfAnEditorNotCurrentMakesThatEditorCurrent) {
+  TApp* before = gApp;
+  gApp = frame.get();
+  CMDIView* w = nullptr;
+  TOleObject* note = nullptr;
+  ASSERT_NO_FATAL_FAILURE(noteAfterAgenda(w, note));
+  TWinEditor* editor = w->conversation()->commentEditor();
+  ASSERT_TRUE(editor->selectObject(note));
+  editor->setFocus();
+  QTest::qWait(20);
+  ASSERT_TRUE(note->activate(false));
+  QTest::qWait(50);
+  ASSERT_TRUE(note->isInPlaceActive());
+  QTextEdit* edit = frame->widget()->findChild<QTextEdit*>();
+  ASSERT_NE(edit, nullptr);
+
+  TWinEditor* viewer = w->conversation()->viewer()->editor();
+  viewer->setFocus();
+  QTest::qWait(50);
+  ASSERT_EQ(gApp->currentEditor(), static_cast<void*>(static_cast<VObject*>(viewer)));
+  // What the program's editors do when the frame lets the old one go.
+  editor->deactivate();
+  EXPECT_NE(VNotifier::instance().activeObject(), note) << "the conversation has the keys";
+  EXPECT_TRUE(note->isInPlaceActive()) << "the note stays open in its comment";
+  EXPECT_TRUE(app.frameMenuShown()) << "but its menu leaves the frame";
+
+  QTest::mouseClick(edit->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+  QTest::qWait(50);
+  EXPECT_EQ(gApp->currentEditor(), static_cast<void*>(static_cast<VObject*>(editor)));
+  EXPECT_EQ(VNotifier::instance().activeObject(), note);
+  EXPECT_FALSE(app.frameMenuShown()) << "the note's menu in the frame again";
+  QTest::keyClick(edit, Qt::Key_Escape);
+  for (int i = 0; i < 100 && note->isInPlaceActive(); ++i) QTest::qWait(10);
   gApp = before;
 }
 
