@@ -239,20 +239,20 @@ int TMBMAPI::sendMessage(VWindow* ownerWindow, TMailMessage* message, bool inter
         result = kMailTooManyFiles;
         break;
       }
+      auto* object = dynamic_cast<TOleObject*>(picture);
+      std::unique_ptr<VString> progId = object ? object->getProgID() : nullptr;
+      // A link cannot travel: it is never written, only named.
+      if (object && object->isLink()) {
+        out.noteText += wsprintf(512, resString(5098), progId ? progId->str().c_str() : "");
+        unresolved = true;
+        continue;
+      }
       std::unique_ptr<VString> type = picture->fileType();
       std::string extension = type ? type->str() : std::string();
       std::string path = files.make(extension);
       if (path.empty() || !picture->writeFile(path)) {
         result = kMailDiskFull;
         break;
-      }
-      auto* object = dynamic_cast<TOleObject*>(picture);
-      std::unique_ptr<VString> progId = object ? object->getProgID() : nullptr;
-      if (object && object->isLink()) {
-        out.noteText += wsprintf(512, resString(5098), progId ? progId->str().c_str() : "");
-        files.remove(path);
-        unresolved = true;
-        continue;
       }
       MapiFileDesc file;
       file.flags = object ? MAPI_OLE : 0u;
