@@ -159,8 +159,10 @@ Composed compose(const Message& m, const ComposeOptions& options) {
     g_mime_message_set_message_id(message.get(), headerSafe(m.messageId).c_str());
   }
   GDateTime* date = g_date_time_new_from_unix_local(m.date != 0 ? m.date : std::time(nullptr));
-  g_mime_message_set_date(message.get(), date);
-  g_date_time_unref(date);
+  if (date) {
+    g_mime_message_set_date(message.get(), date);
+    g_date_time_unref(date);
+  }
   if (!m.origin.empty()) {
     g_mime_object_set_header(GMIME_OBJECT(message.get()), std::string(kOriginHeader).c_str(),
                              headerSafe(m.origin).c_str(), "utf-8");

@@ -1,6 +1,7 @@
-// Mail messages as Internet mail: composing one into RFC 5322 bytes and
-// reading one back, over GMime. The text is UTF-8 with CR LF line breaks,
-// as comments hold it; attachments are whole files in memory.
+// Mail messages as Internet mail (doc/mail-messages.md): composing one into
+// RFC 5322 bytes and reading one back, over GMime. The text is UTF-8 with
+// CR LF line breaks, as comments hold it; attachments are whole files in
+// memory.
 //
 // Two body forms carry the places of the attachments in the text:
 // - markers: the one text part holds "[FILE01.BMP]" (an object's marker

@@ -128,21 +128,21 @@ std::string htmlText(std::string_view html) {
     if (!out.empty() && out.back() != '\n') out += "\n";
     blank = true;
   };
+  const std::string low = lower(html);
   std::size_t at = 0;
   while (at < html.size()) {
     char c = html[at];
     if (c == '<') {
       std::size_t end = html.find('>', at);
       if (end == std::string_view::npos) break;
-      std::string tag = lower(html.substr(at + 1, end - at - 1));
+      std::string tag = low.substr(at + 1, end - at - 1);
       std::size_t nameEnd = tag.find_first_of(" \t\r\n/>", tag[0] == '/' ? 1 : 0);
       std::string name = tag.substr(0, nameEnd);
       at = end + 1;
       if (name == "script" || name == "style" || name == "head" || name == "title") {
-        std::string close = "</" + name;
-        std::size_t stop = lower(html.substr(at)).find(close);
+        std::size_t stop = low.find("</" + name, at);
         if (stop == std::string::npos) break;
-        at += stop;
+        at = stop;
         continue;
       }
       if (name == "br" || name == "br/") {
@@ -194,6 +194,9 @@ std::string extensionOf(std::string_view name) {
   return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
 }
 
+// A header's decoded text, one line, UTF-8.
+std::string headerText(const char* value) { return value ? headerSafe(toUtf8(value, nullptr)) : std::string(); }
+
 // The name a part gives itself. A name whose RFC 2047 words stand inside
 // quotes is decoded as well: mailers write them so, against the rules.
 std::string partName(GMimeObject* object) {
@@ -207,7 +210,7 @@ std::string partName(GMimeObject* object) {
     if (text) decoded = text;
     g_free(text);
   }
-  return headerSafe(toUtf8(decoded, "utf-8"));
+  return headerSafe(toUtf8(decoded, nullptr));
 }
 
 class Reader {
@@ -288,7 +291,7 @@ class Reader {
     a.fileType = extensionOf(a.name);
     a.contentType = mimeType(object);
     if (const char* progId = g_mime_object_get_content_type_parameter(object, "progid")) {
-      a.progId = headerSafe(toUtf8(progId, "utf-8"));
+      a.progId = headerText(progId);
     }
     a.embedded = a.contentType == kObjectType;
     a.position = message_->text.size();
@@ -308,14 +311,12 @@ void readMailboxes(InternetAddressList* list, std::vector<Mailbox>* boxes, int d
     if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
       const char* name = internet_address_get_name(address);
       const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
-      boxes->push_back({headerSafe(toUtf8(name ? name : "", "utf-8")), headerSafe(toUtf8(addr ? addr : "", "utf-8"))});
+      boxes->push_back({headerText(name), headerText(addr)});
     } else if (INTERNET_ADDRESS_IS_GROUP(address) && depth == 0) {
       readMailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), boxes, depth + 1);
     }
   }
 }
-
-std::string headerText(const char* value) { return value ? headerSafe(toUtf8(value, "utf-8")) : std::string(); }
 
 struct Warnings {
   bool truncated = false;

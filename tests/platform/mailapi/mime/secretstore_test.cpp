@@ -1,10 +1,14 @@
 // Verifies the password store without a secret service: the file's rights
 // and place, that each field of the key tells passwords apart, that any
-// bytes survive, and that passwords are replaced and forgotten.
+// bytes survive, and that passwords are replaced and forgotten; and that a
+// session bus without a secret service leaves the store with the file.
 #include "platform/mailapi/mime/secretstore.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +84,63 @@ TEST(SecretStoreTest, KeepsPasswordsInAPrivateFileWithoutASecretService) {
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(user.config() / "konferra")) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+// A session bus of the test's own, without a secret service on it: a
+// dbus-daemon that is this process's child, ended and waited for.
+class PrivateSessionBus {
+ public:
+  PrivateSessionBus() {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(out[0]);
+      std::string fd = "--print-address=" + std::to_string(out[1]);
+      ::execlp("dbus-daemon", "dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf", "--nofork", fd.c_str(),
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    char buffer[512];
+    ssize_t n = pid_ > 0 ? ::read(out[0], buffer, sizeof buffer) : 0;
+    ::close(out[0]);
+    if (n > 0) {
+      address_.assign(buffer, static_cast<std::size_t>(n));
+      address_ = address_.substr(0, address_.find('\n'));
+    }
+  }
+  ~PrivateSessionBus() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  std::string address_;
+  pid_t pid_ = -1;
+};
+
+TEST(SecretStoreTest, TakesTheFileWhenTheBusHasNoSecretService) {
+  PrivateSessionBus bus;
+  if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon to start";
+  UserDirs user("secrets");
+  // In a child: GLib ends a process whose session bus goes away.
+  pid_t child = ::fork();
+  if (child == 0) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    bool none = SecretStore::openService() == nullptr;
+    auto store = SecretStore::open();
+    bool file = store->where() == SecretStore::Where::kFile && store->store({"db", 1, "ann", "maildir:/m"}, "pw");
+    ::_exit(none && file ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(SecretStore::openFile()->lookUp({"db", 1, "ann", "maildir:/m"}), "pw");
 }
 
 }  // namespace
