@@ -1,7 +1,8 @@
 // Verifies the password store without a secret service: the file's rights
 // and place, that each field of the key tells passwords apart, that any
-// bytes survive, and that passwords are replaced and forgotten; and that a
-// session bus without a secret service leaves the store with the file.
+// bytes survive, and that passwords are replaced and forgotten; that a
+// session bus without a secret service leaves the store with the file; and
+// the same through a real secret service on a bus of the test's own.
 #include "platform/mailapi/mime/secretstore.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -86,19 +88,28 @@ TEST(SecretStoreTest, KeepsPasswordsInAPrivateFileWithoutASecretService) {
   EXPECT_EQ(entries, 1);
 }
 
-// A session bus of the test's own, without a secret service on it: a
-// dbus-daemon that is this process's child, ended and waited for.
+// A session bus of the test's own: a dbus-daemon that is this process's
+// child, ended and waited for. It starts no service on demand, so only
+// what the test starts is on it.
 class PrivateSessionBus {
  public:
-  PrivateSessionBus() {
+  explicit PrivateSessionBus(const TempDir& dir) {
+    std::string config = dir.file("bus.conf");
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig><type>session</type><listen>unix:dir="
+                          << dir.path().string()
+                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                             "<allow own=\"*\"/></policy></busconfig>\n";
     int out[2];
     if (::pipe(out) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(out[0]);
+      std::string configArg = "--config-file=" + config;
       std::string fd = "--print-address=" + std::to_string(out[1]);
-      ::execlp("dbus-daemon", "dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf", "--nofork", fd.c_str(),
-               static_cast<char*>(nullptr));
+      ::execlp("dbus-daemon", "dbus-daemon", configArg.c_str(), "--nofork", fd.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);
@@ -110,37 +121,114 @@ class PrivateSessionBus {
       address_ = address_.substr(0, address_.find('\n'));
     }
   }
-  ~PrivateSessionBus() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
+  ~PrivateSessionBus() { endChild(pid_); }
+  const std::string& address() const { return address_; }
+
+  static void endChild(pid_t pid) {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
     }
   }
-  const std::string& address() const { return address_; }
 
  private:
   std::string address_;
   pid_t pid_ = -1;
 };
 
-TEST(SecretStoreTest, TakesTheFileWhenTheBusHasNoSecretService) {
-  PrivateSessionBus bus;
-  if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon to start";
-  UserDirs user("secrets");
-  // In a child: GLib ends a process whose session bus goes away.
+// Runs `body` in a child process with the bus as its session bus (GLib
+// ends a process whose session bus goes away, so the bus must outlive
+// every process that used it); the child's exit status, 0 when it passed.
+int withSessionBus(const PrivateSessionBus& bus, int (*body)()) {
   pid_t child = ::fork();
   if (child == 0) {
+    ::alarm(60);  // a hung call fails the test instead of holding up the run
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-    bool none = SecretStore::openService() == nullptr;
-    auto store = SecretStore::open();
-    bool file = store->where() == SecretStore::Where::kFile && store->store({"db", 1, "ann", "maildir:/m"}, "pw");
-    ::_exit(none && file ? 0 : 1);
+    ::_exit(body());
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+TEST(SecretStoreTest, TakesTheFileWhenTheBusHasNoSecretService) {
+  TempDir dir("secretbus");
+  PrivateSessionBus bus(dir);
+  if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon to start";
+  UserDirs user("secrets");
+  EXPECT_EQ(withSessionBus(bus,
+                           [] {
+                             if (SecretStore::openService()) return 1;
+                             auto store = SecretStore::open();
+                             if (store->where() != SecretStore::Where::kFile) return 2;
+                             return store->store({"db", 1, "ann", "maildir:/m"}, "pw") ? 0 : 3;
+                           }),
+            0);
   EXPECT_EQ(SecretStore::openFile()->lookUp({"db", 1, "ann", "maildir:/m"}), "pw");
+}
+
+// The desktop's keyring daemon on the bus, its login keyring made and
+// unlocked in a directory of the test's.
+class KeyringDaemon {
+ public:
+  KeyringDaemon(const PrivateSessionBus& bus, const TempDir& dir) {
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+    int in[2];
+    if (::pipe(in) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(in[1]);
+      ::dup2(in[0], 0);
+      setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+      setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+      setenv("HOME", dir.path().c_str(), 1);
+      ::execlp("gnome-keyring-daemon", "gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    (void)!::write(in[1], "keyring password", 16);
+    ::close(in[1]);
+  }
+  ~KeyringDaemon() { PrivateSessionBus::endChild(pid_); }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(SecretStoreTest, KeepsPasswordsInTheSecretService) {
+  if (std::system("command -v gnome-keyring-daemon >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no secret service (gnome-keyring) installed";
+  }
+  TempDir dir("secretbus");
+  PrivateSessionBus bus(dir);
+  if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon to start";
+  KeyringDaemon keyring(bus, dir);
+  UserDirs user("secrets");
+  EXPECT_EQ(withSessionBus(bus,
+                           [] {
+                             // The daemon takes its name on the bus a moment after it starts.
+                             std::unique_ptr<SecretStore> store;
+                             for (int tries = 0; tries < 100 && !store; ++tries) {
+                               store = SecretStore::openService();
+                               if (!store) ::usleep(100000);
+                             }
+                             if (!store || SecretStore::open()->where() != SecretStore::Where::kSecretService) return 1;
+                             const SecretKey key{"/srv/db", 1, "ann@example.org", "imaps://mail.example.org/INBOX"};
+                             const SecretKey other{"/srv/db", 0, "ann@example.org", "imaps://mail.example.org/INBOX"};
+                             if (store->lookUp(key) || !store->store(key, "first") || !store->store(other, "other"))
+                               return 2;
+                             if (store->lookUp(key) != "first" || store->lookUp(other) != "other") return 3;
+                             if (!store->store(key, "second") || store->lookUp(key) != "second") return 4;
+                             if (!store->forget(key) || store->lookUp(key) || store->lookUp(other) != "other") return 5;
+                             return 0;
+                           }),
+            0);
+  // Nothing went into the file.
+  EXPECT_FALSE(std::filesystem::exists(user.config() / "konferra" / "mailbox-passwords"));
 }
 
 }  // namespace
