@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a folder includes from a folder above it, when code outside
-# platform/ includes a system GUI or database library directly, or when a
+# platform/ includes a system GUI, database or mail library directly, or when a
 # header of a folder's detail/ is included from anywhere but that folder
 # (and the folders below it) or that folder's tests.
 set -u
@@ -19,7 +19,7 @@ grep -rnE '#include[[:space:]]*[<"]' "${folders[@]}" --include='*.h' --include='
         inc = substr($0, RSTART, RLENGTH); sub(/.*"/, "", inc); sub(/\/$/, "", inc)
         if ((inc in rank) && rank[inc] > rank[mine]) { print "layering: " $0; bad = 1 }
       }
-      if (mine != "platform" && $0 ~ /#include[[:space:]]*<(Q[A-Za-z]*|sqlite3\.h|sodium\.h)/) {
+      if (mine != "platform" && $0 ~ /#include[[:space:]]*<(Q[A-Za-z]*|sqlite3\.h|sodium\.h|gmime\/|libsecret\/|glib)/) {
         print "layering: " mine " uses a platform library directly: " $0; bad = 1
       }
     }

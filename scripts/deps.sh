@@ -20,6 +20,8 @@ packages=(
   # mail: MIME, POP3, the workstation's secret store, the desktop's mail
   # composer; real IMAP, POP3 and SMTP servers that the tests start
   libgmime-3.0-dev libcurl4-openssl-dev libsecret-1-dev xdg-utils
+  # a secret service the tests start on a session bus of their own
+  gnome-keyring
   dovecot-imapd dovecot-pop3d python3-aiosmtpd
 )
 missing=()
