@@ -1,10 +1,12 @@
-// The files a message's pictures and objects are written to on their way
-// out: in a private directory of the user's, each named FILE01.ext, ...,
-// and all removed with the object.
+// The files a message's pictures and objects pass through: FILE01.ext,
+// FILE02.ext, ... in a private directory made on first need, which goes
+// with this object.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "platform/mailapi/mime/attachmentfiles.h"
 
 class TAttachmentFiles {
  public:
@@ -13,14 +15,12 @@ class TAttachmentFiles {
   TAttachmentFiles(const TAttachmentFiles&) = delete;
   TAttachmentFiles& operator=(const TAttachmentFiles&) = delete;
 
-  // The path of a new file with the extension (cut to at most eight
-  // letters and digits); empty when no private directory can be had.
+  // The path of the next file, with the extension; empty when no private
+  // directory can be had.
   std::string make(const std::string& extension);
   void remove(const std::string& path);
-  const std::string& directory() const { return directory_; }
 
  private:
-  std::string directory_;
-  std::vector<std::string> made_;
+  std::unique_ptr<mailmime::AttachmentFiles> files_;
   int next_ = 0;
 };
