@@ -1,0 +1,244 @@
+// Verifies what real servers do not readily show, against scripted servers
+// in the test: no password goes in the clear to a host that is not this
+// machine, a dropped connection is made again once and only once, waits
+// end at their bound or at Stop while the message loop keeps running.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "platform/mailapi/mailsink.h"
+#include "platform/mailapi/mailsource.h"
+
+namespace {
+
+// A server answering each line by a handler; `drop` closes the connection
+// instead of answering.
+class ScriptedServer {
+ public:
+  using Handler = std::function<std::string(int connection, const std::string& line, bool& drop)>;
+
+  ScriptedServer(const QHostAddress& address, std::string greeting, Handler handler)
+      : greeting_(std::move(greeting)), handler_(std::move(handler)) {
+    server_.listen(address);
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        int connection = ++connections;
+        socket->write(greeting_.data(), static_cast<qint64>(greeting_.size()));
+        auto buffer = std::make_shared<std::string>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection, buffer] {
+          QByteArray bytes = socket->readAll();
+          buffer->append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+          std::size_t end;
+          while ((end = buffer->find("\r\n")) != std::string::npos) {
+            std::string line = buffer->substr(0, end);
+            buffer->erase(0, end + 2);
+            received.push_back(line);
+            bool drop = false;
+            std::string answer = handler_(connection, line, drop);
+            if (drop) {
+              socket->abort();
+              socket->deleteLater();
+              return;
+            }
+            socket->write(answer.data(), static_cast<qint64>(answer.size()));
+          }
+        });
+      }
+    });
+  }
+
+  int port() const { return server_.serverPort(); }
+  std::string host() const { return server_.serverAddress().toString().toStdString(); }
+  bool heard(std::string_view text) const {
+    for (const std::string& line : received) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  int connections = 0;
+  std::vector<std::string> received;
+
+ private:
+  QTcpServer server_;
+  std::string greeting_;
+  Handler handler_;
+};
+
+std::string tagOf(const std::string& line) { return line.substr(0, line.find(' ')); }
+
+bool is(const std::string& line, std::string_view command) {
+  std::size_t blank = line.find(' ');
+  return blank != std::string::npos && line.compare(blank + 1, command.size(), command) == 0;
+}
+
+// An IMAP server with one unseen message; `dropAtSearch` says on which
+// connections UID SEARCH drops the connection instead.
+ScriptedServer::Handler imapWithOneMessage(std::function<bool(int)> dropAtSearch) {
+  return [dropAtSearch](int connection, const std::string& line, bool& drop) -> std::string {
+    std::string tag = tagOf(line);
+    if (is(line, "CAPABILITY")) return "* CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR\r\n" + tag + " OK done\r\n";
+    if (is(line, "AUTHENTICATE")) return tag + " OK logged in\r\n";
+    if (is(line, "SELECT")) return "* OK [UIDVALIDITY 7] ok\r\n" + tag + " OK [READ-WRITE] selected\r\n";
+    if (is(line, "UID SEARCH")) {
+      if (dropAtSearch(connection)) {
+        drop = true;
+        return {};
+      }
+      return "* SEARCH 3\r\n" + tag + " OK searched\r\n";
+    }
+    if (is(line, "UID FETCH")) {
+      std::string head = "From: ann@example.org\r\nMessage-ID: <m@x>\r\n\r\n";
+      return "* 1 FETCH (UID 3 BODY[HEADER.FIELDS (FROM MESSAGE-ID)] {" + std::to_string(head.size()) + "}\r\n" + head +
+             ")\r\n" + tag + " OK fetched\r\n";
+    }
+    if (is(line, "LOGOUT")) return "* BYE bye\r\n" + tag + " OK out\r\n";
+    return tag + " BAD what\r\n";
+  };
+}
+
+MailWaits shortWaits() {
+  MailWaits waits;
+  waits.connectMs = 3000;
+  waits.answerMs = 3000;
+  return waits;
+}
+
+std::optional<QHostAddress> otherAddressOfThisMachine() {
+  for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a;
+  }
+  return std::nullopt;
+}
+
+TEST(MailScripted, NoPasswordInTheClearToAnotherHost) {
+  std::optional<QHostAddress> other = otherAddressOfThisMachine();
+  if (!other) GTEST_SKIP() << "this machine has no address but loopback";
+  struct Case {
+    const char* name;
+    QHostAddress address;
+    bool refused;
+  };
+  const Case cases[] = {{"another host", *other, true}, {"this machine", QHostAddress::LocalHost, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      ScriptedServer imap(c.address, "* OK ready\r\n", imapWithOneMessage([](int) { return false; }));
+      std::string url = "imap://" + imap.host() + ":" + std::to_string(imap.port()) + "/INBOX";
+      MailStatus s = makeMailSource({url, "ann", "secret", ""}, shortWaits())->open();
+      EXPECT_EQ(s.failure, c.refused ? MailFailure::kLoginRefused : MailFailure::kNone) << s.text;
+      EXPECT_EQ(imap.heard("AUTHENTICATE"), !c.refused);
+    }
+    {
+      ScriptedServer pop3(c.address, "+OK ready\r\n", [](int, const std::string& line, bool&) -> std::string {
+        if (line == "CAPA") return "+OK\r\nUSER\r\nUIDL\r\n.\r\n";
+        if (line.starts_with("USER") || line.starts_with("PASS")) return "+OK\r\n";
+        if (line == "UIDL") return "+OK\r\n.\r\n";
+        if (line == "QUIT") return "+OK bye\r\n";
+        return "-ERR what\r\n";
+      });
+      std::string url = "pop3://" + pop3.host() + ":" + std::to_string(pop3.port());
+      MailStatus s = makeMailSource({url, "ann", "secret", ""}, shortWaits())->open();
+      EXPECT_EQ(s.failure, c.refused ? MailFailure::kLoginRefused : MailFailure::kNone) << s.text;
+      EXPECT_EQ(pop3.heard("secret"), !c.refused);
+    }
+    {
+      ScriptedServer smtp(c.address, "220 ready\r\n", [](int, const std::string& line, bool&) -> std::string {
+        if (line.starts_with("EHLO")) return "250-hello\r\n250 AUTH PLAIN\r\n";
+        if (line.starts_with("AUTH")) return "235 ok\r\n";
+        if (line.starts_with("MAIL") || line.starts_with("RCPT")) return "250 ok\r\n";
+        if (line == "DATA") return "354 go\r\n";
+        if (line == ".") return "250 queued\r\n";
+        if (line == "QUIT") return "221 bye\r\n";
+        return {};
+      });
+      std::string url = "smtp://" + smtp.host() + ":" + std::to_string(smtp.port());
+      SendResult r = makeMailSink({url, "ann", "secret", ""}, shortWaits())
+                         ->send("ann@example.org", {"bob@example.org"}, "Subject: x\r\n\r\nbody\r\n");
+      EXPECT_EQ(r.status.failure, c.refused ? MailFailure::kLoginRefused : MailFailure::kNone) << r.status.text;
+      EXPECT_EQ(smtp.heard("AUTH"), !c.refused);
+      EXPECT_EQ(smtp.heard("body"), !c.refused);
+    }
+  }
+}
+
+TEST(MailScripted, ADroppedConnectionIsMadeAgainOnce) {
+  struct Case {
+    const char* name;
+    std::function<bool(int)> dropAtSearch;
+    MailFailure failure;
+    int connections;
+  };
+  const Case cases[] = {
+      {"dropped once", [](int connection) { return connection == 1; }, MailFailure::kNone, 2},
+      {"dropped every time", [](int) { return true; }, MailFailure::kDropped, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer imap(QHostAddress::LocalHost, "* OK ready\r\n", imapWithOneMessage(c.dropAtSearch));
+    std::unique_ptr<MailSource> source = makeMailSource(
+        {"imap://127.0.0.1:" + std::to_string(imap.port()) + "/INBOX", "ann", "secret", ""}, shortWaits());
+    ASSERT_TRUE(source->open().ok());
+    std::vector<UnreadMail> unread;
+    MailStatus s = source->listUnread(unread);
+    EXPECT_EQ(s.failure, c.failure) << s.text;
+    EXPECT_EQ(imap.connections, c.connections);
+    if (s.ok()) {
+      ASSERT_EQ(unread.size(), 1u);
+      EXPECT_EQ(unread[0].ref, (MailRef{7, 3, {}}));
+      EXPECT_EQ(unread[0].senderAddress, "ann@example.org");
+    }
+  }
+}
+
+TEST(MailScripted, AServerDroppingInTheMiddleOfSendingFailsTheMessage) {
+  ScriptedServer smtp(QHostAddress::LocalHost, "220 ready\r\n",
+                      [](int, const std::string& line, bool& drop) -> std::string {
+                        if (line.starts_with("EHLO")) return "250 hello\r\n";
+                        if (line.starts_with("MAIL") || line.starts_with("RCPT")) return "250 ok\r\n";
+                        if (line == "DATA") return "354 go\r\n";
+                        if (line == "half") drop = true;
+                        return {};
+                      });
+  SendResult r = makeMailSink({"smtp://127.0.0.1:" + std::to_string(smtp.port()), "", "", ""}, shortWaits())
+                     ->send("ann@example.org", {"bob@example.org"}, "Subject: x\r\n\r\nhalf\r\nrest\r\n");
+  EXPECT_EQ(r.status.failure, MailFailure::kDropped) << r.status.text;
+}
+
+TEST(MailScripted, WaitsEndAtTheirBoundOrAtStopWhileTheLoopRuns) {
+  // A server that greets and then never answers.
+  ScriptedServer silent(QHostAddress::LocalHost, "* OK ready\r\n",
+                        [](int, const std::string&, bool&) { return std::string(); });
+  struct Case {
+    const char* name;
+    bool stop;
+    MailFailure failure;
+  };
+  const Case cases[] = {{"bound", false, MailFailure::kNoConnection}, {"stop", true, MailFailure::kStopped}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    MailWaits waits;
+    waits.connectMs = 3000;
+    waits.answerMs = c.stop ? 60000 : 300;
+    if (c.stop) waits.stop = [&] { return ticks >= 10; };
+    std::unique_ptr<MailSource> source =
+        makeMailSource({"imap://127.0.0.1:" + std::to_string(silent.port()) + "/INBOX", "ann", "secret", ""}, waits);
+    MailStatus s = source->open();
+    EXPECT_EQ(s.failure, c.failure) << s.text;
+    EXPECT_GE(ticks, 5) << "the program's own timers ran while it waited";
+  }
+}
+
+}  // namespace
