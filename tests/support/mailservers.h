@@ -40,7 +40,8 @@ class MailServers {
     std::vector<std::string> users = {"alice", "bob", "carol"};
     // address=code: the SMTP server answers that code (550, 451, 452) to the recipient.
     std::map<std::string, std::string> refusals;
-    bool tls = false;  // also imaps and pop3s, STARTTLS on the plain ports, with a certificate made here
+    bool tls = false;       // also imaps and pop3s, STARTTLS on the plain ports and SMTP, with a certificate made here
+    int smtpSizeLimit = 0;  // the SMTP server's SIZE, when not 0
   };
 
   // Empty when both servers can run here, else what is missing.
@@ -194,9 +195,15 @@ class MailServers {
     std::string uid = std::to_string(geteuid() == 0 ? mailUid_ : -1);
     std::string gid = std::to_string(geteuid() == 0 ? mailGid_ : -1);
     std::string pythonPath = "PYTHONPATH=" + std::string(KONFERRA_SOURCE_DIR) + "/tests/support";
-    smtpPid_ = spawn({kPython, "-m", "aiosmtpd", "-n", "-l", listen.c_str(), "-c", "mailcatcher.MaildirDelivery",
-                      root.c_str(), uid.c_str(), gid.c_str(), refusals.c_str()},
-                     {pythonPath, "PYTHONDONTWRITEBYTECODE=1"});
+    std::string size = std::to_string(options_.smtpSizeLimit);
+    std::string cert = (dir_ / "cert.pem").string();
+    std::string key = (dir_ / "key.pem").string();
+    std::vector<const char*> argv = {kPython, "-m", "aiosmtpd", "-n", "-l", listen.c_str()};
+    if (options_.smtpSizeLimit > 0) argv.insert(argv.end(), {"-s", size.c_str()});
+    if (options_.tls) argv.insert(argv.end(), {"--tlscert", cert.c_str(), "--tlskey", key.c_str()});
+    argv.insert(argv.end(),
+                {"-c", "mailcatcher.MaildirDelivery", root.c_str(), uid.c_str(), gid.c_str(), refusals.c_str()});
+    smtpPid_ = spawn(argv, {pythonPath, "PYTHONDONTWRITEBYTECODE=1"});
     if (!waitForPort(smtpPid_, smtpPort_)) error_ = "aiosmtpd did not start";
   }
 

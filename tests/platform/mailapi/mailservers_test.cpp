@@ -361,6 +361,30 @@ TEST(MailServers, TlsFromTheStartAndByStartTls) {
     EXPECT_EQ(unread[0].messageId, "<secure@example.test>");
     ASSERT_TRUE(source->close().ok());
   }
+  // Sending goes through STARTTLS too.
+  for (const auto& [ca, failure] :
+       {std::pair{servers.caFile(), MailFailure::kNone}, {std::string(), MailFailure::kNoConnection}}) {
+    SCOPED_TRACE(ca.empty() ? "smtp, certificate not trusted" : "smtp with STARTTLS");
+    SendResult sent = makeMailSink({servers.smtpUrl(), "", "", ca}, bounded())
+                          ->send(servers.address("alice"), {servers.address("carol")},
+                                 message(servers.address("alice"), "tls", "x\r\n"));
+    EXPECT_EQ(sent.status.failure, failure) << sent.status.text;
+  }
+  EXPECT_EQ(filesIn(servers.maildir("carol")), 1u);
+}
+
+TEST(MailServers, AMessageAboveTheServersSizeIsRefusedWhole) {
+  SKIP_WITHOUT_SERVERS();
+  MailServers::Options options;
+  options.smtpSizeLimit = 10000;
+  MailServers servers(options);
+  ASSERT_TRUE(servers.ok()) << servers.error();
+  SendResult small = sendTo(servers, {servers.address("bob")}, message(servers.address("alice"), "small", "x\r\n"));
+  EXPECT_TRUE(small.status.ok()) << small.status.text;
+  SendResult big =
+      sendTo(servers, {servers.address("bob")}, message(servers.address("alice"), "big", std::string(20000, 'x')));
+  EXPECT_EQ(big.status.failure, MailFailure::kMessageTooBig) << big.status.text;
+  EXPECT_EQ(filesIn(servers.maildir("bob")), 1u);
 }
 
 }  // namespace
