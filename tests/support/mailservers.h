@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -171,7 +172,8 @@ class MailServers {
          << "mail_location = maildir:" << d << "/mail/%u\n"
          << "first_valid_uid = " << (mailUid_ > 0 ? 1 : 0) << "\n"
          << "pop3_uidl_format = %08Xv%08Xu\n"
-         << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << d << "/passwd\n}\n"
+         << internalUsers() << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << d
+         << "/passwd\n}\n"
          << "userdb {\n  driver = passwd-file\n  args = username_format=%u " << d << "/passwd\n}\n";
     if (options_.tls) {
       conf << "ssl = yes\nssl_cert = <" << d << "/cert.pem\nssl_key = <" << d << "/key.pem\n";
@@ -184,6 +186,14 @@ class MailServers {
          << "service pop3-login {\n  inet_listener pop3 {\n    port = " << pop3Port_
          << "\n  }\n  inet_listener pop3s {\n    port = " << pop3sPort_ << "\n"
          << (options_.tls ? "    ssl = yes\n" : "") << "  }\n}\n";
+  }
+
+  // Run by an ordinary user, Dovecot's own processes can only be that user.
+  static std::string internalUsers() {
+    if (geteuid() == 0) return {};
+    const passwd* me = getpwuid(geteuid());
+    if (!me) return {};
+    return std::string("default_internal_user = ") + me->pw_name + "\ndefault_login_user = " + me->pw_name + "\n";
   }
 
   void startSmtp() {

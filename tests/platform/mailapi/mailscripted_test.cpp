@@ -214,9 +214,11 @@ TEST(MailScripted, AServerDroppingInTheMiddleOfSendingFailsTheMessage) {
 }
 
 TEST(MailScripted, WaitsEndAtTheirBoundOrAtStopWhileTheLoopRuns) {
-  // A server that greets and then never answers.
-  ScriptedServer silent(QHostAddress::LocalHost, "* OK ready\r\n",
-                        [](int, const std::string&, bool&) { return std::string(); });
+  // Servers that greet and then never answer.
+  auto silence = [](int, const std::string&, bool&) { return std::string(); };
+  ScriptedServer imap(QHostAddress::LocalHost, "* OK ready\r\n", silence);
+  ScriptedServer pop3(QHostAddress::LocalHost, "+OK ready\r\n", silence);
+  ScriptedServer smtp(QHostAddress::LocalHost, "220 ready\r\n", silence);
   struct Case {
     const char* name;
     bool stop;
@@ -224,20 +226,77 @@ TEST(MailScripted, WaitsEndAtTheirBoundOrAtStopWhileTheLoopRuns) {
   };
   const Case cases[] = {{"bound", false, MailFailure::kNoConnection}, {"stop", true, MailFailure::kStopped}};
   for (const Case& c : cases) {
+    for (const char* kind : {"imap", "pop3", "smtp"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + kind);
+      int ticks = 0;
+      QTimer timer;
+      QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+      timer.start(10);
+      MailWaits waits;
+      waits.connectMs = 300;
+      waits.answerMs = c.stop ? 60000 : 300;
+      if (c.stop) waits.stop = [&] { return ticks >= 10; };
+      MailStatus s;
+      if (std::string_view(kind) == "smtp") {
+        s = makeMailSink({"smtp://127.0.0.1:" + std::to_string(smtp.port()), "", "", ""}, waits)
+                ->send("ann@example.org", {"bob@example.org"}, "x\r\n")
+                .status;
+      } else {
+        int port = std::string_view(kind) == "imap" ? imap.port() : pop3.port();
+        s = makeMailSource({std::string(kind) + "://127.0.0.1:" + std::to_string(port) + "/INBOX", "ann", "secret", ""},
+                           waits)
+                ->open();
+      }
+      EXPECT_EQ(s.failure, c.failure) << s.text;
+      EXPECT_GE(ticks, 5) << "the program's own timers ran while it waited";
+    }
+  }
+}
+
+TEST(MailScripted, SmtpLoginsPlainAndLogin) {
+  struct Case {
+    const char* name;
+    const char* mechanisms;
+    const char* answer;
+    MailFailure failure;
+  };
+  const Case cases[] = {
+      {"PLAIN accepted", "PLAIN LOGIN", "235 ok", MailFailure::kNone},
+      {"LOGIN accepted", "LOGIN", "235 ok", MailFailure::kNone},
+      {"PLAIN refused", "PLAIN", "535 5.7.8 bad credentials", MailFailure::kLoginRefused},
+      {"LOGIN refused", "LOGIN", "535 5.7.8 bad credentials", MailFailure::kLoginRefused},
+      {"no mechanism we know", "CRAM-MD5", "", MailFailure::kLoginRefused},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(10);
-    MailWaits waits;
-    waits.connectMs = 3000;
-    waits.answerMs = c.stop ? 60000 : 300;
-    if (c.stop) waits.stop = [&] { return ticks >= 10; };
-    std::unique_ptr<MailSource> source =
-        makeMailSource({"imap://127.0.0.1:" + std::to_string(silent.port()) + "/INBOX", "ann", "secret", ""}, waits);
-    MailStatus s = source->open();
-    EXPECT_EQ(s.failure, c.failure) << s.text;
-    EXPECT_GE(ticks, 5) << "the program's own timers ran while it waited";
+    const std::string plain = "AUTH PLAIN " + QByteArray("\0ann\0secret", 11).toBase64().toStdString();
+    const std::string name = QByteArray("ann").toBase64().toStdString();
+    const std::string password = QByteArray("secret").toBase64().toStdString();
+    bool loggedIn = false;
+    ScriptedServer smtp(QHostAddress::LocalHost, "220 ready\r\n",
+                        [&](int, const std::string& line, bool&) -> std::string {
+                          if (line.starts_with("EHLO"))
+                            return std::string("250-hello\r\n250 AUTH ") + c.mechanisms + "\r\n";
+                          if (line == plain || line == password) {
+                            loggedIn = std::string_view(c.answer).starts_with("235");
+                            return std::string(c.answer) + "\r\n";
+                          }
+                          if (line == "AUTH LOGIN") return "334 VXNlcm5hbWU6\r\n";
+                          if (line == name) return "334 UGFzc3dvcmQ6\r\n";
+                          if (line.starts_with("MAIL"))
+                            return loggedIn ? "250 ok\r\n" : "530 5.7.0 authentication required\r\n";
+                          if (line.starts_with("RCPT")) return "250 ok\r\n";
+                          if (line == "DATA") return "354 go\r\n";
+                          if (line == ".") return "250 queued\r\n";
+                          if (line == "QUIT") return "221 bye\r\n";
+                          return {};  // the message's own lines
+                        });
+    SendResult r = makeMailSink({"smtp://127.0.0.1:" + std::to_string(smtp.port()), "ann", "secret", ""}, shortWaits())
+                       ->send("ann@example.org", {"bob@example.org"}, "Subject: x\r\n\r\nx\r\n");
+    EXPECT_EQ(r.status.failure, c.failure) << r.status.text;
+    if (!std::string_view(c.answer).empty() && !r.status.ok()) {
+      EXPECT_NE(r.status.text.find("bad credentials"), std::string::npos) << r.status.text;
+    }
   }
 }
 
