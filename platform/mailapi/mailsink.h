@@ -18,7 +18,9 @@ struct RecipientResult {
 };
 
 struct SendResult {
-  // ok when the message went to at least one recipient.
+  // ok when the message went to at least one recipient. When it is not,
+  // nobody got the message, and an outcome kAccepted says only that the
+  // server took the address before the message failed.
   MailStatus status;
   std::vector<RecipientResult> recipients;  // in the order given
 };

@@ -59,7 +59,16 @@ class Pop3Source : public MailSource {
       for (const auto& [n, uidl] : order_) {
         if (seen_.count(uidl)) continue;
         std::string head;
-        if (MailStatus s = request("", "TOP " + std::to_string(n) + " 0", false, &head); !s.ok()) return s;
+        // TOP is optional in POP3: without it the headers come with the
+        // whole message. libcurl waits out the answer bound on a refused
+        // TOP, so it is tried once a run.
+        MailStatus s = MailStatus::fail(MailFailure::kFailed, {});
+        if (!noTop_) s = request("", "TOP " + std::to_string(n) + " 0", false, &head);
+        if (s.failure == MailFailure::kFailed) {
+          noTop_ = true;
+          s = request(std::to_string(n), "", false, &head);
+        }
+        if (!s.ok()) return s;
         UnreadMail mail;
         mail.ref.name = uidl;
         mail.headers = pickUnreadHeaders(head);
@@ -263,6 +272,7 @@ class Pop3Source : public MailSource {
   std::set<std::string> seen_;
   bool listed_ = false;
   bool reconnected_ = false;
+  bool noTop_ = false;
 };
 
 }  // namespace

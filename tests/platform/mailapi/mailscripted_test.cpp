@@ -253,6 +253,45 @@ TEST(MailScripted, WaitsEndAtTheirBoundOrAtStopWhileTheLoopRuns) {
   }
 }
 
+TEST(MailScripted, Pop3WithoutTopTakesTheHeadersFromTheWholeMessage) {
+  int tops = 0;
+  ScriptedServer pop3(QHostAddress::LocalHost, "+OK ready\r\n",
+                      [&](int, const std::string& line, bool&) -> std::string {
+                        if (line == "CAPA") return "+OK\r\nUSER\r\nUIDL\r\n.\r\n";
+                        if (line.starts_with("USER") || line.starts_with("PASS")) return "+OK\r\n";
+                        if (line == "UIDL") return "+OK\r\n1 first\r\n2 second\r\n3 third\r\n.\r\n";
+                        if (line.starts_with("TOP")) {
+                          ++tops;
+                          return "-ERR unknown command\r\n";
+                        }
+                        if (line == "RETR 2")
+                          return "+OK\r\nFrom: Ann <ann@example.org>\r\nMessage-ID: <p@x>\r\n\r\n..dot\r\n.\r\n";
+                        if (line == "RETR 3") return "+OK\r\nFrom: bob@example.org\r\n\r\nx\r\n.\r\n";
+                        if (line == "QUIT") return "+OK bye\r\n";
+                        return "-ERR what\r\n";
+                      });
+  std::unique_ptr<MailSource> source =
+      makeMailSource({"pop3://127.0.0.1:" + std::to_string(pop3.port()), "ann", "secret", ""}, shortWaits());
+  source->setSeen({"first", "gone"});
+  ASSERT_TRUE(source->open().ok());
+  std::vector<UnreadMail> unread;
+  MailStatus s = source->listUnread(unread);
+  ASSERT_TRUE(s.ok()) << s.text;
+  ASSERT_EQ(unread.size(), 2u);
+  EXPECT_EQ(tops, 1) << "TOP is not tried again once refused";
+  EXPECT_EQ(unread[0].ref.name, "second");
+  EXPECT_EQ(unread[0].senderAddress, "ann@example.org");
+  EXPECT_EQ(unread[0].messageId, "<p@x>");
+  EXPECT_EQ(unread[1].senderAddress, "bob@example.org");
+  // What the server no longer holds leaves the seen-list.
+  EXPECT_EQ(source->seen(), std::vector<std::string>{"first"});
+  std::string bytes;
+  ASSERT_TRUE(source->fetch(unread[0].ref, bytes).ok());
+  EXPECT_EQ(bytes, "From: Ann <ann@example.org>\r\nMessage-ID: <p@x>\r\n\r\n.dot\r\n");
+  EXPECT_EQ(source->fetch({0, 0, "gone"}, bytes).failure, MailFailure::kNotFound);
+  ASSERT_TRUE(source->close().ok());
+}
+
 TEST(MailScripted, SmtpLoginsPlainAndLogin) {
   struct Case {
     const char* name;
