@@ -71,6 +71,8 @@ class ImapSource : public MailSource {
                                 url_.host + " offers no STARTTLS; the password is not sent without encryption");
       }
       if (MailStatus s = login(); !s.ok()) return s;
+      // Servers name what they offer after the login (UIDPLUS among it) only then.
+      if (MailStatus s = askCapabilities(); !s.ok()) return s;
     }
     std::optional<std::string> folder = quoted(url_.path);
     if (!folder) return MailStatus::fail(MailFailure::kFailed, "the folder name holds a line break");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 #include "platform/mailapi/maildir.h"
@@ -126,6 +127,9 @@ TEST(MailServers, ImapDeletesTheMessageItNames) {
     ASSERT_TRUE(
         sendTo(servers, {servers.address("bob")}, message(servers.address("alice"), subject, "x\r\n")).status.ok());
   }
+  // Someone else flagged a message deleted without expunging it: it stays.
+  std::ofstream(servers.maildir("bob") / "cur" / "1.flagged-elsewhere:2,ST") << "Subject: theirs\r\n\r\nx\r\n";
+  servers.chownTree(servers.maildir("bob"));
   std::unique_ptr<MailSource> source = makeMailSource(imapAccount(servers, "bob"), bounded());
   ASSERT_TRUE(source->open().ok());
   std::vector<UnreadMail> unread;
@@ -141,7 +145,8 @@ TEST(MailServers, ImapDeletesTheMessageItNames) {
   EXPECT_EQ(unread[0].messageId, "<one@example.test>");
   EXPECT_EQ(unread[1].messageId, "<three@example.test>");
   ASSERT_TRUE(source->close().ok());
-  EXPECT_EQ(filesIn(servers.maildir("bob")), 2u);
+  EXPECT_EQ(filesIn(servers.maildir("bob")), 3u);
+  EXPECT_TRUE(fs::exists(servers.maildir("bob") / "cur" / "1.flagged-elsewhere:2,ST"));
 }
 
 TEST(MailServers, RefusedRecipientsFailOnlyThemselves) {
