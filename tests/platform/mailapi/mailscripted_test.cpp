@@ -170,6 +170,55 @@ TEST(MailScripted, NoPasswordInTheClearToAnotherHost) {
   }
 }
 
+TEST(MailScripted, ImapLoginsByWhatTheServerOffers) {
+  const std::string password = "se\"c\\ret";
+  const std::string plain = QByteArray("\0ann\0se\"c\\ret", 13).toBase64().toStdString();
+  struct Case {
+    const char* name;
+    const char* capabilities;
+    std::vector<std::string> expected;  // the lines the server hears for the login
+    MailFailure failure;
+  };
+  const Case cases[] = {
+      {"initial response", "AUTH=PLAIN SASL-IR", {"K0002 AUTHENTICATE PLAIN " + plain}, MailFailure::kNone},
+      {"continuation", "AUTH=PLAIN", {"K0002 AUTHENTICATE PLAIN", plain}, MailFailure::kNone},
+      {"LOGIN with quoting", "", {"K0002 LOGIN \"ann\" \"se\\\"c\\\\ret\""}, MailFailure::kNone},
+      {"no login allowed", "LOGINDISABLED", {}, MailFailure::kLoginRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> heard;
+    bool inLogin = false;
+    ScriptedServer imap(
+        QHostAddress::LocalHost, "* OK ready\r\n", [&](int, const std::string& line, bool&) -> std::string {
+          std::string tag = tagOf(line);
+          if (inLogin) {
+            heard.push_back(line);
+            inLogin = false;
+            return "K0002 OK in\r\n";
+          }
+          if (is(line, "CAPABILITY"))
+            return std::string("* CAPABILITY IMAP4rev1 ") + c.capabilities + "\r\n" + tag + " OK\r\n";
+          if (is(line, "AUTHENTICATE PLAIN") && line.size() == std::string("K0002 AUTHENTICATE PLAIN").size()) {
+            heard.push_back(line);
+            inLogin = true;
+            return "+ \r\n";
+          }
+          if (is(line, "AUTHENTICATE") || is(line, "LOGIN")) {
+            heard.push_back(line);
+            return tag + " OK in\r\n";
+          }
+          if (is(line, "SELECT")) return "* OK [UIDVALIDITY 1] ok\r\n" + tag + " OK selected\r\n";
+          return tag + " OK\r\n";
+        });
+    MailStatus s = makeMailSource({"imap://127.0.0.1:" + std::to_string(imap.port()) + "/INBOX", "ann", password, ""},
+                                  shortWaits())
+                       ->open();
+    EXPECT_EQ(s.failure, c.failure) << s.text;
+    EXPECT_EQ(heard, c.expected);
+  }
+}
+
 TEST(MailScripted, ADroppedConnectionIsMadeAgainOnce) {
   struct Case {
     const char* name;
