@@ -248,6 +248,45 @@ TEST(MailScripted, ADroppedConnectionIsMadeAgainOnce) {
   }
 }
 
+TEST(MailScripted, ADroppedPop3ConnectionIsMadeAgainOnce) {
+  struct Case {
+    const char* name;
+    int dropsBeforeAnswering;
+    MailFailure failure;
+  };
+  const Case cases[] = {{"dropped once", 1, MailFailure::kNone}, {"dropped every time", 99, MailFailure::kDropped}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int drops = 0;
+    ScriptedServer pop3(QHostAddress::LocalHost, "+OK ready\r\n",
+                        [&](int, const std::string& line, bool& drop) -> std::string {
+                          if (line == "CAPA") return "+OK\r\nUSER\r\nUIDL\r\nTOP\r\n.\r\n";
+                          if (line.starts_with("USER") || line.starts_with("PASS")) return "+OK\r\n";
+                          if (line == "UIDL") return "+OK\r\n1 only\r\n.\r\n";
+                          if (line == "RETR 1") {
+                            if (drops < c.dropsBeforeAnswering) {
+                              ++drops;
+                              drop = true;
+                              return {};
+                            }
+                            return "+OK\r\nSubject: x\r\n\r\nwhole\r\n.\r\n";
+                          }
+                          if (line == "QUIT") return "+OK bye\r\n";
+                          return "-ERR what\r\n";
+                        });
+    std::unique_ptr<MailSource> source =
+        makeMailSource({"pop3://127.0.0.1:" + std::to_string(pop3.port()), "ann", "secret", ""}, shortWaits());
+    ASSERT_TRUE(source->open().ok());
+    std::string bytes;
+    MailStatus s = source->fetch({0, 0, "only"}, bytes);
+    EXPECT_EQ(s.failure, c.failure) << s.text;
+    EXPECT_EQ(pop3.connections, 2);
+    if (s.ok()) {
+      EXPECT_EQ(bytes, "Subject: x\r\n\r\nwhole\r\n");
+    }
+  }
+}
+
 TEST(MailScripted, AServerDroppingInTheMiddleOfSendingFailsTheMessage) {
   ScriptedServer smtp(QHostAddress::LocalHost, "220 ready\r\n",
                       [](int, const std::string& line, bool& drop) -> std::string {
