@@ -19,7 +19,7 @@ grep -rnE '#include[[:space:]]*[<"]' "${folders[@]}" --include='*.h' --include='
         inc = substr($0, RSTART, RLENGTH); sub(/.*"/, "", inc); sub(/\/$/, "", inc)
         if ((inc in rank) && rank[inc] > rank[mine]) { print "layering: " $0; bad = 1 }
       }
-      if (mine != "platform" && $0 ~ /#include[[:space:]]*<(Q[A-Za-z]*|sqlite3\.h|sodium\.h|gmime\/|libsecret\/|glib)/) {
+      if (mine != "platform" && $0 ~ /#include[[:space:]]*<(Q[A-Za-z]*|sqlite3\.h|sodium\.h|gmime\/|libsecret\/|glib|curl\/)/) {
         print "layering: " mine " uses a platform library directly: " $0; bad = 1
       }
     }

@@ -1,0 +1,313 @@
+// A small IMAP client of ours for what a mailbox needs: log in, list the
+// unseen messages with a few headers, fetch one whole, flag it seen or
+// deleted, log out. A connection the server drops is made again once.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <set>
+
+#include "platform/mailapi/detail/imapresponse.h"
+#include "platform/mailapi/detail/mailsocket.h"
+#include "platform/mailapi/detail/sources.h"
+
+namespace {
+
+constexpr const char kHeaderFetch[] =
+    "BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE MESSAGE-ID AUTO-SUBMITTED PRECEDENCE LIST-ID X-KONFERRA-ORIGIN)]";
+constexpr std::size_t kFetchBatch = 200;
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::uint32_t number(const std::string& text) {
+  std::uint32_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// A quoted string; null when the text cannot be one.
+std::optional<std::string> quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\r' || c == '\n' || c == '\0') return std::nullopt;
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+class ImapSource : public MailSource {
+ public:
+  ImapSource(MailUrl url, MailAccount account, const MailWaits& waits)
+      : url_(std::move(url)), account_(std::move(account)), socket_(waits, account_.caFile) {}
+
+  ~ImapSource() override { socket_.disconnect(); }
+
+  MailStatus open() override {
+    socket_.disconnect();
+    capabilities_.clear();
+    uidValidity_ = 0;
+    if (MailStatus s = socket_.connectTo(url_.host, url_.port, url_.tlsFromStart()); !s.ok()) return s;
+    ImapResponse greeting;
+    if (MailStatus s = next(greeting); !s.ok()) return s;
+    if (greeting.tag != "*" || greeting.status() == "BYE") {
+      socket_.disconnect();
+      return MailStatus::fail(MailFailure::kNoConnection,
+                              greeting.text.empty() ? "the server refused the connection" : greeting.text);
+    }
+    bool preauth = greeting.status() == "PREAUTH";
+    if (MailStatus s = askCapabilities(); !s.ok()) return s;
+    if (!socket_.isEncrypted() && capabilities_.count("STARTTLS")) {
+      if (MailStatus s = command("STARTTLS"); !s.ok()) return s;
+      if (MailStatus s = socket_.startTls(); !s.ok()) return s;
+      if (MailStatus s = askCapabilities(); !s.ok()) return s;
+    }
+    if (!preauth) {
+      if (!socket_.isEncrypted() && !isLoopbackHost(url_.host)) {
+        socket_.disconnect();
+        return MailStatus::fail(MailFailure::kLoginRefused,
+                                url_.host + " offers no STARTTLS; the password is not sent without encryption");
+      }
+      if (MailStatus s = login(); !s.ok()) return s;
+      // Servers name what they offer after the login (UIDPLUS among it) only then.
+      if (MailStatus s = askCapabilities(); !s.ok()) return s;
+    }
+    std::optional<std::string> folder = quoted(url_.path);
+    if (!folder) return MailStatus::fail(MailFailure::kFailed, "the folder name holds a line break");
+    std::vector<ImapResponse> untagged;
+    if (MailStatus s = command("SELECT " + *folder, &untagged); !s.ok()) return s;
+    for (const ImapResponse& r : untagged) {
+      if (r.status() == "OK" && upper(r.code).starts_with("UIDVALIDITY ")) uidValidity_ = number(r.code.substr(12));
+    }
+    return {};
+  }
+
+  MailStatus listUnread(std::vector<UnreadMail>& out) override {
+    return again([&] { return list(out); });
+  }
+
+  MailStatus fetch(const MailRef& ref, std::string& message) override {
+    return again([&]() -> MailStatus {
+      if (MailStatus s = current(ref); !s.ok()) return s;
+      std::vector<ImapResponse> untagged;
+      if (MailStatus s = command("UID FETCH " + std::to_string(ref.uid) + " (UID BODY.PEEK[])", &untagged); !s.ok()) {
+        return s;
+      }
+      for (const ImapResponse& r : untagged) {
+        const ImapValue* body = fetched(r, ref.uid, "BODY[]");
+        if (body) {
+          message = body->text;
+          return {};
+        }
+      }
+      return MailStatus::fail(MailFailure::kNotFound,
+                              "message " + std::to_string(ref.uid) + " is no longer in " + url_.path);
+    });
+  }
+
+  MailStatus markRead(const MailRef& ref) override { return flag(ref, "\\Seen"); }
+
+  MailStatus remove(const MailRef& ref) override {
+    return again([&]() -> MailStatus {
+      if (MailStatus s = store(ref, "\\Deleted"); !s.ok()) return s;
+      // Plain EXPUNGE also takes other messages someone flagged deleted;
+      // UID EXPUNGE takes only this one.
+      if (capabilities_.count("UIDPLUS")) return command("UID EXPUNGE " + std::to_string(ref.uid));
+      return command("EXPUNGE");
+    });
+  }
+
+  MailStatus close() override {
+    if (!socket_.isConnected()) return {};
+    MailStatus s = command("LOGOUT");
+    socket_.disconnect();
+    // A server that closes before its tagged answer has still logged us out.
+    if (s.failure == MailFailure::kDropped) return {};
+    return s;
+  }
+
+ private:
+  template <typename Operation>
+  MailStatus again(Operation operation) {
+    if (!socket_.isConnected() && !reconnected_) {
+      reconnected_ = true;
+      if (MailStatus s = open(); !s.ok()) return s;
+    }
+    MailStatus s = operation();
+    if (s.failure == MailFailure::kDropped && !reconnected_) {
+      reconnected_ = true;
+      if (MailStatus reopened = open(); !reopened.ok()) return reopened;
+      s = operation();
+    }
+    return s;
+  }
+
+  MailStatus list(std::vector<UnreadMail>& out) {
+    std::vector<ImapResponse> untagged;
+    if (MailStatus s = command("UID SEARCH UNSEEN", &untagged); !s.ok()) return s;
+    std::vector<std::uint32_t> uids;
+    for (const ImapResponse& r : untagged) {
+      if (r.values.empty() || !r.values[0].isAtom("SEARCH")) continue;
+      for (std::size_t i = 1; i < r.values.size(); ++i) {
+        if (std::uint32_t uid = number(r.values[i].text)) uids.push_back(uid);
+      }
+    }
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    std::vector<UnreadMail> found;
+    for (std::size_t from = 0; from < uids.size(); from += kFetchBatch) {
+      std::string set;
+      for (std::size_t i = from; i < std::min(uids.size(), from + kFetchBatch); ++i) {
+        if (!set.empty()) set += ',';
+        set += std::to_string(uids[i]);
+      }
+      untagged.clear();
+      if (MailStatus s = command("UID FETCH " + set + " (UID " + kHeaderFetch + ")", &untagged); !s.ok()) return s;
+      for (const ImapResponse& r : untagged) {
+        std::uint32_t uid = 0;
+        const ImapValue* head = fetched(r, 0, "BODY[HEADER", &uid);
+        if (!head || !std::binary_search(uids.begin(), uids.end(), uid)) continue;
+        UnreadMail mail;
+        mail.ref.uidValidity = uidValidity_;
+        mail.ref.uid = uid;
+        mail.headers = pickUnreadHeaders(head->text);
+        mail.senderAddress = addressOf(mail.header("From"));
+        mail.messageId = mail.header("Message-ID");
+        found.push_back(std::move(mail));
+      }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const UnreadMail& a, const UnreadMail& b) { return a.ref.uid < b.ref.uid; });
+    for (UnreadMail& mail : found) out.push_back(std::move(mail));
+    return {};
+  }
+
+  // The item of a FETCH response whose name begins with `item`, when the
+  // response is for `uid` (any uid when 0; the uid found goes to *uidOut).
+  static const ImapValue* fetched(const ImapResponse& r, std::uint32_t uid, std::string_view item,
+                                  std::uint32_t* uidOut = nullptr) {
+    if (r.tag != "*" || r.values.size() < 3 || !r.values[1].isAtom("FETCH") ||
+        r.values[2].kind != ImapValue::Kind::kList) {
+      return nullptr;
+    }
+    const std::vector<ImapValue>& items = r.values[2].items;
+    std::uint32_t found = 0;
+    const ImapValue* value = nullptr;
+    for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+      if (items[i].isAtom("UID")) found = number(items[i + 1].text);
+      else if (upper(items[i].text).starts_with(item)) value = &items[i + 1];
+    }
+    if (!value || found == 0 || (uid != 0 && found != uid)) return nullptr;
+    if (uidOut) *uidOut = found;
+    return value;
+  }
+
+  MailStatus current(const MailRef& ref) const {
+    if (ref.uid == 0 || ref.uidValidity != uidValidity_) {
+      return MailStatus::fail(MailFailure::kNotFound, url_.path + " has been renumbered since message " +
+                                                          std::to_string(ref.uid) + " was listed");
+    }
+    return {};
+  }
+
+  MailStatus flag(const MailRef& ref, const char* name) {
+    return again([&] { return store(ref, name); });
+  }
+
+  MailStatus store(const MailRef& ref, const char* name) {
+    if (MailStatus s = current(ref); !s.ok()) return s;
+    return command("UID STORE " + std::to_string(ref.uid) + " +FLAGS.SILENT (" + name + ")");
+  }
+
+  MailStatus askCapabilities() {
+    std::vector<ImapResponse> untagged;
+    if (MailStatus s = command("CAPABILITY", &untagged); !s.ok()) return s;
+    capabilities_.clear();
+    for (const ImapResponse& r : untagged) {
+      if (r.values.empty() || !r.values[0].isAtom("CAPABILITY")) continue;
+      for (std::size_t i = 1; i < r.values.size(); ++i) capabilities_.insert(upper(r.values[i].text));
+    }
+    return {};
+  }
+
+  MailStatus login() {
+    MailStatus s;
+    if (capabilities_.count("AUTH=PLAIN")) {
+      std::string response = mailBase64(std::string(1, '\0') + account_.login + '\0' + account_.password);
+      if (capabilities_.count("SASL-IR")) s = command("AUTHENTICATE PLAIN " + response);
+      else s = command("AUTHENTICATE PLAIN", nullptr, response);
+    } else if (capabilities_.count("LOGINDISABLED")) {
+      return MailStatus::fail(MailFailure::kLoginRefused, "the server accepts no login on this connection");
+    } else {
+      std::optional<std::string> name = quoted(account_.login);
+      std::optional<std::string> password = quoted(account_.password);
+      if (!name || !password) return MailStatus::fail(MailFailure::kLoginRefused, "the login holds a line break");
+      s = command("LOGIN " + *name + ' ' + *password);
+    }
+    if (s.failure == MailFailure::kFailed) s.failure = MailFailure::kLoginRefused;
+    return s;
+  }
+
+  // Sends a command and reads to its tagged answer; NO and BAD are kFailed
+  // with the server's text. `continuation` answers a "+" from the server.
+  MailStatus command(const std::string& line, std::vector<ImapResponse>* untagged = nullptr,
+                     const std::string& continuation = {}) {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "K%04u", ++tag_ % 10000);
+    if (MailStatus s = socket_.write(std::string(tag) + ' ' + line + "\r\n"); !s.ok()) return s;
+    bool answered = false;
+    for (;;) {
+      ImapResponse r;
+      if (MailStatus s = next(r); !s.ok()) {
+        if (s.failure == MailFailure::kDropped && !bye_.empty()) s.text = bye_;
+        return s;
+      }
+      if (r.tag == tag) {
+        if (r.status() == "OK") return {};
+        return MailStatus::fail(MailFailure::kFailed, r.text.empty() ? line + " refused" : r.text);
+      }
+      if (r.tag == "+") {
+        // A server asking for more than the one answer we have gets an empty line, which ends the exchange.
+        std::string reply = answered ? "*" : continuation;
+        answered = true;
+        if (MailStatus s = socket_.write(reply + "\r\n"); !s.ok()) return s;
+        continue;
+      }
+      if (r.tag == "*" && r.status() == "BYE") bye_ = r.text;
+      if (untagged && r.tag == "*") untagged->push_back(std::move(r));
+    }
+  }
+
+  MailStatus next(ImapResponse& r) {
+    for (;;) {
+      std::size_t used = 0;
+      ImapParse result = parseImapResponse(socket_.buffer(), used, r);
+      if (result == ImapParse::kComplete) {
+        socket_.buffer().erase(0, used);
+        return {};
+      }
+      if (result == ImapParse::kMalformed) {
+        socket_.disconnect();
+        return MailStatus::fail(MailFailure::kFailed, "the server's answer could not be read");
+      }
+      if (MailStatus s = socket_.readMore(); !s.ok()) return s;
+    }
+  }
+
+  MailUrl url_;
+  MailAccount account_;
+  MailSocket socket_;
+  std::set<std::string> capabilities_;
+  std::uint32_t uidValidity_ = 0;
+  unsigned tag_ = 0;
+  bool reconnected_ = false;
+  std::string bye_;
+};
+
+}  // namespace
+
+std::unique_ptr<MailSource> makeImapSource(const MailUrl& url, const MailAccount& account, const MailWaits& waits) {
+  return std::make_unique<ImapSource>(url, account, waits);
+}

@@ -1,0 +1,149 @@
+// The connection under the IMAP and SMTP clients.
+#include "platform/mailapi/detail/mailsocket.h"
+
+#include <QEventLoop>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+
+std::string mailBase64(std::string_view bytes) {
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64().toStdString();
+}
+
+MailSocket::MailSocket(MailWaits waits, std::string caFile) : waits_(std::move(waits)), caFile_(std::move(caFile)) {}
+
+MailSocket::~MailSocket() { disconnect(); }
+
+bool MailSocket::isEncrypted() const { return socket_ && socket_->isEncrypted(); }
+
+bool MailSocket::isConnected() const { return socket_ && !closed_; }
+
+MailStatus MailSocket::connectTo(const std::string& host, int port, bool tls) {
+  disconnect();
+  host_ = host;
+  closed_ = false;
+  error_.clear();
+  in_.clear();
+  socket_ = std::make_unique<QSslSocket>();
+  if (!caFile_.empty()) {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificates(QString::fromStdString(caFile_));
+    socket_->setSslConfiguration(config);
+  }
+  QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred, socket_.get(), [this](QAbstractSocket::SocketError) {
+    if (error_.empty()) error_ = socket_->errorString().toStdString();
+  });
+  QObject::connect(socket_.get(), &QSslSocket::sslErrors, socket_.get(), [this](const QList<QSslError>& errors) {
+    if (!errors.isEmpty()) error_ = errors.front().errorString().toStdString();
+  });
+  QObject::connect(socket_.get(), &QAbstractSocket::disconnected, socket_.get(), [this] { closed_ = true; });
+  if (tls) {
+    socket_->connectToHostEncrypted(QString::fromStdString(host), static_cast<quint16>(port));
+    return wait(Until::kEncrypted, waits_.connectMs);
+  }
+  socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+  return wait(Until::kConnected, waits_.connectMs);
+}
+
+MailStatus MailSocket::startTls() {
+  // Whatever the server sent before the handshake is no longer to be trusted.
+  in_.clear();
+  socket_->startClientEncryption();
+  return wait(Until::kEncrypted, waits_.connectMs);
+}
+
+MailStatus MailSocket::write(std::string_view bytes) {
+  if (!isConnected()) return MailStatus::fail(MailFailure::kDropped, "the server closed the connection");
+  socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+  return wait(Until::kWritten, waits_.answerMs);
+}
+
+MailStatus MailSocket::readMore() { return wait(Until::kMoreData, waits_.answerMs); }
+
+MailStatus MailSocket::readLine(std::string& line) {
+  for (;;) {
+    std::size_t end = in_.find('\n');
+    if (end != std::string::npos) {
+      line = in_.substr(0, end > 0 && in_[end - 1] == '\r' ? end - 1 : end);
+      in_.erase(0, end + 1);
+      return {};
+    }
+    // No line is that long in any answer we read by lines.
+    if (in_.size() > 1024 * 1024) return MailStatus::fail(MailFailure::kFailed, "the server's answer has no line end");
+    if (MailStatus more = readMore(); !more.ok()) return more;
+  }
+}
+
+void MailSocket::disconnect() {
+  if (!socket_) return;
+  socket_->disconnect();  // no more calls into this object from its signals
+  socket_->abort();
+  socket_.reset();
+  closed_ = true;
+}
+
+void MailSocket::take() {
+  if (!socket_) return;
+  QByteArray bytes = socket_->readAll();
+  in_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+MailStatus MailSocket::wait(Until until, int ms) {
+  std::size_t had = in_.size();
+  auto done = [&] {
+    switch (until) {
+      case Until::kConnected:
+        return socket_->state() == QAbstractSocket::ConnectedState;
+      case Until::kEncrypted:
+        return socket_->isEncrypted();
+      case Until::kWritten:
+        return socket_->bytesToWrite() == 0 && socket_->encryptedBytesToWrite() == 0;
+      case Until::kMoreData:
+        take();
+        return in_.size() > had;
+    }
+    return true;
+  };
+  auto failed = [&] { return closed_ || socket_->state() == QAbstractSocket::UnconnectedState; };
+  if (done()) return {};
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(25);
+  bool timedOut = false;
+  bool stopped = false;
+  QTimer::singleShot(ms, &loop, [&] {
+    timedOut = true;
+    loop.quit();
+  });
+  auto check = [&] {
+    if (waits_.stop && waits_.stop()) stopped = true;
+    if (stopped || done() || failed()) loop.quit();
+  };
+  QObject::connect(&tick, &QTimer::timeout, &loop, check);
+  QObject::connect(socket_.get(), &QIODevice::readyRead, &loop, check);
+  QObject::connect(socket_.get(), &QAbstractSocket::connected, &loop, check);
+  QObject::connect(socket_.get(), &QSslSocket::encrypted, &loop, check);
+  QObject::connect(socket_.get(), &QIODevice::bytesWritten, &loop, check);
+  QObject::connect(socket_.get(), &QSslSocket::encryptedBytesWritten, &loop, check);
+  QObject::connect(socket_.get(), &QAbstractSocket::disconnected, &loop, check);
+  QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred, &loop, check);
+  tick.start();
+  if (!done() && !failed()) loop.exec();
+  if (done()) return {};
+  if (stopped) {
+    disconnect();
+    return MailStatus::fail(MailFailure::kStopped, "stopped");
+  }
+  bool connecting = until == Until::kConnected || until == Until::kEncrypted;
+  std::string why = error_;
+  if (timedOut) {
+    why = "no answer from " + host_ + " within " + std::to_string(ms / 1000) + " seconds";
+    disconnect();
+    return MailStatus::fail(MailFailure::kNoConnection, why);
+  }
+  if (why.empty()) why = "the server closed the connection";
+  if (connecting && until == Until::kConnected) return MailStatus::fail(MailFailure::kNoConnection, why);
+  if (connecting) return MailStatus::fail(MailFailure::kNoConnection, "no secure connection to " + host_ + ": " + why);
+  return MailStatus::fail(MailFailure::kDropped, why);
+}

@@ -1,0 +1,430 @@
+// Verifies what real servers do not readily show, against scripted servers
+// in the test: no password goes in the clear to a host that is not this
+// machine, a dropped connection is made again once and only once, waits
+// end at their bound or at Stop while the message loop keeps running.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "platform/mailapi/mailsink.h"
+#include "platform/mailapi/mailsource.h"
+
+namespace {
+
+// A server answering each line by a handler; `drop` closes the connection
+// instead of answering.
+class ScriptedServer {
+ public:
+  using Handler = std::function<std::string(int connection, const std::string& line, bool& drop)>;
+
+  ScriptedServer(const QHostAddress& address, std::string greeting, Handler handler)
+      : greeting_(std::move(greeting)), handler_(std::move(handler)) {
+    server_.listen(address);
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        int connection = ++connections;
+        socket->write(greeting_.data(), static_cast<qint64>(greeting_.size()));
+        auto buffer = std::make_shared<std::string>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection, buffer] {
+          QByteArray bytes = socket->readAll();
+          buffer->append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+          std::size_t end;
+          while ((end = buffer->find("\r\n")) != std::string::npos) {
+            std::string line = buffer->substr(0, end);
+            buffer->erase(0, end + 2);
+            received.push_back(line);
+            bool drop = false;
+            std::string answer = handler_(connection, line, drop);
+            if (drop) {
+              socket->abort();
+              socket->deleteLater();
+              return;
+            }
+            socket->write(answer.data(), static_cast<qint64>(answer.size()));
+          }
+        });
+      }
+    });
+  }
+
+  int port() const { return server_.serverPort(); }
+  std::string host() const { return server_.serverAddress().toString().toStdString(); }
+  bool heard(std::string_view text) const {
+    for (const std::string& line : received) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  int connections = 0;
+  std::vector<std::string> received;
+
+ private:
+  QTcpServer server_;
+  std::string greeting_;
+  Handler handler_;
+};
+
+std::string tagOf(const std::string& line) { return line.substr(0, line.find(' ')); }
+
+bool is(const std::string& line, std::string_view command) {
+  std::size_t blank = line.find(' ');
+  return blank != std::string::npos && line.compare(blank + 1, command.size(), command) == 0;
+}
+
+// An IMAP server with one unseen message; `dropAtSearch` says on which
+// connections UID SEARCH drops the connection instead.
+ScriptedServer::Handler imapWithOneMessage(std::function<bool(int)> dropAtSearch) {
+  return [dropAtSearch](int connection, const std::string& line, bool& drop) -> std::string {
+    std::string tag = tagOf(line);
+    if (is(line, "CAPABILITY")) return "* CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR\r\n" + tag + " OK done\r\n";
+    if (is(line, "AUTHENTICATE")) return tag + " OK logged in\r\n";
+    if (is(line, "SELECT")) return "* OK [UIDVALIDITY 7] ok\r\n" + tag + " OK [READ-WRITE] selected\r\n";
+    if (is(line, "UID SEARCH")) {
+      if (dropAtSearch(connection)) {
+        drop = true;
+        return {};
+      }
+      return "* SEARCH 3\r\n" + tag + " OK searched\r\n";
+    }
+    if (is(line, "UID FETCH")) {
+      std::string head = "From: ann@example.org\r\nMessage-ID: <m@x>\r\n\r\n";
+      return "* 1 FETCH (UID 3 BODY[HEADER.FIELDS (FROM MESSAGE-ID)] {" + std::to_string(head.size()) + "}\r\n" + head +
+             ")\r\n" + tag + " OK fetched\r\n";
+    }
+    if (is(line, "LOGOUT")) return "* BYE bye\r\n" + tag + " OK out\r\n";
+    return tag + " BAD what\r\n";
+  };
+}
+
+MailWaits shortWaits() {
+  MailWaits waits;
+  waits.connectMs = 3000;
+  waits.answerMs = 3000;
+  return waits;
+}
+
+std::optional<QHostAddress> otherAddressOfThisMachine() {
+  for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a;
+  }
+  return std::nullopt;
+}
+
+TEST(MailScripted, NoPasswordInTheClearToAnotherHost) {
+  std::optional<QHostAddress> other = otherAddressOfThisMachine();
+  if (!other) GTEST_SKIP() << "this machine has no address but loopback";
+  struct Case {
+    const char* name;
+    QHostAddress address;
+    bool refused;
+  };
+  const Case cases[] = {{"another host", *other, true}, {"this machine", QHostAddress::LocalHost, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      ScriptedServer imap(c.address, "* OK ready\r\n", imapWithOneMessage([](int) { return false; }));
+      std::string url = "imap://" + imap.host() + ":" + std::to_string(imap.port()) + "/INBOX";
+      MailStatus s = makeMailSource({url, "ann", "secret", ""}, shortWaits())->open();
+      EXPECT_EQ(s.failure, c.refused ? MailFailure::kLoginRefused : MailFailure::kNone) << s.text;
+      EXPECT_EQ(imap.heard("AUTHENTICATE"), !c.refused);
+    }
+    {
+      ScriptedServer pop3(c.address, "+OK ready\r\n", [](int, const std::string& line, bool&) -> std::string {
+        if (line == "CAPA") return "+OK\r\nUSER\r\nUIDL\r\n.\r\n";
+        if (line.starts_with("USER") || line.starts_with("PASS")) return "+OK\r\n";
+        if (line == "UIDL") return "+OK\r\n.\r\n";
+        if (line == "QUIT") return "+OK bye\r\n";
+        return "-ERR what\r\n";
+      });
+      std::string url = "pop3://" + pop3.host() + ":" + std::to_string(pop3.port());
+      MailStatus s = makeMailSource({url, "ann", "secret", ""}, shortWaits())->open();
+      EXPECT_EQ(s.failure, c.refused ? MailFailure::kLoginRefused : MailFailure::kNone) << s.text;
+      EXPECT_EQ(pop3.heard("secret"), !c.refused);
+    }
+    {
+      ScriptedServer smtp(c.address, "220 ready\r\n", [](int, const std::string& line, bool&) -> std::string {
+        if (line.starts_with("EHLO")) return "250-hello\r\n250 AUTH PLAIN\r\n";
+        if (line.starts_with("AUTH")) return "235 ok\r\n";
+        if (line.starts_with("MAIL") || line.starts_with("RCPT")) return "250 ok\r\n";
+        if (line == "DATA") return "354 go\r\n";
+        if (line == ".") return "250 queued\r\n";
+        if (line == "QUIT") return "221 bye\r\n";
+        return {};
+      });
+      std::string url = "smtp://" + smtp.host() + ":" + std::to_string(smtp.port());
+      SendResult r = makeMailSink({url, "ann", "secret", ""}, shortWaits())
+                         ->send("ann@example.org", {"bob@example.org"}, "Subject: x\r\n\r\nbody\r\n");
+      EXPECT_EQ(r.status.failure, c.refused ? MailFailure::kLoginRefused : MailFailure::kNone) << r.status.text;
+      EXPECT_EQ(smtp.heard("AUTH"), !c.refused);
+      EXPECT_EQ(smtp.heard("body"), !c.refused);
+    }
+  }
+}
+
+TEST(MailScripted, ImapLoginsByWhatTheServerOffers) {
+  const std::string password = "se\"c\\ret";
+  const std::string plain = QByteArray("\0ann\0se\"c\\ret", 13).toBase64().toStdString();
+  struct Case {
+    const char* name;
+    const char* capabilities;
+    std::vector<std::string> expected;  // the lines the server hears for the login
+    MailFailure failure;
+  };
+  const Case cases[] = {
+      {"initial response", "AUTH=PLAIN SASL-IR", {"K0002 AUTHENTICATE PLAIN " + plain}, MailFailure::kNone},
+      {"continuation", "AUTH=PLAIN", {"K0002 AUTHENTICATE PLAIN", plain}, MailFailure::kNone},
+      {"LOGIN with quoting", "", {"K0002 LOGIN \"ann\" \"se\\\"c\\\\ret\""}, MailFailure::kNone},
+      {"no login allowed", "LOGINDISABLED", {}, MailFailure::kLoginRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> heard;
+    bool inLogin = false;
+    ScriptedServer imap(
+        QHostAddress::LocalHost, "* OK ready\r\n", [&](int, const std::string& line, bool&) -> std::string {
+          std::string tag = tagOf(line);
+          if (inLogin) {
+            heard.push_back(line);
+            inLogin = false;
+            return "K0002 OK in\r\n";
+          }
+          if (is(line, "CAPABILITY"))
+            return std::string("* CAPABILITY IMAP4rev1 ") + c.capabilities + "\r\n" + tag + " OK\r\n";
+          if (is(line, "AUTHENTICATE PLAIN") && line.size() == std::string("K0002 AUTHENTICATE PLAIN").size()) {
+            heard.push_back(line);
+            inLogin = true;
+            return "+ \r\n";
+          }
+          if (is(line, "AUTHENTICATE") || is(line, "LOGIN")) {
+            heard.push_back(line);
+            return tag + " OK in\r\n";
+          }
+          if (is(line, "SELECT")) return "* OK [UIDVALIDITY 1] ok\r\n" + tag + " OK selected\r\n";
+          return tag + " OK\r\n";
+        });
+    MailStatus s = makeMailSource({"imap://127.0.0.1:" + std::to_string(imap.port()) + "/INBOX", "ann", password, ""},
+                                  shortWaits())
+                       ->open();
+    EXPECT_EQ(s.failure, c.failure) << s.text;
+    EXPECT_EQ(heard, c.expected);
+  }
+}
+
+TEST(MailScripted, ADroppedConnectionIsMadeAgainOnce) {
+  struct Case {
+    const char* name;
+    std::function<bool(int)> dropAtSearch;
+    MailFailure failure;
+    int connections;
+  };
+  const Case cases[] = {
+      {"dropped once", [](int connection) { return connection == 1; }, MailFailure::kNone, 2},
+      {"dropped every time", [](int) { return true; }, MailFailure::kDropped, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer imap(QHostAddress::LocalHost, "* OK ready\r\n", imapWithOneMessage(c.dropAtSearch));
+    std::unique_ptr<MailSource> source = makeMailSource(
+        {"imap://127.0.0.1:" + std::to_string(imap.port()) + "/INBOX", "ann", "secret", ""}, shortWaits());
+    ASSERT_TRUE(source->open().ok());
+    std::vector<UnreadMail> unread;
+    MailStatus s = source->listUnread(unread);
+    EXPECT_EQ(s.failure, c.failure) << s.text;
+    EXPECT_EQ(imap.connections, c.connections);
+    if (s.ok()) {
+      ASSERT_EQ(unread.size(), 1u);
+      EXPECT_EQ(unread[0].ref, (MailRef{7, 3, {}}));
+      EXPECT_EQ(unread[0].senderAddress, "ann@example.org");
+    }
+  }
+}
+
+TEST(MailScripted, ADroppedPop3ConnectionIsMadeAgainOnce) {
+  struct Case {
+    const char* name;
+    int dropsBeforeAnswering;
+    MailFailure failure;
+  };
+  const Case cases[] = {{"dropped once", 1, MailFailure::kNone}, {"dropped every time", 99, MailFailure::kDropped}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int drops = 0;
+    ScriptedServer pop3(QHostAddress::LocalHost, "+OK ready\r\n",
+                        [&](int, const std::string& line, bool& drop) -> std::string {
+                          if (line == "CAPA") return "+OK\r\nUSER\r\nUIDL\r\nTOP\r\n.\r\n";
+                          if (line.starts_with("USER") || line.starts_with("PASS")) return "+OK\r\n";
+                          if (line == "UIDL") return "+OK\r\n1 only\r\n.\r\n";
+                          if (line == "RETR 1") {
+                            if (drops < c.dropsBeforeAnswering) {
+                              ++drops;
+                              drop = true;
+                              return {};
+                            }
+                            return "+OK\r\nSubject: x\r\n\r\nwhole\r\n.\r\n";
+                          }
+                          if (line == "QUIT") return "+OK bye\r\n";
+                          return "-ERR what\r\n";
+                        });
+    std::unique_ptr<MailSource> source =
+        makeMailSource({"pop3://127.0.0.1:" + std::to_string(pop3.port()), "ann", "secret", ""}, shortWaits());
+    ASSERT_TRUE(source->open().ok());
+    std::string bytes;
+    MailStatus s = source->fetch({0, 0, "only"}, bytes);
+    EXPECT_EQ(s.failure, c.failure) << s.text;
+    EXPECT_EQ(pop3.connections, 2);
+    if (s.ok()) {
+      EXPECT_EQ(bytes, "Subject: x\r\n\r\nwhole\r\n");
+    }
+  }
+}
+
+TEST(MailScripted, AServerDroppingInTheMiddleOfSendingFailsTheMessage) {
+  ScriptedServer smtp(QHostAddress::LocalHost, "220 ready\r\n",
+                      [](int, const std::string& line, bool& drop) -> std::string {
+                        if (line.starts_with("EHLO")) return "250 hello\r\n";
+                        if (line.starts_with("MAIL") || line.starts_with("RCPT")) return "250 ok\r\n";
+                        if (line == "DATA") return "354 go\r\n";
+                        if (line == "half") drop = true;
+                        return {};
+                      });
+  SendResult r = makeMailSink({"smtp://127.0.0.1:" + std::to_string(smtp.port()), "", "", ""}, shortWaits())
+                     ->send("ann@example.org", {"bob@example.org"}, "Subject: x\r\n\r\nhalf\r\nrest\r\n");
+  EXPECT_EQ(r.status.failure, MailFailure::kDropped) << r.status.text;
+}
+
+TEST(MailScripted, WaitsEndAtTheirBoundOrAtStopWhileTheLoopRuns) {
+  // Servers that greet and then never answer.
+  auto silence = [](int, const std::string&, bool&) { return std::string(); };
+  ScriptedServer imap(QHostAddress::LocalHost, "* OK ready\r\n", silence);
+  ScriptedServer pop3(QHostAddress::LocalHost, "+OK ready\r\n", silence);
+  ScriptedServer smtp(QHostAddress::LocalHost, "220 ready\r\n", silence);
+  struct Case {
+    const char* name;
+    bool stop;
+    MailFailure failure;
+  };
+  const Case cases[] = {{"bound", false, MailFailure::kNoConnection}, {"stop", true, MailFailure::kStopped}};
+  for (const Case& c : cases) {
+    for (const char* kind : {"imap", "pop3", "smtp"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + kind);
+      int ticks = 0;
+      QTimer timer;
+      QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+      timer.start(10);
+      MailWaits waits;
+      waits.connectMs = 300;
+      waits.answerMs = c.stop ? 60000 : 300;
+      if (c.stop) waits.stop = [&] { return ticks >= 10; };
+      MailStatus s;
+      if (std::string_view(kind) == "smtp") {
+        s = makeMailSink({"smtp://127.0.0.1:" + std::to_string(smtp.port()), "", "", ""}, waits)
+                ->send("ann@example.org", {"bob@example.org"}, "x\r\n")
+                .status;
+      } else {
+        int port = std::string_view(kind) == "imap" ? imap.port() : pop3.port();
+        s = makeMailSource({std::string(kind) + "://127.0.0.1:" + std::to_string(port) + "/INBOX", "ann", "secret", ""},
+                           waits)
+                ->open();
+      }
+      EXPECT_EQ(s.failure, c.failure) << s.text;
+      EXPECT_GE(ticks, 5) << "the program's own timers ran while it waited";
+    }
+  }
+}
+
+TEST(MailScripted, Pop3WithoutTopTakesTheHeadersFromTheWholeMessage) {
+  int tops = 0;
+  ScriptedServer pop3(QHostAddress::LocalHost, "+OK ready\r\n",
+                      [&](int, const std::string& line, bool&) -> std::string {
+                        if (line == "CAPA") return "+OK\r\nUSER\r\nUIDL\r\n.\r\n";
+                        if (line.starts_with("USER") || line.starts_with("PASS")) return "+OK\r\n";
+                        if (line == "UIDL") return "+OK\r\n1 first\r\n2 second\r\n3 third\r\n.\r\n";
+                        if (line.starts_with("TOP")) {
+                          ++tops;
+                          return "-ERR unknown command\r\n";
+                        }
+                        if (line == "RETR 2")
+                          return "+OK\r\nFrom: Ann <ann@example.org>\r\nMessage-ID: <p@x>\r\n\r\n..dot\r\n.\r\n";
+                        if (line == "RETR 3") return "+OK\r\nFrom: bob@example.org\r\n\r\nx\r\n.\r\n";
+                        if (line == "QUIT") return "+OK bye\r\n";
+                        return "-ERR what\r\n";
+                      });
+  std::unique_ptr<MailSource> source =
+      makeMailSource({"pop3://127.0.0.1:" + std::to_string(pop3.port()), "ann", "secret", ""}, shortWaits());
+  source->setSeen({"first", "gone"});
+  ASSERT_TRUE(source->open().ok());
+  std::vector<UnreadMail> unread;
+  MailStatus s = source->listUnread(unread);
+  ASSERT_TRUE(s.ok()) << s.text;
+  ASSERT_EQ(unread.size(), 2u);
+  EXPECT_EQ(tops, 1) << "TOP is not tried again once refused";
+  EXPECT_EQ(unread[0].ref.name, "second");
+  EXPECT_EQ(unread[0].senderAddress, "ann@example.org");
+  EXPECT_EQ(unread[0].messageId, "<p@x>");
+  EXPECT_EQ(unread[1].senderAddress, "bob@example.org");
+  // What the server no longer holds leaves the seen-list.
+  EXPECT_EQ(source->seen(), std::vector<std::string>{"first"});
+  std::string bytes;
+  ASSERT_TRUE(source->fetch(unread[0].ref, bytes).ok());
+  EXPECT_EQ(bytes, "From: Ann <ann@example.org>\r\nMessage-ID: <p@x>\r\n\r\n.dot\r\n");
+  EXPECT_EQ(source->fetch({0, 0, "gone"}, bytes).failure, MailFailure::kNotFound);
+  ASSERT_TRUE(source->close().ok());
+}
+
+TEST(MailScripted, SmtpLoginsPlainAndLogin) {
+  struct Case {
+    const char* name;
+    const char* mechanisms;
+    const char* answer;
+    MailFailure failure;
+  };
+  const Case cases[] = {
+      {"PLAIN accepted", "PLAIN LOGIN", "235 ok", MailFailure::kNone},
+      {"LOGIN accepted", "LOGIN", "235 ok", MailFailure::kNone},
+      {"PLAIN refused", "PLAIN", "535 5.7.8 bad credentials", MailFailure::kLoginRefused},
+      {"LOGIN refused", "LOGIN", "535 5.7.8 bad credentials", MailFailure::kLoginRefused},
+      {"no mechanism we know", "CRAM-MD5", "", MailFailure::kLoginRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string plain = "AUTH PLAIN " + QByteArray("\0ann\0secret", 11).toBase64().toStdString();
+    const std::string name = QByteArray("ann").toBase64().toStdString();
+    const std::string password = QByteArray("secret").toBase64().toStdString();
+    bool loggedIn = false;
+    ScriptedServer smtp(QHostAddress::LocalHost, "220 ready\r\n",
+                        [&](int, const std::string& line, bool&) -> std::string {
+                          if (line.starts_with("EHLO"))
+                            return std::string("250-hello\r\n250 AUTH ") + c.mechanisms + "\r\n";
+                          if (line == plain || line == password) {
+                            loggedIn = std::string_view(c.answer).starts_with("235");
+                            return std::string(c.answer) + "\r\n";
+                          }
+                          if (line == "AUTH LOGIN") return "334 VXNlcm5hbWU6\r\n";
+                          if (line == name) return "334 UGFzc3dvcmQ6\r\n";
+                          if (line.starts_with("MAIL"))
+                            return loggedIn ? "250 ok\r\n" : "530 5.7.0 authentication required\r\n";
+                          if (line.starts_with("RCPT")) return "250 ok\r\n";
+                          if (line == "DATA") return "354 go\r\n";
+                          if (line == ".") return "250 queued\r\n";
+                          if (line == "QUIT") return "221 bye\r\n";
+                          return {};  // the message's own lines
+                        });
+    SendResult r = makeMailSink({"smtp://127.0.0.1:" + std::to_string(smtp.port()), "ann", "secret", ""}, shortWaits())
+                       ->send("ann@example.org", {"bob@example.org"}, "Subject: x\r\n\r\nx\r\n");
+    EXPECT_EQ(r.status.failure, c.failure) << r.status.text;
+    if (!std::string_view(c.answer).empty() && !r.status.ok()) {
+      EXPECT_NE(r.status.text.find("bad credentials"), std::string::npos) << r.status.text;
+    }
+  }
+}
+
+}  // namespace
