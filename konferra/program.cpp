@@ -8,6 +8,7 @@
 #include "konferra/programinfo.h"
 #include "konferra/programitems.h"
 #include "konferra/programole.h"
+#include "platform/mailapi/internetmail.h"
 #include "konferra/programusers.h"
 
 #include "editor/teditorprintdocument.h"
@@ -86,6 +87,8 @@ TProgramParts programParts() {
   parts.neighbours.topicWindows = &topicWindows;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.makeOle = [] { return std::unique_ptr<TFrameOle>(std::make_unique<ProgramOle>()); };
+  // The mail libraries the mailboxes find by name are Internet mail's.
+  installInternetMail();
   parts.neighbours.scripts = &scripts;
   parts.neighbours.headers = &headers;
   parts.neighbours.lists = &lists;
