@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -40,6 +42,8 @@
 #include "tests/support/tempdir.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class Owner : public TDatabaseOwner {
  public:
@@ -676,4 +680,27 @@ TEST_F(ObjectItems, AnObjectThatRefusesToCloseKeepsTheEditorOpen) {
   loaded()->results["Close"] = S_OK;
   EXPECT_EQ(editor.quitRequest(), 0);
   EXPECT_TRUE(editor.closeRequest());
+}
+
+TEST_F(ObjectItems, AMadeObjectSurvivesBeingClosedBeforeItsCommentIsStored) {
+  TempDir files("madeobject");
+  const fs::path file = files / "notes.txt";
+  std::ofstream(file) << "made before it was sent";
+  auto owned = std::make_unique<TOleObject>(nullptr, app_.appDocument());
+  TOleObject* item = owned.get();
+  owned->setSource(nullptr, provider(), 0);
+  items_.push_back(std::move(owned));
+  ASSERT_TRUE(item->createObject(TOleObject::kCreateFromFile, CLSID_NULL, file.c_str(), false, nullptr));
+  ASSERT_EQ(item->container()->SaveOleObject(item->container()->getStorage(), true, true, true), S_OK);
+  // The editor closes its objects when its window is asked to close,
+  // before the user chooses to send what it holds.
+  ASSERT_TRUE(item->closeObject());
+  ASSERT_TRUE(item->save());
+  TOleObject* stored = readBack(*item);
+  ASSERT_TRUE(stored->ensureLoaded(true));
+  CLSID kind{};
+  ASSERT_NE(stored->getOleObject(), nullptr);
+  stored->getOleObject()->GetUserClassID(&kind);
+  EXPECT_EQ(kind, CLSID_KonferraPackage) << "the object as it was made";
+  EXPECT_EQ(messages(7523), 0);
 }
