@@ -335,6 +335,28 @@ std::unique_ptr<CAppend> ConfFuncCtree::getAppend(std::int32_t number) {
   return db->get<CAppend>(file, bigEndian(number), kNumberLength);
 }
 
+int ConfFuncCtree::readAppends(const std::function<bool(std::int32_t, std::unique_ptr<CAppend>)>& visit) {
+  TDatabase* db = store();
+  std::int32_t file = openAppendFile(true);
+  if (!db || file == 0) return -1;
+  // Comments follow each other in the key's order with their numbers; a
+  // record that cannot be read, or out of step, ends the walk in order,
+  // and the comments from there on are read by number.
+  std::int32_t last = 0;
+  for (std::unique_ptr<VObject> read = db->getFirst(file, kNumberLength, false); read;
+       read = db->getNext(file, kNumberLength)) {
+    if (!read->isKindOf(CAppend::classRecord())) break;
+    std::unique_ptr<CAppend> comment(static_cast<CAppend*>(read.release()));
+    const std::int32_t number = comment->number();
+    if (number <= last) break;
+    last = number;
+    if (!visit(number, std::move(comment))) return 0;
+  }
+  if (last == std::numeric_limits<std::int32_t>::max()) return 0;
+  return walkAppends(last + 1, std::numeric_limits<std::int32_t>::max(),
+                     [&](std::int32_t number) { return visit(number, getAppend(number)); });
+}
+
 int ConfFuncCtree::appendTime(std::int32_t number, std::int32_t& time) {
   TDatabase* db = store();
   std::int32_t file = openAppendFile(true);
