@@ -674,10 +674,8 @@ namespace {
 
 // Rows read ahead at a time: few at first, since most walks are short,
 // more as a walk goes on; never much more than a megabyte of records.
-// Each reading is a read transaction of its own, so a long walk of small
-// records goes in few of them.
 constexpr std::size_t kAheadFirst = 16;
-constexpr std::size_t kAheadMost = 8192;
+constexpr std::size_t kAheadMost = 1024;
 constexpr std::size_t kAheadBytes = std::size_t{1} << 20;
 
 }  // namespace
