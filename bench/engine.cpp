@@ -2,12 +2,18 @@
 // same kind of file: variable-record adds with 8-byte keys (a commit each,
 // and in batches of 1,000), random exact-key reads, a full key-order scan
 // (the fastest of five passes) and fixed-record appends. Prints one line
-// per operation and mode.
+// per operation and mode. --only runs one kind of operation (add, read,
+// scan or append; the batched add that fills the file always runs), so a
+// profiler sees that one alone; --passes sets the scan's passes.
+//
+//   engine [--only add|read|scan|append] [--passes N]
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +63,14 @@ void line(const char* what, double engine, double sqlite) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::string only;
+  int scanPasses = kScanPasses;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+    if (std::strcmp(argv[i], "--passes") == 0) scanPasses = std::max(1, std::atoi(argv[i + 1]));
+  }
+  auto runs = [&](const char* what) { return only.empty() || only == what; };
   std::string dir = (std::filesystem::temp_directory_path() / "konferra-bench-XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
   std::ofstream(dir + "/QORVCT.CFG") << isamDefaultParameterFile();
@@ -81,13 +94,16 @@ int main() {
   if (!committedBase.ok() || !base.ok() || !logBase.ok()) return 1;
   (void)kKeyFile;
 
-  double e = timed(kCommitted, [&] {
-    for (int i = 0; i < kCommitted; ++i) engine.addVRecord(committedFile, body(i));
-  });
-  double s = timed(kCommitted, [&] {
-    for (int i = 0; i < kCommitted; ++i) committedBase.add(key(i), body(i));
-  });
-  line("add committed", e, s);
+  double e = 0, s = 0;
+  if (runs("add")) {
+    e = timed(kCommitted, [&] {
+      for (int i = 0; i < kCommitted; ++i) engine.addVRecord(committedFile, body(i));
+    });
+    s = timed(kCommitted, [&] {
+      for (int i = 0; i < kCommitted; ++i) committedBase.add(key(i), body(i));
+    });
+    line("add committed", e, s);
+  }
 
   e = timed(kRecords, [&] {
     for (int i = 0; i < kRecords; i += kBatch) {
@@ -103,32 +119,35 @@ int main() {
       base.commit();
     }
   });
-  line("add batched", e, s);
+  if (runs("add")) line("add batched", e, s);
 
   std::vector<std::uint32_t> order(kRecords);
   std::mt19937 random(7);
   for (auto& n : order) n = random() % kRecords;
   std::array<char, 200> buffer{};
   std::string record;
-  long found = 0;
-  e = timed(kRecords, [&] {
-    for (auto n : order) {
-      if (engine.getRecord(file + 1, key(n), buffer)) continue;
-      record.resize(engine.varLength(file));
-      engine.reReadVRecord(file, record, static_cast<std::int32_t>(record.size()));
-      ++found;
-    }
-  });
-  s = timed(kRecords, [&] {
-    for (auto n : order) found += base.get(key(n), record);
-  });
-  line("read", e, s);
+  long found = 2L * kRecords;
+  if (runs("read")) {
+    found = 0;
+    e = timed(kRecords, [&] {
+      for (auto n : order) {
+        if (engine.getRecord(file + 1, key(n), buffer)) continue;
+        record.resize(engine.varLength(file));
+        engine.reReadVRecord(file, record, static_cast<std::int32_t>(record.size()));
+        ++found;
+      }
+    });
+    s = timed(kRecords, [&] {
+      for (auto n : order) found += base.get(key(n), record);
+    });
+    line("read", e, s);
+  }
 
   // A whole scan takes a few milliseconds, too short for one pass to be a
   // steady figure: each side scans several times and counts its fastest.
-  long scanned = 0;
+  long scanned = runs("scan") ? 0 : 2L * kRecords;
   e = s = 0;
-  for (int pass = 0; pass < kScanPasses; ++pass) {
+  for (int pass = 0; runs("scan") && pass < scanPasses; ++pass) {
     long walked = 0;
     e = std::max(e, timed(kRecords, [&] {
                    for (int rc = engine.firstRecord(file + 1, buffer); rc == 0;
@@ -142,35 +161,39 @@ int main() {
     s = std::max(s, timed(kRecords, [&] { based = base.scan(); }));
     if (pass == 0) scanned = walked + based;
   }
-  line("scan", e, s);
+  if (runs("scan")) line("scan", e, s);
 
   std::string fixed(10, 'L');
-  e = timed(kCommitted, [&] {
-    for (int i = 0; i < kCommitted; ++i) engine.addRecord(kLogFile, fixed);
-  });
-  s = timed(kCommitted, [&] {
-    for (int i = 0; i < kCommitted; ++i) logBase.append(fixed);
-  });
-  line("append committed", e, s);
+  std::int32_t appended = kCommitted + kRecords;
+  if (runs("append")) {
+    e = timed(kCommitted, [&] {
+      for (int i = 0; i < kCommitted; ++i) engine.addRecord(kLogFile, fixed);
+    });
+    s = timed(kCommitted, [&] {
+      for (int i = 0; i < kCommitted; ++i) logBase.append(fixed);
+    });
+    line("append committed", e, s);
 
-  e = timed(kRecords, [&] {
-    for (int i = 0; i < kRecords; i += kBatch) {
-      engine.beginBatch();
-      for (int j = i; j < i + kBatch; ++j) engine.addRecord(kLogFile, fixed);
-      engine.commitBatch();
-    }
-  });
-  s = timed(kRecords, [&] {
-    for (int i = 0; i < kRecords; i += kBatch) {
-      logBase.begin();
-      for (int j = i; j < i + kBatch; ++j) logBase.append(fixed);
-      logBase.commit();
-    }
-  });
-  line("append batched", e, s);
+    e = timed(kRecords, [&] {
+      for (int i = 0; i < kRecords; i += kBatch) {
+        engine.beginBatch();
+        for (int j = i; j < i + kBatch; ++j) engine.addRecord(kLogFile, fixed);
+        engine.commitBatch();
+      }
+    });
+    s = timed(kRecords, [&] {
+      for (int i = 0; i < kRecords; i += kBatch) {
+        logBase.begin();
+        for (int j = i; j < i + kBatch; ++j) logBase.append(fixed);
+        logBase.commit();
+      }
+    });
+    line("append batched", e, s);
+  } else {
+    appended = engine.recordCount(kLogFile);
+  }
 
-  bool complete =
-      found == 2L * kRecords && scanned == 2L * kRecords && engine.recordCount(kLogFile) == kCommitted + kRecords;
+  bool complete = found == 2L * kRecords && scanned == 2L * kRecords && engine.recordCount(kLogFile) == appended;
   engine.closeSession();
   std::filesystem::remove_all(dir);
   if (!complete) std::fprintf(stderr, "the work was not all done\n");

@@ -1,5 +1,7 @@
 // Word index against SQLite FTS5 on real text: the Debian changelogs under
-// /usr/share/doc, each changelog entry one comment, topics of 500 comments.
+// /usr/share/doc, each changelog entry one comment, topics of 500 comments;
+// where the changelogs hold fewer entries than asked for, they are taken
+// again with every other word changed.
 // Each topic's comments are indexed as the index job takes a backlog,
 // several to a durable commit; FTS5 takes them one by one, one durable
 // commit each, as an index kept up with every comment would; both with the
@@ -12,9 +14,7 @@
 // results differ. Last, one comment of distinct words alone, the size of
 // --big-kb, is indexed as a new comment is, with how often it reported.
 //
-//   search [--comments N] [--queries N] [--big-kb N]    (defaults 20000, 200 and 1024)
-#include <unistd.h>
-#include <zlib.h>
+//   search [--comments N] [--queries N] [--big-kb N]    (defaults 100000, 200 and 1024)
 
 #include <algorithm>
 #include <cctype>
@@ -30,16 +30,18 @@
 #include <utility>
 #include <vector>
 
-#include "bench/benchserver.h"
+#include "bench/benchcorpus.h"
 #include "foundation/database/tdbctree.h"
 #include "foundation/tinteger.h"
 #include "platform/benchsql/sqlitefts.h"
-#include "platform/win/winmsgbox.h"
 #include "store/topics/cappend.h"
 #include "store/topics/conference.h"
 #include "store/manager/confmgrfuncctree.h"
-#include "store/server/server.h"
 #include "store/search/tsrchablestr.h"
+
+using benchcorpus::commentOf;
+using benchcorpus::hex;
+using benchcorpus::wordsOf;
 
 namespace {
 
@@ -50,80 +52,6 @@ using Hit = std::pair<std::int32_t, std::int32_t>;  // topic, comment
 constexpr std::size_t kTopicSize = 500;
 // What CTest counts as a skip (SKIP_RETURN_CODE) rather than a pass.
 constexpr int kSkipped = 77;
-
-std::string gunzip(const fs::path& path) {
-  std::string text;
-  gzFile in = gzopen(path.c_str(), "rb");
-  if (!in) return text;
-  char buffer[65536];
-  int n;
-  while ((n = gzread(in, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  gzclose(in);
-  return text;
-}
-
-// Changelog entries: from a heading line at the margin to its " -- " line.
-std::vector<std::string> corpus(std::size_t wanted) {
-  std::vector<fs::path> files;
-  std::error_code ignored;
-  for (const auto& dir : fs::directory_iterator("/usr/share/doc", ignored)) {
-    fs::path log = dir.path() / "changelog.Debian.gz";
-    if (fs::is_regular_file(log, ignored)) files.push_back(log);
-  }
-  std::sort(files.begin(), files.end());
-  std::vector<std::string> entries;
-  for (const fs::path& file : files) {
-    std::string text = gunzip(file), entry;
-    std::size_t at = 0;
-    while (at < text.size() && entries.size() < wanted) {
-      std::size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(at, end - at);
-      at = end + 1;
-      if (entry.empty() && (line.empty() || line[0] == ' ')) continue;
-      entry += line + "\n";
-      if (line.rfind(" -- ", 0) == 0) {
-        entries.push_back(std::move(entry));
-        entry.clear();
-      }
-    }
-    if (entries.size() >= wanted) break;
-  }
-  return entries;
-}
-
-std::unique_ptr<CAppend> commentOf(const std::string& text) {
-  auto comment = std::make_unique<CAppend>();
-  auto content = std::make_unique<VOrdCollect>();
-  content->add(new VString(text));
-  comment->insertPart(CAppend::kContent, std::move(content));
-  return comment;
-}
-
-// The words as the indexer takes them, in text order.
-std::vector<std::string> wordsOf(const std::string& text, bool unique, const TStopWordSet* stop) {
-  TSrchableStr searchable(text);
-  VOrdCollect list;
-  searchable.addWords(&list, unique, true, stop);
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < list.count(); ++i) {
-    words.push_back(TSrchableStr::indexedWord(static_cast<const VString*>(list.at(i))->str()));
-  }
-  list.deleteAll();
-  return words;
-}
-
-// FTS5 sees each word as one token of hex digits, so that both indexes
-// split the text alike and a prefix stays a prefix.
-std::string hex(const std::string& word) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : word) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 bool plainWord(const std::string& upper, const TStopWordSet& stop) {
   if (upper.size() < 3 || upper.size() > 20 || stop.contains(upper)) return false;
@@ -173,47 +101,41 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::size_t wanted = 20000, queryCount = 200, bigKb = 1024;
+  std::size_t wanted = 100000, queryCount = 200, bigKb = 1024;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--comments") == 0) wanted = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
     if (std::strcmp(argv[i], "--queries") == 0)
       queryCount = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
     if (std::strcmp(argv[i], "--big-kb") == 0) bigKb = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
   }
-  std::vector<std::string> texts = corpus(wanted);
+  std::vector<std::string> texts = benchcorpus::entries(wanted);
   if (texts.empty()) {
     std::printf("search: skipped, no Debian changelogs under /usr/share/doc\n");
     return kSkipped;
   }
-  fs::path dir = fs::temp_directory_path() / ("konferra-search-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy_file(fs::path(KONFERRA_SOURCE_DIR) / "resources" / "QORVCT.CFG", dir / "QORVCT.CFG");
-
-  ScriptedMessageBoxes boxes;
-  boxes.answer(IDYES);  // make the database
-  TDbCtree store(VString((dir / "QORVCT.CFG").string()), nullptr);
-  BenchServer server(store, 1);
-  ConfMgrFuncCtree manager(VString("CONFMGR"), &server, true);
-  if (store.getError() != 0 || manager.status() != 0) {
-    std::fprintf(stderr, "search: the database could not be made\n");
-    return 2;
-  }
+  benchcorpus::Database db("search");
+  if (!db.ok()) return 2;
+  TDbCtree& store = *db.store;
+  ConfMgrFuncCtree& manager = *db.manager;
+  const fs::path& dir = db.dir;
   const TStopWordSet& stop = manager.stopWords();
 
   // The comments go into their topics first; indexing is what is timed.
   std::unique_ptr<Conference> home = manager.getRootConf();
   std::vector<std::unique_ptr<Conference>> topics;
   std::vector<Hit> placed;  // per text: topic number, comment number
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i % kTopicSize == 0) {
-      topics.push_back(
-          manager.createConf(VString("Changelogs " + std::to_string(topics.size() + 1)), home.get(), VString("BENCH")));
-      if (!topics.back()) return 2;
+  // Untimed, so a topic's comments go in with one commit.
+  for (std::size_t first = 0; first < texts.size(); first += kTopicSize) {
+    topics.push_back(
+        manager.createConf(VString("Changelogs " + std::to_string(topics.size() + 1)), home.get(), VString("BENCH")));
+    if (!topics.back()) return 2;
+    TDbBatch batch(store);
+    for (std::size_t i = first; i < std::min(texts.size(), first + kTopicSize); ++i) {
+      std::int32_t number = topics.back()->addAppend(commentOf(texts[i]));
+      if (number <= 0) return 2;
+      placed.emplace_back(topics.back()->number(), number);
     }
-    std::int32_t number = topics.back()->addAppend(commentOf(texts[i]));
-    if (number <= 0) return 2;
-    placed.emplace_back(topics.back()->number(), number);
+    if (batch.commit() != 0) return 2;
   }
 
   auto start = Clock::now();
@@ -229,9 +151,7 @@ int main(int argc, char** argv) {
   if (!fts.ok()) return 2;
   start = Clock::now();
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    std::string tokens;
-    for (const std::string& word : wordsOf(texts[i], true, &stop)) tokens += hex(word) + " ";
-    if (!fts.add(placed[i].first, placed[i].second, tokens)) return 2;
+    if (!fts.add(placed[i].first, placed[i].second, benchcorpus::tokensOf(texts[i], stop))) return 2;
   }
   double ftsSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -370,7 +290,6 @@ int main(int argc, char** argv) {
 
   topics.clear();
   home.reset();
-  fs::remove_all(dir);
   double queryMs = median(ours), datedMs = median(oursDated), ftsQueryMs = median(theirs);
   std::printf(
       "search: comments=%zu index_s=%.2f fts5_index_s=%.2f index_ratio=%.2f query_ms_median=%.3f "

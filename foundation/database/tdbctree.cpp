@@ -726,7 +726,7 @@ std::unique_ptr<VObject> TDbCtree::firstInSet(std::int32_t keyNumber, std::int32
   char scratch[kScratch];
   engine_.firstInSet(keyNumber, key, scratch, significant);
   if (logError("firstInSet", number) != 0) return nullptr;
-  return std::unique_ptr<VObject>(readObject(number, keyLength, nullptr, 0, "firstInSet"));
+  return std::unique_ptr<VObject>(readObject(number, keyLength, nullptr, file, "firstInSet"));
 }
 
 std::unique_ptr<VObject> TDbCtree::nextInSet(std::int32_t keyNumber, std::int32_t file, int keyLength) {
@@ -735,7 +735,7 @@ std::unique_ptr<VObject> TDbCtree::nextInSet(std::int32_t keyNumber, std::int32_
   char scratch[kScratch];
   engine_.nextInSet(keyNumber, scratch);
   if (logError("nextInSet", number) != 0) return nullptr;
-  return std::unique_ptr<VObject>(readObject(number, keyLength, nullptr, 0, "nextInSet"));
+  return std::unique_ptr<VObject>(readObject(number, keyLength, nullptr, file, "nextInSet"));
 }
 
 std::unique_ptr<VObject> TDbCtree::getFirst(std::int32_t keyNumber, std::int32_t file, int keyLength, bool remove) {
@@ -745,7 +745,7 @@ std::unique_ptr<VObject> TDbCtree::getFirst(std::int32_t keyNumber, std::int32_t
   if (!remove) {
     engine_.firstRecord(keyNumber, scratch);
     if (logError("getFirst", number) != 0) return nullptr;
-    return std::unique_ptr<VObject>(readObject(number, keyLength, nullptr, 0, "getFirst"));
+    return std::unique_ptr<VObject>(readObject(number, keyLength, nullptr, file, "getFirst"));
   }
   // Taking an entry off reads and deletes it in one batch: a second
   // workstation taking at the same moment gets the next entry or nothing.
@@ -754,7 +754,7 @@ std::unique_ptr<VObject> TDbCtree::getFirst(std::int32_t keyNumber, std::int32_t
     if (batch.began() != 0) return nullptr;
     engine_.firstRecord(keyNumber, scratch);
     if (logError("getFirst", number) != 0) return nullptr;
-    std::unique_ptr<VObject> object(readObject(number, keyLength, nullptr, 0, "getFirst"));
+    std::unique_ptr<VObject> object(readObject(number, keyLength, nullptr, file, "getFirst"));
     if (engine_.deleteRecord(number) == 0 && batch.commit() == 0) return object;
   }
   return nullptr;
@@ -772,7 +772,7 @@ std::unique_ptr<VObject> TDbCtree::getNext(std::int32_t keyNumber, std::int32_t 
   char scratch[kScratch];
   engine_.nextRecord(keyNumber, scratch);
   if (logError("getNext", number) != 0) return nullptr;
-  return std::unique_ptr<VObject>(readObject(number, keyLength, nullptr, 0, "getNext"));
+  return std::unique_ptr<VObject>(readObject(number, keyLength, nullptr, file, "getNext"));
 }
 
 std::unique_ptr<VObject> TDbCtree::getNext(std::int32_t file, int keyLength) {
@@ -859,13 +859,7 @@ int TDbCtree::del(std::int32_t file, std::string_view key) {
 int TDbCtree::deleteSet(std::int32_t keyNumber, std::int32_t file, std::string_view key, int significant) {
   if (!usable()) return dbErrUnusable;
   if (!openLevel("deleteSet", file)) return getError();
-  char scratch[kScratch];
-  engine_.firstInSet(keyNumber, key, scratch, significant);
-  while (engine_.report().error == 0) {
-    // A delete that fails is the answer, not the end of the set.
-    if (engine_.deleteRecord(file) != 0) break;
-    engine_.nextInSet(keyNumber, scratch);
-  }
+  engine_.deleteSet(keyNumber, file, key, significant);
   closeLevel();
   return logError("deleteSet", file);
 }

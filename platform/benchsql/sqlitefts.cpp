@@ -33,6 +33,10 @@ bool SqliteFts::add(std::int32_t topic, std::int32_t number, const std::string& 
   return sqlite3_step(s_->add) == SQLITE_DONE;
 }
 
+bool SqliteFts::rebuild() {
+  return ok_ && sqlite3_exec(s_->db, benchsql::kFtsRebuild, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 bool SqliteFts::match(const std::string& query, std::vector<std::pair<std::int32_t, std::int32_t>>& rows) {
   rows.clear();
   if (!ok_) return false;

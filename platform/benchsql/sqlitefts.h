@@ -21,6 +21,8 @@ class SqliteFts {
   bool ok() const { return ok_; }
   // One comment's tokens, separated by blanks; its own transaction.
   bool add(std::int32_t topic, std::int32_t number, const std::string& tokens);
+  // Builds the index again from the rows' stored tokens, one commit.
+  bool rebuild();
   // The (topic, number) of every row matching the FTS5 query, or false
   // when the query is refused.
   bool match(const std::string& query, std::vector<std::pair<std::int32_t, std::int32_t>>& rows);

@@ -103,6 +103,11 @@ class IsamEngine {
   // Removes the current record and its keys; the key cursors stay where they
   // were, so a following next call goes on after it.
   virtual int deleteRecord(int dataFile) = 0;
+  // Deletes every record whose key begins with the first `significant`
+  // bytes of `key` (every record of the file when 0), as firstInSet,
+  // deleteRecord and nextInSet would in a loop: 101 when the set has run
+  // out, else the error that stopped it.
+  virtual int deleteSet(int keyNumber, int dataFile, std::string_view key, int significant);
   // After an add, that record's serial number; otherwise a fresh one, which
   // the next add to the file by this instance then uses.
   virtual std::int32_t serialNumber(int dataFile) = 0;

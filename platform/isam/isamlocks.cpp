@@ -10,19 +10,19 @@
 
 namespace {
 
-// The one byte at the offset, as a lock of that type.
-struct flock lockAt(short type, std::int64_t offset) {
+// The bytes from the offset, as a lock of that type.
+struct flock lockAt(short type, std::int64_t offset, std::int64_t length) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = offset;
-  fl.l_len = 1;
+  fl.l_len = length;
   fl.l_pid = 0;
   return fl;
 }
 
-int setLock(int fd, short type, std::int64_t offset) {
-  struct flock fl = lockAt(type, offset);
+int setLock(int fd, short type, std::int64_t offset, std::int64_t length = 1) {
+  struct flock fl = lockAt(type, offset, length);
   if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
   return (errno == EACCES || errno == EAGAIN) ? EAGAIN : errno;
 }
@@ -67,14 +67,14 @@ std::shared_ptr<IsamLockFile> IsamLockFile::reopen(int handle, int& sysIo) {
   return std::shared_ptr<IsamLockFile>(new IsamLockFile(fd));
 }
 
-int IsamLockFile::lock(std::int64_t offset, bool exclusive) {
-  return setLock(fd_, exclusive ? F_WRLCK : F_RDLCK, offset);
+int IsamLockFile::lock(std::int64_t offset, bool exclusive, std::int64_t length) {
+  return setLock(fd_, exclusive ? F_WRLCK : F_RDLCK, offset, length);
 }
 
-void IsamLockFile::unlock(std::int64_t offset) { setLock(fd_, F_UNLCK, offset); }
+void IsamLockFile::unlock(std::int64_t offset, std::int64_t length) { setLock(fd_, F_UNLCK, offset, length); }
 
-bool IsamLockFile::heldElsewhere(std::int64_t offset) {
-  struct flock fl = lockAt(F_WRLCK, offset);
+bool IsamLockFile::heldElsewhere(std::int64_t offset, std::int64_t length) {
+  struct flock fl = lockAt(F_WRLCK, offset, length);
   // A question that cannot be asked counts as held: nothing is done then.
   if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return true;
   return fl.l_type != F_UNLCK;

@@ -501,6 +501,31 @@ int SqliteEngine::deleteRecord(int dataFile) {
   return rc;
 }
 
+int SqliteEngine::deleteSet(int keyNumber, int dataFile, std::string_view key, int significant) {
+  int k = 0;
+  DataFile* f = opened(keyNumber, Wanted::kKey, k);
+  if (!f) return report().error;
+  if (significant != 0 || f->number != dataFile) return IsamEngine::deleteSet(keyNumber, dataFile, key, significant);
+  Inst& in = *selected_;
+  // Locking reads would have locked each record as it came; the lock over
+  // them all stands for those, and is refused as the first of them would be.
+  if (in.locking)
+    if (int rc = in.lockAllRecords(*f)) return rc;
+  SqlStatements* s = in.beginWrite(*f);
+  if (!s) return in.report.error;
+  SqlUse del(s->get(SqlStatements::kDeleteAll));
+  int rc = del.get() ? 0 : in.prepareFail(*f, *s);
+  if (!rc) {
+    int step = del.step();
+    if (step != SQLITE_DONE) rc = in.stepFail(*f, *s, step);
+  }
+  bool deleted = rc == 0 && sqlite3_changes(s->db()) > 0;
+  if ((rc = in.endWrite(*f, s, rc))) return rc;
+  if (deleted) f->hasCurrent = false;
+  f->cursors[k] = KeyCursor{};
+  return in.fail(kIsamNotFound, f->number);
+}
+
 std::int32_t SqliteEngine::serialNumber(int dataFile) {
   DataFile* f = opened(dataFile, true);
   if (!f) return 0;

@@ -33,6 +33,9 @@ class SqliteEngine : public IsamEngine {
   int addVRecord(int dataFile, std::string_view record) override;
   int reWriteVRecord(int dataFile, std::string_view record) override;
   int deleteRecord(int dataFile) override;
+  // The whole file is deleted by one statement, under one lock over all
+  // its records' locks.
+  int deleteSet(int keyNumber, int dataFile, std::string_view key, int significant) override;
   std::int32_t serialNumber(int dataFile) override;
   int addVRecords(int dataFile, std::span<std::string> records, std::span<const int> serialAt,
                   std::span<std::int32_t> serials, std::size_t& added) override;

@@ -65,9 +65,9 @@ sqlite3_stmt* SqlStatements::prepare(const std::string& sql) {
 sqlite3_stmt* SqlStatements::get(Id id) {
   if (stmts_[id]) return stmts_[id];
   static constexpr const char* kText[] = {
-      isamsql::kById,           isamsql::kPhysicalNext, isamsql::kInsert,    isamsql::kUpdate,    isamsql::kDelete,
-      isamsql::kMaxId,          isamsql::kCount,        isamsql::kGetSerial, isamsql::kSetSerial, isamsql::kTouch,
-      isamsql::kBeginImmediate, isamsql::kBegin,        isamsql::kCommit,    isamsql::kRollback};
+      isamsql::kById,      isamsql::kPhysicalNext,   isamsql::kInsert, isamsql::kUpdate,    isamsql::kDelete,
+      isamsql::kDeleteAll, isamsql::kMaxId,          isamsql::kCount,  isamsql::kGetSerial, isamsql::kSetSerial,
+      isamsql::kTouch,     isamsql::kBeginImmediate, isamsql::kBegin,  isamsql::kCommit,    isamsql::kRollback};
   static_assert(std::size(kText) == kIdCount, "one text per statement");
   IsamFileLayout shape;
   shape.keys.resize(keyCount_);

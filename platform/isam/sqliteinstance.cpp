@@ -276,9 +276,7 @@ std::pair<std::shared_ptr<IsamLockFile>, std::int64_t> SqliteEngine::Inst::lockP
   return {engineLock, isamlock::hashedBase(f.path)};
 }
 
-bool SqliteEngine::Inst::holds(const DataFile& f, std::int64_t id) const {
-  return std::any_of(f.held.begin(), f.held.end(), [&](const HeldLock& h) { return h.id == id; });
-}
+bool SqliteEngine::Inst::holds(const DataFile& f, std::int64_t id) const { return f.held.contains(id); }
 
 int SqliteEngine::Inst::lockRecord(DataFile& f, std::int64_t id) {
   if (holds(f, id)) return 0;
@@ -301,20 +299,38 @@ int SqliteEngine::Inst::lockRecord(DataFile& f, std::int64_t id) {
     waiting->file->unlock(waiting->offset);
     f.waits.erase(waiting);
   }
-  f.held.push_back({file, at, id});
+  f.held.emplace(id, HeldLock{file, at, id});
+  return 0;
+}
+
+int SqliteEngine::Inst::lockAllRecords(DataFile& f) {
+  if (int rc = ensureEngineLock()) return rc;
+  auto [file, base] = lockPlace(f);
+  if (file->heldElsewhere(isamlock::waitRegion(base), isamlock::kRecordSpan)) return fail(kIsamLocked, f.number);
+  int rc = file->lock(base, true, isamlock::kRecordSpan);
+  if (rc == EAGAIN) return fail(kIsamLocked, f.number);
+  if (rc) return fail(kIsamLocksUnsupported, f.number, rc, "record lock");
+  f.spans.push_back({file, base});
   return 0;
 }
 
 void SqliteEngine::Inst::unlockRecord(DataFile& f, std::int64_t id) {
-  auto it = std::find_if(f.held.begin(), f.held.end(), [&](const HeldLock& h) { return h.id == id; });
+  auto it = f.held.find(id);
   if (it == f.held.end()) return;
-  it->file->unlock(it->offset);
+  const HeldLock& h = it->second;
+  // Under a lock over all the records the byte stays locked with the rest.
+  bool spanned = std::any_of(f.spans.begin(), f.spans.end(), [&](const HeldSpan& s) {
+    return s.file == h.file && h.offset >= s.base && h.offset < s.base + isamlock::kRecordSpan;
+  });
+  if (!spanned) h.file->unlock(h.offset);
   f.held.erase(it);
 }
 
 void SqliteEngine::Inst::releaseLocks(DataFile& f) {
-  for (auto& h : f.held) h.file->unlock(h.offset);
+  for (auto& [id, h] : f.held) h.file->unlock(h.offset);
   f.held.clear();
+  for (auto& s : f.spans) s.file->unlock(s.base, isamlock::kRecordSpan);
+  f.spans.clear();
   // Who lets go of its locks waits for none any more either.
   for (auto& w : f.waits) w.file->unlock(w.offset);
   f.waits.clear();
@@ -709,7 +725,11 @@ int SqliteEngine::Inst::readAhead(DataFile& f, SqlStatements& s, int k, KeyCurso
   // Without the change counter nothing read ahead could be trusted later.
   std::uint32_t counter = 0;
   bool stamped = f.changeCounter(counter);
-  a.want = stamped ? std::clamp(a.want * 2, kAheadFirst, kAheadMost) : 1;
+  // Rows left unread when the file changed (a walk that deletes as it
+  // goes) were read for nothing: the next reading asks for about as many
+  // as were used.
+  std::size_t used = a.next < a.rows.size() ? a.next : a.want;
+  a.want = stamped ? std::clamp(used * 2, kAheadFirst, kAheadMost) : 1;
   // Outside a batch the rows and the counter come from one read transaction;
   // inside one the batch holds the file's write lock.
   bool ownRead = batch.depth == 0 && stamped;

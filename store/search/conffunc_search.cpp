@@ -341,8 +341,12 @@ struct ConfFunc::Rebuild {
 };
 
 void ConfFunc::collectRebuilt(std::int32_t number, Rebuild& rebuild) {
-  rebuild.reached = number;
   std::unique_ptr<CAppend> comment = getAppend(number);
+  collectRebuilt(number, comment.get(), rebuild);
+}
+
+void ConfFunc::collectRebuilt(std::int32_t number, const CAppend* comment, Rebuild& rebuild) {
+  rebuild.reached = number;
   if (!comment) return;
   VOrdCollect words;
   collectWords(*comment, words);
@@ -426,8 +430,8 @@ int ConfFunc::reindex(ConfProgress progress) {
   const std::int64_t total = appendCount();
   std::int64_t done = 0;
   bool stopped = false;
-  walkAppends(1, std::numeric_limits<std::int32_t>::max(), [&](std::int32_t number) {
-    collectRebuilt(number, rebuild);
+  readAppends([&](std::int32_t number, std::unique_ptr<CAppend> comment) {
+    collectRebuilt(number, comment.get(), rebuild);
     std::int32_t answer = 1;
     if (total > 0) {
       done += 100;

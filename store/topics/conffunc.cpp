@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "foundation/database/tdatabase.h"
 #include "foundation/database/tdbstream.h"
@@ -79,6 +80,11 @@ int ConfFunc::walkAppends(std::int32_t from, std::int32_t to, const std::functio
     next = static_cast<std::int64_t>(number) + 1;
   }
   return 0;
+}
+
+int ConfFunc::readAppends(const std::function<bool(std::int32_t, std::unique_ptr<CAppend>)>& visit) {
+  return walkAppends(1, std::numeric_limits<std::int32_t>::max(),
+                     [&](std::int32_t number) { return visit(number, getAppend(number)); });
 }
 
 // --- members and access ----------------------------------------------------------

@@ -117,6 +117,10 @@ class ConfFunc : public Conference {
   virtual int nearAppendNumber(std::int32_t& number, bool above) = 0;
   // How many comments are stored; 0 when that cannot be told.
   virtual std::int32_t appendCount() = 0;
+  // Calls `visit` with each stored comment, in number order, until it
+  // answers false; a comment that cannot be read comes as null. 0, or the
+  // store's code when the walk could not go on.
+  virtual int readAppends(const std::function<bool(std::int32_t, std::unique_ptr<CAppend>)>& visit);
 
  protected:
   // Status fields that an operation stamps with the current time besides
@@ -153,6 +157,7 @@ class ConfFunc : public Conference {
   // be); the index written in one commit (the store's code).
   struct Rebuild;
   void collectRebuilt(std::int32_t number, Rebuild& rebuild);
+  void collectRebuilt(std::int32_t number, const CAppend* comment, Rebuild& rebuild);
   bool numberRebuiltWords(Rebuild& rebuild);
   int writeRebuilt(Rebuild& rebuild, bool complete);
   // Numbers the words through the dictionary into `ids` (and into `fresh`

@@ -335,6 +335,43 @@ std::unique_ptr<CAppend> ConfFuncCtree::getAppend(std::int32_t number) {
   return db->get<CAppend>(file, bigEndian(number), kNumberLength);
 }
 
+int ConfFuncCtree::readAppends(const std::function<bool(std::int32_t, std::unique_ptr<CAppend>)>& visit) {
+  TDatabase* db = store();
+  std::int32_t file = openAppendFile(true);
+  if (!db || file == 0) return -1;
+  // Comments follow each other in the key's order with their numbers. They
+  // are read a share at a time with no call out between the reads, since
+  // whatever the visitor lets run may move the file's place in that order;
+  // each share goes on from the last comment visited. A record that cannot
+  // be read, or out of step, ends the walk in order, and the comments from
+  // there on are read by number.
+  constexpr std::size_t kShare = 256;
+  std::int32_t last = 0;
+  for (bool inStep = true; inStep;) {
+    std::vector<std::unique_ptr<CAppend>> share;
+    std::unique_ptr<VObject> read;
+    if (last == 0) read = db->getFirst(file, kNumberLength, false);
+    else if (db->get<CAppend>(file, bigEndian(last), kNumberLength)) read = db->getNext(file, kNumberLength);
+    std::int32_t previous = last;
+    while (read && read->isKindOf(CAppend::classRecord())) {
+      std::unique_ptr<CAppend> comment(static_cast<CAppend*>(read.release()));
+      if (comment->number() <= previous) break;
+      previous = comment->number();
+      share.push_back(std::move(comment));
+      if (share.size() == kShare) break;
+      read = db->getNext(file, kNumberLength);
+    }
+    inStep = share.size() == kShare;
+    for (std::unique_ptr<CAppend>& comment : share) {
+      last = comment->number();
+      if (!visit(last, std::move(comment))) return 0;
+    }
+  }
+  if (last == std::numeric_limits<std::int32_t>::max()) return 0;
+  return walkAppends(last + 1, std::numeric_limits<std::int32_t>::max(),
+                     [&](std::int32_t number) { return visit(number, getAppend(number)); });
+}
+
 int ConfFuncCtree::appendTime(std::int32_t number, std::int32_t& time) {
   TDatabase* db = store();
   std::int32_t file = openAppendFile(true);

@@ -68,6 +68,8 @@ class ConfFuncCtree : public ConfFunc {
   std::unique_ptr<CStatus> readStatus() override;
   int nearAppendNumber(std::int32_t& number, bool above) override;
   std::int32_t appendCount() override;
+  // In the order of the comment file's key, many records to a read.
+  int readAppends(const std::function<bool(std::int32_t, std::unique_ptr<CAppend>)>& visit) override;
 
   // 0, or the store's code.
   int createAppendFile();

@@ -21,6 +21,7 @@ inline constexpr char kFtsSetup[] =
     "CREATE VIRTUAL TABLE IF NOT EXISTS comments USING fts5(tokens, topic UNINDEXED, number UNINDEXED,"
     " tokenize = 'ascii')";
 inline constexpr char kFtsAdd[] = "INSERT INTO comments(tokens, topic, number) VALUES(?1, ?2, ?3)";
+inline constexpr char kFtsRebuild[] = "INSERT INTO comments(comments) VALUES('rebuild')";
 inline constexpr char kFtsMatch[] = "SELECT topic, number FROM comments WHERE comments MATCH ?1";
 
 // Transactions.

@@ -20,10 +20,11 @@ class IsamLockFile {
   IsamLockFile& operator=(const IsamLockFile&) = delete;
 
   // 0 when taken, EAGAIN when another holds a conflicting lock, else errno.
-  int lock(std::int64_t offset, bool exclusive);
-  void unlock(std::int64_t offset);
-  // Whether another description holds any lock at the offset; takes none.
-  bool heldElsewhere(std::int64_t offset);
+  // Each covers `length` bytes from the offset.
+  int lock(std::int64_t offset, bool exclusive, std::int64_t length = 1);
+  void unlock(std::int64_t offset, std::int64_t length = 1);
+  // Whether another description holds any lock there; takes none.
+  bool heldElsewhere(std::int64_t offset, std::int64_t length = 1);
   // The file's identity, so two descriptors of one file share one description.
   std::uint64_t device() const { return device_; }
   std::uint64_t inode() const { return inode_; }
@@ -40,6 +41,8 @@ class IsamLockFile {
 // upper regions.
 namespace isamlock {
 constexpr std::int64_t kGate = std::int64_t{1} << 60;
+// The locks of one file's records: a byte for each record's id from the base.
+constexpr std::int64_t kRecordSpan = std::int64_t{1} << 31;
 std::int64_t slotBase(int slot);
 std::int64_t hashedBase(std::string_view name);
 std::int64_t openRegion(std::string_view name);
@@ -47,7 +50,7 @@ std::int64_t openRegion(std::string_view name);
 // wait for it (shared locks, one per waiter). Whoever does not wait yet
 // leaves the lock to them, so a holder that asks again at once cannot
 // starve them: it comes after every waiter it finds.
-constexpr std::int64_t waitRegion(std::int64_t lock) { return lock + (std::int64_t{1} << 31); }
+constexpr std::int64_t waitRegion(std::int64_t lock) { return lock + kRecordSpan; }
 // A write lock through one description must refuse a second one; false where
 // byte-range locks don't work (sysIo says why).
 bool selfTest(const std::string& path, int& sysIo);

@@ -23,6 +23,7 @@ inline constexpr char kPhysicalNext[] = "SELECT id, body FROM {s}.\"{p}rec\" WHE
 inline constexpr char kInsert[] = "INSERT INTO {s}.\"{p}{t}\"(id, body{keycolumns}) VALUES(?1, ?2{keyparams})";
 inline constexpr char kUpdate[] = "UPDATE {s}.\"{p}rec\" SET body = ?2{keyassign} WHERE id = ?1";
 inline constexpr char kDelete[] = "DELETE FROM {s}.\"{p}rec\" WHERE id = ?1";
+inline constexpr char kDeleteAll[] = "DELETE FROM {s}.\"{p}rec\"";
 inline constexpr char kMaxId[] = "SELECT max(id) FROM {s}.\"{p}rec\"";
 inline constexpr char kCount[] = "SELECT count(*) FROM {s}.\"{p}rec\"";
 inline constexpr char kAllRecords[] = "SELECT id, body FROM {s}.\"{p}rec\" ORDER BY id";

@@ -42,6 +42,7 @@ class SqlStatements {
     kInsert,
     kUpdate,
     kDelete,
+    kDeleteAll,
     kMaxId,
     kCount,
     kGetSerial,

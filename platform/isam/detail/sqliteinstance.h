@@ -125,6 +125,12 @@ struct HeldLock {
   std::int64_t id = 0;
 };
 
+// The lock over every record of a file at once, from the base of its locks.
+struct HeldSpan {
+  std::shared_ptr<IsamLockFile> file;
+  std::int64_t base = 0;
+};
+
 // The lock file and slot that the caller named for a file number.
 struct LockEntry {
   int slot = 0;
@@ -187,7 +193,9 @@ struct SqliteEngine::DataFile {
   bool batchSerialChanged = false;
   std::int64_t batchSerial = 0;
 
-  std::vector<sqliteinstance::HeldLock> held;
+  // By record id: a walk that locks what it reads asks for each record.
+  std::unordered_map<std::int64_t, sqliteinstance::HeldLock> held;
+  std::vector<sqliteinstance::HeldSpan> spans;
   std::vector<sqliteinstance::HeldLock> waits;  // records found taken, waited for
   sqliteinstance::Memo memo;
 
@@ -296,6 +304,9 @@ struct SqliteEngine::Inst {
   std::pair<std::shared_ptr<IsamLockFile>, std::int64_t> lockPlace(const DataFile& f);
   bool holds(const DataFile& f, std::int64_t id) const;
   int lockRecord(DataFile& f, std::int64_t id);
+  // Every record of the file at once, kept as the records' own locks are:
+  // refused (42) while another holds or waits for any of them.
+  int lockAllRecords(DataFile& f);
   void unlockRecord(DataFile& f, std::int64_t id);
   void releaseLocks(DataFile& f);
   void releaseAllLocks();

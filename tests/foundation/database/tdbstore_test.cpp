@@ -94,6 +94,14 @@ TEST_F(RealStore, StringsOfAFileWithAChangerKeyAreEncipheredOnDisk) {
   ASSERT_NE(raw, nullptr);
   EXPECT_EQ(raw->str().find("meet at noon"), std::string::npos) << "not in the clear";
   EXPECT_TRUE(std::filesystem::exists(dir_ / "C5.LOK"));
+  // The walk in key order deciphers as well.
+  VString later("leave at six");
+  ASSERT_EQ(store_->add(file, "00000002", 8, later, nullptr), 0);
+  auto text = [](const std::unique_ptr<VObject>& read) {
+    return read && read->isKindOf(VString::classRecord()) ? static_cast<VString*>(read.get())->str() : "(none)";
+  };
+  EXPECT_EQ(text(store_->getFirst(file, 8, false)), "meet at noon");
+  EXPECT_EQ(text(store_->getNext(file, 8)), "leave at six");
 }
 
 TEST_F(RealStore, StreamsKeepTheirBytesAcrossBlocks) {

@@ -310,6 +310,60 @@ TEST_P(SqliteEngineTest, DeletingInASetLoopRemovesExactlyTheSet) {
   EXPECT_EQ(engine.recordCount(9), 4);
 }
 
+// A set deleted in one call: a part of the key's order as by the loop
+// above, the whole file at once under a lock over all its records, which
+// is refused while another workstation holds or waits for any of them,
+// and which, like the records' own locks, keeps theirs off until the
+// batch has committed.
+TEST_P(SqliteEngineTest, DeletingASetInOneCallHonoursTheOthersLocks) {
+  auto member = [](std::uint32_t topic, std::uint32_t n) {
+    return vBigEndian(topic) + vBigEndian(0) + vBigEndian(0) + vBigEndian(n) + "m";
+  };
+  for (std::uint32_t topic : {4u, 5u, 6u})
+    for (std::uint32_t n = 1; n <= 2; ++n) ASSERT_EQ(engine.addVRecord(9, member(topic, n)), 0);
+  EXPECT_EQ(engine.deleteSet(10, 9, vBigEndian(5), 4), kIsamNotFound);
+  EXPECT_EQ(engine.recordCount(9), 4);
+  EXPECT_EQ(engine.firstInSet(10, vBigEndian(6), buffer, 4), 0);
+
+  IsamEngine::Instance second = openSecond();
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  ASSERT_EQ(engine.getRecord(10, member(6, 2), buffer), 0);
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  EXPECT_EQ(engine.deleteSet(10, 9, "", 0), kIsamLocked) << "the second holds one";
+  EXPECT_EQ(engine.recordCount(9), 4) << "nothing is deleted";
+
+  // The first takes one the second then waits for; let go, it stays the
+  // second's turn.
+  engine.selectInstance(second);
+  ASSERT_EQ(engine.lockMode(kLockFree), 0);
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.getRecord(10, member(4, 1), buffer), 0);
+  engine.selectInstance(second);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  EXPECT_EQ(engine.getRecord(10, member(4, 1), buffer), kIsamLocked);
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.lockMode(kLockFree), 0);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  EXPECT_EQ(engine.deleteSet(10, 9, "", 0), kIsamLocked) << "the second waits for one";
+  engine.selectInstance(second);
+  ASSERT_EQ(engine.getRecord(10, member(4, 1), buffer), 0);
+  ASSERT_EQ(engine.lockMode(kLockFree), 0);
+
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.beginBatch(), 0);
+  EXPECT_EQ(engine.deleteSet(10, 9, "", 0), kIsamNotFound);
+  EXPECT_EQ(engine.recordCount(9), 0);
+  engine.selectInstance(second);
+  ASSERT_EQ(engine.lockMode(kLockReads), 0);
+  EXPECT_EQ(engine.getRecord(10, member(6, 1), buffer), kIsamLocked) << "deleted, not committed yet";
+  engine.selectInstance(first);
+  ASSERT_EQ(engine.commitBatch(), 0);
+  engine.selectInstance(second);
+  EXPECT_EQ(engine.getRecord(10, member(6, 1), buffer), kIsamNotFound);
+  EXPECT_EQ(engine.recordCount(9), 0);
+}
+
 // A walk reads ahead; whatever changes the file between two of its calls,
 // here or at another workstation, committed or undone, the next call sees.
 TEST_P(SqliteEngineTest, AWalkSeesEveryChangeMadeBetweenItsCalls) {

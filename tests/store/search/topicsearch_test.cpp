@@ -365,6 +365,28 @@ TEST_F(TopicSearchTest, ReindexRebuildsFromTheComments) {
   EXPECT_EQ(found("report"), (Numbers{1, 2})) << "a stopped rebuild indexes only what it reached";
 }
 
+// The rebuild reads the comments many at a time in their order; what its
+// reports let run meanwhile may read the topic's comments too.
+TEST_F(TopicSearchTest, ARebuildIndexesEveryCommentWhateverRunsWhileItReports) {
+  constexpr std::int32_t kComments = 300;  // more than one read's share
+  gNow = 100;
+  for (std::int32_t i = 1; i <= kComments; ++i) ASSERT_EQ(topic_->addAppend(makeComment({"entry"})), i);
+  struct Reader : VObject {
+    std::int32_t step(std::int32_t) {
+      reads += topic->getAppend(kComments / 2) != nullptr;
+      return 1;
+    }
+    ConfFunc* topic = nullptr;
+    int reads = 0;
+  } reader;
+  reader.topic = &topic();
+  ASSERT_EQ(topic_->reindex(std::bind_front(&Reader::step, &reader)), 0);
+  EXPECT_GT(reader.reads, 0);
+  Numbers all;
+  for (std::int32_t i = 1; i <= kComments; ++i) all.push_back(i);
+  EXPECT_EQ(found("entry"), all);
+}
+
 TEST_F(TopicSearchTest, ARebuildReadsOnlyTheCommentsThatExistHoweverFarApart) {
   constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
   post(100, {"report one"});
