@@ -246,6 +246,34 @@ TEST_F(PostMasterOptions, ProcessNowOnlyWhileThePostMasterIsOn) {
   }
 }
 
+// A server whose database is gone, beside the real manager.
+class LostServer : public Server {
+ public:
+  std::unique_ptr<CHandle> newCHandle() override { return nullptr; }
+  std::unique_ptr<THandle> newTHandle() override { return nullptr; }
+  std::unique_ptr<TSHandle> newTSHandle() override { return nullptr; }
+  int setSupervisorId(const VString&) override { return 0; }
+  int setCompanyName(const VString&) override { return 0; }
+  std::int32_t currentObjectId() override { return 0; }
+  int reconnect() override { return 0; }
+  int databaseStatus() override { return 1; }
+};
+
+TEST_F(PostMasterOptions, ALostServerIsReportedAfterRoutingAndOnOk) {
+  LostServer lost;
+  CPostDlg dialog(*frame, &lost, server->manager(), frame->topicTree(), nullptr, secrets.get(), VDialog::kBuildOnly);
+  showExposed(dialog.widget());
+  EXPECT_TRUE(boxes.boxes.empty());
+  whenModal([](QWidget* routing) { clickButton(routing, "cancel"); });
+  ASSERT_TRUE(dialog.press("routing"));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(gErrorMgr->lastCode(), 2548);
+  ASSERT_TRUE(dialog.press("ok"));
+  EXPECT_EQ(dialog.result(), VDialog::kOk) << "the dialog ends after the message";
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(gErrorMgr->lastCode(), 2548);
+}
+
 TEST_F(PostMasterOptions, LooksLikeTheProgram) {
   mail.on = true;
   auto dialog = open();
