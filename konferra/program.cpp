@@ -8,7 +8,10 @@
 #include "konferra/programinfo.h"
 #include "konferra/programitems.h"
 #include "konferra/programole.h"
+#include "mail/dialogs/cumaldlg.h"
+#include "mail/dialogs/mailsystemquery.h"
 #include "platform/mailapi/internetmail.h"
+#include "windows/users/usermailsettings.h"
 #include "konferra/programusers.h"
 
 #include "editor/teditorprintdocument.h"
@@ -89,6 +92,9 @@ TProgramParts programParts() {
   parts.makeOle = [] { return std::unique_ptr<TFrameOle>(std::make_unique<ProgramOle>()); };
   // The mail libraries the mailboxes find by name are Internet mail's.
   installInternetMail();
+  userMailSettings() = [](VWindow* owner, CTopView& frame, TUser* entry, bool readOnly) {
+    CUMalDlg settings(owner, frame, entry, readOnly, installedMailSystems());
+  };
   parts.neighbours.scripts = &scripts;
   parts.neighbours.headers = &headers;
   parts.neighbours.lists = &lists;

@@ -8,3 +8,7 @@
 using MailSystemQuery = std::function<bool(int system)>;
 
 inline bool mailSystemInstalled(const MailSystemQuery& query, int system) { return query && query(system); }
+
+// The mail systems as this machine has them: the win.ini keys the
+// mailboxes read ([MAIL] MAPI= and SMI=).
+MailSystemQuery installedMailSystems();

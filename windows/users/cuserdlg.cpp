@@ -1,5 +1,6 @@
 // The user information dialog.
 #include "windows/users/cuserdlg.h"
+#include "windows/users/usermailsettings.h"
 
 #include <algorithm>
 
@@ -59,10 +60,13 @@ CUserDlg::CUserDlg(CTopView& frame, VWindow* owner, const VString& userName, CUs
                   vPercent(21.80), vPercent(8.56), readOnly_);
   addButton("picture", VString(resString(295)), vPercent(73.46), vPercent(buttonTops[2]), vPercent(21.80),
             vPercent(8.56), VCallback(std::function<void()>([this] { choosePicture(); })));
-  // The mail settings' dialog comes with the mail gateway.
+  // The mail settings are the mail gateway's dialog, when the program has
+  // one.
   addButton("mail", VString(resString(535)), vPercent(73.46), vPercent(buttonTops[3]), vPercent(21.80), vPercent(8.56),
-            VCallback());
-  enableControl("mail", false);
+            VCallback(std::function<void()>([this] {
+              if (userMailSettings() && entry_) userMailSettings()(this, frame_, entry_, readOnly_);
+            })));
+  enableControl("mail", userMailSettings() && entry_);
   addGroupBox("penFrame", VString(), vPercent(1.90), vPercent(59.89), vPercent(59.24), vPercent(14.44));
   addLabel("penNameLabel", VString(resString(296)), vPercent(3.32), vPercent(60.96), vPercent(37.91), vPercent(4.81));
   const VString& pen = record_->getPenName();
@@ -97,6 +101,11 @@ CUserDlg::CUserDlg(CTopView& frame, VWindow* owner, const VString& userName, CUs
 }
 
 CUserDlg::~CUserDlg() = default;
+
+UserMailSettings& userMailSettings() {
+  static UserMailSettings settings;
+  return settings;
+}
 
 const TBitMap* CUserDlg::shownPicture() const {
   if (new_) return new_.get();

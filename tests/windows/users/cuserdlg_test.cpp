@@ -29,6 +29,7 @@
 #include "windows/users/detail/cnusrdlg.h"
 #include "windows/controls/typednames.h"
 #include "windows/users/cuserdlg.h"
+#include "windows/users/usermailsettings.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ TEST_F(UserDialogs, EditedInformationGoesIntoTheRecordAndTheDirectory) {
   ASSERT_TRUE(record);
   int ok = -1;
   CUserDlg dialog(*frame, nullptr, VString("BOB"), record.get(), &ok, false, VDialog::kBuildOnly);
-  EXPECT_FALSE(dialog.isControlEnabled("mail")) << "mail settings come with the mail dialogs";
+  EXPECT_FALSE(dialog.isControlEnabled("mail")) << "no mail settings without the mail gateway";
   auto picture = std::make_unique<TBitMap>(40, 30, false);
   {
     VPort port(picture.get());
@@ -168,6 +169,27 @@ TEST_F(UserDialogs, EditedInformationGoesIntoTheRecordAndTheDirectory) {
   EXPECT_EQ(w, 40);
   std::unique_ptr<TUser> stored = directory().findEntry(VString("BOB"));
   EXPECT_EQ(stored->fullName().str(), "Keeps the lighthouse");
+}
+
+// The E-mail button opens the mail gateway's settings of the user shown,
+// read-only where the information is.
+TEST_F(UserDialogs, TheEmailButtonOpensTheUsersMailSettings) {
+  std::unique_ptr<TUser> bob = directory().getUser(VString("BOB"));
+  std::unique_ptr<CUserData> record = manager().addUser(*bob);
+  ASSERT_TRUE(record);
+  std::vector<std::pair<std::string, bool>> opened;
+  userMailSettings() = [&](VWindow*, CTopView&, TUser* entry, bool readOnly) {
+    opened.push_back({entry ? entry->name().str() : "", readOnly});
+  };
+  for (bool readOnly : {false, true}) {
+    int ok = -1;
+    CUserDlg dialog(*frame, nullptr, VString("BOB"), record.get(), &ok, readOnly, VDialog::kBuildOnly);
+    EXPECT_TRUE(dialog.isControlEnabled("mail"));
+    ASSERT_TRUE(dialog.press("mail"));
+    ASSERT_TRUE(dialog.press("cancel"));
+  }
+  userMailSettings() = nullptr;
+  EXPECT_EQ(opened, (std::vector<std::pair<std::string, bool>>{{"BOB", false}, {"BOB", true}}));
 }
 
 }  // namespace
