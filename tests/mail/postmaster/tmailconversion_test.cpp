@@ -542,22 +542,25 @@ TEST_F(Conversion, ACommentGoesToEveryEmailMemberButItsAuthorByKind) {
 }
 
 TEST_F(Conversion, ACommentMadeFromMailIsNotMailedBackToItsSenderAndCarriesItsPath) {
-  std::unique_ptr<TMailMessage> m =
-      message("Konferra: Sales", "Alice Liddell", "ALICE@example.org", kAliceBlock + "From the road.");
+  // Plain mail from a member's address: its author is the address, so only
+  // the address can tell who must not get it back.
+  std::unique_ptr<TMailMessage> m = message("Konferra: Sales", "Alice Liddell", "ALICE@example.org", "From the road.");
   ASSERT_EQ(conversion->mailToAppend(*m, mapi, nullptr, {{"THERE"}, false, ""}), 1);
   TMailTrail trail;
   EXPECT_EQ(conversion->appendToMail(loaded("Sales"), 1, &trail), 0);
+  std::unique_ptr<CAppend> comment = last("Sales");
   ASSERT_EQ(mapi.sent.size(), 1u);
   EXPECT_EQ(mapi.sent[0].recipients, (std::vector<std::string>{"bob@example.org"}));
-  // The first sender's lines travel on, with a new end.
   EXPECT_EQ(mapi.sent[0].items[0],
-            "%*ReceivedFrom: Alice Liddell; ALICE@example.org\r\n%*Path: THERE\r\n" + kAliceBlock);
+            "%*ReceivedFrom: Alice Liddell; ALICE@example.org\r\n%*Path: THERE\r\n"
+            "%*Konferra 1.1\r\n%*SentBy: Alice Liddell [ALICE@example.org]; " +
+                stamp(*comment) + "\r\n%*EndInfo\r\n\r\n");
   EXPECT_EQ(trail.databases, (std::vector<std::string>{"THERE", "HERE"}));
 
-  // The next database reads the block the first one wrote.
+  // The next database reads the block this one wrote.
   MailInfoBlock::Read read = MailInfoBlock::read(mapi.sent[0].items[0] + mapi.sent[0].items[1]);
   EXPECT_TRUE(read.complete);
-  EXPECT_EQ(read.author, "ALICE");
+  EXPECT_EQ(read.penName, "Alice Liddell");
   EXPECT_EQ(read.rest, "From the road.");
 }
 
