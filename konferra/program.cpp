@@ -10,6 +10,7 @@
 #include "konferra/programole.h"
 #include "mail/dialogs/cumaldlg.h"
 #include "mail/dialogs/mailsystemquery.h"
+#include "mail/postmaster/tpostmaster.h"
 #include "platform/mailapi/internetmail.h"
 #include "windows/users/usermailsettings.h"
 #include "konferra/programusers.h"
@@ -90,6 +91,8 @@ TProgramParts programParts() {
   parts.neighbours.topicWindows = &topicWindows;
   parts.makeServer = [] { return std::make_unique<ServerFunc>(); };
   parts.makeOle = [] { return std::unique_ptr<TFrameOle>(std::make_unique<ProgramOle>()); };
+  static TPostMaster postMaster;
+  parts.neighbours.mail = &postMaster;
   // The mail libraries the mailboxes find by name are Internet mail's.
   installInternetMail();
   userMailSettings() = [](VWindow* owner, CTopView& frame, TUser* entry, bool readOnly) {

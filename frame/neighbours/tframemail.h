@@ -26,6 +26,10 @@ class TFrameMail {
   // closed meanwhile and their results shown; the send's result, 0 when
   // the choice was cancelled.
   virtual int sendAsMail(CTopView& frame, const VString& subject, std::unique_ptr<VOrdCollect> items) = 0;
+  // The PostMaster's options (its mailboxes, interval, log topic and
+  // routing), the PostMaster started again when they were confirmed; 1
+  // when confirmed.
+  virtual int postMasterOptions(CTopView& frame) = 0;
   // The end of a user's work: runs the PostMaster once more when it has
   // its mailboxes and closes them.
   virtual void endOfWork() = 0;

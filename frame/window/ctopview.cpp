@@ -224,7 +224,13 @@ int CTopView::notBuiltYet() {
   return 0;
 }
 
-int CTopView::postMasterOptions() { return notBuiltYet(); }
+int CTopView::postMasterOptions() {
+  if (!neighbours_.mail) return notBuiltYet();
+  pauseTimer();
+  int confirmed = neighbours_.mail->postMasterOptions(*this);
+  resumeTimer();
+  return confirmed;
+}
 
 int CTopView::traceSettings() {
   if (gTrace) gTrace->settingsDialog();

@@ -351,6 +351,7 @@ class Mail : public TFrameMail {
     return sendAnswer;
   }
   void endOfWork() override { ++ends; }
+  int postMasterOptions(CTopView&) override { return ++options, 1; }
   struct Sent {
     std::string subject;
     std::vector<std::string> items;
@@ -360,7 +361,7 @@ class Mail : public TFrameMail {
   bool running = false;
   bool on = false, mailbox = false;
   int minutes = 1;
-  int starts = 0, ends = 0;
+  int starts = 0, ends = 0, options = 0;
   std::vector<std::pair<int, int>> runs;
 };
 

@@ -1,0 +1,237 @@
+#include "mail/postmaster/tpostmaster.h"
+
+#include "foundation/terrormgr.h"
+#include "foundation/thandle.h"
+#include "foundation/tstring.h"
+#include "frame/window/ctopview.h"
+#include "mail/dialogs/cmaildlg.h"
+#include "mail/dialogs/cpostdlg.h"
+#include "mail/dialogs/mailsystemquery.h"
+#include "frame/topics/tloadedtopics.h"
+#include "mail/dialogs/mailboxsecrets.h"
+#include "mail/postmaster/mailerror.h"
+#include "platform/mailapi/mime/secretstore.h"
+#include "platform/views/kernel/vnotifier.h"
+#include "platform/win/winstring.h"
+#include "store/manager/confmanager.h"
+#include "store/records/cupdateevent.h"
+#include "store/server/server.h"
+#include "store/topics/cappend.h"
+#include "store/topics/conference.h"
+
+namespace {
+
+constexpr int kIncomingShare = 50;
+constexpr int kOutgoingStep = 2;
+constexpr int kOutgoingEnd = 95;
+
+ConfManager* managerOf(CTopView* frame) { return frame && frame->server() ? frame->server()->manager() : nullptr; }
+
+}  // namespace
+
+TPostMaster::TPostMaster() = default;
+
+TPostMaster::~TPostMaster() { closeMailboxes(); }
+
+void TPostMaster::closeMailboxes() {
+  if (systems_) systems_->deleteAll();
+  systems_.reset();
+}
+
+bool TPostMaster::hasMailSystem(int kind) const {
+  return kind == kMailMapi || kind == kMailMicrosoft ? mapi_ != nullptr : vim_ != nullptr;
+}
+
+bool TPostMaster::initPostMaster(CTopView& frame) {
+  frame_ = &frame;
+  if (!mapi_) mapi_ = std::make_unique<TMBMAPI>();
+  if (!mapi_->isAvailable()) mapi_.reset();
+  if (!vim_) vim_ = std::make_unique<TMBVIM>();
+  if (!vim_->isAvailable()) vim_.reset();
+  closeMailboxes();
+  ConfManager* manager = managerOf(frame_);
+  std::unique_ptr<VString> id = manager ? manager->postMasterId() : nullptr;
+  // The letter case counts: "ALICE" is not "Alice".
+  on_ = id && !id->isEmpty() && id->view() == frame.userName().view();
+  if (!on_) {
+    conversion_.reset();
+    frame.setPostMaster(false, 0);
+    return false;
+  }
+  minutes_ = manager->mailCheckMinutes();
+  systems_ = manager->mailSystems();
+  const std::string database = frame.server() ? mailDatabaseKey(*frame.server()) : std::string();
+  conversion_ = std::make_unique<TMailConversion>(frame, *this, database);
+  if (systems_) {
+    // The passwords are this workstation's: the database never holds one.
+    if (std::unique_ptr<mailmime::SecretStore> secrets = mailmime::SecretStore::open())
+      lookUpPasswords(*secrets, database, *systems_);
+    for (std::size_t i = 0; i < systems_->count(); ++i) {
+      auto* box = dynamic_cast<TMailBox*>(systems_->at(i));
+      if (!box) continue;
+      int result = box->openSession(&frame, false);
+      if (result == kMailFailure) result = kMailLoginFailed;
+      if (result != kMailOk) {
+        mailError(result, box, true, VString());
+        break;
+      }
+    }
+  }
+  frame.setPostMaster(true, minutes_);
+  VNotifier::instance().yield();
+  return true;
+}
+
+void TPostMaster::processMail(int showProgress, int restart) { run(showProgress != 0, restart != 0); }
+
+int TPostMaster::run(bool showProgress, bool restart) {
+  if (!on_ || running_ || !frame_ || !conversion_) return 0;
+  running_ = true;
+  CTopView& frame = *frame_;
+  frame.pauseTimer();
+  bool stop = false;
+  if (showProgress) frame.openProgress(VString(resString(567)), &stop, true);
+  auto step = [&](int percent) {
+    if (showProgress) stop = frame.setProgress(percent, nullptr) != 0 || stop;
+    else VNotifier::instance().yield();
+  };
+  bool incomingOk = true;
+  ConfManager* manager = managerOf(frame_);
+  if (systems_) {
+    int count = static_cast<int>(systems_->count());
+    int share = kIncomingShare / (count > 0 ? count : 1);
+    std::unique_ptr<VDictionary> routing = manager ? manager->mailRouting() : nullptr;
+    for (int k = 0; k < count && incomingOk && !stop; ++k) {
+      auto* box = dynamic_cast<TMailBox*>(systems_->at(static_cast<std::size_t>(k)));
+      if (!box) continue;
+      if (!box->isOpen()) {
+        mailError(kMailFailure, box, true, VString());
+        incomingOk = false;
+        break;
+      }
+      VOrdCollect unread;
+      int result = box->getUnread(&unread);
+      if (result != kMailOk) {
+        mailError(result, box, true, VString());
+        incomingOk = false;
+      }
+      int n = static_cast<int>(unread.count());
+      for (int i = 0; incomingOk && i < n && !stop; ++i) {
+        auto* message = static_cast<TMailMessage*>(unread.at(static_cast<std::size_t>(i)));
+        if (conversion_->mailToAppend(*message, *box, routing.get(), TMailTrail()) == 0) incomingOk = false;
+        if (showProgress) step((i + 1) * share / n + k * share);
+      }
+      unread.deleteAll();
+      if (showProgress) step((k + 1) * share);
+    }
+    if (routing) routing->clear(true);
+    step(kIncomingShare);
+  }
+  if (incomingOk && !stop && manager) {
+    int percent = kIncomingShare;
+    const THandle& own = frame.server()->handle();
+    while (std::unique_ptr<CUpdateEvent> event = manager->takeUpdateEvent(false)) {
+      CHandle handle(event->topic, own.first, own.second, own.third);
+      Conference* topic = frame.findLoadedConf(handle);
+      std::unique_ptr<Conference> owned;
+      if (!topic) {
+        owned = manager->getConf(handle);
+        topic = owned.get();
+      }
+      int sent = topic ? conversion_->appendToMail(topic, event->comment) : kMailOk;
+      percent = std::min(kOutgoingEnd, percent + kOutgoingStep);
+      step(percent);
+      // A comment that could not go stays first in the queue for the next
+      // run; the later ones wait behind it.
+      if (sent != kMailOk) break;
+      manager->takeUpdateEvent(true);
+      if (stop) break;
+    }
+  }
+  if (showProgress) step(kOutgoingEnd);
+  if (restart && !stop) initPostMaster(frame);
+  if (showProgress) {
+    frame.setProgress(100, nullptr);
+    frame.closeProgress();
+  }
+  frame.resumeTimer();
+  running_ = false;
+  return incomingOk ? 1 : 0;
+}
+
+void TPostMaster::mailError(int code, TMailBox* mailbox, bool log, const VString& detail) {
+  if (code == kMailOk || code == kMailCancelled || !mailbox) return;
+  std::string message = mailErrorMessage(code, *mailbox, detail.isEmpty() ? nullptr : detail.str().c_str());
+  if (log) {
+    auto items = std::make_unique<VOrdCollect>();
+    items->add(new VString(message));
+    if (postToLog(std::move(items))) return;
+  }
+  if (gErrorMgr) gErrorMgr->error(7501, VString(message));
+}
+
+bool TPostMaster::postToLog(std::unique_ptr<VOrdCollect> items) {
+  ConfManager* manager = managerOf(frame_);
+  std::unique_ptr<VString> name = manager ? manager->postMasterLog() : nullptr;
+  VString logName = name && !name->isEmpty() ? *name : VString(resString(549));
+  bool stored = false;
+  CTopView::FoundConference found;
+  if (frame_) found = frame_->findConferenceByName(logName);
+  if (found) {
+    auto comment = std::make_unique<CAppend>();
+    comment->insertPart(CAppend::kAuthor, std::make_unique<VString>(frame_->userName()));
+    comment->insertPart(CAppend::kPenName, std::make_unique<VString>(resString(544)));
+    comment->insertPart(CAppend::kContent, std::move(items));
+    std::int32_t number = found.topic->addAppend(std::move(comment));
+    if (number >= 0) {
+      stored = true;
+      frame_->checkUpdates();
+      frame_->startIndexing(found.topic, number);
+    }
+  } else if (items) {
+    items->deleteAll();
+  }
+  if (!stored && gErrorMgr) gErrorMgr->error(2539, VString(wsprintf(512, resString(2539), logName.str())));
+  return stored;
+}
+
+int TPostMaster::sendAsMail(CTopView& frame, const VString& subject, std::unique_ptr<VOrdCollect> items) {
+  TMailBox* box = nullptr;
+  if (mapi_ && vim_) {
+    std::int16_t choice = CMailDlg::kCancelled;
+    CMailDlg ask(&frame, choice);
+    if (choice == CMailDlg::kCancelled) {
+      if (items) items->deleteAll();
+      return 0;
+    }
+    box = choice == CMailDlg::kMapi ? static_cast<TMailBox*>(mapi_.get()) : vim_.get();
+  } else {
+    box = mapi_ ? static_cast<TMailBox*>(mapi_.get()) : vim_.get();
+  }
+  if (!box) {
+    if (items) items->deleteAll();
+    return 0;
+  }
+  TMailMessage message;
+  message.subject = subject;
+  message.items = std::move(items);
+  int result = box->sendMessage(&frame, &message, true);
+  mailError(result, box, false, VString());
+  return result;
+}
+
+int TPostMaster::postMasterOptions(CTopView& frame) {
+  frame_ = &frame;
+  Server* server = frame.server();
+  CPostDlg options(frame, server, server ? server->manager() : nullptr, frame.loadedTopics().tree(),
+                   installedMailSystems());
+  if (options.result() != VDialog::kOk) return 0;
+  initPostMaster(frame);
+  return 1;
+}
+
+void TPostMaster::endOfWork() {
+  if (on_ && systems_ && systems_->count() > 0) run(true, false);
+  closeMailboxes();
+  on_ = false;
+}
