@@ -490,6 +490,38 @@ TEST_F(Conversion, MailThatCannotBeHadOrStoredEndsTheRunAndStaysUnread) {
   EXPECT_EQ(mapi.read, 3 - 2) << "only the stored one was to be marked";
 }
 
+// An object that cannot be stored; it notes the stream the object before
+// it was stored in.
+class Unsaveable : public TLiveGraphic {
+ public:
+  explicit Unsaveable(TLiveGraphic* before, TSHandle* seen) : before_(before), seen_(seen) {}
+  bool save() override {
+    *seen_ = *before_->streamHandle();
+    return false;
+  }
+
+ private:
+  TLiveGraphic* before_;
+  TSHandle* seen_;
+};
+
+TEST_F(Conversion, AnObjectThatCannotBeStoredTakesTheCommentAndTheStreamsBeforeItBack) {
+  const fs::path pdf = files / "report.pdf";
+  std::ofstream(pdf, std::ios::binary) << "%PDF-1.4\n%%EOF\n";
+  std::unique_ptr<TMailMessage> m = message("Konferra: Sales", "Sam", "sam@example.net", "See");
+  auto* stored = new TOleObject(pdf.c_str(), false);
+  TSHandle seen;
+  m->items->add(stored);
+  m->items->add(new Unsaveable(stored, &seen));
+  EXPECT_EQ(conversion->mailToAppend(*m, mapi, nullptr, {}), 0);
+  EXPECT_EQ(reported, (std::vector<Reported>{{101, "Sales"}}));
+  EXPECT_EQ(loaded("Sales")->lastAppendNumber(), 0);
+  EXPECT_EQ(mapi.read, 0);
+  EXPECT_EQ(frame->mailTopic(), nullptr);
+  ASSERT_FALSE(seen.isEmpty());
+  EXPECT_FALSE(loaded("Sales")->openObjectStream(&seen)) << "no stream left without its comment";
+}
+
 TEST_F(Conversion, RoutingToATopicNotLoadedIsUnroutable) {
   Routing table = routing("sam@example.net", CHandle(999, 9, 9, 9));
   std::unique_ptr<TMailMessage> m = message("Konferra: Sales", "Sam", "sam@example.net", "Hi");
