@@ -191,7 +191,7 @@ bool TPostMaster::postToLog(std::unique_ptr<VOrdCollect> items) {
   } else if (items) {
     items->deleteAll();
   }
-  if (!stored && gErrorMgr) gErrorMgr->error(2539, VString(wsprintf(512, resString(2539), logName.str())));
+  if (!stored && gErrorMgr) gErrorMgr->error(2539, logName);
   return stored;
 }
 

@@ -109,8 +109,10 @@ TEST_F(FrameTest, WhatIsNotBuiltIsGreyedAndRefuses) {
   }
   boxes.beeps.clear();
   EXPECT_EQ(frame->open(), 0);
-  EXPECT_EQ(frame->postMasterOptions(), 0);
-  EXPECT_EQ(boxes.beeps, (std::vector<unsigned>{MB_ICONHAND, MB_ICONHAND}));
+  EXPECT_EQ(boxes.beeps, (std::vector<unsigned>{MB_ICONHAND}));
+  // The PostMaster's options are the mail gateway's.
+  EXPECT_EQ(frame->postMasterOptions(), 1);
+  EXPECT_EQ(mail.options, 1);
 }
 
 TEST_F(FrameTest, TheAcceleratorsAreBound) {
