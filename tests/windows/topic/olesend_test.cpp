@@ -35,6 +35,7 @@
 #include "ole/toleapp.h"
 #include "ole/tolecontainer.h"
 #include "ole/toleobject.h"
+#include "platform/ole2/kinds/oleobjectbase.h"
 #include "platform/ole2/olekinds.h"
 #include "platform/views/pictures/vbitmap.h"
 #include "platform/views/pictures/vport.h"
@@ -324,6 +325,11 @@ TEST_F(ObjectsBetweenWorkstations, ANoteActiveInPlaceSharesTheFramesMenuBarAndBo
   EXPECT_FALSE(note->isInPlaceActive()) << "Escape ends the editing";
   EXPECT_TRUE(app.frameMenuShown()) << "the frame's own menu bar back";
   ASSERT_TRUE(windows_test::save(windows_test::shot(*frame), "note-after-escape.png"));
+  // What was typed is in the object's storage, where sending copies it from.
+  std::string html;
+  ASSERT_TRUE(note->container());
+  EXPECT_TRUE(readOleStream(note->container()->getStorage(), "Contents", &html));
+  EXPECT_NE(html.find("Budget"), std::string::npos) << html;
 
   // Editing again, until a click into the text before the note.
   ASSERT_TRUE(editor->selectObject(note));
