@@ -134,4 +134,41 @@ TEST_F(ObjectsTest, ANoteInsertedByKeysIsEditedInPlaceAndSentWithTheComment) {
   EXPECT_EQ(storedObjects("General"), (std::vector<std::string>{"Note: items items now, bold"}));
 }
 
+// A word of the comment copied with Ctrl+C and pasted through Edit, Paste
+// Special in the form chosen in its list; then a Note inserted, ended with
+// Escape, selected by a click and its Convert dialog opened from the
+// object's item of the Edit menu and cancelled. The comment is sent with
+// the word twice and the note.
+TEST_F(ObjectsTest, PasteSpecialPastesTheCopiedWordAndConvertIsCancelled) {
+  ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  ASSERT_TRUE(alice);
+  std::string frame;
+  ASSERT_NO_FATAL_FAILURE(frame = writeInGeneral(*alice, "Lunch"));
+  ASSERT_TRUE(alice->keys(frame, {"shift+Left", "shift+Left", "shift+Left", "shift+Left", "shift+Left", "ctrl+c", "End",
+                                  "space", "alt+e", "s"}));
+  std::string dialog = alice->window("^Paste Special$");
+  ASSERT_FALSE(dialog.empty()) << alice->shown() << "\n" << alice->said();
+  alice->shot("paste-special");
+  ASSERT_TRUE(alice->keys(dialog, {"End"}));
+  alice->shot("paste-special-chosen");
+  ASSERT_TRUE(alice->keys(dialog, {"Return"}));
+  ASSERT_TRUE(alice->windowClosed(dialog));
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {kGeneral}));
+  alice->shot("pasted");
+
+  ASSERT_TRUE(alice->keys(frame, {"alt+e", "i"}));
+  ASSERT_NO_FATAL_FAILURE(answer(*alice, "^Insert Object$", {"Home", "Return"}));
+  ASSERT_TRUE(alice->type(frame, "Soup"));
+  ASSERT_TRUE(alice->keys(frame, {"Escape"}));
+  ASSERT_TRUE(alice->click(frame, 150, 480));
+  ASSERT_TRUE(alice->keys(frame, {"alt+e", "o", "c"}));
+  ASSERT_NO_FATAL_FAILURE(answer(*alice, "^Convert$", {"Escape"}));
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {kGeneral}));
+  ASSERT_NO_FATAL_FAILURE(send(*alice, frame, "Konferra <updated> - [General]", "sent"));
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
+  EXPECT_EQ(comments("General"), (std::vector<std::string>{"Alice: Lunch Lunch"}));
+  EXPECT_EQ(storedObjects("General"), (std::vector<std::string>{"Note: Soup"}));
+}
+
 }  // namespace
