@@ -1,8 +1,8 @@
 // Verifies the roads of objects in comments in the real program, by key
 // and mouse: a Note inserted through Insert Object and edited in place
 // (its menu and tool bar in the frame, the frame's shortcuts leaving its
-// keys alone), ended by a click beside it and sent; a file dragged in from
-// another program; and the Paste Special and Convert dialogs.
+// keys alone), ended by a click beside it and sent; and the Paste Special
+// and Convert dialogs.
 #include <QImage>
 #include <QTextDocumentFragment>
 #include <filesystem>
