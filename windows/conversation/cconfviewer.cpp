@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "editor/model/edititems.h"
 #include "editor/model/teditblock.h"
 #include "ole/toleeditor.h"
 #include "foundation/database/tdbstream.h"
