@@ -872,6 +872,9 @@ HRESULT TOleContainer::OnUIDeactivate(BOOL) {
 
 HRESULT TOleContainer::OnInPlaceDeactivate() {
   oleLog("TOleContainer::OnInPlaceDeactivate");
+  // An object that ends its editing itself (Escape in a note) keeps what
+  // it changed, as when the editor ends it: sending copies the storage.
+  if ((flags_ & kBound) && (flags_ & kChanged)) SaveObject();
   OleStdRelease(inPlaceObject_);
   setFlag(kInPlaceActive, false);
   if (window_) window_->setFocus();

@@ -39,7 +39,7 @@ bool TOleObject::pasteSpecialCommand() {
     const std::vector<OLEUIPASTEENTRY>& entries = gOleApp->pasteEntries();
     const std::vector<CLIPFORMAT>& links = gOleApp->linkTypes();
     OLEUIPASTESPECIAL request;
-    request.cbStruct = 66;
+    request.cbStruct = sizeof(request);
     request.dwFlags = PSF_SHOWHELP | PSF_SELECTPASTE;
     request.hWndOwner = ownerEditor() ? static_cast<VWindow*>(ownerEditor()) : nullptr;
     request.lpszCaption = "Paste Special";

@@ -7,6 +7,7 @@
 // of thing the clipboard may hold, and several files pasted as one object
 // each.
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 #include <cstring>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/views/pictures/vdib.h"
 #include "platform/views/pictures/vport.h"
 #include "tests/ole/oledatatesting.h"
+#include "tests/support/modal.h"
 
 namespace {
 
@@ -241,6 +243,25 @@ TEST_F(StaticItems, PlainPasteTakesWhatTheClipboardHolds) {
     EXPECT_EQ(target.hasContainer() ? describeItem(&target) : takeWords(target), c.items) << c.name;
   }
   EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// Paste Special shows its dialog over what the clipboard holds, and OK
+// pastes the form chosen there.
+TEST_F(StaticItems, PasteSpecialAsksForTheFormAndPastesIt) {
+  auto* mime = new QMimeData;
+  mime->setText("special words");
+  QApplication::clipboard()->setMimeData(mime);
+  bool asked = false;
+  whenModal([&](QWidget* dialog) {
+    asked = dialog->windowTitle() == QStringLiteral("Paste Special");
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    pressKey(dialog, Qt::Key_Return);
+  });
+  TOleObject& target = item();
+  EXPECT_TRUE(target.pasteSpecialCommand());
+  EXPECT_TRUE(asked) << "the dialog was shown";
+  EXPECT_EQ(takeWords(target), "text special words");
 }
 
 TEST_F(StaticItems, SeveralFilesOnTheClipboardMakeOneObjectEachInOrder) {

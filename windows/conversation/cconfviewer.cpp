@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "editor/model/edititems.h"
 #include "editor/model/teditblock.h"
 #include "ole/toleeditor.h"
 #include "foundation/database/tdbstream.h"
@@ -111,9 +110,12 @@ std::unique_ptr<TEditBlock> CConfViewer::buildBlock(std::int32_t n) {
   block->add(header);
   if (picturesOff) block->add(new VString(header->text()));
   block->add(new VString("\r\n"));
+  // The comment was read for this block alone: its items move into it.
+  // A copy of a stored object would load the object before the editor
+  // gave it the topic's streams, fail, and show the placeholder.
   if (auto* items = dynamic_cast<VOrdCollect*>(comment->part(CAppend::kContent))) {
-    for (std::size_t i = 0; i < items->count(); ++i) {
-      if (std::unique_ptr<VObject> copy = cloneItem(items->at(i))) block->add(copy.release());
+    while (!items->isEmpty()) {
+      if (VObject* item = items->removeAt(0)) block->add(item);
     }
   }
   if (const VString* trailing = comment->textPart(CAppend::kOrigin)) {

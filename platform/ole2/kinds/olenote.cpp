@@ -33,7 +33,6 @@ constexpr SIZEL kNoteExtent{5080, 2540};
 constexpr int kToolBarHeight = 26;
 constexpr const char* kNoteName = "Note";
 
-// The edit over the object's rectangle; Escape ends the editing.
 // The edit over the object's rectangle; Escape ends the editing and the
 // menu's keys (Ctrl+B, Ctrl+I, Ctrl+U) go to the note.
 class NoteEdit final : public QTextEdit {
@@ -49,6 +48,12 @@ class NoteEdit final : public QTextEdit {
       return;
     }
     const int key = event->key();
+    // Alt with a key belongs to the frame's menu bar, as it does over the
+    // comment's own text: it never types a letter into the note.
+    if ((event->modifiers() & Qt::AltModifier) && !(event->modifiers() & Qt::ControlModifier)) {
+      event->ignore();
+      return;
+    }
     if (event->modifiers() == Qt::ControlModifier && (key == Qt::Key_B || key == Qt::Key_I || key == Qt::Key_U)) {
       event->accept();
       formatKey_(key);

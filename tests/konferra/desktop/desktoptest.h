@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -146,6 +147,47 @@ class DesktopTest : public ::testing::Test {
     EXPECT_EQ(*status, 0) << w.said();
   }
 
+  // Pixels of that colour inside the window, -1 when the screen could not
+  // be read.
+  static int pixelsOf(const Workstation& w, const std::string& window, std::uint32_t colour) {
+    std::optional<desktop::Screen> screen = x_->grab();
+    std::optional<desktop::Geometry> place = w.geometry(window);
+    if (!screen || !place) return -1;
+    int found = 0;
+    for (int y = std::max(0, place->y); y < std::min(screen->height, place->y + place->height); ++y) {
+      for (int x0 = std::max(0, place->x); x0 < std::min(screen->width, place->x + place->width); ++x0) {
+        if (screen->at(x0, y) == colour) ++found;
+      }
+    }
+    return found;
+  }
+  // Alice logged in, the Stickers window closed (it would stand over the
+  // conversation) and General opened from the topic list: the root
+  // topic's window fills the frame, so General's does too.
+  void openGeneral(Workstation& alice) {
+    ASSERT_TRUE(start(alice));
+    ASSERT_NO_FATAL_FAILURE(loggedIn(alice, "kfalice", "Alice"));
+    ASSERT_TRUE(alice.click(alice.window("^Stickers$"), 18, 7));
+    ASSERT_NO_FATAL_FAILURE(settles(alice, {kHome}));
+    ASSERT_TRUE(alice.keys(alice.window(kHomeTitle), {"ctrl+o"}));
+    // The first line has the caret but is not selected.
+    ASSERT_NO_FATAL_FAILURE(answer(alice, "^Directory$", {"Down", "Up", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(settles(alice, {kGeneral}));
+  }
+  // Ctrl+D: the comment sent shows in the conversation with its header;
+  // the frame's caption tells of the new comment, the poll having found
+  // it as any other.
+  void send(Workstation& alice, const std::string& frame, const std::string& caption, const std::string& name) {
+    int before = pixelsOf(alice, frame, kNewHeader);
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(alice.keys(frame, {"ctrl+d"}));
+    bool shown =
+        desktop::waitUntil([&] { return pixelsOf(alice, frame, kNewHeader) >= before + kHeaderPixels; }, 20000, 100);
+    std::string picture = alice.shot(name).string();
+    EXPECT_TRUE(shown) << "no new header in " << picture << "\n" << alice.said();
+    ASSERT_NO_FATAL_FAILURE(settles(alice, {caption}));
+  }
+
   // A database the test made through the store, its supervisor the
   // account `login`, with these topics under the root, the supervisor a
   // member of each.
@@ -219,6 +261,11 @@ class DesktopTest : public ::testing::Test {
     return out;
   }
 
+  // The red of a header of a comment new to the reader, and of the end
+  // marks, which are a few pixels each.
+  static constexpr std::uint32_t kNewHeader = 0xFF0000;
+  static constexpr int kHeaderPixels = 1000;
+  static constexpr const char* kGeneral = "Konferra - [General]";
   static constexpr const char* kHome = "Konferra - [HOME]";
   static constexpr const char* kHomeTitle = "^Konferra - \\[HOME\\]$";
   // The main window, whatever topic window it shows.

@@ -20,11 +20,6 @@ using desktop::Workstation;
 using desktop_test::DesktopTest;
 namespace fs = std::filesystem;
 
-// The red of a header of a comment new to the reader, and of the end
-// marks, which are a few pixels each.
-constexpr std::uint32_t kNewHeader = 0xFF0000;
-constexpr int kHeaderPixels = 1000;
-
 // The database directory and its files made read-only for everybody but
 // root, as a file server share that turned read-only; the modes come back
 // as they were when it goes.
@@ -48,36 +43,8 @@ class ReadOnly {
   std::map<fs::path, fs::perms> modes_;
 };
 
-// Pixels of that colour inside the window, -1 when the screen could not
-// be read.
-int pixelsOf(const desktop::XServer& x, const Workstation& w, const std::string& window, std::uint32_t colour) {
-  std::optional<desktop::Screen> screen = x.grab();
-  std::optional<desktop::Geometry> place = w.geometry(window);
-  if (!screen || !place) return -1;
-  int found = 0;
-  for (int y = std::max(0, place->y); y < std::min(screen->height, place->y + place->height); ++y) {
-    for (int x0 = std::max(0, place->x); x0 < std::min(screen->width, place->x + place->width); ++x0) {
-      if (screen->at(x0, y) == colour) ++found;
-    }
-  }
-  return found;
-}
-
 class WritingTest : public DesktopTest {
  protected:
-  // Alice logged in, the Stickers window closed (it would stand over the
-  // conversation) and General opened from the topic list: the root
-  // topic's window fills the frame, so General's does too.
-  void openGeneral(Workstation& alice) {
-    ASSERT_TRUE(start(alice));
-    ASSERT_NO_FATAL_FAILURE(loggedIn(alice, "kfalice", "Alice"));
-    ASSERT_TRUE(alice.click(alice.window("^Stickers$"), 18, 7));
-    ASSERT_NO_FATAL_FAILURE(settles(alice, {kHome}));
-    ASSERT_TRUE(alice.keys(alice.window(kHomeTitle), {"ctrl+o"}));
-    // The first line has the caret but is not selected.
-    ASSERT_NO_FATAL_FAILURE(answer(alice, "^Directory$", {"Down", "Up", "Return"}));
-    ASSERT_NO_FATAL_FAILURE(settles(alice, {kGeneral}));
-  }
   // Alt+C, the Comment button, opens the comment pane once the
   // conversation has the focus (F6 gives it from the topic pictures); the
   // text is typed there.
@@ -86,20 +53,6 @@ class WritingTest : public DesktopTest {
     ASSERT_TRUE(alice.keys(frame, keys));
     ASSERT_TRUE(alice.type(frame, text));
   }
-  // Ctrl+D: the comment sent shows in the conversation with its header;
-  // the frame's caption tells of the new comment, the poll having found
-  // it as any other.
-  void send(Workstation& alice, const std::string& frame, const std::string& caption, const std::string& name) {
-    int before = pixelsOf(*x_, alice, frame, kNewHeader);
-    ASSERT_GE(before, 0);
-    ASSERT_TRUE(alice.keys(frame, {"ctrl+d"}));
-    bool shown = desktop::waitUntil([&] { return pixelsOf(*x_, alice, frame, kNewHeader) >= before + kHeaderPixels; },
-                                    20000, 100);
-    std::string picture = alice.shot(name).string();
-    EXPECT_TRUE(shown) << "no new header in " << picture << "\n" << alice.said();
-    ASSERT_NO_FATAL_FAILURE(settles(alice, {caption}));
-  }
-
   // Ctrl+F4 closes the window: the question on the comment not sent,
   // titled as the frame is once no window fills it, answered Send.
   void closeAndSend(Workstation& alice, const std::string& frame) {
@@ -132,8 +85,6 @@ class WritingTest : public DesktopTest {
     EXPECT_TRUE(settled && alice.running()) << alice.shown() << "\n" << alice.said();
     EXPECT_GE(answered, 1) << "the refusal was not told";
   }
-
-  static constexpr const char* kGeneral = "Konferra - [General]";
 };
 
 // A comment typed into the comment pane and sent with Ctrl+D, first in

@@ -260,7 +260,9 @@ TEST(Note, ActivatesInPlaceWithItsMenuAndToolBarAndEscapeUndoesIt) {
 
   QTest::keyClicks(edit, "Meeting ");
   f.frame.menuSeen[1]->at(0)->choose();  // Bold
+  QTest::keyClick(edit, Qt::Key_E, Qt::AltModifier);
   QTest::keyClicks(edit, "moved");
+  EXPECT_EQ(edit->toPlainText().toStdString(), "Meeting moved") << "Alt+E is the menu bar's, never a letter";
   EXPECT_TRUE(buttons[0]->isChecked()) << "B stays down in bold text";
   EXPECT_FALSE(buttons[1]->isChecked());
   f.windows.frame.widget()->repaint();

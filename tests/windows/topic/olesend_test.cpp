@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/model/teditblock.h"
 #include "editor/twineditor.h"
 #include "windows/conversation/cconfviewer.h"
 #include "foundation/database/tdbstream.h"
@@ -34,6 +35,7 @@
 #include "ole/toleapp.h"
 #include "ole/tolecontainer.h"
 #include "ole/toleobject.h"
+#include "platform/ole2/kinds/oleobjectbase.h"
 #include "platform/ole2/olekinds.h"
 #include "platform/views/pictures/vbitmap.h"
 #include "platform/views/pictures/vport.h"
@@ -92,6 +94,23 @@ class ObjectsBetweenWorkstations : public topic_test::TopicWindowTest {
     if (read) read->deleteAll();
     return named;
   }
+  // A PNG of one colour, 40 x 30, among the test's files.
+  fs::path chartFile() {
+    const fs::path png = files / "chart.png";
+    QImage chart(40, 30, QImage::Format_RGB32);
+    chart.fill(kPictureColour);
+    EXPECT_TRUE(chart.save(QString::fromStdString(png.string()), "PNG"));
+    return png;
+  }
+  // Sends the comment written in the window and finishes the jobs the
+  // send left, as the frame's timer would.
+  void sendAndFinish(CMDIView* w) {
+    ASSERT_EQ(w->sendUpdate(), 1);
+    for (CBkTask* job : std::vector<CBkTask*>(frame->jobs())) {
+      frame->taskProgress(job, 100);
+      delete job;
+    }
+  }
   bool streamExists(const TSHandle& handle) { return loaded("Lunch")->openObjectStream(&handle) != nullptr; }
   // Lunch's window in the shown frame, "Agenda: " typed in its comment
   // editor and a Note made after it, loaded.
@@ -133,11 +152,8 @@ struct Found {
 };
 
 TEST_F(ObjectsBetweenWorkstations, APackageAndAPictureSentHereAreDrawnByAnotherProcessAndGoWithTheComment) {
-  const fs::path pdf = files / "report.pdf", png = files / "chart.png";
+  const fs::path pdf = files / "report.pdf", png = chartFile();
   std::ofstream(pdf, std::ios::binary) << "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << >>\n%%EOF\n";
-  QImage chart(40, 30, QImage::Format_RGB32);
-  chart.fill(kPictureColour);
-  ASSERT_TRUE(chart.save(QString::fromStdString(png.string()), "PNG"));
 
   CMDIView* w = open("Lunch");
   ASSERT_TRUE(w);
@@ -145,11 +161,7 @@ TEST_F(ObjectsBetweenWorkstations, APackageAndAPictureSentHereAreDrawnByAnotherP
   TWinEditor* editor = w->conversation()->commentEditor();
   ASSERT_TRUE(editor->insertItems(objectFromFile(editor, pdf)));
   ASSERT_TRUE(editor->insertItems(objectFromFile(editor, png)));
-  ASSERT_EQ(w->sendUpdate(), 1);
-  for (CBkTask* job : std::vector<CBkTask*>(frame->jobs())) {
-    frame->taskProgress(job, 100);
-    delete job;
-  }
+  ASSERT_NO_FATAL_FAILURE(sendAndFinish(w));
   const std::int32_t number = loaded("Lunch")->lastAppendNumber();
   const std::vector<TSHandle> streams = streamsOfComment(number);
   ASSERT_EQ(streams.size(), 2u);
@@ -246,6 +258,36 @@ TEST_F(ObjectsBetweenWorkstations, APackageAndAPictureSentHereAreDrawnByAnotherP
   for (const TSHandle& h : streams) EXPECT_FALSE(streamExists(h)) << "a stream left behind";
 }
 
+// The conversation shows the comment just sent with its object as the
+// stored item it is: the item keeps its stream and loads from it through
+// the viewer, with no placeholder and no message.
+TEST_F(ObjectsBetweenWorkstations, TheConversationShowsASentObjectLoadedFromItsStream) {
+  const fs::path png = chartFile();
+  CMDIView* w = open("Lunch");
+  ASSERT_TRUE(w);
+  type(w, "The figures ");
+  TWinEditor* editor = w->conversation()->commentEditor();
+  ASSERT_TRUE(editor->insertItems(objectFromFile(editor, png)));
+  ScriptedMessageBoxes boxes;
+  ASSERT_NO_FATAL_FAILURE(sendAndFinish(w));
+  const std::vector<TSHandle> streams = streamsOfComment(loaded("Lunch")->lastAppendNumber());
+  ASSERT_EQ(streams.size(), 1u);
+
+  CConfViewer* viewer = w->conversation()->viewer();
+  viewer->reload(false);
+  ASSERT_GE(viewer->count(), 1);
+  const std::int32_t index = viewer->count() - 1;
+  std::unique_ptr<TEditBlock> block = viewer->buildBlock(index);
+  TOleObject* shown = nullptr;
+  for (std::size_t i = 0; i < block->itemCount() && !shown; ++i) shown = dynamic_cast<TOleObject*>(block->at(i));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->streamHandle()->isEqual(&streams[0])) << "the stored item, not a copy without its stream";
+  shown->setSource(viewer->editor(), std::bind_front(&CConfViewer::openObjectStream, viewer), index);
+  EXPECT_TRUE(shown->ensureLoaded(true)) << "loaded from its stream";
+  EXPECT_TRUE(shown->container() && shown->container()->isReadOnly());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+}
+
 // The Note made in the comment editor and activated in place inside the
 // program's frame: its menu in the frame's menu bar, its tool bar in the
 // frame's border, and Escape, or a click into the comment beside it,
@@ -283,6 +325,11 @@ TEST_F(ObjectsBetweenWorkstations, ANoteActiveInPlaceSharesTheFramesMenuBarAndBo
   EXPECT_FALSE(note->isInPlaceActive()) << "Escape ends the editing";
   EXPECT_TRUE(app.frameMenuShown()) << "the frame's own menu bar back";
   ASSERT_TRUE(windows_test::save(windows_test::shot(*frame), "note-after-escape.png"));
+  // What was typed is in the object's storage, where sending copies it from.
+  std::string html;
+  ASSERT_TRUE(note->container());
+  EXPECT_TRUE(readOleStream(note->container()->getStorage(), "Contents", &html));
+  EXPECT_NE(html.find("Budget"), std::string::npos) << html;
 
   // Editing again, until a click into the text before the note.
   ASSERT_TRUE(editor->selectObject(note));
