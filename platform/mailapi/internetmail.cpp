@@ -136,7 +136,7 @@ class Mailbox {
 // ---- VIM
 
 // VIM statuses the mailbox turns into its codes.
-constexpr int kVimOk = 0, kVimFailure = 1, kVimLogin = 3, kVimMemory = 8, kVimRecipient = 15, kVimUnsupported = 16;
+constexpr int kVimOk = 0, kVimFailure = 1, kVimLogin = 3, kVimRecipient = 15, kVimUnsupported = 16;
 
 int vimStatus(const MailStatus& status) {
   switch (status.failure) {
