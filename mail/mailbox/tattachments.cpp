@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "foundation/pictures/tbitmap.h"
+#include "ole/toleobject.h"
+
 TAttachmentFiles::~TAttachmentFiles() = default;
 
 std::string TAttachmentFiles::make(const std::string& extension) {
@@ -13,4 +16,17 @@ std::string TAttachmentFiles::make(const std::string& extension) {
 void TAttachmentFiles::remove(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
+}
+
+bool writeOutgoing(TAttachmentFiles& files, TBitMap& picture, TOutgoingPicture& out) {
+  auto* object = dynamic_cast<TOleObject*>(&picture);
+  out.object = object != nullptr;
+  std::unique_ptr<VString> progId = object ? object->getProgID() : nullptr;
+  out.progId = progId ? progId->str() : std::string();
+  out.link = object && object->isLink();
+  if (out.link) return true;
+  std::unique_ptr<VString> type = picture.fileType();
+  out.extension = type ? type->str() : std::string();
+  out.path = files.make(out.extension);
+  return !out.path.empty() && picture.writeFile(out.path);
 }

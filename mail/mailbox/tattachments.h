@@ -8,6 +8,8 @@
 
 #include "platform/mailapi/mime/attachmentfiles.h"
 
+class TBitMap;
+
 class TAttachmentFiles {
  public:
   TAttachmentFiles() = default;
@@ -24,3 +26,15 @@ class TAttachmentFiles {
   std::unique_ptr<mailmime::AttachmentFiles> files_;
   int next_ = 0;
 };
+
+// A picture item of a message on its way out: its file, or for a linked
+// object only its class (a link cannot travel and is never written).
+struct TOutgoingPicture {
+  bool object = false;
+  bool link = false;
+  std::string path;
+  std::string extension;
+  std::string progId;
+};
+// Writes the picture into the next file; false when it could not be.
+bool writeOutgoing(TAttachmentFiles& files, TBitMap& picture, TOutgoingPicture& out);

@@ -6,6 +6,7 @@
 #include "foundation/pictures/tbitmap.h"
 #include "foundation/tstring.h"
 #include "mail/mailbox/tattachments.h"
+#include "mail/mailbox/tsharedlibrary.h"
 #include "ole/toleobject.h"
 #include "platform/views/kernel/vnotifier.h"
 #include "platform/win/winprofile.h"
@@ -24,15 +25,11 @@ constexpr std::uint32_t kResolveFlags = 1032;
 constexpr std::uint32_t kInteractiveSend = 9;  // the log-on and send dialogs
 constexpr int kMaxAttachments = 49;
 
-struct Library {
-  std::shared_ptr<SimpleMapi> calls;
-  int users = 0;
-};
-Library& library() {
-  static Library l;
+TSharedLibrary<SimpleMapi>& library() {
+  static TSharedLibrary<SimpleMapi> l;
   return l;
 }
-SimpleMapi& mapi() { return *library().calls; }
+SimpleMapi& mapi() { return library().calls(); }
 
 }  // namespace
 
@@ -43,26 +40,9 @@ TMBMAPI::~TMBMAPI() {
   if (holdsLibrary_) freeLibrary();
 }
 
-int TMBMAPI::loadLibrary() {
-  Library& l = library();
-  if (l.users++ > 0) return kMailOk;
-  l.calls = mapiLoadLibrary("MAPI.DLL");
-  if (!l.calls) {
-    l.users = 0;
-    return kMailFailure;
-  }
-  return kMailOk;
-}
-
-void TMBMAPI::freeLibrary() {
-  Library& l = library();
-  if (--l.users <= 0) {
-    l.users = 0;
-    l.calls.reset();
-  }
-}
-
-int TMBMAPI::libraryUsers() { return library().users; }
+int TMBMAPI::loadLibrary() { return library().load(&mapiLoadLibrary, "MAPI.DLL"); }
+void TMBMAPI::freeLibrary() { library().free(); }
+int TMBMAPI::libraryUsers() { return library().users(); }
 
 std::uintptr_t TMBMAPI::window() const { return reinterpret_cast<std::uintptr_t>(owner); }
 
@@ -239,27 +219,23 @@ int TMBMAPI::sendMessage(VWindow* ownerWindow, TMailMessage* message, bool inter
         result = kMailTooManyFiles;
         break;
       }
-      auto* object = dynamic_cast<TOleObject*>(picture);
-      std::unique_ptr<VString> progId = object ? object->getProgID() : nullptr;
-      // A link cannot travel: it is never written, only named.
-      if (object && object->isLink()) {
-        out.noteText += wsprintf(512, resString(5098), progId ? progId->str().c_str() : "");
-        unresolved = true;
-        continue;
-      }
-      std::unique_ptr<VString> type = picture->fileType();
-      std::string extension = type ? type->str() : std::string();
-      std::string path = files.make(extension);
-      if (path.empty() || !picture->writeFile(path)) {
+      TOutgoingPicture outgoing;
+      if (!writeOutgoing(files, *picture, outgoing)) {
         result = kMailDiskFull;
         break;
       }
+      if (outgoing.link) {
+        out.noteText += wsprintf(512, resString(5098), outgoing.progId);
+        unresolved = true;
+        continue;
+      }
       MapiFileDesc file;
-      file.flags = object ? MAPI_OLE : 0u;
+      file.flags = outgoing.object ? MAPI_OLE : 0u;
       file.position = static_cast<std::int32_t>(out.noteText.size());
-      file.pathName = path;
-      file.fileName = object && progId ? progId->str()
-                                       : wsprintf(64, "FILE%02d.", static_cast<int>(out.files.size() + 1)) + extension;
+      file.pathName = outgoing.path;
+      file.fileName = outgoing.object && !outgoing.progId.empty()
+                          ? outgoing.progId
+                          : wsprintf(64, "FILE%02d.", static_cast<int>(out.files.size() + 1)) + outgoing.extension;
       out.files.push_back(file);
       out.noteText += "X";
     }

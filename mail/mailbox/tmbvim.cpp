@@ -9,6 +9,7 @@
 #include "foundation/pictures/tbitmap.h"
 #include "foundation/tstring.h"
 #include "mail/mailbox/tattachments.h"
+#include "mail/mailbox/tsharedlibrary.h"
 #include "ole/toleobject.h"
 #include "platform/views/kernel/vnotifier.h"
 #include "platform/win/winprofile.h"
@@ -33,15 +34,11 @@ constexpr std::int32_t kFileFlags = 55;
 constexpr int kMaxAttachments = 49;
 constexpr int kUnsupportedText = 7;
 
-struct Library {
-  std::shared_ptr<VimLibrary> calls;
-  int users = 0;
-};
-Library& library() {
-  static Library l;
+TSharedLibrary<VimLibrary>& library() {
+  static TSharedLibrary<VimLibrary> l;
   return l;
 }
-VimLibrary& vim() { return *library().calls; }
+VimLibrary& vim() { return library().calls(); }
 
 const char* orNull(const VString& text) { return text.str().empty() ? nullptr : text.str().c_str(); }
 
@@ -64,26 +61,9 @@ TMBVIM::~TMBVIM() {
   if (holdsLibrary_) freeLibrary();
 }
 
-int TMBVIM::loadLibrary() {
-  Library& l = library();
-  if (l.users++ > 0) return kMailOk;
-  l.calls = vimLoadLibrary("VIM.DLL");
-  if (!l.calls) {
-    l.users = 0;
-    return kMailFailure;
-  }
-  return kMailOk;
-}
-
-void TMBVIM::freeLibrary() {
-  Library& l = library();
-  if (--l.users <= 0) {
-    l.users = 0;
-    l.calls.reset();
-  }
-}
-
-int TMBVIM::libraryUsers() { return library().users; }
+int TMBVIM::loadLibrary() { return library().load(&vimLoadLibrary, "VIM.DLL"); }
+void TMBVIM::freeLibrary() { library().free(); }
+int TMBVIM::libraryUsers() { return library().users(); }
 
 int TMBVIM::loadSmi() {
   smi_ = smiLoadLibrary("SMI.DLL");
@@ -143,10 +123,10 @@ int TMBVIM::mapVimStatus(int status) {
   }
   if (result == kMailOk) return result;
   std::string words;
-  Library& l = library();
-  if (l.calls && l.calls->hasStatusText() && (session_ != 0 || mailSystemKind != kMailNotes)) {
+  TSharedLibrary<VimLibrary>& l = library();
+  if (l.loaded() && l.calls().hasStatusText() && (session_ != 0 || mailSystemKind != kMailNotes)) {
     std::string first, second;
-    if (l.calls->statusText(session_, status, 257, first, 257, second) == 0) {
+    if (l.calls().statusText(session_, status, 257, first, 257, second) == 0) {
       if (!implementationName.str().empty()) words = implementationName.str() + ": ";
       words += first;
       if (!second.empty()) words += "\r\n" + second;
@@ -432,27 +412,21 @@ int TMBVIM::sendMessage(VWindow* ownerWindow, TMailMessage* message, bool intera
         result = kMailTooManyFiles;
         break;
       }
-      auto* object = dynamic_cast<TOleObject*>(picture);
-      std::unique_ptr<VString> progId = object ? object->getProgID() : nullptr;
-      std::string className = progId ? progId->str() : std::string();
-      // A link cannot travel: it is never written, only named.
-      if (object && object->isLink()) {
-        text += wsprintf(512, resString(5098), className);
-        unresolved = true;
-        continue;
-      }
-      std::unique_ptr<VString> type = picture->fileType();
-      std::string extension = type ? type->str() : std::string();
-      std::string path = files.make(extension);
-      if (path.empty() || !picture->writeFile(path)) {
+      TOutgoingPicture outgoing;
+      if (!writeOutgoing(files, *picture, outgoing)) {
         result = kMailDiskFull;
         break;
       }
+      if (outgoing.link) {
+        text += wsprintf(512, resString(5098), outgoing.progId);
+        unresolved = true;
+        continue;
+      }
       SmiAttachment attachment;
-      attachment.path = path;
-      attachment.name = wsprintf(64, "FILE%02d.", static_cast<int>(attachments.size() + 1)) + extension;
-      attachment.progId = className;
-      text += "[" + attachment.name + (object ? "(" + className + ")" : std::string()) + "]";
+      attachment.path = outgoing.path;
+      attachment.name = wsprintf(64, "FILE%02d.", static_cast<int>(attachments.size() + 1)) + outgoing.extension;
+      attachment.progId = outgoing.progId;
+      text += "[" + attachment.name + (outgoing.object ? "(" + outgoing.progId + ")" : std::string()) + "]";
       attachments.push_back(std::move(attachment));
     }
   } else {
