@@ -74,14 +74,22 @@ void put32(std::vector<std::uint8_t>& block, std::size_t at, std::uint32_t value
 }
 
 // The descriptor of the object a file becomes: its class, drawn as its
-// content.
+// content, named by its kind's full type and by the file it is made of.
 std::vector<std::uint8_t> objectDescriptor(const std::string& file) {
   std::vector<std::uint8_t> block(kObjectDescriptorSize, 0);
-  put32(block, 0, kObjectDescriptorSize);
   const CLSID& clsid = isPictureFile(file) ? CLSID_KonferraPicture : CLSID_KonferraPackage;
   auto id = guidBytes(clsid);
   std::memcpy(&block[4], id.data(), id.size());
   put32(block, kObjectDescriptorAspectOffset, DVASPECT_CONTENT);
+  const OleKind* kind = oleKindOf(clsid);
+  put32(block, kObjectDescriptorTypeOffset, static_cast<std::uint32_t>(block.size()));
+  const std::string type = kind ? kind->fullName : std::string();
+  block.insert(block.end(), type.begin(), type.end());
+  block.push_back(0);
+  put32(block, kObjectDescriptorSourceOffset, static_cast<std::uint32_t>(block.size()));
+  block.insert(block.end(), file.begin(), file.end());
+  block.push_back(0);
+  put32(block, 0, static_cast<std::uint32_t>(block.size()));
   return block;
 }
 
@@ -393,4 +401,26 @@ HRESULT OleStdGetData(IDataObject* data, CLIPFORMAT format, void* targetDevice, 
   query.dwAspect = aspect;
   query.tymed = TYMED_HGLOBAL | TYMED_MFPICT | TYMED_GDI;
   return data->GetData(&query, medium);
+}
+
+bool OleStdReadObjectDescriptor(IDataObject* data, std::string* fullType, std::string* source) {
+  if (!data) return false;
+  STGMEDIUM medium;
+  if (failed(OleStdGetData(data, vRegisterClipboardFormat("Object Descriptor"), nullptr, DVASPECT_CONTENT, &medium)))
+    return false;
+  const OleMemory* block = oleMemoryOf(medium);
+  bool read = block && block->bytes.size() >= kObjectDescriptorSize;
+  // A name is a NUL-ended text at the offset given, inside the block.
+  auto name = [&](std::size_t field) {
+    const std::vector<std::uint8_t>& b = block->bytes;
+    std::uint32_t at = static_cast<std::uint32_t>(b[field]) | static_cast<std::uint32_t>(b[field + 1]) << 8 |
+                       static_cast<std::uint32_t>(b[field + 2]) << 16 | static_cast<std::uint32_t>(b[field + 3]) << 24;
+    std::string text;
+    for (std::size_t i = at; at != 0 && i < b.size() && b[i] != 0; ++i) text += static_cast<char>(b[i]);
+    return text;
+  };
+  if (read && fullType) *fullType = name(kObjectDescriptorTypeOffset);
+  if (read && source) *source = name(kObjectDescriptorSourceOffset);
+  ReleaseStgMedium(&medium);
+  return read;
 }

@@ -52,9 +52,12 @@ VBitMap* oleBitmapOf(const STGMEDIUM& medium);
 void ReleaseStgMedium(STGMEDIUM* medium);
 
 // The "Object Descriptor" block: size, class id, draw aspect, extent,
-// position, status and the offsets of two names (none here); 52 bytes.
+// position, status and the offsets of two names, the object's full type
+// and its source, which follow as NUL-ended texts; 52 bytes before them.
 constexpr std::size_t kObjectDescriptorSize = 52;
 constexpr std::size_t kObjectDescriptorAspectOffset = 20;
+constexpr std::size_t kObjectDescriptorTypeOffset = 44;
+constexpr std::size_t kObjectDescriptorSourceOffset = 48;
 
 // --- data objects -------------------------------------------------------------------
 
@@ -94,3 +97,6 @@ int OleStdGetPriorityClipboardFormat(IDataObject* data, const OLEUIPASTEENTRY* e
 // The data of a format and aspect in whatever medium it travels; the
 // caller releases the medium.
 HRESULT OleStdGetData(IDataObject* data, CLIPFORMAT format, void* targetDevice, DWORD aspect, STGMEDIUM* medium);
+// The full type and the source the data's object descriptor names; false
+// when the data offers none.
+bool OleStdReadObjectDescriptor(IDataObject* data, std::string* fullType, std::string* source);

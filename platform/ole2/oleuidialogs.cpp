@@ -13,6 +13,7 @@
 
 #include "platform/ole2/detail/olebuiltin.h"
 #include "platform/ole2/olekinds.h"
+#include "platform/ole2/oledata.h"
 #include "platform/ole2/oleui.h"
 #include "platform/views/kernel/vdialog.h"
 #include "platform/views/kernel/vfileselect.h"
@@ -282,7 +283,13 @@ class PasteSpecialDialog final : public OleUIDialog {
         request_(request),
         formats_({130, 44, 206, 122}, this) {
     addLabel("sourceLabel", vtext(kSource), 10, 8, 60, 16);
-    addLabel("source", vtext(kUnknownSource), 74, 8, 262, 16, kNoPrefix);
+    // The offer's object descriptor names the object's type and where it
+    // comes from, when it has one.
+    std::string type, source;
+    if (OleStdReadObjectDescriptor(request.lpSrcDataObj, &type, &source)) {
+      if (!type.empty()) objectType_ = type;
+    }
+    addLabel("source", source.empty() ? vtext(kUnknownSource) : VString(source), 74, 8, 262, 16, kNoPrefix);
     addRadioButton("paste", vtext(kPaste), 1, true, 10, 48, 116, 22)
         ->setAction(VCallback(this, &PasteSpecialDialog::modeChanged));
     addRadioButton("pasteLink", vtext(kPasteLink), 1, false, 10, 76, 116, 22)
@@ -353,9 +360,10 @@ class PasteSpecialDialog final : public OleUIDialog {
     const OLEUIPASTEENTRY* entry = selected();
     return entry && (entry->flags & OLEUIPASTE_ENABLEICON) && !(request_.dwFlags & PSF_DISABLEDISPLAYASICON);
   }
-  // The entries' "%s" stands for the object's type, which the data does
-  // not tell here.
-  static std::string named(const std::string& pattern) { return wsprintf(512, pattern, uiText(kSomeObject)); }
+  // The entries' "%s" stands for the object's type.
+  std::string named(const std::string& pattern) const {
+    return wsprintf(512, pattern, objectType_.empty() ? uiText(kSomeObject) : objectType_);
+  }
   void modeChanged() {
     formats_.clear();
     for (int index : isChecked("pasteLink") ? linkable_ : pasteable_)
@@ -380,6 +388,7 @@ class PasteSpecialDialog final : public OleUIDialog {
   OLEUIPASTESPECIAL& request_;
   SingleList formats_;
   std::vector<int> pasteable_, linkable_;
+  std::string objectType_;
 };
 
 // --- Convert ------------------------------------------------------------------------

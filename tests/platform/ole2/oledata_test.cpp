@@ -185,11 +185,16 @@ TEST_F(DataObjects, AFileTellsItsNameAndTheObjectItMakes) {
     ReleaseStgMedium(&medium);
     ASSERT_EQ(OleStdGetData(data, kDescriptor, nullptr, DVASPECT_CONTENT, &medium), S_OK) << r.file;
     const auto& d = oleMemoryOf(medium)->bytes;
-    ASSERT_EQ(d.size(), kObjectDescriptorSize);
-    EXPECT_EQ(d[0], kObjectDescriptorSize);
+    ASSERT_GT(d.size(), kObjectDescriptorSize);
+    EXPECT_EQ(d[0], d.size());
     EXPECT_EQ(guidFromBytes(&d[4]), r.clsid) << r.file;
     EXPECT_EQ(d[kObjectDescriptorAspectOffset], DVASPECT_CONTENT) << "drawn as its content";
     ReleaseStgMedium(&medium);
+    // The descriptor names the object's type and the file it is made of.
+    std::string type, source;
+    ASSERT_TRUE(OleStdReadObjectDescriptor(data, &type, &source));
+    EXPECT_EQ(type, r.clsid == CLSID_KonferraPicture ? "Konferra Picture" : "Konferra Package");
+    EXPECT_EQ(source, dir_.file(r.file));
 
     MemoryStorage embedded, linked;
     void* out = nullptr;
