@@ -33,7 +33,12 @@ TPostMaster::TPostMaster() = default;
 
 TPostMaster::~TPostMaster() { closeMailboxes(); }
 
+void TPostMaster::forgetReported(const TMailBox* mailbox) {
+  std::erase_if(reported_, [mailbox](const auto& entry) { return entry.first == mailbox; });
+}
+
 void TPostMaster::closeMailboxes() {
+  reported_.clear();
   if (systems_) systems_->deleteAll();
   systems_.reset();
 }
@@ -104,16 +109,23 @@ int TPostMaster::run(bool showProgress, bool restart) {
     for (int k = 0; k < count && incomingOk && !stop; ++k) {
       auto* box = dynamic_cast<TMailBox*>(systems_->at(static_cast<std::size_t>(k)));
       if (!box) continue;
+      // A mailbox that could not be opened is tried again at each run.
       if (!box->isOpen()) {
-        mailError(kMailFailure, box, true, VString());
-        incomingOk = false;
-        break;
+        int opened = box->openSession(&frame, false);
+        if (opened == kMailFailure) opened = kMailLoginFailed;
+        if (opened != kMailOk) {
+          mailError(opened, box, true, VString());
+          incomingOk = false;
+          break;
+        }
       }
       VOrdCollect unread;
       int result = box->getUnread(&unread);
       if (result != kMailOk) {
         mailError(result, box, true, VString());
         incomingOk = false;
+      } else {
+        forgetReported(box);
       }
       int n = static_cast<int>(unread.count());
       for (int i = 0; incomingOk && i < n && !stop; ++i) {
@@ -163,6 +175,9 @@ void TPostMaster::mailError(int code, TMailBox* mailbox, bool log, const VString
   if (code == kMailOk || code == kMailCancelled || !mailbox) return;
   std::string message = mailErrorMessage(code, *mailbox, detail.isEmpty() ? nullptr : detail.str().c_str());
   if (log) {
+    // An unattended PostMaster meets the same failure at every run: it is
+    // written once, until the mailbox works again.
+    if (!reported_.insert({mailbox, message}).second) return;
     auto items = std::make_unique<VOrdCollect>();
     items->add(new VString(message));
     if (postToLog(std::move(items))) return;

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 
 #include "frame/neighbours/tframemail.h"
@@ -49,6 +51,8 @@ class TPostMaster : public TFrameMail, public TPostMasterRun {
 
  private:
   void closeMailboxes();
+  // The failures written for the mailbox are forgotten once it works.
+  void forgetReported(const TMailBox* mailbox);
 
   CTopView* frame_ = nullptr;
   std::unique_ptr<TMBMAPI> mapi_;
@@ -58,4 +62,6 @@ class TPostMaster : public TFrameMail, public TPostMasterRun {
   bool on_ = false;
   bool running_ = false;
   int minutes_ = 0;
+  // The failures written into the log so far, by mailbox.
+  std::set<std::pair<const TMailBox*, std::string>> reported_;
 };

@@ -1,7 +1,8 @@
 // Verifies the PostMaster on a logged-in frame over a real store: who it
 // is (the letter case counts), its mailboxes opened at its start with a
 // refused login worded and written into its log topic as a comment of the
-// PostMaster's, and both boxes when there is no log topic to write to.
+// PostMaster's, tried again at each run with the same failure written
+// once, and both boxes when there is no log topic to write to.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,16 +20,17 @@
 
 namespace {
 
-// Simple MAPI that refuses every log-on.
+// Simple MAPI that refuses every log-on while told to, and has no mail.
 class RefusingMapi : public SimpleMapi {
  public:
   int logons = 0;
+  bool refuse = true;
   int sendMail(LHANDLE, std::uintptr_t, const MapiMessage&, std::uint32_t, std::uint32_t) override { return 2; }
   int logon(std::uintptr_t, const std::string&, const std::string&, std::uint32_t, std::uint32_t,
             LHANDLE& session) override {
     ++logons;
-    session = 0;
-    return kMailLoginFailed;
+    session = refuse ? 0 : 5;
+    return refuse ? kMailLoginFailed : 0;
   }
   int logoff(LHANDLE, std::uintptr_t, std::uint32_t, std::uint32_t) override { return 0; }
   int deleteMail(LHANDLE, std::uintptr_t, const std::string&, std::uint32_t, std::uint32_t) override { return 2; }
@@ -123,8 +125,17 @@ TEST_F(PostMaster, ARefusedLoginIsWrittenIntoTheLogTopic) {
                                "If the mailbox name and password are correct, you may need to close another "
                                "mail-enabled application."});
   EXPECT_TRUE(boxes.boxes.empty()) << "an unattended PostMaster writes, it does not ask";
-  // A run stops at the mailbox that is not open, and writes that too.
-  postMaster->run(false, false);
+  // Each run tries the mailbox again; the same failure is written once.
+  EXPECT_EQ(postMaster->run(false, false), 0);
+  EXPECT_EQ(postMaster->run(false, false), 0);
+  EXPECT_EQ(mapi->logons, 3);
+  EXPECT_EQ(logComments().size(), 1u);
+  // Once it works, a failure after is written again.
+  mapi->refuse = false;
+  EXPECT_EQ(postMaster->run(false, false), 1);
+  static_cast<TMailBox*>(postMaster->mailSystems()->at(0))->closeSession();
+  mapi->refuse = true;
+  EXPECT_EQ(postMaster->run(false, false), 0);
   EXPECT_EQ(logComments().size(), 2u);
 }
 
