@@ -46,6 +46,35 @@ class RacingStore : public TDbCtree {
   }
 };
 
+// Two workstations on one database, each with its dictionary manager and
+// a topic (42 here, 43 there); the store here lets the other workstation
+// enter HARBOUR just before its own next add, and keeps what that answered.
+template <class Store>
+struct DictionaryRace {
+  explicit DictionaryRace(const char* tag) : db{tag, &here.server}, racing(VString(db.parameterFile()), &here.server) {
+    here.attach(racing);
+    mine = std::make_unique<ConfMgrFuncCtree>(VString("CONFMGR"), &here.server, true);
+    other = db.another(&there.server);
+    there.attach(*other, 5000);
+    theirs = std::make_unique<ConfMgrFuncCtree>(VString("CONFMGR"), &there.server, false);
+    topic42 = here.openTopic(42);
+    topic43 = there.openTopic(43);
+    racing.beforeAdd = [this] {
+      VString word("HARBOUR");
+      theirId = theirs->addDictWord(word, *topic43);
+    };
+  }
+  TestClock clock{1'000'000};
+  Workstation here, there;
+  TestDatabase db;
+  Store racing;
+  std::unique_ptr<ConfMgrFuncCtree> mine;
+  std::unique_ptr<TDbCtree> other;
+  std::unique_ptr<ConfMgrFuncCtree> theirs;
+  std::unique_ptr<ConfFuncCtree> topic42, topic43;
+  std::int32_t theirId = -1;
+};
+
 TEST(IndexRace, AWordAddedElsewhereMeanwhileIsMergedInto) {
   TestClock clock{1'000'000};
   Workstation here, there;
@@ -70,29 +99,13 @@ TEST(IndexRace, AWordAddedElsewhereMeanwhileIsMergedInto) {
 }
 
 TEST(IndexRace, ADictionaryWordAddedElsewhereMeanwhileGetsBothTopics) {
-  TestClock clock{1'000'000};
-  Workstation here, there;
-  TestDatabase db{"dictrace", &here.server};
-  RacingStore racing(VString(db.parameterFile()), &here.server);
-  here.attach(racing);
-  ConfMgrFuncCtree mine(VString("CONFMGR"), &here.server, true);
-  ASSERT_EQ(mine.status(), 0);
-  std::unique_ptr<TDbCtree> other = db.another(&there.server);
-  there.attach(*other, 5000);
-  ConfMgrFuncCtree theirs(VString("CONFMGR"), &there.server, false);
-  std::unique_ptr<ConfFuncCtree> topic42 = here.openTopic(42);
-  std::unique_ptr<ConfFuncCtree> topic43 = there.openTopic(43);
-
-  std::int32_t theirId = -1;
-  racing.beforeAdd = [&] {
-    VString word("HARBOUR");
-    theirId = theirs.addDictWord(word, *topic43);
-  };
+  DictionaryRace<RacingStore> race("dictrace");
+  ASSERT_EQ(race.mine->status(), 0);
   VString word("HARBOUR");
-  std::int32_t myId = mine.addDictWord(word, *topic42);
-  EXPECT_GE(theirId, 0);
-  EXPECT_EQ(myId, theirId);
-  std::unique_ptr<CMastDictItem> item = mine.getDictItem(VString("HARBOUR"));
+  std::int32_t myId = race.mine->addDictWord(word, *race.topic42);
+  EXPECT_GE(race.theirId, 0);
+  EXPECT_EQ(myId, race.theirId);
+  std::unique_ptr<CMastDictItem> item = race.mine->getDictItem(VString("HARBOUR"));
   ASSERT_NE(item, nullptr);
   ASSERT_NE(item->topics(), nullptr);
   ASSERT_EQ(item->topics()->count(), 2);
@@ -118,28 +131,14 @@ class RacingRunStore : public TDbCtree {
 // workstation entered meanwhile is merged into, and the words after it
 // still go in.
 TEST(IndexRace, AWordOfANewRunAddedElsewhereMeanwhileGetsBothTopics) {
-  TestClock clock{1'000'000};
-  Workstation here, there;
-  TestDatabase db{"runrace", &here.server};
-  RacingRunStore racing(VString(db.parameterFile()), &here.server);
-  here.attach(racing);
-  ConfMgrFuncCtree mine(VString("CONFMGR"), &here.server, true);
-  ASSERT_EQ(mine.status(), 0);
-  std::unique_ptr<TDbCtree> other = db.another(&there.server);
-  there.attach(*other, 5000);
-  ConfMgrFuncCtree theirs(VString("CONFMGR"), &there.server, false);
-  std::unique_ptr<ConfFuncCtree> topic42 = here.openTopic(42);
-  std::unique_ptr<ConfFuncCtree> topic43 = there.openTopic(43);
-
-  std::int32_t theirId = -1;
-  racing.beforeAdd = [&] {
-    VString word("HARBOUR");
-    theirId = theirs.addDictWord(word, *topic43);
-  };
+  DictionaryRace<RacingRunStore> race("runrace");
+  ASSERT_EQ(race.mine->status(), 0);
+  ConfMgrFuncCtree& mine = *race.mine;
+  const std::int32_t& theirId = race.theirId;
   const std::vector<std::string> words = {"ZEPHYR", "HARBOUR", "ANCHOR"};
   std::vector<std::int32_t> ids(words.size(), -1);
   std::vector<bool> fresh(words.size(), false);
-  ASSERT_TRUE(mine.addDictWords(words, 0, words.size(), *topic42, ids, fresh));
+  ASSERT_TRUE(mine.addDictWords(words, 0, words.size(), *race.topic42, ids, fresh));
   EXPECT_GE(theirId, 0);
   EXPECT_EQ(ids[1], theirId);
   EXPECT_EQ(fresh, (std::vector<bool>{true, false, true}));
