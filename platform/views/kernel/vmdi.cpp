@@ -296,7 +296,41 @@ void VMdiClient::listChildren(VPopupMenu* menu) {
 QMdiArea* VMdiClient::area() const { return static_cast<QMdiArea*>(widget()); }
 
 void VMdiClient::cascade() {
-  if (area()) area()->cascadeSubWindows();
+  QMdiArea* mdi = area();
+  if (!mdi) return;
+  // Qt's own cascade gives each window its size hint, which for our
+  // children (no layout) is a caption and nothing else. Each window here
+  // is as large as the stack leaves room for, and the active one ends on top.
+  VMdiView* active = activeChild();
+  std::vector<QMdiSubWindow*> open;
+  QMdiSubWindow* top = nullptr;
+  for (VMdiView* child : children_) {
+    auto* sub = static_cast<QMdiSubWindow*>(child->widget());
+    if (!sub || !sub->isVisible() || sub->isMinimized()) continue;
+    if (child == active) top = sub;
+    else open.push_back(sub);
+  }
+  if (top) open.push_back(top);
+  if (open.empty()) return;
+  QSize room = mdi->viewport()->size();
+  QStyleOptionTitleBar option;
+  option.initFrom(open.front());
+  int step = open.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, open.front()) +
+             open.front()->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, open.front());
+  int n = static_cast<int>(open.size());
+  int w = std::max(room.width() - step * (n - 1), room.width() * 2 / 3);
+  int h = std::max(room.height() - step * (n - 1), room.height() * 2 / 3);
+  // Once a window would reach past the client area the stack starts again
+  // at its corner.
+  int perStack = std::max(1, std::min((room.width() - w) / step, (room.height() - h) / step) + 1);
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sub = open[static_cast<std::size_t>(i)];
+    if (sub->isMaximized()) sub->showNormal();
+    int offset = (i % perStack) * step;
+    sub->setGeometry(offset, offset, w, h);
+    sub->raise();
+  }
+  if (top) mdi->setActiveSubWindow(top);
 }
 
 void VMdiClient::tile() {

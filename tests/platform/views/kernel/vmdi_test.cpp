@@ -138,6 +138,16 @@ TEST_F(MdiTest, ShiftF4TilesSideBySideAndShiftF5Cascades) {
   EXPECT_LT(cascaded[0].y(), cascaded[1].y());
   EXPECT_LT(cascaded[0].x(), cascaded[1].x());
   EXPECT_LT(cascaded[1].y(), cascaded[2].y());
+  // Each cascaded window is a window to work in, not a caption: as large as
+  // the stack leaves room for, and the last one still inside the client.
+  for (const QRect& r : cascaded) {
+    EXPECT_GE(r.width(), area.width() * 2 / 3);
+    EXPECT_GE(r.height(), area.height() * 2 / 3);
+    EXPECT_LE(r.right(), area.width());
+    EXPECT_LE(r.bottom(), area.height());
+  }
+  EXPECT_EQ(client().activeChild()->widget(), client().area()->activeSubWindow())
+      << "the active window stays active, on top of the stack";
 }
 
 // Tiling and cascading move the windows, not the keyboard: the control
