@@ -220,10 +220,11 @@ TEST_F(ObjectsTest, ANoteInsertedByKeysIsEditedInPlaceAndSentWithTheComment) {
   EXPECT_EQ(storedObjects("General"), (std::vector<std::string>{"Note: items items now, bold"}));
 }
 
-// A word of the comment copied with Ctrl+C and pasted through Edit, Paste
-// Special in the form chosen in its list; then a Note inserted, ended with
-// Escape, selected by a click and its Convert dialog opened from the
-// object's item of the Edit menu and cancelled. The comment is sent with
+// A word of the comment selected with Ctrl+Shift+Left, copied with Ctrl+C
+// and pasted through Edit, Paste Special in the form chosen in its list;
+// then a Note inserted, ended with Escape, selected by a click and its
+// Convert dialog opened from the object's item of the Edit menu and
+// cancelled. The comment is sent with
 // the word twice and the note.
 TEST_F(ObjectsTest, PasteSpecialPastesTheCopiedWordAndConvertIsCancelled) {
   ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
@@ -231,8 +232,7 @@ TEST_F(ObjectsTest, PasteSpecialPastesTheCopiedWordAndConvertIsCancelled) {
   ASSERT_TRUE(alice);
   std::string frame;
   ASSERT_NO_FATAL_FAILURE(frame = writeInGeneral(*alice, "Lunch"));
-  ASSERT_TRUE(alice->keys(frame, {"shift+Left", "shift+Left", "shift+Left", "shift+Left", "shift+Left", "ctrl+c", "End",
-                                  "space", "alt+e", "s"}));
+  ASSERT_TRUE(alice->keys(frame, {"ctrl+shift+Left", "ctrl+c", "End", "space", "alt+e", "s"}));
   std::string dialog = alice->window("^Paste Special$");
   ASSERT_FALSE(dialog.empty()) << alice->shown() << "\n" << alice->said();
   alice->shot("paste-special");
