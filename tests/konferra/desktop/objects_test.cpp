@@ -81,7 +81,7 @@ class ObjectsTest : public DesktopTest {
   }
 
   // The items of each comment of the topic as the store holds them
-  // ("text:Photo: ;TOleObject;picture:7x5;").
+  // ("text:Seen: ;picture:24x16;").
   std::vector<std::string> storedItems(const std::string& topic) {
     std::vector<std::string> out;
     ScriptedMessageBoxes quiet;
@@ -224,8 +224,7 @@ TEST_F(ObjectsTest, ANoteInsertedByKeysIsEditedInPlaceAndSentWithTheComment) {
 // and pasted through Edit, Paste Special in the form chosen in its list;
 // then a Note inserted, ended with Escape, selected by a click and its
 // Convert dialog opened from the object's item of the Edit menu and
-// cancelled. The comment is sent with
-// the word twice and the note.
+// cancelled. The comment is sent with the word twice and the note.
 TEST_F(ObjectsTest, PasteSpecialPastesTheCopiedWordAndConvertIsCancelled) {
   ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
   std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
