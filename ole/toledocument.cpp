@@ -505,7 +505,9 @@ HRESULT TOleDocument::Drop(IDataObject* data, DWORD keyState, POINTL point, DWOR
     editor_->mouseDown(x, y, 0);
     editor_->mouseUp(x, y, 0);
     editor_->insertItems(std::unique_ptr<VObject>(items.release()));
-    editor_->repaint();
+    // The text area itself, not only the frame around it: the drop comes
+    // from another program while nothing else here asks for a paint.
+    editor_->paintClientNow();
   }
   oleLogCloseLevel();
   return S_OK;

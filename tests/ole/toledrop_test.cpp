@@ -6,9 +6,12 @@
 // and offer; the scroll zones at 11 and 12 pixels with their 50 ms wait on
 // an injected clock; a drop that goes in at the pointer; and a drop while
 // the clipboard holds this program's own copy, which inserts what was
-// dropped; an object described as an icon, and the log of a drop.
+// dropped; what was dropped on the screen at once; an object described as
+// an icon, and the log of a drop.
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
 #include <QWidget>
 #include <filesystem>
@@ -350,6 +353,27 @@ TEST_F(Drops, TheDropBarShowsWhereTheDropWouldGo) {
   QDragLeaveEvent leave;
   QApplication::sendEvent(target->widget(), &leave);
   EXPECT_FALSE(target->isDropBarShown());
+}
+
+// The editor shows what was dropped at once, on the screen and not only
+// in a fresh rendering: a drop from another program is all that happens
+// here, and no later paint would come.
+TEST_F(Drops, WhatIsDroppedShowsAtOnceInAnEditorAlreadyOnTheScreen) {
+  auto target = editor();
+  target->insertItems(std::make_unique<VString>("Files: "));
+  QApplication::processEvents();
+  auto redOnScreen = [&] {
+    QImage shown = QGuiApplication::primaryScreen()->grabWindow(target->widget()->winId()).toImage();
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) red += shown.pixel(x, y) == qRgb(255, 0, 0);
+    return red;
+  };
+  ASSERT_EQ(redOnScreen(), 0);
+  QMimeData mime;
+  mime.setUrls({url("photo.png")});
+  ASSERT_TRUE(drag(*target, mime, Qt::NoModifier).first);
+  EXPECT_GE(redOnScreen(), 8 * 6);
 }
 
 }  // namespace
