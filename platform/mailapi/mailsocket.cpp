@@ -38,12 +38,18 @@ MailStatus MailSocket::connectTo(const std::string& host, int port, bool tls) {
     if (!errors.isEmpty()) error_ = errors.front().errorString().toStdString();
   });
   QObject::connect(socket_.get(), &QAbstractSocket::disconnected, socket_.get(), [this] { closed_ = true; });
+  MailStatus status;
   if (tls) {
     socket_->connectToHostEncrypted(QString::fromStdString(host), static_cast<quint16>(port));
-    return wait(Until::kEncrypted, waits_.connectMs);
+    status = wait(Until::kEncrypted, waits_.connectMs);
+  } else {
+    socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+    status = wait(Until::kConnected, waits_.connectMs);
   }
-  socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
-  return wait(Until::kConnected, waits_.connectMs);
+  // Commands go out at once: the next one may follow before the server
+  // has acknowledged the last.
+  if (status.ok()) socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  return status;
 }
 
 MailStatus MailSocket::startTls() {
@@ -56,6 +62,8 @@ MailStatus MailSocket::startTls() {
 MailStatus MailSocket::write(std::string_view bytes) {
   if (!isConnected()) return MailStatus::fail(MailFailure::kDropped, "the server closed the connection");
   socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+  // What the system takes at once needs no turn of the event loop.
+  socket_->flush();
   return wait(Until::kWritten, waits_.answerMs);
 }
 
