@@ -331,9 +331,9 @@ class ImapSource : public MailSource {
   MailStatus next(ImapResponse& r) {
     for (;;) {
       std::size_t used = 0;
-      ImapParse result = parseImapResponse(socket_.buffer(), used, r);
+      ImapParse result = parseImapResponse(socket_.pending(), used, r);
       if (result == ImapParse::kComplete) {
-        socket_.buffer().erase(0, used);
+        socket_.consume(used);
         return {};
       }
       if (result == ImapParse::kMalformed) {
