@@ -348,8 +348,8 @@ TEST(MailScripted, WaitsEndAtTheirBoundOrAtStopWhileTheLoopRuns) {
 }
 
 // An IMAP server holding the messages (uid → message), all unseen; each
-// UID FETCH of bodies is recorded as its set of uids. A uid left out of
-// `gone` is listed but never handed out.
+// UID FETCH of bodies is recorded as its set of uids. A uid in `gone` is
+// listed but never handed out.
 struct ImapHolding {
   std::map<std::uint32_t, std::string> messages;
   std::set<std::uint32_t> gone;
