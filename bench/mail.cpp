@@ -6,11 +6,13 @@
 // ratio, and how much of the mailbox's time was MIME alone. With small
 // counts the test suite runs it to check that every message came whole.
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +37,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The wall time of one kind of call and the CPU time this process spent in
+// it; what is left of the wall time went waiting on the server.
+struct Phase {
+  double wall = 0, cpu = 0;
+  template <typename Call>
+  auto operator()(Call call) {
+    auto began = Clock::now();
+    double cpuBegan = cpuSeconds();
+    auto result = call();
+    wall += seconds(Clock::now() - began);
+    cpu += cpuSeconds() - cpuBegan;
+    return result;
+  }
+  void print(const char* name) const {
+    std::printf("  %-12s %.3f s (CPU %.3f, waiting %.3f)\n", name, wall, cpu, std::max(0.0, wall - cpu));
+  }
+};
+
 std::string png(int kilobytes) {
   // Noise does not compress: the file stays about the size asked.
   int side = static_cast<int>(std::sqrt(kilobytes * 1024 / 3.0));
@@ -55,27 +81,38 @@ std::string text(int n) {
   return out;
 }
 
-// Seconds imaplib took, or a negative value when it failed.
+// Runs a Python script with imaplib logged in as bob (`m`) and INBOX
+// selected; its first line of output.
+std::string imaplibSession(const MailServers& servers, const std::string& body) {
+  std::string script = "import imaplib,sys,time\nm=imaplib.IMAP4('127.0.0.1'," + std::to_string(servers.imapPort()) +
+                       ")\nm.login('bob','" + servers.password("bob") + "')\nm.select('INBOX')\n" + body +
+                       "m.logout()\n";
+  FILE* pipe = popen(("/usr/bin/python3 - <<'EOF'\n" + script + "EOF\n").c_str(), "r");
+  if (!pipe) return {};
+  char line[128] = {};
+  std::string out;
+  if (std::fgets(line, sizeof line, pipe)) out = line;
+  pclose(pipe);
+  return out;
+}
+
+// Both readers meet the same server: its index made and every file read
+// once before either is timed, every message unseen when each starts.
+void warmUp(const MailServers& servers) { imaplibSession(servers, "m.uid('fetch','1:*','(FLAGS BODY.PEEK[])')\n"); }
+
+// Seconds imaplib took to fetch every message whole and mark it read, or
+// a negative value when it failed.
 double imaplib(const MailServers& servers, int expected) {
-  std::string script =
-      "import imaplib,sys,time\n"
+  std::string body =
+      "m.uid('store','1:*','-FLAGS.SILENT','(\\\\Seen)')\n"
       "t=time.monotonic()\n"
-      "m=imaplib.IMAP4('127.0.0.1'," +
-      std::to_string(servers.imapPort()) + ")\nm.login('bob','" + servers.password("bob") +
-      "')\nm.select('INBOX')\n"
-      "typ,d=m.uid('search',None,'ALL')\nn=0\n"
+      "typ,d=m.uid('search',None,'UNSEEN')\nn=0\n"
       "for u in d[0].split():\n"
       "  typ,f=m.uid('fetch',u,'(BODY.PEEK[])')\n  n+=1\n  m.uid('store',u,'+FLAGS.SILENT','(\\\\Seen)')\n"
-      "m.logout()\n"
       "print(time.monotonic()-t if n==" +
       std::to_string(expected) + " else -1)\n";
-  FILE* pipe = popen(("/usr/bin/python3 - <<'EOF'\n" + script + "EOF\n").c_str(), "r");
-  if (!pipe) return -1;
-  char line[128] = {};
-  double taken = -1;
-  if (std::fgets(line, sizeof line, pipe)) taken = std::atof(line);
-  pclose(pipe);
-  return taken;
+  std::string out = imaplibSession(servers, body);
+  return out.empty() ? -1 : std::atof(out.c_str());
 }
 
 }  // namespace
@@ -118,6 +155,7 @@ int main(int argc, char** argv) {
     deliverToMaildir(servers.maildir("bob"), raw.back());
   }
   servers.chownTree(servers.maildir("bob"));
+  warmUp(servers);
 
   ScriptedMessageBoxes boxes;
   TOleApp ole;
@@ -126,6 +164,7 @@ int main(int argc, char** argv) {
   installInternetMail();
   int exitCode = 0;
   Clock::duration ours{};
+  Phase open, list, fill, mark, close;
   {
     TMBVIM bob;
     bob.loginName = VString("bob");
@@ -133,19 +172,20 @@ int main(int argc, char** argv) {
     bob.dataPath = VString(servers.imapUrl() + " mailto:" + servers.address("bob"));
     auto began = Clock::now();
     VOrdCollect unread;
-    int opened = bob.openSession(nullptr, false);
-    int listed = opened == 0 ? bob.getUnread(&unread) : opened;
+    int opened = open([&] { return bob.openSession(nullptr, false); });
+    int listed = opened == 0 ? list([&] { return bob.getUnread(&unread); }) : opened;
     int whole = 0, objects = 0;
     for (std::size_t i = 0; listed == 0 && i < unread.count(); ++i) {
       auto* message = static_cast<TMailMessage*>(unread.at(i));
-      if (bob.fillMessage(message) != 0 || bob.markRead(message) != 0) continue;
+      if (fill([&] { return bob.fillMessage(message); }) != 0) continue;
+      if (mark([&] { return bob.markRead(message); }) != 0) continue;
       ++whole;
       for (std::size_t k = 0; message->items && k < message->items->count(); ++k)
         objects += dynamic_cast<TOleObject*>(message->items->at(k)) != nullptr;
     }
-    ours = Clock::now() - began;
     unread.deleteAll();
-    bob.closeSession();
+    close([&] { return bob.closeSession(); });
+    ours = Clock::now() - began;
     int pictures = (count + 9) / 10;
     if (whole != count || objects != pictures) {
       std::printf("FAILED: %d of %d messages whole, %d of %d pictures (%s)\n", whole, count, objects, pictures,
@@ -161,6 +201,11 @@ int main(int argc, char** argv) {
   std::printf("messages %d (one in ten with a %d KB picture)\n", count, pictureKb);
   std::printf("mailbox_s %.3f (MIME alone %.3f, the rest: network, store and objects %.3f)\n", seconds(ours),
               seconds(mime), seconds(ours - mime));
+  open.print("openSession");
+  list.print("getUnread");
+  fill.print("fillMessage");
+  mark.print("markRead");
+  close.print("closeSession");
   if (theirs > 0) {
     std::printf("imaplib_s %.3f\nratio %.2f (goal at most 1.0)\n", theirs, seconds(ours) / theirs);
   } else {

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "platform/mailapi/detail/imapresponse.h"
@@ -15,6 +18,13 @@ namespace {
 constexpr const char kHeaderFetch[] =
     "BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE MESSAGE-ID AUTO-SUBMITTED PRECEDENCE LIST-ID X-KONFERRA-ORIGIN)]";
 constexpr std::size_t kFetchBatch = 200;
+// The mailbox reads the unread messages in order, one by one: each fetch
+// also takes the next few, up to these bounds, so that the walk waits on
+// the server once a window rather than once a message.
+constexpr std::size_t kAheadMessages = 32;
+constexpr std::size_t kAheadBytes = 4 * 1024 * 1024;
+// What a message the server gave no size for is counted as.
+constexpr std::size_t kUnknownSize = 512 * 1024;
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -49,6 +59,7 @@ class ImapSource : public MailSource {
     socket_.disconnect();
     capabilities_.clear();
     uidValidity_ = 0;
+    ahead_.clear();
     if (MailStatus s = socket_.connectTo(url_.host, url_.port, url_.tlsFromStart()); !s.ok()) return s;
     ImapResponse greeting;
     if (MailStatus s = next(greeting); !s.ok()) return s;
@@ -91,19 +102,22 @@ class ImapSource : public MailSource {
   MailStatus fetch(const MailRef& ref, std::string& message) override {
     return again([&]() -> MailStatus {
       if (MailStatus s = current(ref); !s.ok()) return s;
-      std::vector<ImapResponse> untagged;
-      if (MailStatus s = command("UID FETCH " + std::to_string(ref.uid) + " (UID BODY.PEEK[])", &untagged); !s.ok()) {
-        return s;
+      if (!ahead_.count(ref.uid)) {
+        if (MailStatus s = fetchWindow(ref.uid); !s.ok()) return s;
       }
-      for (const ImapResponse& r : untagged) {
-        const ImapValue* body = fetched(r, ref.uid, "BODY[]");
-        if (body) {
-          message = body->text;
-          return {};
-        }
+      auto it = ahead_.find(ref.uid);
+      std::optional<std::string> body;
+      if (it != ahead_.end()) {
+        body = std::move(it->second);
+        // Messages passed over are not asked for again in this walk.
+        ahead_.erase(ahead_.begin(), std::next(it));
       }
-      return MailStatus::fail(MailFailure::kNotFound,
-                              "message " + std::to_string(ref.uid) + " is no longer in " + url_.path);
+      if (!body) {
+        return MailStatus::fail(MailFailure::kNotFound,
+                                "message " + std::to_string(ref.uid) + " is no longer in " + url_.path);
+      }
+      message = std::move(*body);
+      return {};
     });
   }
 
@@ -111,6 +125,7 @@ class ImapSource : public MailSource {
 
   MailStatus remove(const MailRef& ref) override {
     return again([&]() -> MailStatus {
+      ahead_.erase(ref.uid);
       if (MailStatus s = store(ref, "\\Deleted"); !s.ok()) return s;
       // Plain EXPUNGE also takes other messages someone flagged deleted;
       // UID EXPUNGE takes only this one.
@@ -157,6 +172,7 @@ class ImapSource : public MailSource {
     std::sort(uids.begin(), uids.end());
     uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
     std::vector<UnreadMail> found;
+    listed_.clear();
     for (std::size_t from = 0; from < uids.size(); from += kFetchBatch) {
       std::string set;
       for (std::size_t i = from; i < std::min(uids.size(), from + kFetchBatch); ++i) {
@@ -164,11 +180,14 @@ class ImapSource : public MailSource {
         set += std::to_string(uids[i]);
       }
       untagged.clear();
-      if (MailStatus s = command("UID FETCH " + set + " (UID " + kHeaderFetch + ")", &untagged); !s.ok()) return s;
-      for (const ImapResponse& r : untagged) {
+      std::string items = std::string("(UID RFC822.SIZE ") + kHeaderFetch + ")";
+      if (MailStatus s = command("UID FETCH " + set + " " + items, &untagged); !s.ok()) return s;
+      for (ImapResponse& r : untagged) {
         std::uint32_t uid = 0;
         const ImapValue* head = fetched(r, 0, "BODY[HEADER", &uid);
         if (!head || !std::binary_search(uids.begin(), uids.end(), uid)) continue;
+        const ImapValue* size = fetched(r, uid, "RFC822.SIZE");
+        listed_[uid] = size && number(size->text) ? number(size->text) : kUnknownSize;
         UnreadMail mail;
         mail.ref.uidValidity = uidValidity_;
         mail.ref.uid = uid;
@@ -184,17 +203,46 @@ class ImapSource : public MailSource {
     return {};
   }
 
+  // Fetches `uid` whole and, while the bounds allow, the unread messages
+  // listed after it, into ahead_; those the server no longer has are held
+  // there empty.
+  MailStatus fetchWindow(std::uint32_t uid) {
+    ahead_.clear();
+    std::map<std::uint32_t, std::optional<std::string>> window;
+    window[uid];
+    std::string set = std::to_string(uid);
+    auto it = listed_.find(uid);
+    if (it != listed_.end()) {
+      std::size_t bytes = it->second;
+      for (++it; it != listed_.end() && window.size() < kAheadMessages && bytes + it->second <= kAheadBytes; ++it) {
+        bytes += it->second;
+        window[it->first];
+        set += ',' + std::to_string(it->first);
+      }
+    }
+    std::vector<ImapResponse> untagged;
+    if (MailStatus s = command("UID FETCH " + set + " (UID BODY.PEEK[])", &untagged); !s.ok()) return s;
+    for (ImapResponse& r : untagged) {
+      std::uint32_t found = 0;
+      ImapValue* body = fetched(r, 0, "BODY[]", &found);
+      auto asked = window.find(found);
+      if (body && asked != window.end()) asked->second = std::move(body->text);
+    }
+    ahead_ = std::move(window);
+    return {};
+  }
+
   // The item of a FETCH response whose name begins with `item`, when the
   // response is for `uid` (any uid when 0; the uid found goes to *uidOut).
-  static const ImapValue* fetched(const ImapResponse& r, std::uint32_t uid, std::string_view item,
-                                  std::uint32_t* uidOut = nullptr) {
+  static ImapValue* fetched(ImapResponse& r, std::uint32_t uid, std::string_view item,
+                            std::uint32_t* uidOut = nullptr) {
     if (r.tag != "*" || r.values.size() < 3 || !r.values[1].isAtom("FETCH") ||
         r.values[2].kind != ImapValue::Kind::kList) {
       return nullptr;
     }
-    const std::vector<ImapValue>& items = r.values[2].items;
+    std::vector<ImapValue>& items = r.values[2].items;
     std::uint32_t found = 0;
-    const ImapValue* value = nullptr;
+    ImapValue* value = nullptr;
     for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
       if (items[i].isAtom("UID")) found = number(items[i + 1].text);
       else if (upper(items[i].text).starts_with(item)) value = &items[i + 1];
@@ -283,9 +331,9 @@ class ImapSource : public MailSource {
   MailStatus next(ImapResponse& r) {
     for (;;) {
       std::size_t used = 0;
-      ImapParse result = parseImapResponse(socket_.buffer(), used, r);
+      ImapParse result = parseImapResponse(socket_.pending(), used, r);
       if (result == ImapParse::kComplete) {
-        socket_.buffer().erase(0, used);
+        socket_.consume(used);
         return {};
       }
       if (result == ImapParse::kMalformed) {
@@ -301,6 +349,10 @@ class ImapSource : public MailSource {
   MailSocket socket_;
   std::set<std::string> capabilities_;
   std::uint32_t uidValidity_ = 0;
+  // The unread messages as listed, with their sizes; the bodies fetched
+  // ahead of the walk and not yet handed out.
+  std::map<std::uint32_t, std::size_t> listed_;
+  std::map<std::uint32_t, std::optional<std::string>> ahead_;
   unsigned tag_ = 0;
   bool reconnected_ = false;
   std::string bye_;

@@ -75,17 +75,27 @@ class Mailbox {
   const std::vector<UnreadMail>& unread() const { return unread_; }
   const UnreadMail* at(std::size_t id) const { return id < unread_.size() ? &unread_[id] : nullptr; }
 
-  MailStatus fetch(std::size_t id, mailmime::Parsed& parsed) {
+  // The message read whole. The one read last is kept: marking a message
+  // read opens it again right after it was filled.
+  MailStatus fetch(std::size_t id, std::shared_ptr<const mailmime::Parsed>& parsed) {
     const UnreadMail* mail = at(id);
     if (!mail || !source_) return MailStatus::fail(MailFailure::kNotFound, "no such message");
+    if (last_ && lastId_ == id) {
+      parsed = last_;
+      return {};
+    }
+    last_.reset();
     std::string bytes;
     MailStatus status = source_->fetch(mail->ref, bytes);
     if (!status.ok()) return status;
-    parsed = mailmime::parse(bytes);
-    if (parsed.status == mailmime::ParseStatus::kTooDeep || parsed.status == mailmime::ParseStatus::kTooManyParts ||
-        parsed.status == mailmime::ParseStatus::kNotAMessage) {
+    auto read = std::make_shared<mailmime::Parsed>(mailmime::parse(bytes));
+    if (read->status == mailmime::ParseStatus::kTooDeep || read->status == mailmime::ParseStatus::kTooManyParts ||
+        read->status == mailmime::ParseStatus::kNotAMessage) {
       return MailStatus::fail(MailFailure::kFailed, "the message cannot be read");
     }
+    last_ = read;
+    lastId_ = id;
+    parsed = std::move(read);
     return status;
   }
   MailStatus markRead(std::size_t id) {
@@ -98,6 +108,7 @@ class Mailbox {
   MailStatus remove(std::size_t id) {
     const UnreadMail* mail = at(id);
     if (!mail || !source_) return MailStatus::fail(MailFailure::kNotFound, "no such message");
+    if (lastId_ == id) last_.reset();
     return source_->remove(mail->ref);
   }
   SendResult send(const mailmime::Message& message, const std::vector<std::string>& to) {
@@ -118,6 +129,7 @@ class Mailbox {
     return sink->send(own_, to, composed.bytes);
   }
   void closeSource() {
+    last_.reset();
     if (!source_) return;
     source_->close();
     seen_ = source_->seen();
@@ -131,6 +143,8 @@ class Mailbox {
   std::unique_ptr<MailSource> source_;
   std::vector<UnreadMail> unread_;
   std::vector<std::string> seen_;
+  std::shared_ptr<const mailmime::Parsed> last_;
+  std::size_t lastId_ = 0;
 };
 
 // ---- VIM
@@ -240,8 +254,8 @@ class InternetVim final : public VimLibrary {
   int getMessageHeader(VimHandle message, std::int32_t, const VimAttributeRequest&, VimAddress& sender) override {
     auto it = open_.find(message);
     if (it == open_.end()) return kVimFailure;
-    sender.name = it->second.parsed.message.from.name;
-    sender.address = it->second.parsed.message.from.address;
+    sender.name = it->second.parsed->message.from.name;
+    sender.address = it->second.parsed->message.from.address;
     return kVimOk;
   }
   int enumerateMessageItems(VimHandle message, VimRef& position, std::int32_t, std::int32_t& count, VimItemInfo& item,
@@ -250,7 +264,7 @@ class InternetVim final : public VimLibrary {
     if (it == open_.end()) return kVimFailure;
     const Open& open = it->second;
     std::uint32_t at = idOf(position);
-    std::size_t total = itemClass == 62 ? 1 : itemClass == 6 ? open.parsed.message.attachments.size() : 0;
+    std::size_t total = itemClass == 62 ? 1 : itemClass == 6 ? open.parsed->message.attachments.size() : 0;
     count = at < total ? 1 : 0;
     if (count) {
       item.itemClass = itemClass;
@@ -261,7 +275,7 @@ class InternetVim final : public VimLibrary {
         item.size = static_cast<std::uint32_t>(open.text.size());
       } else {
         item.name = open.names[at];
-        item.size = static_cast<std::uint32_t>(open.parsed.message.attachments[at].bytes.size());
+        item.size = static_cast<std::uint32_t>(open.parsed->message.attachments[at].bytes.size());
       }
     }
     position = refOf(at + 1);
@@ -277,8 +291,8 @@ class InternetVim final : public VimLibrary {
       buffer.data = open.text;
       return kVimOk;
     }
-    if (at >= open.parsed.message.attachments.size()) return kVimFailure;
-    return writeFile(buffer.fileName, open.parsed.message.attachments[at].bytes) ? kVimOk : kVimFailure;
+    if (at >= open.parsed->message.attachments.size()) return kVimFailure;
+    return writeFile(buffer.fileName, open.parsed->message.attachments[at].bytes) ? kVimOk : kVimFailure;
   }
   int closeMessage(VimHandle message) override {
     open_.erase(message);
@@ -375,7 +389,7 @@ class InternetVim final : public VimLibrary {
   struct Open {
     Mailbox* box = nullptr;
     std::size_t id = 0;
-    mailmime::Parsed parsed;
+    std::shared_ptr<const mailmime::Parsed> parsed;
     std::string text;  // with a marker at each attachment's place
     std::vector<std::string> names;
   };
@@ -397,7 +411,7 @@ class InternetVim final : public VimLibrary {
   // the message puts the attachment, so that the mailbox places it there.
   // Mail of ours names its attachments in the text already.
   static void markPlaces(Open& open) {
-    const mailmime::Message& m = open.parsed.message;
+    const mailmime::Message& m = open.parsed->message;
     std::size_t from = 0;
     for (std::size_t i = 0; i < m.attachments.size(); ++i) {
       const mailmime::Attachment& a = m.attachments[i];
@@ -545,10 +559,10 @@ class LocalMapi final : public SimpleMapi {
     message->subject = decodedSubject(*mail);
     constexpr std::uint32_t kEnvelopeOnly = 0x40, kPeek = 0x80;
     if (!(flags & kEnvelopeOnly)) {
-      mailmime::Parsed parsed;
+      std::shared_ptr<const mailmime::Parsed> parsed;
       MailStatus status = box->fetch(at, parsed);
       if (!status.ok()) return mapiStatus(status);
-      const mailmime::Message& m = parsed.message;
+      const mailmime::Message& m = parsed->message;
       message->originator.name = m.from.name;
       if (!files_) files_ = mailmime::AttachmentFiles::make();
       std::string text;

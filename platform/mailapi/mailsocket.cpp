@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
+#include <algorithm>
 
 std::string mailBase64(std::string_view bytes) {
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64().toStdString();
@@ -25,6 +26,7 @@ MailStatus MailSocket::connectTo(const std::string& host, int port, bool tls) {
   closed_ = false;
   error_.clear();
   in_.clear();
+  taken_ = 0;
   socket_ = std::make_unique<QSslSocket>();
   if (!caFile_.empty()) {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -38,17 +40,24 @@ MailStatus MailSocket::connectTo(const std::string& host, int port, bool tls) {
     if (!errors.isEmpty()) error_ = errors.front().errorString().toStdString();
   });
   QObject::connect(socket_.get(), &QAbstractSocket::disconnected, socket_.get(), [this] { closed_ = true; });
+  MailStatus status;
   if (tls) {
     socket_->connectToHostEncrypted(QString::fromStdString(host), static_cast<quint16>(port));
-    return wait(Until::kEncrypted, waits_.connectMs);
+    status = wait(Until::kEncrypted, waits_.connectMs);
+  } else {
+    socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+    status = wait(Until::kConnected, waits_.connectMs);
   }
-  socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
-  return wait(Until::kConnected, waits_.connectMs);
+  // Commands go out at once: the next one may follow before the server
+  // has acknowledged the last.
+  if (status.ok()) socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  return status;
 }
 
 MailStatus MailSocket::startTls() {
   // Whatever the server sent before the handshake is no longer to be trusted.
   in_.clear();
+  taken_ = 0;
   socket_->startClientEncryption();
   return wait(Until::kEncrypted, waits_.connectMs);
 }
@@ -56,6 +65,8 @@ MailStatus MailSocket::startTls() {
 MailStatus MailSocket::write(std::string_view bytes) {
   if (!isConnected()) return MailStatus::fail(MailFailure::kDropped, "the server closed the connection");
   socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+  // What the system takes at once needs no turn of the event loop.
+  socket_->flush();
   return wait(Until::kWritten, waits_.answerMs);
 }
 
@@ -63,15 +74,29 @@ MailStatus MailSocket::readMore() { return wait(Until::kMoreData, waits_.answerM
 
 MailStatus MailSocket::readLine(std::string& line) {
   for (;;) {
-    std::size_t end = in_.find('\n');
-    if (end != std::string::npos) {
-      line = in_.substr(0, end > 0 && in_[end - 1] == '\r' ? end - 1 : end);
-      in_.erase(0, end + 1);
+    std::string_view in = pending();
+    std::size_t end = in.find('\n');
+    if (end != std::string_view::npos) {
+      line = std::string(in.substr(0, end > 0 && in[end - 1] == '\r' ? end - 1 : end));
+      consume(end + 1);
       return {};
     }
     // No line is that long in any answer we read by lines.
-    if (in_.size() > 1024 * 1024) return MailStatus::fail(MailFailure::kFailed, "the server's answer has no line end");
+    if (in.size() > 1024 * 1024) return MailStatus::fail(MailFailure::kFailed, "the server's answer has no line end");
     if (MailStatus more = readMore(); !more.ok()) return more;
+  }
+}
+
+void MailSocket::consume(std::size_t n) {
+  taken_ += std::min(n, in_.size() - taken_);
+  // The front goes only once it is half of what is held: answers taken one
+  // by one from a long run of them do not move the rest each time.
+  if (taken_ == in_.size()) {
+    in_.clear();
+    taken_ = 0;
+  } else if (taken_ >= in_.size() / 2) {
+    in_.erase(0, taken_);
+    taken_ = 0;
   }
 }
 
@@ -85,8 +110,13 @@ void MailSocket::disconnect() {
 
 void MailSocket::take() {
   if (!socket_) return;
-  QByteArray bytes = socket_->readAll();
-  in_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  // Straight into the buffer: whole messages pass through here.
+  qint64 available = socket_->bytesAvailable();
+  if (available <= 0) return;
+  std::size_t had = in_.size();
+  in_.resize(had + static_cast<std::size_t>(available));
+  qint64 got = socket_->read(in_.data() + had, available);
+  in_.resize(had + static_cast<std::size_t>(std::max<qint64>(got, 0)));
 }
 
 MailStatus MailSocket::wait(Until until, int ms) {

@@ -34,7 +34,10 @@ class MailSocket {
   MailStatus readMore();
   // One line without its CR LF.
   MailStatus readLine(std::string& line);
-  std::string& buffer() { return in_; }
+  // What has come and is not taken yet.
+  std::string_view pending() const { return std::string_view(in_).substr(taken_); }
+  // Takes `n` bytes from the front of what is pending.
+  void consume(std::size_t n);
   void disconnect();
 
  private:
@@ -47,6 +50,7 @@ class MailSocket {
   std::string host_;
   std::unique_ptr<QSslSocket> socket_;
   std::string in_;
+  std::size_t taken_ = 0;  // the front of in_ already taken
   bool closed_ = false;
   std::string error_;
 };

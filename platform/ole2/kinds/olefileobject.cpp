@@ -16,11 +16,15 @@ constexpr const char* kContentsStream = "Contents";
 constexpr const char* kFileStream = "File";
 
 bool readWholeFile(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  *bytes = all.str();
+  std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0);
+  bytes->resize(static_cast<std::size_t>(size));
+  in.read(bytes->data(), size);
+  // A file that grew meanwhile keeps what it had when it was measured.
+  bytes->resize(static_cast<std::size_t>(in.gcount()));
   return !in.bad();
 }
 

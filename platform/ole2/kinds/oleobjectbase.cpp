@@ -474,6 +474,7 @@ HRESULT OleObjectBase::Load(IStorage* storage) {
   std::string bytes;
   if (readOleStream(storage, kPresentationStream, &bytes)) {
     presentation_ = imageOfPng(bytes);
+    presentationPng_ = std::move(bytes);
     cache_.push_back({nextCache_++, DVASPECT_CONTENT});
   }
   if (readOleStream(storage, kIconStream, &bytes)) {
@@ -495,8 +496,9 @@ HRESULT OleObjectBase::Save(IStorage* storage, BOOL sameAsLoad) {
   if (HRESULT hr = WriteFmtUserTypeStg(storage, 0, own ? own->fullName.c_str() : ""); failed(hr)) return hr;
   if (HRESULT hr = saveContents(storage); failed(hr)) return hr;
   if (cachesAspect(DVASPECT_CONTENT)) {
-    if (presentation_.isNull()) presentation_ = renderContent();
-    if (!writeOleStream(storage, kPresentationStream, pngOf(presentation_))) return STG_E_WRITEFAULT;
+    if (presentation_.isNull()) renderPresentation();
+    if (presentationPng_.empty()) presentationPng_ = pngOf(presentation_);
+    if (!writeOleStream(storage, kPresentationStream, presentationPng_)) return STG_E_WRITEFAULT;
   } else {
     storage->DestroyElement(kPresentationStream);
   }
@@ -547,7 +549,7 @@ HRESULT OleObjectBase::Cache(FORMATETC* format, DWORD, DWORD* connection) {
   if (connection) *connection = cache_.back().connection;
   // Filled at once: the kinds draw themselves here.
   if (format->dwAspect == DVASPECT_ICON) icon_ = iconWithLabel();
-  else presentation_ = renderContent();
+  else renderPresentation();
   dirty_ = true;
   return S_OK;
 }
@@ -631,8 +633,13 @@ bool OleObjectBase::cachesAspect(DWORD aspect) const {
   return std::any_of(cache_.begin(), cache_.end(), [&](const CacheEntry& e) { return e.aspect == aspect; });
 }
 
+void OleObjectBase::renderPresentation() {
+  presentation_ = renderContent();
+  presentationPng_ = renderedPng();
+}
+
 void OleObjectBase::redrawPresentation() {
-  if (cachesAspect(DVASPECT_CONTENT)) presentation_ = renderContent();
+  if (cachesAspect(DVASPECT_CONTENT)) renderPresentation();
   if (cachesAspect(DVASPECT_ICON)) icon_ = iconWithLabel();
 }
 

@@ -112,6 +112,9 @@ class OleObjectBase : public IOleObject,
   virtual HRESULT saveContents(IStorage* storage) = 0;
   // The content drawn at its natural size (for the cached presentation).
   virtual QImage renderContent() const = 0;
+  // What renderContent draws as PNG bytes, when the kind holds them already
+  // (a picture shown at its own size); empty to have the drawing encoded.
+  virtual std::string renderedPng() const { return {}; }
   // The natural size in HIMETRIC.
   virtual SIZEL naturalExtent() const = 0;
   // Runs one of the kind's verbs (0..n), the parent window and rectangle as
@@ -149,6 +152,7 @@ class OleObjectBase : public IOleObject,
     DWORD aspect;
   };
   bool cachesAspect(DWORD aspect) const;
+  void renderPresentation();
   void redrawPresentation();
   void notifyViewChange(DWORD aspect);
 
@@ -170,6 +174,8 @@ class OleObjectBase : public IOleObject,
   DWORD nextCache_ = 1;
   // The presentation: the content's picture and the icon's, as stored.
   QImage presentation_, icon_;
+  // The content's picture as PNG, kept so that it is encoded once.
+  std::string presentationPng_;
   std::string iconResource_;
 };
 

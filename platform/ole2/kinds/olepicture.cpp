@@ -6,6 +6,8 @@
 #include <QSvgRenderer>
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/ole2/kinds/olepackage.h"
 #include "platform/views/pictures/vport.h"
@@ -15,6 +17,7 @@ namespace {
 // The cached presentation is kept no larger than this on its longer side;
 // the picture itself draws from its own bytes.
 constexpr int kPresentationLimit = 1024;
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
 class Picture final : public OleFileObject {
  public:
@@ -22,24 +25,33 @@ class Picture final : public OleFileObject {
 
  protected:
   bool acceptsBytes(const std::string& bytes) const override {
-    return svg(bytes) != nullptr || !decode(bytes).isNull();
+    // Read once: the bytes accepted are the ones the object takes next.
+    checked_ = {bytes, svg(bytes), QImage()};
+    if (!checked_.svg) checked_.image = decode(bytes);
+    return checked_.svg || !checked_.image.isNull();
   }
   void bytesChanged() override {
+    Checked read = std::move(checked_);
+    checked_ = {};
+    if (read.bytes != bytes()) {
+      read.svg = svg(bytes());
+      read.image = read.svg ? QImage() : decode(bytes());
+    }
     // Drawings stay vectors, drawn afresh at every size.
-    svg_ = svg(bytes());
-    image_ = svg_ ? QImage() : decode(bytes());
+    svg_ = std::move(read.svg);
+    image_ = std::move(read.image);
   }
   SIZEL naturalExtent() const override {
     QSize size = svg_ ? svg_->defaultSize() : image_.size();
     if (size.isEmpty()) size = {96, 96};
     return {himetricOfPixels(size.width()), himetricOfPixels(size.height())};
   }
-  QImage renderContent() const override {
-    SIZEL extent = naturalExtent();
-    QSize size(pixelsOfHimetric(extent.cx), pixelsOfHimetric(extent.cy));
-    if (std::max(size.width(), size.height()) > kPresentationLimit)
-      size.scale(kPresentationLimit, kPresentationLimit, Qt::KeepAspectRatio);
-    return render(size);
+  QImage renderContent() const override { return render(presentationSize()); }
+  // A PNG shown at its own size is its own presentation.
+  std::string renderedPng() const override {
+    if (svg_ || image_.isNull() || presentationSize() != image_.size() || !bytes().starts_with(kPngSignature))
+      return {};
+    return bytes();
   }
   bool drawContent(VPort* port, const RECT& bounds) const override {
     QSize size(bounds.right - bounds.left, bounds.bottom - bounds.top);
@@ -49,6 +61,13 @@ class Picture final : public OleFileObject {
   }
 
  private:
+  QSize presentationSize() const {
+    SIZEL extent = naturalExtent();
+    QSize size(pixelsOfHimetric(extent.cx), pixelsOfHimetric(extent.cy));
+    if (std::max(size.width(), size.height()) > kPresentationLimit)
+      size.scale(kPresentationLimit, kPresentationLimit, Qt::KeepAspectRatio);
+    return size;
+  }
   static QImage decode(const std::string& bytes) {
     QImage image;
     image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
@@ -71,6 +90,13 @@ class Picture final : public OleFileObject {
 
   QImage image_;
   std::shared_ptr<QSvgRenderer> svg_;
+  // The bytes acceptsBytes read last, as it read them.
+  struct Checked {
+    std::string bytes;
+    std::shared_ptr<QSvgRenderer> svg;
+    QImage image;
+  };
+  mutable Checked checked_;
 };
 
 }  // namespace

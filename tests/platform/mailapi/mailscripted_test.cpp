@@ -11,9 +11,15 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <vector>
 
+#include "platform/mailapi/internetmail.h"
 #include "platform/mailapi/mailsink.h"
 #include "platform/mailapi/mailsource.h"
 
@@ -339,6 +345,153 @@ TEST(MailScripted, WaitsEndAtTheirBoundOrAtStopWhileTheLoopRuns) {
       EXPECT_GE(ticks, 5) << "the program's own timers ran while it waited";
     }
   }
+}
+
+// An IMAP server holding the messages (uid → message), all unseen; each
+// UID FETCH of bodies is recorded as its set of uids. A uid in `gone` is
+// listed but never handed out.
+struct ImapHolding {
+  std::map<std::uint32_t, std::string> messages;
+  std::set<std::uint32_t> gone;
+  std::vector<std::vector<std::uint32_t>> bodyFetches;
+  std::vector<std::uint32_t> stored;
+
+  static std::vector<std::uint32_t> uidsOf(const std::string& line) {
+    std::size_t from = line.find("UID FETCH ") + 10;
+    std::vector<std::uint32_t> uids;
+    std::stringstream set(line.substr(from, line.find(' ', from) - from));
+    for (std::string uid; std::getline(set, uid, ',');) uids.push_back(static_cast<std::uint32_t>(std::stoul(uid)));
+    return uids;
+  }
+  static std::string literal(const std::string& bytes) { return "{" + std::to_string(bytes.size()) + "}\r\n" + bytes; }
+
+  ScriptedServer::Handler handler() {
+    return [this](int, const std::string& line, bool&) -> std::string {
+      std::string tag = tagOf(line);
+      if (is(line, "CAPABILITY")) return "* CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR\r\n" + tag + " OK done\r\n";
+      if (is(line, "AUTHENTICATE")) return tag + " OK logged in\r\n";
+      if (is(line, "SELECT")) return "* OK [UIDVALIDITY 7] ok\r\n" + tag + " OK selected\r\n";
+      if (is(line, "UID SEARCH")) {
+        std::string found = "* SEARCH";
+        for (const auto& [uid, message] : messages) found += " " + std::to_string(uid);
+        return found + "\r\n" + tag + " OK searched\r\n";
+      }
+      if (is(line, "UID FETCH")) {
+        bool bodies = line.find("BODY.PEEK[]") != std::string::npos;
+        std::vector<std::uint32_t> uids = uidsOf(line);
+        if (bodies) bodyFetches.push_back(uids);
+        std::string answer;
+        for (std::uint32_t uid : uids) {
+          const std::string& m = messages.at(uid);
+          std::string u = std::to_string(uid);
+          if (!bodies) {
+            std::string head = m.substr(0, m.find("\r\n\r\n") + 4);
+            answer += "* " + u + " FETCH (UID " + u + " RFC822.SIZE " + std::to_string(m.size()) +
+                      " BODY[HEADER.FIELDS (FROM)] " + literal(head) + ")\r\n";
+          } else if (!gone.count(uid)) {
+            answer += "* " + u + " FETCH (UID " + u + " BODY[] " + literal(m) + ")\r\n";
+          }
+        }
+        return answer + tag + " OK fetched\r\n";
+      }
+      if (is(line, "UID STORE")) {
+        stored.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(line.find("STORE ") + 6))));
+        return tag + " OK stored\r\n";
+      }
+      if (is(line, "LOGOUT")) return "* BYE bye\r\n" + tag + " OK out\r\n";
+      return tag + " BAD what\r\n";
+    };
+  }
+};
+
+std::string messageOfSize(std::uint32_t uid, std::size_t size) {
+  std::string m = "From: ann@example.org\r\nSubject: " + std::to_string(uid) + "\r\n\r\n";
+  m.resize(std::max(size, m.size() + 2), 'x');
+  m.replace(m.size() - 2, 2, "\r\n");
+  return m;
+}
+
+std::vector<std::uint32_t> range(std::uint32_t first, std::uint32_t last) {
+  std::vector<std::uint32_t> uids;
+  for (std::uint32_t uid = first; uid <= last; ++uid) uids.push_back(uid);
+  return uids;
+}
+
+TEST(MailScripted, ImapFetchesTheMessagesAheadOfTheWalkInBoundedWindows) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> walk;                  // the uids fetched, in this order
+    std::set<std::uint32_t> gone;                     // listed, then no longer on the server
+    std::vector<std::vector<std::uint32_t>> windows;  // the body fetches the server hears
+  };
+  const std::vector<std::uint32_t> all = range(1, 80);
+  const Case cases[] = {
+      // 3 MB messages at 10 and 11: a window holds at most 4 MB (but
+      // always its first message) and 32 messages.
+      {"in order", all, {}, {range(1, 10), range(11, 42), range(43, 74), range(75, 80)}},
+      {"passing over some", {2, 5, 40, 41}, {}, {range(2, 10), range(40, 71)}},
+      {"going back", {20, 21, 3, 21}, {}, {range(20, 51), range(3, 10), range(21, 52)}},
+      {"one gone", {1, 2, 3}, {2}, {range(1, 10)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImapHolding server;
+    for (std::uint32_t uid : all) server.messages[uid] = messageOfSize(uid, uid == 10 || uid == 11 ? 3 << 20 : 1000);
+    server.gone = c.gone;
+    ScriptedServer imap(QHostAddress::LocalHost, "* OK ready\r\n", server.handler());
+    std::unique_ptr<MailSource> source = makeMailSource(
+        {"imap://127.0.0.1:" + std::to_string(imap.port()) + "/INBOX", "ann", "secret", ""}, shortWaits());
+    ASSERT_TRUE(source->open().ok());
+    std::vector<UnreadMail> unread;
+    ASSERT_TRUE(source->listUnread(unread).ok());
+    ASSERT_EQ(unread.size(), all.size());
+    for (std::uint32_t uid : c.walk) {
+      std::string message;
+      MailStatus s = source->fetch(unread[uid - 1].ref, message);
+      if (c.gone.count(uid)) {
+        EXPECT_EQ(s.failure, MailFailure::kNotFound) << uid;
+        continue;
+      }
+      ASSERT_TRUE(s.ok()) << uid << ": " << s.text;
+      EXPECT_TRUE(message == server.messages[uid]) << uid << " came whole and as itself";
+    }
+    EXPECT_EQ(server.bodyFetches, c.windows);
+  }
+}
+
+TEST(MailScripted, AFilledMessageIsNotFetchedAgainToBeMarkedRead) {
+  ImapHolding server;
+  for (std::uint32_t uid : {4u, 9u}) server.messages[uid] = messageOfSize(uid, 500);
+  ScriptedServer imap(QHostAddress::LocalHost, "* OK ready\r\n", server.handler());
+  std::shared_ptr<VimLibrary> vim = makeInternetVim(shortWaits());
+  std::string path = "imap://127.0.0.1:" + std::to_string(imap.port()) + "/INBOX";
+  VimHandle session = 0, container = 0;
+  ASSERT_EQ(vim->openSession(path.c_str(), "ann", "secret", 100, 16, session), 0);
+  ASSERT_EQ(vim->openMessageContainer(session, nullptr, container), 0);
+  std::vector<VimRef> refs;
+  VimRef position;
+  for (bool more = true; more;) {
+    std::int32_t count = 1;
+    std::vector<VimMessageEntry> entries;
+    ASSERT_EQ(vim->enumerateMessages(container, position, 1, {}, count, 58, 0, 1, entries, more), 0);
+    for (const VimMessageEntry& e : entries) refs.push_back(e.reference);
+  }
+  ASSERT_EQ(refs.size(), 2u);
+  for (const VimRef& ref : refs) {
+    // Filled, then marked read as the mailbox does it: opened once more.
+    for (int pass = 0; pass < 2; ++pass) {
+      VimHandle message = 0;
+      ASSERT_EQ(vim->openMessage(container, ref, nullptr, message), 0);
+      if (pass == 1) {
+        EXPECT_EQ(vim->markMessageAsRead(container, ref), 0);
+      }
+      vim->closeMessage(message);
+    }
+  }
+  EXPECT_EQ(server.bodyFetches, (std::vector<std::vector<std::uint32_t>>{{4, 9}}));
+  EXPECT_EQ(server.stored, (std::vector<std::uint32_t>{4, 9}));
+  vim->closeMessageContainer(container);
+  vim->closeSession(session);
 }
 
 TEST(MailScripted, Pop3WithoutTopTakesTheHeadersFromTheWholeMessage) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -147,6 +148,51 @@ TEST(FileKinds, SavedObjectsLoadBackAndDrawFromTheirStorage) {
       << "scaled into the rectangle";
   EXPECT_EQ(drawnPixel(loaded, DVASPECT_CONTENT, {2, 2, 18, 18}, 1, 1), qRgb(255, 255, 255)) << "nothing outside it";
   loaded->Release();
+}
+
+TEST(FileKinds, APngShownAtItsOwnSizeIsItsOwnPresentation) {
+  TempDir dir("olefilekinds");
+  QImage tall(6, 1200, QImage::Format_RGB32);
+  tall.fill(qRgb(0, 0, 255));
+  QByteArray jpeg, stored;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  tall.copy(0, 0, 6, 6).save(&buffer, "JPEG");
+  // Uncompressed, so that no encoding of ours could give the same bytes.
+  QBuffer storedBuffer(&stored);
+  storedBuffer.open(QIODevice::WriteOnly);
+  tall.copy(0, 0, 6, 6).save(&storedBuffer, "PNG", 100);
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool own;     // the stored presentation is the file itself
+    QSize shown;  // the presentation's size as stored
+  } rows[] = {
+      {"stored.png", stored.toStdString(), true, {6, 6}},
+      {"tall.png", pngBytes(6, 1200, qRgb(0, 0, 255)), false, {5, 1024}},
+      {"photo.jpg", jpeg.toStdString(), false, {6, 6}},
+  };
+  for (const Row& r : rows) {
+    writeAll(dir / r.name, r.bytes);
+    MemoryStorage storage;
+    IOleObject* object = createFromFile(dir.file(r.name), storage.storage);
+    ASSERT_NE(object, nullptr) << r.name;
+    auto* persist = static_cast<IPersistStorage*>(OleStdQueryInterface(object, IID_IPersistStorage));
+    ASSERT_EQ(OleSave(persist, storage.storage, TRUE), S_OK) << r.name;
+    persist->Release();
+    object->Release();
+    std::string presentation;
+    ASSERT_TRUE(readOleStream(storage.storage, "Presentation", &presentation)) << r.name;
+    EXPECT_EQ(presentation == r.bytes, r.own) << r.name;
+    QImage stored = imageOfPng(presentation);
+    EXPECT_EQ(stored.size(), r.shown) << r.name << ": a PNG at the presentation's size";
+    void* out = nullptr;
+    ASSERT_EQ(OleLoad(storage.storage, IID_IOleObject, nullptr, &out), S_OK) << r.name;
+    auto* loaded = static_cast<IOleObject*>(out);
+    EXPECT_LT(qRed(drawnPixel(loaded, DVASPECT_CONTENT, {0, 0, 20, 20}, 10, 10)), 32)
+        << r.name << ": drawn, not left white";
+    loaded->Release();
+  }
 }
 
 TEST(FileKinds, APictureConvertsToAPackageOfTheSameFile) {
