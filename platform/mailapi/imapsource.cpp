@@ -13,7 +13,8 @@
 namespace {
 
 constexpr const char kHeaderFetch[] =
-    "BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE MESSAGE-ID AUTO-SUBMITTED PRECEDENCE LIST-ID X-KONFERRA-ORIGIN)]";
+    "BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE MESSAGE-ID AUTO-SUBMITTED PRECEDENCE LIST-ID X-AUTOREPLY "
+    "X-KONFERRA-ORIGIN)]";
 constexpr std::size_t kFetchBatch = 200;
 
 std::string upper(std::string text) {
