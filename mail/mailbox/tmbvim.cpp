@@ -285,7 +285,8 @@ int TMBVIM::getUnread(VOrdCollect* messages) {
     status = vim().enumerateMessages(container_, position, 1, request, count, 58, 0, 1, entries, more);
     if (status == 0) {
       for (const VimMessageEntry& entry : entries) {
-        if (lower(entry.senderName) == own) continue;
+        const std::string& from = entry.senderAddress.empty() ? entry.senderName : entry.senderAddress;
+        if (lower(from) == own) continue;
         auto* message = new TMailMessage;
         message->reference.assign(entry.reference.bytes.begin(), entry.reference.bytes.end());
         message->hasReference = true;

@@ -38,10 +38,11 @@ std::string extensionOf(const std::string& name) {
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-// An envelope's subject decoded as the reader decodes whole messages.
-std::string decodedSubject(const UnreadMail& mail) {
+// An envelope's subject and sender decoded as the reader decodes whole
+// messages.
+mailmime::Message decodedEnvelope(const UnreadMail& mail) {
   std::string head = "From: " + mail.header("From") + "\r\nSubject: " + mail.header("Subject") + "\r\n\r\n";
-  return mailmime::parse(head).message.subject;
+  return mailmime::parse(head).message;
 }
 
 // The mailbox's connection for one run: its reading side made on the first
@@ -214,7 +215,10 @@ class InternetVim final : public VimLibrary {
     std::uint32_t at = idOf(position);
     count = 0;
     if (const UnreadMail* mail = box->at(at)) {
-      VimMessageEntry entry{refOf(at), decodedSubject(*mail), mail->senderAddress, {}, {}, {}};
+      mailmime::Message envelope = decodedEnvelope(*mail);
+      // The sender's display name, or the address when the mail has none.
+      const std::string& name = envelope.from.name.empty() ? mail->senderAddress : envelope.from.name;
+      VimMessageEntry entry{refOf(at), envelope.subject, name, {}, {}, {}};
       for (const VimAttributeRequest& asked : request) {
         if (asked.attribute == kVimAttributeFromAddress) entry.senderAddress = mail->senderAddress;
         if (asked.attribute == kVimAttributeMessageId) entry.messageId = mail->messageId;
@@ -551,8 +555,10 @@ class LocalMapi final : public SimpleMapi {
     const UnreadMail* mail = box->at(at);
     if (!mail) return 17;  // an invalid message
     message = std::make_unique<MapiMessage>();
+    mailmime::Message envelope = decodedEnvelope(*mail);
+    message->originator.name = envelope.from.name;
     message->originator.address = mail->senderAddress;
-    message->subject = decodedSubject(*mail);
+    message->subject = envelope.subject;
     message->messageId = mail->messageId;
     message->headers = mail->headers;
     constexpr std::uint32_t kEnvelopeOnly = 0x40, kPeek = 0x80;
