@@ -64,7 +64,8 @@ class TMailMessage : public VObject {
   std::string reference;
   bool hasReference = false;
   VString senderAddress;
-  // Of a message to send: the display name it goes out with.
+  // The sender's display name; of a message to send, the name it goes out
+  // under.
   VString senderName;
   // Ours beside the fields of the mail system: what getUnread learns before
   // a message is fetched, its Message-ID and the headers that tell
