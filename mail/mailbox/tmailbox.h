@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vobject.h"
@@ -61,7 +64,16 @@ class TMailMessage : public VObject {
   std::string reference;
   bool hasReference = false;
   VString senderAddress;
+  // The sender's display name; of a message to send, the name it goes out
+  // under.
   VString senderName;
+  // Ours beside the fields of the mail system: what getUnread learns before
+  // a message is fetched, its Message-ID and the headers that tell
+  // automatic mail and the databases it passed, as (name, value); of a
+  // message to send, the databases it passed, this one last.
+  std::string messageId;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::string> trail;
   // The body as a comment's items (text strings, pictures, objects); null
   // until filled or composed. Owned, with their elements.
   std::unique_ptr<VOrdCollect> items;
@@ -97,6 +109,8 @@ class TMailBox : public VObject {
   virtual int openSession(VWindow* owner, bool interactive) = 0;
   virtual bool isAvailable() const = 0;
   virtual int sendMessage(VWindow* owner, TMailMessage* message, bool interactive) = 0;
+  // The address mail from this mailbox comes from: the login name here.
+  virtual std::string ownAddress() const { return loginName.str(); }
 
   // The text of the system's name for error messages (532, 533, 529-531).
   static std::uint16_t kindTextId(std::int16_t kind);

@@ -8,6 +8,7 @@
 #include "mail/mailbox/tattachments.h"
 #include "mail/mailbox/tsharedlibrary.h"
 #include "ole/toleobject.h"
+#include "platform/mailapi/mime/mailmime.h"
 #include "platform/views/kernel/vnotifier.h"
 #include "platform/win/winprofile.h"
 #include "platform/win/winstring.h"
@@ -137,6 +138,8 @@ int TMBMAPI::getUnread(VOrdCollect* messages) {
       message->subject = VString(read->subject);
       message->senderName = VString(read->originator.name);
       message->senderAddress = VString(read->originator.address);
+      message->messageId = read->messageId;
+      message->headers = read->headers;
     }
     messages->add(message);
     mapi().freeBuffer(read.get());
@@ -195,6 +198,8 @@ int TMBMAPI::sendMessage(VWindow* ownerWindow, TMailMessage* message, bool inter
   MapiMessage out;
   out.subject = message->subject.str();
   out.flags = 1;
+  out.originator.name = message->senderName.str();
+  if (!message->trail.empty()) out.headers.emplace_back(mailmime::kOriginHeader, mailmime::originValue(message->trail));
   TAttachmentFiles files;
   bool unresolved = false;
   int result = kMailOk;

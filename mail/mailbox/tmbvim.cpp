@@ -11,6 +11,7 @@
 #include "mail/mailbox/tattachments.h"
 #include "mail/mailbox/tsharedlibrary.h"
 #include "ole/toleobject.h"
+#include "platform/mailapi/mime/mailmime.h"
 #include "platform/views/kernel/vnotifier.h"
 #include "platform/win/winprofile.h"
 #include "platform/win/winstring.h"
@@ -269,8 +270,9 @@ int TMBVIM::deleteMessage(TMailMessage* message) {
 
 int TMBVIM::getUnread(VOrdCollect* messages) {
   if (!messages || !isOpen()) return kMailFailure;
-  const std::vector<VimAttributeRequest> request = {
-      {kAttributeReference, 8}, {kAttributeSubject, 257}, {kAttributeFrom, 1024}};
+  const std::vector<VimAttributeRequest> request = {{kAttributeReference, 8},       {kAttributeSubject, 257},
+                                                    {kAttributeFrom, 1024},         {kVimAttributeFromAddress, 1024},
+                                                    {kVimAttributeMessageId, 1024}, {kVimAttributeHeaders, 8192}};
   // Our own mail is told by the sender's address, which the login name
   // need not be.
   const std::string own = lower(ownAddress());
@@ -283,12 +285,16 @@ int TMBVIM::getUnread(VOrdCollect* messages) {
     status = vim().enumerateMessages(container_, position, 1, request, count, 58, 0, 1, entries, more);
     if (status == 0) {
       for (const VimMessageEntry& entry : entries) {
-        if (lower(entry.senderName) == own) continue;
+        const std::string& from = entry.senderAddress.empty() ? entry.senderName : entry.senderAddress;
+        if (lower(from) == own) continue;
         auto* message = new TMailMessage;
         message->reference.assign(entry.reference.bytes.begin(), entry.reference.bytes.end());
         message->hasReference = true;
         message->subject = VString(entry.subject);
         message->senderName = VString(entry.senderName);
+        message->senderAddress = VString(entry.senderAddress);
+        message->messageId = entry.messageId;
+        message->headers = entry.headers;
         messages->add(message);
       }
     }
@@ -451,6 +457,14 @@ int TMBVIM::sendMessage(VWindow* ownerWindow, TMailMessage* message, bool intera
     const std::string& subject = message->subject.str();
     if (status == 0) {
       status = vim().setMessageHeader(handle, kAttributeSubject, static_cast<std::int16_t>(subject.size()), subject);
+    }
+    const std::string& name = message->senderName.str();
+    if (status == 0 && !name.empty()) {
+      status = vim().setMessageHeader(handle, kVimAttributeFromName, static_cast<std::int16_t>(name.size()), name);
+    }
+    const std::string origin = mailmime::originValue(message->trail);
+    if (status == 0 && !origin.empty()) {
+      status = vim().setMessageHeader(handle, kVimAttributeOrigin, static_cast<std::int16_t>(origin.size()), origin);
     }
     if (status == 0) {
       VimBuffer buffer;

@@ -42,7 +42,7 @@ class TMBVIM : public TMailBox {
 
   // The address mail from this mailbox comes from: the login name when it
   // is an address, else the data path's mailto: item.
-  std::string ownAddress() const;
+  std::string ownAddress() const override;
 
  private:
   VimHandle container_ = 0;

@@ -14,6 +14,7 @@
 #include "mail/mailbox/tmbmapi.h"
 #include "mail/mailbox/tmbvim.h"
 #include "mail/postmaster/mailinfoblock.h"
+#include "platform/mailapi/mime/mailmime.h"
 #include "platform/views/core/vcollect.h"
 #include "platform/win/winstring.h"
 #include "store/directory/tdirectory.h"
@@ -120,6 +121,19 @@ const VObject* routedTopic(const VDictionary* routing, const std::string& addres
   return nullptr;
 }
 
+TMailTrail mailTrailOf(const TMailMessage& message) {
+  TMailTrail trail;
+  for (const auto& [name, value] : message.headers) {
+    if (lstrcmpi(name, mailmime::kOriginHeader) == 0) {
+      trail.databases = mailmime::originDatabases(value);
+      break;
+    }
+  }
+  trail.rule = mailmime::automaticMark(message.headers, message.senderAddress.str());
+  trail.automatic = !trail.rule.empty();
+  return trail;
+}
+
 TMailConversion::TMailConversion(CTopView& frame, TPostMasterRun& run, std::string database)
     : frame_(frame), run_(run), database_(std::move(database)) {}
 
@@ -165,12 +179,15 @@ int TMailConversion::mailToAppend(TMailMessage& message, TMailBox& mailbox, cons
 
   // A message that was here before would go round for ever; an automatic
   // answer is nobody's comment, unless another database relays it.
-  if (std::find(trail.databases.begin(), trail.databases.end(), database_) != trail.databases.end()) {
+  if (std::any_of(trail.databases.begin(), trail.databases.end(),
+                  [this](const std::string& name) { return sameAddress(name, database_); })) {
     result = Outcome::kLooped;
     return setAside(message, mailbox);
   }
   if (trail.automatic && trail.databases.empty()) {
     result = Outcome::kAutomatic;
+    run_.logOnce(VString(wsprintf(2048, text(7535), text(TMailBox::kindTextId(mailbox.mailSystemKind)).c_str(),
+                                  trail.rule.c_str(), address.c_str(), message.subject.str().c_str())));
     return setAside(message, mailbox);
   }
 
@@ -373,10 +390,11 @@ int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailT
     }
   }
 
-  if (trail) {
-    trail->databases = pathOf(trailing);
-    trail->databases.push_back(database_);
-  }
+  // The mail names every database it passed, this one last, so that it
+  // never comes back in.
+  std::vector<std::string> passed = pathOf(trailing);
+  passed.push_back(database_);
+  if (trail) trail->databases = passed;
 
   TTime when(static_cast<std::uint32_t>(comment->time()));
   std::string stamp = when.shortDateString()->str() + ", " + when.timeString(TTime::kNoSeconds)->str();
@@ -394,6 +412,8 @@ int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailT
 
   TMailMessage message;
   message.subject = subject;
+  message.senderName = VString(penName);
+  message.trail = std::move(passed);
   message.items = std::move(items);
   int result = kMailOk;
   auto send = [&](TMailBox* mailbox, std::unique_ptr<VOrdCollect>& list) {

@@ -29,6 +29,8 @@ class TPostMasterRun {
   // Reports a failure for the mailbox, into the log topic when `log` is
   // set; codes 0 and 1 are no failure. The detail may be empty.
   virtual void mailError(int code, TMailBox* mailbox, bool log, const VString& detail) = 0;
+  // Writes the text into the log topic, once while the PostMaster runs.
+  virtual void logOnce(const VString& text) { (void)text; }
 };
 
 // What the mail headers say beyond the message itself, as the MIME layer
@@ -41,6 +43,9 @@ struct TMailTrail {
   bool automatic = false;
   std::string rule;
 };
+
+// The trail a received message's headers tell.
+TMailTrail mailTrailOf(const TMailMessage& message);
 
 class TMailConversion {
  public:

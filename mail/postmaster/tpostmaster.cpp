@@ -1,5 +1,8 @@
 #include "mail/postmaster/tpostmaster.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "foundation/terrormgr.h"
 #include "foundation/thandle.h"
 #include "foundation/tstring.h"
@@ -27,6 +30,22 @@ constexpr int kOutgoingEnd = 95;
 
 ConfManager* managerOf(CTopView* frame) { return frame && frame->server() ? frame->server()->manager() : nullptr; }
 
+// The name the database goes by in the origin header of its mail: the
+// address of its first mailbox that has one. Company name and server
+// handle will not do: two sites of one company hold the same.
+std::string trailName(const VOrdCollect* systems, const std::string& fallback) {
+  for (std::size_t i = 0; systems && i < systems->count(); ++i) {
+    auto* box = dynamic_cast<const TMailBox*>(systems->at(i));
+    std::string address = box ? box->ownAddress() : std::string();
+    if (address.find('@') == std::string::npos) continue;
+    for (char& c : address) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return address;
+  }
+  std::string name = fallback;
+  std::replace(name.begin(), name.end(), ',', ' ');
+  return name;
+}
+
 }  // namespace
 
 TPostMaster::TPostMaster() = default;
@@ -39,6 +58,7 @@ void TPostMaster::forgetReported(const TMailBox* mailbox) {
 
 void TPostMaster::closeMailboxes() {
   reported_.clear();
+  noted_.clear();
   if (systems_) systems_->deleteAll();
   systems_.reset();
 }
@@ -66,7 +86,7 @@ bool TPostMaster::initPostMaster(CTopView& frame) {
   minutes_ = manager->mailCheckMinutes();
   systems_ = manager->mailSystems();
   const std::string database = frame.server() ? mailDatabaseKey(*frame.server()) : std::string();
-  conversion_ = std::make_unique<TMailConversion>(frame, *this, database);
+  conversion_ = std::make_unique<TMailConversion>(frame, *this, trailName(systems_.get(), database));
   if (systems_) {
     // The passwords are this workstation's: the database never holds one.
     if (std::unique_ptr<mailmime::SecretStore> secrets = mailmime::SecretStore::open())
@@ -130,7 +150,7 @@ int TPostMaster::run(bool showProgress, bool restart) {
       int n = static_cast<int>(unread.count());
       for (int i = 0; incomingOk && i < n && !stop; ++i) {
         auto* message = static_cast<TMailMessage*>(unread.at(static_cast<std::size_t>(i)));
-        if (conversion_->mailToAppend(*message, *box, routing.get(), TMailTrail()) == 0) incomingOk = false;
+        if (conversion_->mailToAppend(*message, *box, routing.get(), mailTrailOf(*message)) == 0) incomingOk = false;
         if (showProgress) step((i + 1) * share / n + k * share);
       }
       unread.deleteAll();
@@ -183,6 +203,13 @@ void TPostMaster::mailError(int code, TMailBox* mailbox, bool log, const VString
     if (postToLog(std::move(items))) return;
   }
   if (gErrorMgr) gErrorMgr->error(7501, VString(message));
+}
+
+void TPostMaster::logOnce(const VString& text) {
+  if (!noted_.insert(text.str()).second) return;
+  auto items = std::make_unique<VOrdCollect>();
+  items->add(new VString(text));
+  postToLog(std::move(items));
 }
 
 bool TPostMaster::postToLog(std::unique_ptr<VOrdCollect> items) {

@@ -41,6 +41,7 @@ class TPostMaster : public TFrameMail, public TPostMasterRun {
   // TPostMasterRun.
   VOrdCollect* mailSystems() const override { return systems_.get(); }
   void mailError(int code, TMailBox* mailbox, bool log, const VString& detail) override;
+  void logOnce(const VString& text) override;
 
   // Stores the text items as a comment of the PostMaster's log topic, the
   // items its own; whether it was stored.
@@ -64,4 +65,6 @@ class TPostMaster : public TFrameMail, public TPostMasterRun {
   int minutes_ = 0;
   // The failures written into the log so far, by mailbox.
   std::set<std::pair<const TMailBox*, std::string>> reported_;
+  // The notes written into the log while the PostMaster runs.
+  std::set<std::string> noted_;
 };

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr const char kHeaderFetch[] =
-    "BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE MESSAGE-ID AUTO-SUBMITTED PRECEDENCE LIST-ID X-KONFERRA-ORIGIN)]";
+    "BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE MESSAGE-ID AUTO-SUBMITTED PRECEDENCE LIST-ID X-AUTOREPLY "
+    "X-KONFERRA-ORIGIN)]";
 constexpr std::size_t kFetchBatch = 200;
 // The mailbox reads the unread messages in order, one by one: each fetch
 // also takes the next few, up to these bounds, so that the walk waits on

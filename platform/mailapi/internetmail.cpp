@@ -38,10 +38,11 @@ std::string extensionOf(const std::string& name) {
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-// An envelope's subject decoded as the reader decodes whole messages.
-std::string decodedSubject(const UnreadMail& mail) {
+// An envelope's subject and sender decoded as the reader decodes whole
+// messages.
+mailmime::Message decodedEnvelope(const UnreadMail& mail) {
   std::string head = "From: " + mail.header("From") + "\r\nSubject: " + mail.header("Subject") + "\r\n\r\n";
-  return mailmime::parse(head).message.subject;
+  return mailmime::parse(head).message;
 }
 
 // The mailbox's connection for one run: its reading side made on the first
@@ -215,9 +216,9 @@ class InternetVim final : public VimLibrary {
     return kVimOk;
   }
 
-  int enumerateMessages(VimHandle container, VimRef& position, std::int32_t, const std::vector<VimAttributeRequest>&,
-                        std::int32_t& count, std::int32_t, std::int32_t, std::int32_t,
-                        std::vector<VimMessageEntry>& entries, bool& more) override {
+  int enumerateMessages(VimHandle container, VimRef& position, std::int32_t,
+                        const std::vector<VimAttributeRequest>& request, std::int32_t& count, std::int32_t,
+                        std::int32_t, std::int32_t, std::vector<VimMessageEntry>& entries, bool& more) override {
     Mailbox* box = mailbox(container);
     if (!box) return kVimFailure;
     // A walk from the start is a new run with a fresh connection.
@@ -228,7 +229,16 @@ class InternetVim final : public VimLibrary {
     std::uint32_t at = idOf(position);
     count = 0;
     if (const UnreadMail* mail = box->at(at)) {
-      entries.push_back({refOf(at), decodedSubject(*mail), mail->senderAddress});
+      mailmime::Message envelope = decodedEnvelope(*mail);
+      // The sender's display name, or the address when the mail has none.
+      const std::string& name = envelope.from.name.empty() ? mail->senderAddress : envelope.from.name;
+      VimMessageEntry entry{refOf(at), envelope.subject, name, {}, {}, {}};
+      for (const VimAttributeRequest& asked : request) {
+        if (asked.attribute == kVimAttributeFromAddress) entry.senderAddress = mail->senderAddress;
+        if (asked.attribute == kVimAttributeMessageId) entry.messageId = mail->messageId;
+        if (asked.attribute == kVimAttributeHeaders) entry.headers = mail->headers;
+      }
+      entries.push_back(std::move(entry));
       count = 1;
       ++at;
     }
@@ -332,10 +342,12 @@ class InternetVim final : public VimLibrary {
     it->second.to.push_back(recipient.name);
     return kVimOk;
   }
-  int setMessageHeader(VimHandle message, std::int32_t, std::int16_t, const std::string& value) override {
+  int setMessageHeader(VimHandle message, std::int32_t attribute, std::int16_t, const std::string& value) override {
     auto it = outgoing_.find(message);
     if (it == outgoing_.end()) return kVimFailure;
-    it->second.message.subject = value;
+    if (attribute == kVimAttributeFromName) it->second.message.from.name = value;
+    else if (attribute == kVimAttributeOrigin) it->second.message.origin = value;
+    else it->second.message.subject = value;
     return kVimOk;
   }
   int setMessageItem(VimHandle message, std::int32_t itemClass, const char*, std::int32_t, const char* name,
@@ -369,8 +381,10 @@ class InternetVim final : public VimLibrary {
     if (it == outgoing_.end()) return kVimFailure;
     Outgoing out = std::move(it->second);
     outgoing_.erase(it);
+    // Answers go to the mailbox, whoever wrote the comment.
     out.message.from.address = out.box->own();
-    out.message.replyTo = {out.message.from};
+    out.message.replyTo = {{"", out.box->own()}};
+    out.message.suppressAutoResponses = true;
     for (const std::string& to : out.to) out.message.to.push_back({"", to});
     // The text holds its markers: the attachments follow it.
     for (mailmime::Attachment& a : out.message.attachments) a.position = out.message.text.size();
@@ -555,8 +569,12 @@ class LocalMapi final : public SimpleMapi {
     const UnreadMail* mail = box->at(at);
     if (!mail) return 17;  // an invalid message
     message = std::make_unique<MapiMessage>();
+    mailmime::Message envelope = decodedEnvelope(*mail);
+    message->originator.name = envelope.from.name;
     message->originator.address = mail->senderAddress;
-    message->subject = decodedSubject(*mail);
+    message->subject = envelope.subject;
+    message->messageId = mail->messageId;
+    message->headers = mail->headers;
     constexpr std::uint32_t kEnvelopeOnly = 0x40, kPeek = 0x80;
     if (!(flags & kEnvelopeOnly)) {
       std::shared_ptr<const mailmime::Parsed> parsed;
@@ -625,8 +643,13 @@ class LocalMapi final : public SimpleMapi {
     Mailbox* box = mailbox(session);
     if (!box) return kMapiFailure;
     mailmime::Message out;
-    out.from.address = box->own();
-    out.replyTo = {out.from};
+    // Answers go to the mailbox, whoever wrote the comment.
+    out.from = {message.originator.name, box->own()};
+    out.replyTo = {{"", box->own()}};
+    out.suppressAutoResponses = true;
+    for (const auto& [name, value] : message.headers) {
+      if (name == mailmime::kOriginHeader) out.origin = value;
+    }
     out.subject = message.subject;
     out.text = text;
     out.attachments = std::move(attachments);

@@ -7,8 +7,9 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kUnreadHeaders = {
-    "From", "Subject", "Date", "Message-ID", "Auto-Submitted", "Precedence", "List-Id", "X-Konferra-Origin"};
+constexpr std::array<std::string_view, 9> kUnreadHeaders = {"From",       "Subject",        "Date",
+                                                            "Message-ID", "Auto-Submitted", "Precedence",
+                                                            "List-Id",    "X-Autoreply",    "X-Konferra-Origin"};
 
 bool sameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;

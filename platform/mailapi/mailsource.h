@@ -29,7 +29,7 @@ struct UnreadMail {
   std::string senderAddress;  // the address in From, without its display name
   std::string messageId;
   // From, Subject, Date, Message-ID, Auto-Submitted, Precedence, List-Id,
-  // X-Konferra-Origin, as they stand (unfolded, not decoded), in the order
+  // X-Autoreply, X-Konferra-Origin, as they stand (unfolded, not decoded), in the order
   // of the message; absent ones are not listed.
   std::vector<std::pair<std::string, std::string>> headers;
 

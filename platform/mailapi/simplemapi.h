@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using LHANDLE = std::uint32_t;
@@ -35,6 +36,11 @@ struct MapiMessage {
   MapiRecipDesc originator;
   std::vector<MapiRecipDesc> recipients;
   std::vector<MapiFileDesc> files;
+  // Ours beyond Simple MAPI's: a read message's Message-ID and the headers
+  // that tell automatic mail and the databases it passed; of a message to
+  // send, only the origin header is taken.
+  std::string messageId;
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 class SimpleMapi {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using VimHandle = std::uint32_t;
@@ -46,12 +47,25 @@ struct VimBuffer {
   std::string fileName;
 };
 
-// What an enumeration of messages answers for each: the three attributes
-// the mailbox asks for.
+// Attributes of ours beyond VIM's. An enumeration may also be asked for a
+// message's sender address, its Message-ID and the headers that tell
+// automatic mail and the databases it passed; a message being made may be
+// given its sender's display name and its origin header's value.
+inline constexpr std::int32_t kVimAttributeFromAddress = 0x7001;
+inline constexpr std::int32_t kVimAttributeMessageId = 0x7002;
+inline constexpr std::int32_t kVimAttributeHeaders = 0x7003;
+inline constexpr std::int32_t kVimAttributeFromName = 0x7004;
+inline constexpr std::int32_t kVimAttributeOrigin = 0x7005;
+
+// What an enumeration of messages answers for each: the attributes the
+// mailbox asks for (the last three only when asked).
 struct VimMessageEntry {
   VimRef reference;
   std::string subject;
   std::string senderName;
+  std::string senderAddress;
+  std::string messageId;
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 struct VimItemInfo {

@@ -6,7 +6,10 @@
 // deleted.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +160,80 @@ TEST_F(InternetMailboxes, TheLocalMailboxReadsItsMaildirAndSendsThroughTheServer
             (std::vector<std::string>{"The figures: ", "(object)", " and more."}));
   got.deleteAll();
   bob->closeSession();
+}
+
+// The raw messages in the user's Maildir.
+std::vector<std::string> delivered(const fs::path& maildir) {
+  std::vector<std::string> out;
+  for (const char* sub : {"new", "cur"}) {
+    if (!fs::exists(maildir / sub)) continue;
+    for (const auto& entry : fs::directory_iterator(maildir / sub)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  return out;
+}
+
+// The header's value, its name matched without regard to case.
+std::string headerOf(const std::string& message, std::string name) {
+  std::string lower = message;
+  for (std::string* text : {&lower, &name})
+    for (char& ch : *text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::size_t at = lower.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return "(none)";
+  at += name.size() + 4;
+  return message.substr(at, message.find("\r\n", at) - at);
+}
+
+// Both mailboxes in turn send, the other reads: the mail goes from the
+// sending mailbox's address under the pen name, answers go to the
+// mailbox, auto-responders are asked to keep quiet, the databases it
+// passed ride along, and the reader has them, the sender's address and the
+// Message-ID before it fetches the message.
+TEST_F(InternetMailboxes, OurMailSaysWhereItHasBeenAndTheReaderKnowsItBeforeFetching) {
+  dirs.writeWinIni("[MAIL]\nMaildir=" + servers->maildir("carol").string() + "\nSMTPServer=" + servers->smtpUrl() +
+                   "\n");
+  std::unique_ptr<TMBVIM> alice = vimBox("alice");
+  auto carol = std::make_unique<TMBMAPI>();
+  carol->loginName = VString(servers->address("carol"));
+  std::unique_ptr<TMBVIM> bob = vimBox("bob");
+  struct Case {
+    TMailBox* from;
+    std::string sender;
+    TMailBox* to;
+    std::string reader;
+  };
+  const Case cases[] = {{alice.get(), "alice", carol.get(), "carol"}, {carol.get(), "carol", bob.get(), "bob"}};
+  for (const Case& c : cases) {
+    std::unique_ptr<TMailMessage> sent = comment(servers->address(c.reader));
+    sent->senderName = VString("Al Pen");
+    sent->trail = {"pm@first.example", "pm@second.example"};
+    ASSERT_EQ(c.from->sendMessage(nullptr, sent.get(), false), 0) << c.from->statusText.str();
+    std::vector<std::string> raw = delivered(servers->maildir(c.reader));
+    ASSERT_EQ(raw.size(), 1u) << c.reader;
+    const std::string own = servers->address(c.sender);
+    EXPECT_EQ(headerOf(raw[0], "From"), "Al Pen <" + own + ">") << c.sender;
+    EXPECT_EQ(headerOf(raw[0], "Reply-To"), own) << c.sender;
+    EXPECT_EQ(headerOf(raw[0], "X-Auto-Response-Suppress"), "All") << c.sender;
+    EXPECT_EQ(headerOf(raw[0], "X-Konferra-Origin"), "pm@first.example, pm@second.example") << c.sender;
+
+    ASSERT_EQ(c.to->openSession(nullptr, false), 0);
+    VOrdCollect list;
+    ASSERT_EQ(c.to->getUnread(&list), 0);
+    ASSERT_EQ(list.count(), 1u);
+    auto* got = static_cast<TMailMessage*>(list.at(0));
+    EXPECT_FALSE(got->items) << "not fetched yet";
+    EXPECT_EQ(got->senderAddress.str(), own) << c.reader;
+    EXPECT_EQ(got->messageId, headerOf(raw[0], "Message-ID")) << c.reader;
+    std::vector<std::string> origin;
+    for (const auto& [name, value] : got->headers)
+      if (name == "X-Konferra-Origin") origin.push_back(value);
+    EXPECT_EQ(origin, std::vector<std::string>{"pm@first.example, pm@second.example"}) << c.reader;
+    EXPECT_EQ(c.to->deleteMessage(got), 0);
+    list.deleteAll();
+    c.to->closeSession();
+  }
 }
 
 }  // namespace

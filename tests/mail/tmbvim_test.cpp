@@ -162,7 +162,12 @@ class RecordingVim : public VimLibrary {
     calls.push_back("EnumerateMessages" + asked);
     std::size_t at = position.bytes[1];
     if (at < inbox.size()) {
-      entries.push_back({inbox[at].reference, inbox[at].subject, inbox[at].senderName});
+      VimMessageEntry entry;
+      entry.reference = inbox[at].reference;
+      entry.subject = inbox[at].subject;
+      entry.senderName = inbox[at].senderName;
+      entry.senderAddress = inbox[at].senderAddress;
+      entries.push_back(entry);
       count = 1;
     } else {
       count = 0;
@@ -363,7 +368,7 @@ TEST_F(VimMailbox, UnreadMailLeavesOutOurOwnByItsAddress) {
     list.deleteAll();
     box.closeSession();
   }
-  EXPECT_EQ(vim->calls.at(4), "EnumerateMessages 76/8 91/257 35/1024");
+  EXPECT_EQ(vim->calls.at(4), "EnumerateMessages 76/8 91/257 35/1024 28673/1024 28674/1024 28675/8192");
 }
 
 TEST_F(VimMailbox, AReceivedMessageIsItsTextWithItsFilesAtTheirMarkers) {

@@ -167,6 +167,10 @@ Composed compose(const Message& m, const ComposeOptions& options) {
     g_mime_object_set_header(GMIME_OBJECT(message.get()), std::string(kOriginHeader).c_str(),
                              headerSafe(m.origin).c_str(), "utf-8");
   }
+  if (m.suppressAutoResponses) {
+    g_mime_object_set_header(GMIME_OBJECT(message.get()), std::string(kSuppressHeader).c_str(),
+                             std::string(kSuppressAll).c_str(), nullptr);
+  }
 
   Ref<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
   auto add = [&](Ref<GMimeObject> part) { g_mime_multipart_add(mixed.get(), part.get()); };

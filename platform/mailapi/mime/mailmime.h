@@ -19,6 +19,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mailmime {
@@ -26,8 +27,12 @@ namespace mailmime {
 // The MIME type of an embedded object; its ProgID rides as the "progid"
 // parameter.
 inline constexpr std::string_view kObjectType = "application/x-konferra-object";
-// The header naming the database a message was sent from.
+// The header listing the databases a message passed through, first the
+// one it started in: their names joined by ", ".
 inline constexpr std::string_view kOriginHeader = "X-Konferra-Origin";
+// What mail we send asks of auto-responders: no answer at all.
+inline constexpr std::string_view kSuppressHeader = "X-Auto-Response-Suppress";
+inline constexpr std::string_view kSuppressAll = "All";
 // The text put in place of a body part that has no readable text.
 inline constexpr std::string_view kUnsupportedText = "[unsupported text type]";
 
@@ -64,6 +69,8 @@ struct Message {
   std::string messageId;  // without angle brackets; composing makes one when empty
   std::time_t date = 0;   // composing uses the present time when 0
   std::string origin;     // kOriginHeader's value, empty for none
+  // Composing writes kSuppressHeader with kSuppressAll.
+  bool suppressAutoResponses = false;
   std::string text;
   std::vector<Attachment> attachments;
 };
@@ -117,6 +124,20 @@ std::string attachmentFileName(int number, std::string_view fileType);
 // The part of a file type that goes into a file name: its letters and
 // digits, at most eight, upper-cased; "BIN" when none.
 std::string cleanFileType(std::string_view fileType);
+
+// The origin header's value for the databases, in their order.
+std::string originValue(const std::vector<std::string>& databases);
+// The databases an origin header's value lists, in its order; blanks
+// around a name go, empty names are skipped.
+std::vector<std::string> originDatabases(std::string_view value);
+
+// What makes a message automatic mail (an auto-reply or a bounce): the
+// header that says so as "Name: value" (Auto-Submitted other than "no",
+// X-Autoreply, Precedence bulk, junk or auto_reply), or "From: address"
+// for a mailer-daemon sender; empty for mail a person sent. Header names
+// are matched without regard to case.
+std::string automaticMark(const std::vector<std::pair<std::string, std::string>>& headers,
+                          std::string_view senderAddress);
 
 // A text with every CR and LF (and other control character) turned into a
 // blank, for a header.

@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 
 // What a recording mailbox was asked.
 struct Mailed {
+  std::string sender;  // the display name
+  std::vector<std::string> trail;
   std::string subject;
   std::vector<std::string> recipients;
   std::vector<std::string> items;  // texts, or "picture" / "object" (bound or not)
@@ -48,7 +50,7 @@ class RecordingBox : public Base {
   int deleteMessage(TMailMessage*) override { return ++deleted, markResult; }
   int fillMessage(TMailMessage*) override { return ++filled, fillResult; }
   int sendMessage(VWindow*, TMailMessage* message, bool) override {
-    Mailed m{message->subject.str(), {}, {}};
+    Mailed m{message->senderName.str(), message->trail, message->subject.str(), {}, {}};
     for (std::size_t i = 0; message->recipients && i < message->recipients->count(); ++i)
       m.recipients.push_back(static_cast<VString*>(message->recipients->at(i))->str());
     for (std::size_t i = 0; message->items && i < message->items->count(); ++i) {
@@ -87,6 +89,7 @@ class Conversion : public frame_test::FrameOnDatabase, public TPostMasterRun {
     EXPECT_TRUE(log);
     if (code != 0 && code != 1) reported.push_back({code, detail.str()});
   }
+  void logOnce(const VString& text) override { logged.push_back(text.str()); }
 
   void beforeFrame() override {
     TDirectory& dir = *server->directory();
@@ -215,6 +218,7 @@ class Conversion : public frame_test::FrameOnDatabase, public TPostMasterRun {
   VOrdCollect systems;
   bool on = true;
   std::vector<Reported> reported;
+  std::vector<std::string> logged;
   std::unique_ptr<TMailConversion> conversion;
   fs::path files;
 };
@@ -408,7 +412,7 @@ TEST_F(Conversion, ReceivedMailBecomesACommentOfItsTopicOrIsRefusedWithItsCode) 
        "Hi",
        "",
        0,
-       {{"THERE", "HERE", "YONDER"}, false, ""},
+       {{"THERE", "here", "YONDER"}, false, ""},
        1,
        Outcome::kLooped},
       {"an auto-reply",
@@ -418,7 +422,7 @@ TEST_F(Conversion, ReceivedMailBecomesACommentOfItsTopicOrIsRefusedWithItsCode) 
        "I am away",
        "",
        0,
-       {{}, true, "Auto-Submitted"},
+       {{}, true, "Auto-Submitted: auto-replied"},
        1,
        Outcome::kAutomatic},
       {"an auto-reply another database relays",
@@ -441,6 +445,7 @@ TEST_F(Conversion, ReceivedMailBecomesACommentOfItsTopicOrIsRefusedWithItsCode) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     reported.clear();
+    logged.clear();
     mapi.read = mapi.deleted = mapi.filled = 0;
     mapi.flags = c.flags;
     const std::int32_t before = loaded("Sales")->lastAppendNumber() + loaded("Board")->lastAppendNumber();
@@ -450,6 +455,12 @@ TEST_F(Conversion, ReceivedMailBecomesACommentOfItsTopicOrIsRefusedWithItsCode) 
     EXPECT_EQ(conversion->mailToAppend(*m, mapi, table.get(), c.trail, &outcome), c.result);
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(reported, c.reported);
+    // Automatic mail is written into the log with the mark that told it.
+    std::vector<std::string> note;
+    if (c.outcome == Outcome::kAutomatic)
+      note.push_back("Automatic mail found in MAPI-compatible mail mailbox was not made a comment (" + c.trail.rule +
+                     ").\r\nSender: " + c.address + "\r\nSubject: " + c.subject);
+    EXPECT_EQ(logged, note);
     const std::int32_t after = loaded("Sales")->lastAppendNumber() + loaded("Board")->lastAppendNumber();
     const bool stored = c.outcome == Outcome::kStored;
     EXPECT_EQ(after - before, stored ? 1 : 0);
@@ -569,6 +580,11 @@ TEST_F(Conversion, ACommentGoesToEveryEmailMemberButItsAuthorByKind) {
   ASSERT_EQ(vim.sent.size(), 1u);
   EXPECT_EQ(vim.sent[0].recipients, (std::vector<std::string>{"carol@example.org", "dave@example.org"}));
   EXPECT_EQ(trail.databases, std::vector<std::string>{"HERE"});
+  // Both go out under the pen name, naming this database.
+  for (const Mailed* sent : {&mapi.sent[0], &vim.sent[0]}) {
+    EXPECT_EQ(sent->sender, "Bobby");
+    EXPECT_EQ(sent->trail, std::vector<std::string>{"HERE"});
+  }
   EXPECT_TRUE(reported.empty());
   EXPECT_EQ(frame->mailTopic(), nullptr);
 }
@@ -588,6 +604,8 @@ TEST_F(Conversion, ACommentMadeFromMailIsNotMailedBackToItsSenderAndCarriesItsPa
             "%*Konferra 1.1\r\n%*SentBy: Alice Liddell [ALICE@example.org]; " +
                 stamp(*comment) + "\r\n%*EndInfo\r\n\r\n");
   EXPECT_EQ(trail.databases, (std::vector<std::string>{"THERE", "HERE"}));
+  EXPECT_EQ(mapi.sent[0].trail, trail.databases);
+  EXPECT_EQ(mapi.sent[0].sender, "Alice Liddell");
 
   // The next database reads the block this one wrote.
   MailInfoBlock::Read read = MailInfoBlock::read(mapi.sent[0].items[0] + mapi.sent[0].items[1]);

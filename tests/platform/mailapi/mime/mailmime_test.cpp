@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mailapi/mailsource.h"
 #include "tests/support/fuzz.h"
 
 namespace {
@@ -320,6 +321,74 @@ TEST(MailMimeTest, NoHeaderTextAddsAHeader) {
   Message badPlace = sample();
   badPlace.attachments[2].position = badPlace.text.size() + 1;
   EXPECT_EQ(mailmime::compose(badPlace).status, ComposeStatus::kBadPosition);
+}
+
+// The headers are read twice: before the message is fetched (the few a
+// mailbox hands up) and by the reader; both must tell the same trail.
+TEST(MailMimeTest, TheTrailAndTheMarksOfAutomaticMailComeThroughTheHeaders) {
+  struct Case {
+    const char* name;
+    std::string from;
+    std::string extra;  // header lines
+    std::vector<std::string> databases;
+    std::string mark;
+  };
+  const std::vector<Case> cases = {
+      {"a person", "ann@example.org", "", {}, ""},
+      {"an auto-reply", "ann@example.org", "Auto-Submitted: auto-replied\r\n", {}, "Auto-Submitted: auto-replied"},
+      {"a notice with a parameter and a name in lower case",
+       "ann@example.org",
+       "auto-submitted: auto-generated; owner-email=\"x@example.org\"\r\n",
+       {},
+       "Auto-Submitted: auto-generated; owner-email=\"x@example.org\""},
+      {"a person's answer says no", "ann@example.org", "Auto-Submitted: no (person)\r\n", {}, ""},
+      {"an autoreplier's own header", "ann@example.org", "X-Autoreply: yes\r\n", {}, "X-Autoreply: yes"},
+      {"bulk", "news@example.org", "Precedence: bulk\r\n", {}, "Precedence: bulk"},
+      {"junk", "news@example.org", "Precedence: JUNK\r\n", {}, "Precedence: JUNK"},
+      {"an away notice", "ann@example.org", "Precedence: auto_reply\r\n", {}, "Precedence: auto_reply"},
+      {"a list is written by people", "list@example.org", "Precedence: list\r\nList-Id: <l.example.org>\r\n", {}, ""},
+      {"a bounce", "MAILER-DAEMON@mx.example.org", "", {}, "From: MAILER-DAEMON@mx.example.org"},
+      {"a relay's mail with automatic marks",
+       "pm@b.example",
+       "X-Konferra-Origin: pm@a.example, pm@b.example\r\nAuto-Submitted: auto-generated\r\n",
+       {"pm@a.example", "pm@b.example"},
+       "Auto-Submitted: auto-generated"},
+      {"our own database in the list, folded",
+       "pm@c.example",
+       "X-Konferra-Origin: pm@a.example,\r\n pm@here.example ,, pm@c.example\r\n",
+       {"pm@a.example", "pm@here.example", "pm@c.example"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::string raw = "From: Someone <" + c.from + ">\r\nTo: pm@here.example\r\nSubject: s\r\n" + c.extra +
+                      "Content-Type: text/plain\r\n\r\nbody\r\n";
+    UnreadMail before;
+    before.headers = pickUnreadHeaders(raw);
+    EXPECT_EQ(mailmime::originDatabases(before.header("X-Konferra-Origin")), c.databases) << c.name;
+    EXPECT_EQ(mailmime::automaticMark(before.headers, addressOf(before.header("From"))), c.mark) << c.name;
+    mailmime::Parsed parsed = mailmime::parse(raw);
+    EXPECT_EQ(mailmime::originDatabases(parsed.message.origin), c.databases) << c.name;
+  }
+}
+
+TEST(MailMimeTest, OurMailNamesEveryDatabaseItPassedAndAsksForNoAutoReply) {
+  Message m = sample();
+  std::vector<std::string> databases;
+  for (int i = 0; i < 12; ++i) databases.push_back("postmaster" + std::to_string(i) + "@site.example.org");
+  m.origin = mailmime::originValue(databases);
+  m.suppressAutoResponses = true;
+  mailmime::Composed composed = mailmime::compose(m);
+  ASSERT_EQ(composed.status, ComposeStatus::kDone);
+  std::string headers = headerBlock(composed.bytes);
+  EXPECT_NE(headers.find("\r\nX-Auto-Response-Suppress: All\r\n"), std::string::npos) << headers;
+  // A long list is folded and comes back whole both ways.
+  UnreadMail before;
+  before.headers = pickUnreadHeaders(composed.bytes);
+  EXPECT_EQ(mailmime::originDatabases(before.header("X-Konferra-Origin")), databases);
+  EXPECT_EQ(mailmime::originDatabases(mailmime::parse(composed.bytes).message.origin), databases);
+  // Asking others not to answer does not make our own mail automatic.
+  EXPECT_EQ(mailmime::automaticMark(before.headers, m.from.address), "");
+  EXPECT_EQ(headerBlock(mailmime::compose(sample()).bytes).find("X-Auto-Response-Suppress"), std::string::npos);
 }
 
 TEST(MailMimeTest, TellsPlainAddressesAndCutsFileTypes) {
