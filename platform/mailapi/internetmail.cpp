@@ -75,12 +75,13 @@ class Mailbox {
   const std::vector<UnreadMail>& unread() const { return unread_; }
   const UnreadMail* at(std::size_t id) const { return id < unread_.size() ? &unread_[id] : nullptr; }
 
-  MailStatus fetch(std::size_t id, mailmime::Parsed& parsed) {
+  MailStatus fetch(std::size_t id, mailmime::Parsed& parsed, std::string* identity = nullptr) {
     const UnreadMail* mail = at(id);
     if (!mail || !source_) return MailStatus::fail(MailFailure::kNotFound, "no such message");
     std::string bytes;
     MailStatus status = source_->fetch(mail->ref, bytes);
     if (!status.ok()) return status;
+    if (identity) *identity = mailIdentity(mail->messageId, bytes);
     parsed = mailmime::parse(bytes);
     if (parsed.status == mailmime::ParseStatus::kTooDeep || parsed.status == mailmime::ParseStatus::kTooManyParts ||
         parsed.status == mailmime::ParseStatus::kNotAMessage) {
@@ -100,7 +101,30 @@ class Mailbox {
     if (!mail || !source_) return MailStatus::fail(MailFailure::kNotFound, "no such message");
     return source_->remove(mail->ref);
   }
-  SendResult send(const mailmime::Message& message, const std::vector<std::string>& to) {
+  SendResult send(const mailmime::Message& given, const std::vector<std::string>& givenTo) {
+    // A malformed address is that recipient's refusal, never the message's.
+    SendResult refusals;
+    mailmime::Message message = given;
+    std::vector<std::string> to;
+    message.to.clear();
+    for (const std::string& address : givenTo) {
+      if (isSendableAddress(address)) {
+        to.push_back(address);
+        message.to.push_back({"", address});
+      } else {
+        refusals.recipients.push_back(
+            {address, RecipientResult::Outcome::kRefusedForGood, "not a valid address: " + address});
+      }
+    }
+    if (to.empty() && !givenTo.empty()) {
+      refusals.status = MailStatus::fail(MailFailure::kRecipientRefused, refusals.recipients.front().text);
+      return refusals;
+    }
+    SendResult result = sendChecked(message, to);
+    result.recipients.insert(result.recipients.end(), refusals.recipients.begin(), refusals.recipients.end());
+    return result;
+  }
+  SendResult sendChecked(const mailmime::Message& message, const std::vector<std::string>& to) {
     mailmime::ComposeOptions options;
     options.form = mailmime::BodyForm::kPositions;
     options.writeBcc = outgoing_.url.empty();
@@ -117,6 +141,20 @@ class Mailbox {
     }
     return sink->send(own_, to, composed.bytes);
   }
+  // Sends, keeping what became of each recipient.
+  SendResult sendKept(const mailmime::Message& message, const std::vector<std::string>& to) {
+    SendResult result = send(message, to);
+    lastRecipients = result.recipients;
+    if (lastRecipients.empty() && !result.status.ok()) {
+      // Refused before any recipient was asked: nobody has it.
+      for (const std::string& address : to)
+        lastRecipients.push_back({address, RecipientResult::Outcome::kAccepted, result.status.text});
+    }
+    return result;
+  }
+  std::vector<RecipientResult> lastRecipients;
+  const std::vector<std::string>& seen() const { return seen_; }
+  void setSeen(std::vector<std::string> seen) { seen_ = std::move(seen); }
   void closeSource() {
     if (!source_) return;
     source_->close();
@@ -230,7 +268,7 @@ class InternetVim final : public VimLibrary {
     Open open;
     open.box = box;
     open.id = idOf(reference);
-    MailStatus status = box->fetch(open.id, open.parsed);
+    MailStatus status = box->fetch(open.id, open.parsed, &open.identity);
     if (!status.ok()) return fail(*box, status);
     markPlaces(open);
     message = ++next_;
@@ -360,8 +398,33 @@ class InternetVim final : public VimLibrary {
     for (const std::string& to : out.to) out.message.to.push_back({"", to});
     // The text holds its markers: the attachments follow it.
     for (mailmime::Attachment& a : out.message.attachments) a.position = out.message.text.size();
-    SendResult sent = out.box->send(out.message, out.to);
+    SendResult sent = out.box->sendKept(out.message, out.to);
     return sent.status.ok() ? kVimOk : fail(*out.box, sent.status);
+  }
+
+  int messageIdentity(VimHandle message, std::string& identity) override {
+    auto it = open_.find(message);
+    if (it == open_.end()) return kVimFailure;
+    identity = it->second.identity;
+    return kVimOk;
+  }
+  int recipientResults(VimHandle session, std::vector<RecipientResult>& results) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kVimFailure;
+    results = box->lastRecipients;
+    return kVimOk;
+  }
+  int setSeenList(VimHandle session, const std::vector<std::string>& seen) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kVimFailure;
+    box->setSeen(seen);
+    return kVimOk;
+  }
+  int seenList(VimHandle session, std::vector<std::string>& seen) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kVimFailure;
+    seen = box->seen();
+    return kVimOk;
   }
 
   bool hasStatusText() const override { return true; }
@@ -376,6 +439,7 @@ class InternetVim final : public VimLibrary {
     Mailbox* box = nullptr;
     std::size_t id = 0;
     mailmime::Parsed parsed;
+    std::string identity;
     std::string text;  // with a marker at each attachment's place
     std::vector<std::string> names;
   };
@@ -546,7 +610,7 @@ class LocalMapi final : public SimpleMapi {
     constexpr std::uint32_t kEnvelopeOnly = 0x40, kPeek = 0x80;
     if (!(flags & kEnvelopeOnly)) {
       mailmime::Parsed parsed;
-      MailStatus status = box->fetch(at, parsed);
+      MailStatus status = box->fetch(at, parsed, &message->identity);
       if (!status.ok()) return mapiStatus(status);
       const mailmime::Message& m = parsed.message;
       message->originator.name = m.from.name;
@@ -621,9 +685,15 @@ class LocalMapi final : public SimpleMapi {
       to.push_back(r.address.empty() ? r.name : r.address);
       out.to.push_back({"", to.back()});
     }
-    SendResult sent = box->send(out, to);
+    SendResult sent = box->sendKept(out, to);
     box->lastText = sent.status.text;
     return mapiStatus(sent.status);
+  }
+  int recipientResults(LHANDLE session, std::vector<RecipientResult>& results) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kMapiFailure;
+    results = box->lastRecipients;
+    return kMapiOk;
   }
 
  private:

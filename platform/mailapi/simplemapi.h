@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mailapi/mailsink.h"
+
 using LHANDLE = std::uint32_t;
 
 struct MapiRecipDesc {
@@ -35,6 +37,8 @@ struct MapiMessage {
   MapiRecipDesc originator;
   std::vector<MapiRecipDesc> recipients;
   std::vector<MapiFileDesc> files;
+  // Ours: a read message's identity (mailIdentity), empty when unknown.
+  std::string identity;
 };
 
 class SimpleMapi {
@@ -57,6 +61,13 @@ class SimpleMapi {
   virtual int freeBuffer(const void* answer) = 0;
   virtual int resolveName(LHANDLE session, std::uintptr_t window, const std::string& name, std::uint32_t flags,
                           std::uint32_t reserved, std::unique_ptr<MapiRecipDesc>& recipient) = 0;
+  // Ours: what the session's last send did to each recipient, in the order
+  // given; a library without it answers 26 (not supported) and nothing.
+  virtual int recipientResults(LHANDLE session, std::vector<RecipientResult>& results) {
+    (void)session;
+    results.clear();
+    return 26;
+  }
 };
 
 // A file description's flags.
