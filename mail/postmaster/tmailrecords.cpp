@@ -51,7 +51,6 @@ bool TMailRecords::wasStored(const std::string& identity) const {
 void TMailRecords::noteStored(const std::string& identity) {
   if (!manager_ || identity.empty()) return;
   manager_->putMailNote(kStored, identityKey(identity), VString());
-  manager_->deleteMailNote(kNotStored, identityKey(identity));
 }
 
 bool TMailRecords::firstStoreFailure(const std::string& identity) {

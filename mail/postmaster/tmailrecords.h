@@ -26,7 +26,7 @@ class TMailRecords {
   bool wasStored(const std::string& identity) const;
   void noteStored(const std::string& identity);
   // Whether the failure to store the mail is news: true the first time,
-  // which is noted; false after, until the mail is stored.
+  // which is noted; false after.
   bool firstStoreFailure(const std::string& identity);
 
   // What a queued comment has reached: the addresses that have it, and
