@@ -447,6 +447,7 @@ int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailT
           // That address's failure alone, written once: it is not tried again.
           delivery.refused.insert(r.address);
           VString words = mailbox->statusText;
+          mailbox->lastOperation = VString(text(5108));
           mailbox->statusText = VString(r.address + ": " + r.text);
           run_.mailError(kMailUnknownRecipient, mailbox, true, VString());
           mailbox->statusText = words;

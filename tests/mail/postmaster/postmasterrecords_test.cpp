@@ -256,6 +256,8 @@ TEST_F(PostMasterRecords, ARecipientRefusedForGoodIsDroppedOneRefusedForNowIsTri
     EXPECT_EQ(mailsOf("alice"), 1) << "never mailed twice, and the next comment waits";
     EXPECT_EQ(mailsOf("bob") + mailsOf("carol"), 0);
     EXPECT_EQ(logged("bob@example.test"), 1) << "the refusal for good is written once";
+    EXPECT_EQ(logged("Unable to `Send Message` on VIM-compatible mail system - there was an 'unknown'"), 1)
+        << (logTexts().empty() ? "" : logTexts().back());
     EXPECT_EQ(logged("carol@example.test"), 0);
     EXPECT_EQ(queuedFirst("Sales"), first) << "kept first for the recipient refused for now";
   }
