@@ -110,5 +110,7 @@ void TMailRecords::prune(std::uint32_t now) {
   if (!manager_) return;
   const std::uint32_t kept = kKeptDays * 24 * 60 * 60;
   if (now <= kept) return;
-  for (char kind : {kStored, kNotStored, kDelivery}) manager_->pruneMailNotes(kind, now - kept);
+  // A delivery note goes when its comment leaves the queue: a comment kept
+  // waiting longer must still not reach anyone twice.
+  for (char kind : {kStored, kNotStored}) manager_->pruneMailNotes(kind, now - kept);
 }

@@ -4,7 +4,7 @@
 // and reported (so that it is reported once), what each queued comment
 // has reached (so that a retry never sends anyone a second copy), and a
 // POP3 mailbox's list of the mail it has read. Notes of mail older than
-// kKeptDays go at a prune.
+// kKeptDays go at a prune; a comment's note goes when it leaves the queue.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +45,8 @@ class TMailRecords {
   std::vector<std::string> seenList(const TMailBox& mailbox) const;
   void noteSeenList(const TMailBox& mailbox, const std::vector<std::string>& seen);
 
-  // Removes the notes of mail and deliveries older than kKeptDays before
-  // `now` (seconds since 1970).
+  // Removes the notes of mail older than kKeptDays before `now` (seconds
+  // since 1970).
   void prune(std::uint32_t now);
 
  private:
