@@ -193,6 +193,10 @@ TEST_F(ManagerTest, ThePostMastersNotesAreKeptBesideTheControlRecordsAndPrunedBy
   EXPECT_EQ(manager_->putMailNote('M', "", VString("x")), -1);
   EXPECT_EQ(manager_->putMailNote('M', std::string(29, 'K'), VString("x")), -1);
   ASSERT_EQ(manager_->putMailNote('M', std::string(28, 'K'), VString("x")), 0);
+  // A POP3 mailbox's list of read mail may be long.
+  const std::string uidls(200000, 'u');
+  ASSERT_EQ(manager_->putMailNote('P', "BOX", VString(uidls)), 0);
+  EXPECT_EQ(manager_->mailNote('P', "BOX")->str(), uidls);
 
   // A prune takes the notes of its kind written before its time.
   EXPECT_EQ(manager_->pruneMailNotes('M', written), 0);
