@@ -3,6 +3,23 @@
 #include "foundation/tstring.h"
 #include "platform/views/core/varchiver.h"
 
+TRecipientResult recipientResultOf(const RecipientResult& result, bool sent) {
+  TRecipientResult out{result.address, TRecipientResult::Outcome::kSent, result.text};
+  switch (result.outcome) {
+    case RecipientResult::Outcome::kAccepted:
+      out.outcome = sent ? TRecipientResult::Outcome::kSent : TRecipientResult::Outcome::kNotSent;
+      break;
+    case RecipientResult::Outcome::kRefusedForGood:
+      out.outcome = TRecipientResult::Outcome::kRefusedForGood;
+      break;
+    case RecipientResult::Outcome::kRefusedForNow:
+    case RecipientResult::Outcome::kTooMany:
+      out.outcome = TRecipientResult::Outcome::kRefusedForNow;
+      break;
+  }
+  return out;
+}
+
 TMailMessage::~TMailMessage() {
   if (items) items->deleteAll();
   if (recipients) recipients->deleteAll();

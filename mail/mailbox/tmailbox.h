@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/mailapi/mailsink.h"
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vobject.h"
 #include "platform/views/core/vstring.h"
@@ -51,6 +52,23 @@ enum MailSystemKind : std::int16_t {
   kMailNotes = 4,
 };
 
+// What a send did to one recipient, as far as the mail system tells.
+struct TRecipientResult {
+  enum class Outcome {
+    kSent,
+    kRefusedForGood,  // the address will never take it (a 5xx answer, a malformed address)
+    kRefusedForNow,   // try again later (a 4xx answer)
+    kNotSent,         // the message as a whole failed: nobody has it
+  };
+  std::string address;
+  Outcome outcome = Outcome::kSent;
+  std::string text;  // the mail system's words for this recipient
+};
+
+// A recipient's result as the mail library gives it; `sent` tells whether
+// the message went to anyone.
+TRecipientResult recipientResultOf(const RecipientResult& result, bool sent);
+
 class TMailMessage : public VObject {
   V_CLASS(TMailMessage);
 
@@ -80,6 +98,14 @@ class TMailMessage : public VObject {
   // For sending: one string per recipient address. Owned likewise.
   std::unique_ptr<VOrdCollect> recipients;
   VString subject;
+
+  // Ours beside the fields above. Once filled: the message's identity (a
+  // digest of its Message-ID, or of the whole message), empty when the
+  // mail system cannot tell it.
+  std::string identity;
+  // After a send: what became of each recipient, empty when the mail
+  // system tells only the one result of the send.
+  std::vector<TRecipientResult> recipientResults;
 };
 
 class TMailBox : public VObject {

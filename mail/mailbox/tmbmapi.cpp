@@ -183,6 +183,7 @@ int TMBMAPI::fillMessage(TMailMessage* message) {
   for (VObject* object : aside) items->add(object);
   if (message->items) message->items->deleteAll();
   message->items = std::move(items);
+  message->identity = read->identity;
   mapi().freeBuffer(read.get());
   return kMailOk;
 }
@@ -245,7 +246,14 @@ int TMBMAPI::sendMessage(VWindow* ownerWindow, TMailMessage* message, bool inter
       out.noteText += "X";
     }
   }
-  if (result == kMailOk) result = mapi().sendMail(session_, window(), out, interactive ? kInteractiveSend : 0, 0);
+  message->recipientResults.clear();
+  if (result == kMailOk) {
+    result = mapi().sendMail(session_, window(), out, interactive ? kInteractiveSend : 0, 0);
+    std::vector<RecipientResult> results;
+    if (!interactive && mapi().recipientResults(session_, results) == kMailOk) {
+      for (const RecipientResult& r : results) message->recipientResults.push_back(recipientResultOf(r, result == 0));
+    }
+  }
   if (result != kMailOk) failed(5108);
   if (opened) closeSession();
   if (result == kMailOk && unresolved) return kMailUnresolvedLinks;

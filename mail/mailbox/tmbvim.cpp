@@ -85,6 +85,15 @@ std::string TMBVIM::ownAddress() const {
   return path.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
 }
 
+bool TMBVIM::setSeenList(const std::vector<std::string>& seen) {
+  return isOpen() && vim().setSeenList(session_, seen) == 0;
+}
+
+bool TMBVIM::seenList(std::vector<std::string>& seen) {
+  seen.clear();
+  return isOpen() && vim().seenList(session_, seen) == 0;
+}
+
 int TMBVIM::mapVimStatus(int status) {
   int result;
   switch (status) {
@@ -304,12 +313,21 @@ int TMBVIM::getUnread(VOrdCollect* messages) {
   return mapVimStatus(status);
 }
 
+void TMBVIM::keepRecipientResults(TMailMessage& message, bool sent) {
+  std::vector<RecipientResult> results;
+  message.recipientResults.clear();
+  if (vim().recipientResults(session_, results) != 0) return;
+  for (const RecipientResult& r : results) message.recipientResults.push_back(recipientResultOf(r, sent));
+}
+
 int TMBVIM::fillMessage(TMailMessage* message) {
   if (!message || !isOpen()) return kMailFailure;
   VimRef reference;
   std::copy_n(message->reference.begin(), std::min<std::size_t>(8, message->reference.size()), reference.bytes.begin());
   VimHandle handle = 0;
   int status = vim().openMessage(container_, reference, nullptr, handle);
+  message->identity.clear();
+  if (status == 0 && vim().messageIdentity(handle, message->identity) != 0) message->identity.clear();
   std::string body;
   std::vector<std::pair<std::string, VObject*>> objects;
   if (status == 0) {
@@ -390,6 +408,7 @@ int TMBVIM::fillMessage(TMailMessage* message) {
 
 int TMBVIM::sendMessage(VWindow* ownerWindow, TMailMessage* message, bool interactive) {
   if (!message) return kMailFailure;
+  message->recipientResults.clear();
   bool opened = false;
   if (!isOpen()) {
     int result = openSession(ownerWindow, interactive);
@@ -479,6 +498,7 @@ int TMBVIM::sendMessage(VWindow* ownerWindow, TMailMessage* message, bool intera
     if (status == 0) status = vim().sendMessage(handle, 0, 0);
     if (status != 0 && handle) vim().closeMessage(handle);
     result = mapVimStatus(status);
+    keepRecipientResults(*message, status == 0);
   }
   if (result != kMailOk) failed(5108);
   if (opened) closeSession();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mail/mailbox/tmailbox.h"
 #include "platform/mailapi/vimcalls.h"
@@ -44,7 +45,16 @@ class TMBVIM : public TMailBox {
   // is an address, else the data path's mailto: item.
   std::string ownAddress() const override;
 
+  // POP3's list of the messages read so far (their UIDLs), which this
+  // session keeps only while it is open: handed in after it opens, asked
+  // for after a run. False when the mail system keeps none.
+  bool setSeenList(const std::vector<std::string>& seen);
+  bool seenList(std::vector<std::string>& seen);
+
  private:
+  // What the last send did to each recipient, into the message.
+  void keepRecipientResults(TMailMessage& message, bool sent);
+
   VimHandle container_ = 0;
   VimHandle session_ = 0;
   std::shared_ptr<SmiLibrary> smi_;

@@ -15,10 +15,12 @@
 #include "mail/mailbox/tmbvim.h"
 #include "mail/postmaster/mailinfoblock.h"
 #include "platform/mailapi/mime/mailmime.h"
+#include "mail/postmaster/tmailrecords.h"
 #include "platform/views/core/vcollect.h"
 #include "platform/win/winstring.h"
 #include "store/directory/tdirectory.h"
 #include "store/directory/tuser.h"
+#include "store/manager/confmanager.h"
 #include "store/server/server.h"
 #include "store/topics/cappend.h"
 #include "store/topics/cinfo.h"
@@ -137,6 +139,17 @@ TMailTrail mailTrailOf(const TMailMessage& message) {
 TMailConversion::TMailConversion(CTopView& frame, TPostMasterRun& run, std::string database)
     : frame_(frame), run_(run), database_(std::move(database)) {}
 
+ConfManager* TMailConversion::manager() const {
+  Server* server = frame_.server();
+  return server ? server->manager() : nullptr;
+}
+
+void TMailConversion::storeFailed(TMailMessage& message, TMailBox& mailbox, Conference& topic) {
+  // It stays unread to be offered again; a full disk fails it at every
+  // run, and once in the log says it.
+  if (TMailRecords(manager()).firstStoreFailure(message.identity)) run_.mailError(101, &mailbox, true, topic.name());
+}
+
 VString TMailConversion::routingDetail(const TMailMessage& message) const {
   return VString(wsprintf(1024, text(560), message.senderName.str(), message.subject.str()));
 }
@@ -239,6 +252,13 @@ int TMailConversion::mailToAppend(TMailMessage& message, TMailBox& mailbox, cons
     run_.mailError(filled, &mailbox, true, VString());
     return 0;
   }
+  // Mail offered again (its mark was lost, the mailbox numbered its mail
+  // afresh) is a comment already.
+  TMailRecords records(manager());
+  if (records.wasStored(message.identity)) {
+    result = Outcome::kDuplicate;
+    return setAside(message, mailbox);
+  }
 
   auto comment = std::make_unique<CAppend>();
   std::unique_ptr<VOrdCollect> items = std::move(message.items);
@@ -287,7 +307,7 @@ int TMailConversion::mailToAppend(TMailMessage& message, TMailBox& mailbox, cons
       if (!live->save()) {
         removeStreams(*topic, saved);
         items->deleteAll();
-        run_.mailError(101, &mailbox, true, topic->name());
+        storeFailed(message, mailbox, *topic);
         return 0;
       }
       if (!storedBefore && !live->streamHandle()->isEmpty()) saved.push_back(*live->streamHandle());
@@ -305,9 +325,10 @@ int TMailConversion::mailToAppend(TMailMessage& message, TMailBox& mailbox, cons
   std::int32_t number = topic->addAppend(std::move(comment));
   if (number < 0) {
     removeStreams(*topic, saved);
-    run_.mailError(101, &mailbox, true, topic->name());
+    storeFailed(message, mailbox, *topic);
     return 0;
   }
+  records.noteStored(message.identity);
   result = Outcome::kStored;
   frame_.checkUpdates();
   frame_.startIndexing(topic, number);
@@ -318,7 +339,10 @@ int TMailConversion::mailToAppend(TMailMessage& message, TMailBox& mailbox, cons
   return 1;
 }
 
-int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailTrail* trail) {
+int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailTrail* trail, SendOutcome* outcome) {
+  SendOutcome dummy;
+  SendOutcome& left = outcome ? *outcome : dummy;
+  left = SendOutcome::kDone;
   PausedTimer paused(frame_);
   if (!run_.isPostMasterOn()) {
     frame_.beep();
@@ -369,12 +393,16 @@ int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailT
   // from; any other to everybody but its author.
   const std::string sender = MailInfoBlock::senderAddressOf(trailing);
   const bool fromMail = !sender.empty();
+  // Whoever has it from an earlier try is left out.
+  TMailRecords records(manager());
+  TMailRecords::Delivery delivery = records.delivery(topic->number(), number);
   auto mapiList = std::make_unique<VOrdCollect>();
   auto vimList = std::make_unique<VOrdCollect>();
   for (std::size_t i = 0; i < members->count(); ++i) {
     auto* user = dynamic_cast<TUser*>(members->at(i));
     if (!user) continue;
     if (fromMail ? sameAddress(user->mailName.view(), sender) : user->name().str() == author) continue;
+    if (delivery.has(user->mailName.str())) continue;
     switch (user->mailSystem) {
       case kMailMapi:
       case kMailMicrosoft:
@@ -416,16 +444,59 @@ int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailT
   message.trail = std::move(passed);
   message.items = std::move(items);
   int result = kMailOk;
+  bool forGood = false;
   auto send = [&](TMailBox* mailbox, std::unique_ptr<VOrdCollect>& list) {
+    std::vector<std::string> addresses;
+    for (std::size_t i = 0; i < list->count(); ++i) addresses.push_back(static_cast<VString*>(list->at(i))->str());
     message.recipients = std::move(list);
     result = mailbox->sendMessage(&frame_, &message, false);
     if (result == kMailUnresolvedLinks) result = kMailOk;
-    run_.mailError(result, mailbox, true, VString());
     list = std::move(message.recipients);
+    bool waiting = false;      // a recipient to try again
+    bool failedWhole = false;  // the send failed before any recipient had it
+    if (message.recipientResults.empty()) {
+      if (result == kMailOk) delivery.sent.insert(addresses.begin(), addresses.end());
+      else waiting = true;
+    }
+    for (const TRecipientResult& r : message.recipientResults) {
+      switch (r.outcome) {
+        case TRecipientResult::Outcome::kSent:
+          delivery.sent.insert(r.address);
+          break;
+        case TRecipientResult::Outcome::kRefusedForGood: {
+          // That address's failure alone, written once: it is not tried again.
+          delivery.refused.insert(r.address);
+          VString words = mailbox->statusText;
+          mailbox->lastOperation = VString(text(5108));
+          mailbox->statusText = VString(r.address + ": " + r.text);
+          run_.mailError(kMailUnknownRecipient, mailbox, true, VString());
+          mailbox->statusText = words;
+          break;
+        }
+        case TRecipientResult::Outcome::kRefusedForNow:
+          waiting = true;
+          break;
+        case TRecipientResult::Outcome::kNotSent:
+          waiting = true;
+          failedWhole = true;
+          break;
+      }
+    }
+    records.noteDelivery(topic->number(), number, delivery);
+    // A comment that can never go as it is goes nowhere. When each
+    // recipient's fate is known, the refusals for good were told one by
+    // one, and one refused for now is only tried again.
+    const bool eachTold = !message.recipientResults.empty() && !failedWhole;
+    forGood = result == kMailTooManyFiles || result == kMailTextTooLarge || result == kMailAmbiguousRecipient ||
+              (result == kMailUnknownRecipient && message.recipientResults.empty());
+    if (!eachTold || forGood) run_.mailError(result, mailbox, true, VString());
+    if (waiting && !forGood) left = SendOutcome::kRetry;
+    if (eachTold) result = kMailOk;
   };
   if (mapi && !mapiList->isEmpty()) send(mapi, mapiList);
-  if (result == kMailOk && vim && !vimList->isEmpty()) send(vim, vimList);
+  if (result == kMailOk && !forGood && vim && !vimList->isEmpty()) send(vim, vimList);
   mapiList->deleteAll();
   vimList->deleteAll();
+  if (forGood) left = SendOutcome::kDone;
   return result;
 }

@@ -12,6 +12,7 @@
 #include "platform/views/core/vstring.h"
 
 class CTopView;
+class ConfManager;
 class Conference;
 class TMailBox;
 class TMailMessage;
@@ -56,7 +57,13 @@ class TMailConversion {
     kRefused,    // 102, 103 or 104 reported; marked read
     kLooped,     // it passed through this database before; marked read
     kAutomatic,  // an auto-reply or bounce; marked read
+    kDuplicate,  // stored before (its mark was lost); marked read again
     kFailed,     // a failure reported that ends the run over the mailbox
+  };
+  // What is left of a queued comment after a send.
+  enum class SendOutcome {
+    kDone,   // everybody has it, or what failed failed for good and was reported
+    kRetry,  // a failure for now: the comment stays first in the queue
   };
 
   // `database` names this database in the trails of the mail it sends.
@@ -72,7 +79,9 @@ class TMailConversion {
   // sent or nothing was to be sent, else the failing mail result (2 when
   // the PostMaster is off or no topic is given). `trail` gets the
   // databases the mail's header lists, this one last.
-  int appendToMail(Conference* topic, std::int32_t number, TMailTrail* trail = nullptr);
+  // `outcome` gets whether the comment is done with. Whoever received it
+  // is recorded, so a retry sends only to the others.
+  int appendToMail(Conference* topic, std::int32_t number, TMailTrail* trail = nullptr, SendOutcome* outcome = nullptr);
 
   const std::string& database() const { return database_; }
 
@@ -86,6 +95,9 @@ class TMailConversion {
   bool isMemberAddress(Conference& topic, const std::string& address);
   // Whether the author's e-mail name in the directory is the address.
   bool isAuthorsAddress(const std::string& author, const std::string& address);
+  // The failure to store the mail in the topic, reported the first time.
+  void storeFailed(TMailMessage& message, TMailBox& mailbox, Conference& topic);
+  ConfManager* manager() const;
 
   CTopView& frame_;
   TPostMasterRun& run_;

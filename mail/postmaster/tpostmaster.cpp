@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 
 #include "foundation/terrormgr.h"
 #include "foundation/thandle.h"
 #include "foundation/tstring.h"
+#include "foundation/ttime.h"
 #include "frame/window/ctopview.h"
 #include "mail/dialogs/cmaildlg.h"
 #include "mail/dialogs/cpostdlg.h"
@@ -13,6 +15,7 @@
 #include "frame/topics/tloadedtopics.h"
 #include "mail/dialogs/mailboxsecrets.h"
 #include "mail/postmaster/mailerror.h"
+#include "mail/postmaster/tmailrecords.h"
 #include "platform/mailapi/mime/secretstore.h"
 #include "platform/views/kernel/vnotifier.h"
 #include "platform/win/winstring.h"
@@ -27,6 +30,8 @@ namespace {
 constexpr int kIncomingShare = 50;
 constexpr int kOutgoingStep = 2;
 constexpr int kOutgoingEnd = 95;
+
+constexpr std::uint32_t kPruneEvery = 24 * 60 * 60;
 
 ConfManager* managerOf(CTopView* frame) { return frame && frame->server() ? frame->server()->manager() : nullptr; }
 
@@ -44,6 +49,21 @@ std::string trailName(const VOrdCollect* systems, const std::string& fallback) {
   std::string name = fallback;
   std::replace(name.begin(), name.end(), ',', ' ');
   return name;
+}
+
+std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+
+// Whether the comment was written before the moment (a comment not there
+// is not).
+bool writtenBefore(Conference& topic, std::int32_t number, std::uint32_t moment) {
+  std::unique_ptr<VOrdCollect> read = topic.getAppends(number, number);
+  bool before = false;
+  if (read && read->count() > 0) {
+    if (auto* comment = dynamic_cast<CAppend*>(read->at(0)))
+      before = static_cast<std::uint32_t>(comment->time()) < moment;
+  }
+  if (read) read->deleteAll();
+  return before;
 }
 
 }  // namespace
@@ -100,8 +120,11 @@ bool TPostMaster::initPostMaster(CTopView& frame) {
         mailError(result, box, true, VString());
         break;
       }
+      handSeenList(*box);
     }
   }
+  // A PostMaster set up before its set-up moment was kept starts now.
+  manager->notePostMasterSince(now());
   frame.setPostMaster(true, minutes_);
   VNotifier::instance().yield();
   return true;
@@ -126,6 +149,10 @@ int TPostMaster::run(bool showProgress, bool restart) {
     int count = static_cast<int>(systems_->count());
     int share = kIncomingShare / (count > 0 ? count : 1);
     std::unique_ptr<VDictionary> routing = manager ? manager->mailRouting() : nullptr;
+    if (now() - lastPrune_ >= kPruneEvery) {
+      TMailRecords(manager).prune(now());
+      lastPrune_ = now();
+    }
     for (int k = 0; k < count && incomingOk && !stop; ++k) {
       auto* box = dynamic_cast<TMailBox*>(systems_->at(static_cast<std::size_t>(k)));
       if (!box) continue;
@@ -138,6 +165,7 @@ int TPostMaster::run(bool showProgress, bool restart) {
           incomingOk = false;
           break;
         }
+        handSeenList(*box);
       }
       VOrdCollect unread;
       int result = box->getUnread(&unread);
@@ -154,6 +182,7 @@ int TPostMaster::run(bool showProgress, bool restart) {
         if (showProgress) step((i + 1) * share / n + k * share);
       }
       unread.deleteAll();
+      keepSeenList(*box);
       if (showProgress) step((k + 1) * share);
     }
     if (routing) routing->clear(true);
@@ -162,6 +191,11 @@ int TPostMaster::run(bool showProgress, bool restart) {
   if (incomingOk && !stop && manager) {
     int percent = kIncomingShare;
     const THandle& own = frame.server()->handle();
+    TMailRecords records(manager);
+    // Every comment ever written is queued, PostMaster or not: those from
+    // before there was one are no news to mail.
+    const std::uint32_t since = manager->postMasterSince();
+    int dropped = 0;
     while (std::unique_ptr<CUpdateEvent> event = manager->takeUpdateEvent(false)) {
       CHandle handle(event->topic, own.first, own.second, own.third);
       Conference* topic = frame.findLoadedConf(handle);
@@ -170,14 +204,24 @@ int TPostMaster::run(bool showProgress, bool restart) {
         owned = manager->getConf(handle);
         topic = owned.get();
       }
-      int sent = topic ? conversion_->appendToMail(topic, event->comment) : kMailOk;
+      TMailConversion::SendOutcome left = TMailConversion::SendOutcome::kDone;
+      if (topic && since != 0 && writtenBefore(*topic, event->comment, since)) ++dropped;
+      else if (topic) conversion_->appendToMail(topic, event->comment, nullptr, &left);
       percent = std::min(kOutgoingEnd, percent + kOutgoingStep);
       step(percent);
-      // A comment that could not go stays first in the queue for the next
-      // run; the later ones wait behind it.
-      if (sent != kMailOk) break;
+      // A comment that could not go for now stays first in the queue for
+      // the next run; the later ones wait behind it.
+      if (left == TMailConversion::SendOutcome::kRetry) break;
       manager->takeUpdateEvent(true);
+      records.forgetDelivery(event->topic, event->comment);
       if (stop) break;
+    }
+    if (dropped > 0) {
+      TTime moment(since);
+      std::string when = moment.shortDateString()->str() + " " + moment.timeString(TTime::kNoSeconds)->str();
+      auto items = std::make_unique<VOrdCollect>();
+      items->add(new VString(wsprintf(512, resString(8300), dropped, when.c_str())));
+      postToLog(std::move(items));
     }
   }
   if (showProgress) step(kOutgoingEnd);
@@ -189,6 +233,18 @@ int TPostMaster::run(bool showProgress, bool restart) {
   frame.resumeTimer();
   running_ = false;
   return incomingOk ? 1 : 0;
+}
+
+void TPostMaster::handSeenList(TMailBox& box) {
+  if (auto* vim = dynamic_cast<TMBVIM*>(&box)) vim->setSeenList(TMailRecords(managerOf(frame_)).seenList(box));
+}
+
+void TPostMaster::keepSeenList(TMailBox& box) {
+  auto* vim = dynamic_cast<TMBVIM*>(&box);
+  std::vector<std::string> seen;
+  if (!vim || !vim->seenList(seen)) return;
+  TMailRecords records(managerOf(frame_));
+  if (seen != records.seenList(box)) records.noteSeenList(box, seen);
 }
 
 void TPostMaster::mailError(int code, TMailBox* mailbox, bool log, const VString& detail) {

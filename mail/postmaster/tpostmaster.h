@@ -7,6 +7,7 @@
 // this machine has.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <utility>
@@ -54,6 +55,10 @@ class TPostMaster : public TFrameMail, public TPostMasterRun {
   void closeMailboxes();
   // The failures written for the mailbox are forgotten once it works.
   void forgetReported(const TMailBox* mailbox);
+  // A POP3 mailbox's list of the mail read so far lives in the database:
+  // handed to its session when it opens, kept after each run over it.
+  void handSeenList(TMailBox& box);
+  void keepSeenList(TMailBox& box);
 
   CTopView* frame_ = nullptr;
   std::unique_ptr<TMBMAPI> mapi_;
@@ -63,6 +68,8 @@ class TPostMaster : public TFrameMail, public TPostMasterRun {
   bool on_ = false;
   bool running_ = false;
   int minutes_ = 0;
+  // When the records of old mail were last pruned.
+  std::uint32_t lastPrune_ = 0;
   // The failures written into the log so far, by mailbox.
   std::set<std::pair<const TMailBox*, std::string>> reported_;
   // The notes written into the log while the PostMaster runs.

@@ -78,17 +78,21 @@ class Mailbox {
 
   // The message read whole. The one read last is kept: marking a message
   // read opens it again right after it was filled.
-  MailStatus fetch(std::size_t id, std::shared_ptr<const mailmime::Parsed>& parsed) {
+  MailStatus fetch(std::size_t id, std::shared_ptr<const mailmime::Parsed>& parsed,
+                   std::string* identity = nullptr) {
     const UnreadMail* mail = at(id);
     if (!mail || !source_) return MailStatus::fail(MailFailure::kNotFound, "no such message");
     if (last_ && lastId_ == id) {
       parsed = last_;
+      if (identity) *identity = lastIdentity_;
       return {};
     }
     last_.reset();
     std::string bytes;
     MailStatus status = source_->fetch(mail->ref, bytes);
     if (!status.ok()) return status;
+    lastIdentity_ = mailIdentity(mail->messageId, bytes);
+    if (identity) *identity = lastIdentity_;
     auto read = std::make_shared<mailmime::Parsed>(mailmime::parse(bytes));
     if (read->status == mailmime::ParseStatus::kTooDeep || read->status == mailmime::ParseStatus::kTooManyParts ||
         read->status == mailmime::ParseStatus::kNotAMessage) {
@@ -112,7 +116,30 @@ class Mailbox {
     if (lastId_ == id) last_.reset();
     return source_->remove(mail->ref);
   }
-  SendResult send(const mailmime::Message& message, const std::vector<std::string>& to) {
+  SendResult send(const mailmime::Message& given, const std::vector<std::string>& givenTo) {
+    // A malformed address is that recipient's refusal, never the message's.
+    SendResult refusals;
+    mailmime::Message message = given;
+    std::vector<std::string> to;
+    message.to.clear();
+    for (const std::string& address : givenTo) {
+      if (isSendableAddress(address)) {
+        to.push_back(address);
+        message.to.push_back({"", address});
+      } else {
+        refusals.recipients.push_back(
+            {address, RecipientResult::Outcome::kRefusedForGood, "not a valid address: " + address});
+      }
+    }
+    if (to.empty() && !givenTo.empty()) {
+      refusals.status = MailStatus::fail(MailFailure::kRecipientRefused, refusals.recipients.front().text);
+      return refusals;
+    }
+    SendResult result = sendChecked(message, to);
+    result.recipients.insert(result.recipients.end(), refusals.recipients.begin(), refusals.recipients.end());
+    return result;
+  }
+  SendResult sendChecked(const mailmime::Message& message, const std::vector<std::string>& to) {
     mailmime::ComposeOptions options;
     options.form = mailmime::BodyForm::kPositions;
     options.writeBcc = outgoing_.url.empty();
@@ -129,6 +156,20 @@ class Mailbox {
     }
     return sink->send(own_, to, composed.bytes);
   }
+  // Sends, keeping what became of each recipient.
+  SendResult sendKept(const mailmime::Message& message, const std::vector<std::string>& to) {
+    SendResult result = send(message, to);
+    lastRecipients = result.recipients;
+    if (lastRecipients.empty() && !result.status.ok()) {
+      // Refused before any recipient was asked: nobody has it.
+      for (const std::string& address : to)
+        lastRecipients.push_back({address, RecipientResult::Outcome::kAccepted, result.status.text});
+    }
+    return result;
+  }
+  std::vector<RecipientResult> lastRecipients;
+  const std::vector<std::string>& seen() const { return seen_; }
+  void setSeen(std::vector<std::string> seen) { seen_ = std::move(seen); }
   void closeSource() {
     last_.reset();
     if (!source_) return;
@@ -146,6 +187,7 @@ class Mailbox {
   std::vector<std::string> seen_;
   std::shared_ptr<const mailmime::Parsed> last_;
   std::size_t lastId_ = 0;
+  std::string lastIdentity_;
 };
 
 // ---- VIM
@@ -254,7 +296,7 @@ class InternetVim final : public VimLibrary {
     Open open;
     open.box = box;
     open.id = idOf(reference);
-    MailStatus status = box->fetch(open.id, open.parsed);
+    MailStatus status = box->fetch(open.id, open.parsed, &open.identity);
     if (!status.ok()) return fail(*box, status);
     markPlaces(open);
     message = ++next_;
@@ -388,8 +430,33 @@ class InternetVim final : public VimLibrary {
     for (const std::string& to : out.to) out.message.to.push_back({"", to});
     // The text holds its markers: the attachments follow it.
     for (mailmime::Attachment& a : out.message.attachments) a.position = out.message.text.size();
-    SendResult sent = out.box->send(out.message, out.to);
+    SendResult sent = out.box->sendKept(out.message, out.to);
     return sent.status.ok() ? kVimOk : fail(*out.box, sent.status);
+  }
+
+  int messageIdentity(VimHandle message, std::string& identity) override {
+    auto it = open_.find(message);
+    if (it == open_.end()) return kVimFailure;
+    identity = it->second.identity;
+    return kVimOk;
+  }
+  int recipientResults(VimHandle session, std::vector<RecipientResult>& results) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kVimFailure;
+    results = box->lastRecipients;
+    return kVimOk;
+  }
+  int setSeenList(VimHandle session, const std::vector<std::string>& seen) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kVimFailure;
+    box->setSeen(seen);
+    return kVimOk;
+  }
+  int seenList(VimHandle session, std::vector<std::string>& seen) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kVimFailure;
+    seen = box->seen();
+    return kVimOk;
   }
 
   bool hasStatusText() const override { return true; }
@@ -404,6 +471,7 @@ class InternetVim final : public VimLibrary {
     Mailbox* box = nullptr;
     std::size_t id = 0;
     std::shared_ptr<const mailmime::Parsed> parsed;
+    std::string identity;
     std::string text;  // with a marker at each attachment's place
     std::vector<std::string> names;
   };
@@ -578,7 +646,7 @@ class LocalMapi final : public SimpleMapi {
     constexpr std::uint32_t kEnvelopeOnly = 0x40, kPeek = 0x80;
     if (!(flags & kEnvelopeOnly)) {
       std::shared_ptr<const mailmime::Parsed> parsed;
-      MailStatus status = box->fetch(at, parsed);
+      MailStatus status = box->fetch(at, parsed, &message->identity);
       if (!status.ok()) return mapiStatus(status);
       const mailmime::Message& m = parsed->message;
       message->originator.name = m.from.name;
@@ -658,9 +726,15 @@ class LocalMapi final : public SimpleMapi {
       to.push_back(r.address.empty() ? r.name : r.address);
       out.to.push_back({"", to.back()});
     }
-    SendResult sent = box->send(out, to);
+    SendResult sent = box->sendKept(out, to);
     box->lastText = sent.status.text;
     return mapiStatus(sent.status);
+  }
+  int recipientResults(LHANDLE session, std::vector<RecipientResult>& results) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kMapiFailure;
+    results = box->lastRecipients;
+    return kMapiOk;
   }
 
  private:

@@ -1,6 +1,7 @@
 // The few headers handed up before a message is fetched.
 #include <strings.h>
 
+#include <QCryptographicHash>
 #include <array>
 
 #include "platform/mailapi/mailsource.h"
@@ -91,4 +92,14 @@ std::string addressOf(std::string_view value) {
     else if (c != ' ' && c != '\t') bare += c;
   }
   return bare;
+}
+
+std::string mailIdentity(std::string_view messageId, std::string_view raw) {
+  std::string_view id = trim(messageId);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  // The two kinds never meet: an id and a whole message are hashed apart.
+  hash.addData(QByteArrayView(id.empty() ? "raw " : "id "));
+  std::string_view what = id.empty() ? raw : id;
+  hash.addData(QByteArrayView(what.data(), static_cast<qsizetype>(what.size())));
+  return hash.result().toHex().left(kMailIdentityLength).toStdString();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,3 +69,9 @@ std::vector<std::pair<std::string, std::string>> pickUnreadHeaders(std::string_v
 // The address of a From or Sender value: inside <...>, else the value itself
 // without comments.
 std::string addressOf(std::string_view headerValue);
+
+// A message's identity for telling it when it comes again: a digest of its
+// Message-ID, or of the whole message when it has none; kMailIdentityLength
+// hexadecimal digits.
+inline constexpr int kMailIdentityLength = 28;
+std::string mailIdentity(std::string_view messageId, std::string_view raw);

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/mailapi/mailsink.h"
+
 using LHANDLE = std::uint32_t;
 
 struct MapiRecipDesc {
@@ -41,6 +43,8 @@ struct MapiMessage {
   // send, only the origin header is taken.
   std::string messageId;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Ours: a read message's identity (mailIdentity), empty when unknown.
+  std::string identity;
 };
 
 class SimpleMapi {
@@ -63,6 +67,13 @@ class SimpleMapi {
   virtual int freeBuffer(const void* answer) = 0;
   virtual int resolveName(LHANDLE session, std::uintptr_t window, const std::string& name, std::uint32_t flags,
                           std::uint32_t reserved, std::unique_ptr<MapiRecipDesc>& recipient) = 0;
+  // Ours: what the session's last send did to each recipient, in the order
+  // given; a library without it answers 26 (not supported) and nothing.
+  virtual int recipientResults(LHANDLE session, std::vector<RecipientResult>& results) {
+    (void)session;
+    results.clear();
+    return 26;
+  }
 };
 
 // A file description's flags.

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/mailapi/mailsink.h"
+
 using VimHandle = std::uint32_t;
 
 // An enumeration position, a message reference or an item reference: 8
@@ -123,6 +125,34 @@ class VimLibrary {
   virtual bool hasStatusText() const = 0;
   virtual int statusText(VimHandle session, int status, std::int32_t firstSize, std::string& first,
                          std::int32_t secondSize, std::string& second) = 0;
+
+  // Calls of ours beyond VIM's, for what the PostMaster keeps between runs;
+  // a library without them answers 16 (not supported) and nothing.
+  // The identity of an open message (mailIdentity of its Message-ID, or of
+  // the whole message).
+  virtual int messageIdentity(VimHandle message, std::string& identity) {
+    (void)message;
+    identity.clear();
+    return 16;
+  }
+  // What the session's last send did to each recipient, in the order given.
+  virtual int recipientResults(VimHandle session, std::vector<RecipientResult>& results) {
+    (void)session;
+    results.clear();
+    return 16;
+  }
+  // The messages of a mailbox without a read flag (POP3) read so far, by
+  // their UIDLs: handed in after the session opens, asked for after a run.
+  virtual int setSeenList(VimHandle session, const std::vector<std::string>& seen) {
+    (void)session;
+    (void)seen;
+    return 16;
+  }
+  virtual int seenList(VimHandle session, std::vector<std::string>& seen) {
+    (void)session;
+    seen.clear();
+    return 16;
+  }
 };
 
 class SmiLibrary {

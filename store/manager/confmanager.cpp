@@ -1,6 +1,9 @@
 // The conference manager interface.
 #include "store/manager/confmanager.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "foundation/tinteger.h"
 #include "platform/views/core/vcollect.h"
 #include "store/search/tsrchablestr.h"
@@ -30,5 +33,28 @@ std::unique_ptr<VOrdCollect> ConfManager::listDictWords(const VString&) { return
 std::unique_ptr<TString> ConfManager::makeQuery(const TString&) { return nullptr; }
 std::unique_ptr<TSortedIntegerArray> ConfManager::evalQuery(const TString&) { return nullptr; }
 int ConfManager::checkSearchText(const VString&, long&, long&) { return -1; }
+
+std::unique_ptr<VString> ConfManager::mailNote(char, std::string_view, std::uint32_t*) { return nullptr; }
+int ConfManager::putMailNote(char, std::string_view, const VString&) { return -1; }
+int ConfManager::deleteMailNote(char, std::string_view) { return -1; }
+int ConfManager::pruneMailNotes(char, std::uint32_t) { return -1; }
+
+namespace {
+
+constexpr char kSinceNote = 'S';
+constexpr std::string_view kSinceKey = "SET UP";
+
+}  // namespace
+
+std::uint32_t ConfManager::postMasterSince() {
+  std::uint32_t written = 0;
+  std::unique_ptr<VString> moment = mailNote(kSinceNote, kSinceKey, &written);
+  return moment ? static_cast<std::uint32_t>(std::strtoul(moment->str().c_str(), nullptr, 10)) : 0;
+}
+
+int ConfManager::notePostMasterSince(std::uint32_t moment) {
+  if (postMasterSince() != 0) return 0;
+  return putMailNote(kSinceNote, kSinceKey, VString(std::to_string(moment)));
+}
 
 V_REGISTER(ConfManager, "ConfManager", nullptr, &VObject::classRecord(), &TMessageable::classRecord());

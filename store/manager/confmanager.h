@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/tmessageable.h"
@@ -160,6 +161,26 @@ class ConfManager : public VObject, public TMessageable {
   virtual std::unique_ptr<VString> postMasterLog() = 0;
   virtual int setMailRouting(std::unique_ptr<VDictionary> routing) = 0;
   virtual std::unique_ptr<VDictionary> mailRouting() = 0;
+
+  // --- the PostMaster's own records ------------------------------------------
+  // Short texts the PostMaster keeps of its work between runs (the mail it
+  // stored, what each queued comment reached, what it reported), each under
+  // a kind letter and a key of at most kMailNoteKey bytes, with the time it
+  // was written. A manager without them answers null and -1.
+  static constexpr std::size_t kMailNoteKey = 28;
+  // The note's text, or null when there is none (with its time in `written`).
+  virtual std::unique_ptr<VString> mailNote(char kind, std::string_view key, std::uint32_t* written = nullptr);
+  // Writes the note, now, over the one there.
+  virtual int putMailNote(char kind, std::string_view key, const VString& text);
+  // Removes the note; 0 also when there was none.
+  virtual int deleteMailNote(char kind, std::string_view key);
+  // Removes the notes of the kind written before the time; how many went,
+  // or -1.
+  virtual int pruneMailNotes(char kind, std::uint32_t before);
+  // When the PostMaster was first set up (seconds since 1970), 0 when it
+  // never was; setting it keeps a moment already stored.
+  std::uint32_t postMasterSince();
+  int notePostMasterSince(std::uint32_t moment);
 
   int status() const { return status_; }
   Server* server() const { return server_; }

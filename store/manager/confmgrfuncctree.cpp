@@ -13,6 +13,7 @@
 #include "platform/views/core/varchiver.h"
 #include "platform/views/core/vbyteorder.h"
 #include "store/topics/cinfo.h"
+#include "store/records/cmailnote.h"
 #include "store/records/cmgrstatus.h"
 #include "store/topics/conference.h"
 #include "store/records/conflog.h"
@@ -433,7 +434,10 @@ std::unique_ptr<VString> ConfMgrFuncCtree::postMasterId() {
 }
 
 int ConfMgrFuncCtree::setPostMasterId(const VString& id) {
-  return changeStatus([&](CMgrStatus& s) { s.postMasterId = id; });
+  int code = changeStatus([&](CMgrStatus& s) { s.postMasterId = id; });
+  // Comments written before there was a PostMaster are not news to mail.
+  if (code == 0 && !id.isEmpty()) notePostMasterSince(static_cast<std::uint32_t>(std::time(nullptr)));
+  return setStatus(code);
 }
 
 int ConfMgrFuncCtree::mailCheckMinutes() {
@@ -461,6 +465,69 @@ int ConfMgrFuncCtree::setMailRouting(std::unique_ptr<VDictionary> routing) {
 std::unique_ptr<VDictionary> ConfMgrFuncCtree::mailRouting() {
   auto record = getStatus();
   return record ? record->copyMailRouting() : nullptr;
+}
+
+// --- the PostMaster's own records ---------------------------------------------------
+
+std::string ConfMgrFuncCtree::mailNoteKey(char kind, std::string_view key) const {
+  if (key.empty() || key.size() > kMailNoteKey) return {};
+  return controlKey((".PM" + std::string(1, kind) + std::string(key)).c_str());
+}
+
+std::unique_ptr<VString> ConfMgrFuncCtree::mailNote(char kind, std::string_view key, std::uint32_t* written) {
+  TDatabase* db = store();
+  std::string control = mailNoteKey(kind, key);
+  if (!db || control.empty()) {
+    setStatus(db ? -1 : dbErrUnusable);
+    return nullptr;
+  }
+  std::unique_ptr<CMailNote> note = db->get<CMailNote>(kControlKey, kControlFile, control, 40, 0);
+  setStatus(note ? 0 : db->getError());
+  if (!note) return nullptr;
+  if (written) *written = note->written;
+  return std::make_unique<VString>(note->text);
+}
+
+int ConfMgrFuncCtree::putMailNote(char kind, std::string_view key, const VString& text) {
+  TDatabase* db = store();
+  std::string control = mailNoteKey(kind, key);
+  if (!db) return setStatus(dbErrUnusable);
+  if (control.empty()) return setStatus(-1);
+  CMailNote note(kind, VString(std::string(key)), static_cast<std::uint32_t>(std::time(nullptr)), text);
+  int code = db->replace(kControlKey, kControlFile, control, 40, note, 0);
+  if (code == dbErrNotFound) code = db->add(kControlFile, control, 40, note, nullptr);
+  return setStatus(code);
+}
+
+int ConfMgrFuncCtree::deleteMailNote(char kind, std::string_view key) {
+  TDatabase* db = store();
+  std::string control = mailNoteKey(kind, key);
+  if (!db) return setStatus(dbErrUnusable);
+  if (control.empty()) return setStatus(-1);
+  int code = db->del(kControlKey, kControlFile, control);
+  return setStatus(code == dbErrNotFound ? 0 : code);
+}
+
+int ConfMgrFuncCtree::pruneMailNotes(char kind, std::uint32_t before) {
+  TDatabase* db = store();
+  if (!db) return setStatus(dbErrUnusable);
+  std::string prefix = controlKey((".PM" + std::string(1, kind)).c_str());
+  prefix.erase(prefix.find_last_not_of(' ') + 1);
+  // The walk only reads; the old notes go after it.
+  std::vector<std::string> old;
+  for (std::unique_ptr<VObject> read =
+           db->firstInSet(kControlKey, kControlFile, prefix, static_cast<int>(prefix.size()), 40);
+       read; read = db->nextInSet(kControlKey, kControlFile, 40)) {
+    if (auto* note = dynamic_cast<CMailNote*>(read.get()); note && note->written < before)
+      old.push_back(note->key.str());
+  }
+  int gone = 0;
+  for (const std::string& key : old) {
+    if (deleteMailNote(kind, key) != 0) return -1;
+    ++gone;
+  }
+  setStatus(0);
+  return gone;
 }
 
 // --- users' records ------------------------------------------------------------------

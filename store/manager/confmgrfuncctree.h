@@ -119,7 +119,15 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   int setMailRouting(std::unique_ptr<VDictionary> routing) override;
   std::unique_ptr<VDictionary> mailRouting() override;
 
+  // --- the PostMaster's own records --------------------------------------------------
+  std::unique_ptr<VString> mailNote(char kind, std::string_view key, std::uint32_t* written = nullptr) override;
+  int putMailNote(char kind, std::string_view key, const VString& text) override;
+  int deleteMailNote(char kind, std::string_view key) override;
+  int pruneMailNotes(char kind, std::uint32_t before) override;
+
  private:
+  // The control key of a PostMaster's note; empty for a key too long.
+  std::string mailNoteKey(char kind, std::string_view key) const;
   TDatabase* store() const;
   // addDictWord for a word already cut, with its key.
   std::int32_t enterDictWord(const VString& word, std::string_view key, const Conference& topic, bool* isNew);

@@ -66,10 +66,12 @@ class RecordingBox : public Base {
       }
     }
     sent.push_back(m);
+    message->recipientResults = recipientResults;
     return sendResult;
   }
   int read = 0, deleted = 0, filled = 0;
   int markResult = 0, fillResult = 0, sendResult = 0;
+  std::vector<TRecipientResult> recipientResults;  // what the next sends tell of each recipient
   std::vector<Mailed> sent;
 };
 using Mapi = RecordingBox<TMBMAPI>;
@@ -658,6 +660,105 @@ TEST_F(Conversion, AFailedMapiSendKeepsTheVimMembersWaiting) {
   EXPECT_EQ(conversion->appendToMail(loaded("Sales"), 1), 0);
   EXPECT_EQ(vim.sent.size(), 1u);
   EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(Conversion, ARecipientsFailureIsItsOwnAndOnlyFailuresForNowAreTriedAgain) {
+  using Outcome = TRecipientResult::Outcome;
+  using Left = TMailConversion::SendOutcome;
+  auto told = [](std::vector<std::pair<std::string, Outcome>> each) {
+    std::vector<TRecipientResult> out;
+    for (auto& [address, outcome] : each) out.push_back({address, outcome, "the server's words"});
+    return out;
+  };
+  struct Case {
+    const char* what;
+    int mapiResult;
+    std::vector<TRecipientResult> mapiTold;
+    int vimResult;
+    std::vector<TRecipientResult> vimTold;
+    Left left;
+    std::vector<int> reported;
+    bool vimTried;  // the VIM members wait behind a MAPI send that failed
+    // Who is mailed at the next try, MAPI then VIM, when it is tried again.
+    std::vector<std::string> retried = {};
+  } cases[] = {
+      {"too many attachments", kMailTooManyFiles, {}, 0, {}, Left::kDone, {kMailTooManyFiles}, false},
+      {"a text too long", kMailTextTooLarge, {}, 0, {}, Left::kDone, {kMailTextTooLarge}, false},
+      {"an ambiguous recipient", kMailAmbiguousRecipient, {}, 0, {}, Left::kDone, {kMailAmbiguousRecipient}, false},
+      {"an unknown recipient, not named",
+       kMailUnknownRecipient,
+       {},
+       0,
+       {},
+       Left::kDone,
+       {kMailUnknownRecipient},
+       false},
+      {"the network",
+       kMailNetworkFailure,
+       {},
+       0,
+       {},
+       Left::kRetry,
+       {kMailNetworkFailure},
+       false,
+       {"alice@example.org", "bob@example.org", "carol@example.org", "dave@example.org"}},
+      {"the network, recipients told",
+       kMailNetworkFailure,
+       told({{"alice@example.org", Outcome::kNotSent}, {"bob@example.org", Outcome::kNotSent}}),
+       0,
+       {},
+       Left::kRetry,
+       {kMailNetworkFailure},
+       false,
+       {"alice@example.org", "bob@example.org", "carol@example.org", "dave@example.org"}},
+      {"one refused for good, one for now",
+       0,
+       told({{"alice@example.org", Outcome::kSent}, {"bob@example.org", Outcome::kRefusedForGood}}),
+       0,
+       told({{"carol@example.org", Outcome::kRefusedForNow}, {"dave@example.org", Outcome::kSent}}),
+       Left::kRetry,
+       {kMailUnknownRecipient},
+       true,
+       {"carol@example.org"}},
+      {"every recipient refused for good",
+       kMailUnknownRecipient,
+       told({{"alice@example.org", Outcome::kRefusedForGood}, {"bob@example.org", Outcome::kRefusedForGood}}),
+       0,
+       {},
+       Left::kDone,
+       {kMailUnknownRecipient, kMailUnknownRecipient},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int32_t number = addComment("Sales", "", "");
+    reported.clear();
+    mapi.sent.clear();
+    vim.sent.clear();
+    mapi.sendResult = c.mapiResult;
+    mapi.recipientResults = c.mapiTold;
+    vim.sendResult = c.vimResult;
+    vim.recipientResults = c.vimTold;
+    TMailConversion::SendOutcome left{};
+    conversion->appendToMail(loaded("Sales"), number, nullptr, &left);
+    EXPECT_EQ(left, c.left);
+    std::vector<int> codes;
+    for (const Reported& r : reported) codes.push_back(r.code);
+    EXPECT_EQ(codes, c.reported);
+    EXPECT_EQ(!vim.sent.empty(), c.vimTried);
+    if (c.left == Left::kDone) continue;
+    mapi.sent.clear();
+    vim.sent.clear();
+    mapi.sendResult = vim.sendResult = 0;
+    mapi.recipientResults.clear();
+    vim.recipientResults.clear();
+    conversion->appendToMail(loaded("Sales"), number, nullptr, &left);
+    EXPECT_EQ(left, Left::kDone);
+    std::vector<std::string> retried;
+    for (const Mailed& m : mapi.sent) retried.insert(retried.end(), m.recipients.begin(), m.recipients.end());
+    for (const Mailed& m : vim.sent) retried.insert(retried.end(), m.recipients.begin(), m.recipients.end());
+    EXPECT_EQ(retried, c.retried) << "nobody gets it twice";
+  }
 }
 
 }  // namespace

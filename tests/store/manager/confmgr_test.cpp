@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <limits>
 
@@ -171,6 +172,54 @@ TEST_F(ManagerTest, TheStatusHasItsDefaultsAndChangesUnderTheTreeLock) {
   // Another workstation's manager sees the change at once.
   auto other = another();
   EXPECT_EQ(other->manager()->postMasterId()->str(), "POSTMASTER");
+}
+
+TEST_F(ManagerTest, ThePostMastersNotesAreKeptBesideTheControlRecordsAndPrunedByAge) {
+  EXPECT_EQ(manager_->mailNote('M', "ABC"), nullptr);
+  ASSERT_EQ(manager_->putMailNote('M', "ABC", VString("first")), 0);
+  ASSERT_EQ(manager_->putMailNote('M', "ABC", VString("second")), 0);
+  ASSERT_EQ(manager_->putMailNote('D', "ABC", VString("other kind")), 0);
+  std::uint32_t written = 0;
+  std::unique_ptr<VString> note = manager_->mailNote('M', "ABC", &written);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->str(), "second");
+  const auto now = static_cast<std::uint32_t>(std::time(nullptr));
+  EXPECT_LE(written, now);
+  EXPECT_GE(written + 5, now);
+  EXPECT_EQ(another()->manager()->mailNote('D', "ABC")->str(), "other kind") << "seen by every workstation";
+  EXPECT_EQ(manager_->takeUpdateEvent(false), nullptr) << "never in the update queue";
+
+  // Keys are 1 to 28 bytes.
+  EXPECT_EQ(manager_->putMailNote('M', "", VString("x")), -1);
+  EXPECT_EQ(manager_->putMailNote('M', std::string(29, 'K'), VString("x")), -1);
+  ASSERT_EQ(manager_->putMailNote('M', std::string(28, 'K'), VString("x")), 0);
+  // A POP3 mailbox's list of read mail may be long.
+  const std::string uidls(200000, 'u');
+  ASSERT_EQ(manager_->putMailNote('P', "BOX", VString(uidls)), 0);
+  EXPECT_EQ(manager_->mailNote('P', "BOX")->str(), uidls);
+
+  // A prune takes the notes of its kind written before its time.
+  EXPECT_EQ(manager_->pruneMailNotes('M', written), 0);
+  EXPECT_EQ(manager_->pruneMailNotes('M', now + 1), 2);
+  EXPECT_EQ(manager_->mailNote('M', "ABC"), nullptr);
+  EXPECT_NE(manager_->mailNote('D', "ABC"), nullptr);
+  EXPECT_EQ(manager_->deleteMailNote('D', "ABC"), 0);
+  EXPECT_EQ(manager_->deleteMailNote('D', "ABC"), 0) << "gone already";
+  EXPECT_EQ(manager_->mailNote('D', "ABC"), nullptr);
+}
+
+TEST_F(ManagerTest, ThePostMastersFirstSettingUpIsKept) {
+  EXPECT_EQ(manager_->postMasterSince(), 0u);
+  ASSERT_EQ(manager_->setPostMasterId(VString()), 0);
+  EXPECT_EQ(manager_->postMasterSince(), 0u) << "no PostMaster yet";
+  const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+  ASSERT_EQ(manager_->setPostMasterId(VString("POST")), 0);
+  const std::uint32_t since = manager_->postMasterSince();
+  EXPECT_GE(since, before);
+  EXPECT_LE(since, before + 5);
+  ASSERT_EQ(manager_->setPostMasterId(VString("OTHER")), 0);
+  ASSERT_EQ(manager_->notePostMasterSince(since + 100), 0);
+  EXPECT_EQ(manager_->postMasterSince(), since) << "the first moment stays";
 }
 
 TEST_F(ManagerTest, UsersHaveFiveRecordsAndAPasswordCheck) {
