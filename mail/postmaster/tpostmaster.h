@@ -13,6 +13,7 @@
 #include <string>
 
 #include "frame/neighbours/tframemail.h"
+#include "platform/mailapi/mime/secretstore.h"
 #include "mail/mailbox/tmbmapi.h"
 #include "mail/mailbox/tmbvim.h"
 #include "mail/postmaster/tmailconversion.h"
@@ -51,6 +52,9 @@ class TPostMaster : public TFrameMail, public TPostMasterRun {
 
  private:
   void closeMailboxes();
+  // Asks for each mailbox's password this workstation does not keep, once
+  // a session, and keeps what is typed.
+  void askMissingPasswords(CTopView& frame, mailmime::SecretStore& secrets, const std::string& database);
   // The failures written for the mailbox are forgotten once it works.
   void forgetReported(const TMailBox* mailbox);
 
@@ -64,4 +68,6 @@ class TPostMaster : public TFrameMail, public TPostMasterRun {
   int minutes_ = 0;
   // The failures written into the log so far, by mailbox.
   std::set<std::pair<const TMailBox*, std::string>> reported_;
+  // The mailboxes whose password was asked for in this session.
+  std::set<std::string> asked_;
 };
