@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchpython.h"
 #include "mail/mailbox/tmbvim.h"
 #include "ole/toleapp.h"
 #include "ole/toleobject.h"
@@ -69,13 +70,7 @@ double imaplib(const MailServers& servers, int expected) {
       "m.logout()\n"
       "print(time.monotonic()-t if n==" +
       std::to_string(expected) + " else -1)\n";
-  FILE* pipe = popen(("/usr/bin/python3 - <<'EOF'\n" + script + "EOF\n").c_str(), "r");
-  if (!pipe) return -1;
-  char line[128] = {};
-  double taken = -1;
-  if (std::fgets(line, sizeof line, pipe)) taken = std::atof(line);
-  pclose(pipe);
-  return taken;
+  return bench::pythonSeconds(script);
 }
 
 }  // namespace
