@@ -229,6 +229,16 @@ TEST_F(PostMasterTest, TheSupervisorSetsUpAMailboxAndProcessNowCarriesMailBothWa
   ASSERT_TRUE(status.has_value()) << alice->shown();
   EXPECT_EQ(*status, 0) << alice->said();
 
+  {
+    // Her mail settings as the directory holds them.
+    ScriptedMessageBoxes quiet;
+    ServerFunc server(config());
+    std::unique_ptr<TUser> entry = server.directory()->findEntry(VString(userOf("kfalice")));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->mailName.str(), mail->address("carol"));
+    EXPECT_EQ(entry->mailSystem, 1);
+    EXPECT_NE(entry->flags & TUser::kMailFlag, 0);
+  }
   std::vector<std::string> general = comments("General");
   ASSERT_EQ(general.size(), 2u);
   EXPECT_EQ(general[0], "Alice: Agenda for Friday");
