@@ -4,7 +4,8 @@
 // Dovecot and an SMTP sink of the test's own and names a new log topic,
 // accepting the offer to create it; Process Now turns a mail in the inbox
 // into a comment and mails the new comments to the topic's e-mail
-// members; Send as Mail hands a comment to the desktop's composer; and a
+// members, and the timer's pass a minute later does so again unattended;
+// Send as Mail hands a comment to the desktop's composer; and a
 // workstation that does not keep the mailbox's password asks for it.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,6 +174,9 @@ TEST_F(PostMasterTest, TheSupervisorSetsUpAMailboxAndProcessNowCarriesMailBothWa
   // the offer to create it.
   ASSERT_TRUE(alice->keys(options, {"alt+l"}));
   ASSERT_TRUE(alice->type(options, "Mail Log"));
+  // Checked every minute, so that the timer's pass comes in the test.
+  ASSERT_TRUE(alice->keys(options, {"alt+h"}));
+  ASSERT_TRUE(alice->type(options, "1"));
   alice->shot("postmaster-options-filled");
   ASSERT_TRUE(alice->keys(options, {"Return"}));
   ASSERT_NO_FATAL_FAILURE(answer(*alice, "^Konferra$", {"Return"}));
@@ -204,6 +208,16 @@ TEST_F(PostMasterTest, TheSupervisorSetsUpAMailboxAndProcessNowCarriesMailBothWa
     EXPECT_EQ(m.find("Lunch at one"), std::string::npos) << "Bob's own mail came back to him";
   }
 
+  // Left alone, the PostMaster's timer runs a pass after the minute set
+  // above and carries the next mail on.
+  {
+    std::ofstream(mail->maildir("alice") / "new" / "1700000001.M2P1.desktop")
+        << "From: Bob <" << mail->address("bob") << ">\r\nSubject: konferra: General\r\n"
+        << "Message-ID: <lunch-2@example.test>\r\n\r\nSecond course\r\n";
+    mail->chownTree(mail->maildir("alice") / "new" / "1700000001.M2P1.desktop");
+  }
+  EXPECT_TRUE(deliveredWith("carol", "Second course", 150000)) << alice->said();
+  alice->shot("timed");
   // Send as Mail on the comment being written: the composer gets it with
   // the topic's name. The caption tells of Bob's comment.
   ASSERT_NO_FATAL_FAILURE(settles(*alice, {"Konferra <updated> - [General]"}));
@@ -240,9 +254,10 @@ TEST_F(PostMasterTest, TheSupervisorSetsUpAMailboxAndProcessNowCarriesMailBothWa
     EXPECT_NE(entry->flags & TUser::kMailFlag, 0);
   }
   std::vector<std::string> general = comments("General");
-  ASSERT_EQ(general.size(), 2u);
+  ASSERT_EQ(general.size(), 3u);
   EXPECT_EQ(general[0], "Alice: Agenda for Friday");
   EXPECT_NE(general[1].find("Lunch at one"), std::string::npos) << general[1];
+  EXPECT_NE(general[2].find("Second course"), std::string::npos) << general[2];
 
   // Another start on a workstation that does not keep the password: the
   // PostMaster is asked for it once, masked, and it is kept.
