@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchpython.h"
 #include "mail/mailbox/tmbvim.h"
 #include "ole/toleapp.h"
 #include "ole/toleobject.h"
@@ -82,18 +83,11 @@ std::string text(int n) {
 }
 
 // Runs a Python script with imaplib logged in as bob (`m`) and INBOX
-// selected; its first line of output.
-std::string imaplibSession(const MailServers& servers, const std::string& body) {
-  std::string script = "import imaplib,sys,time\nm=imaplib.IMAP4('127.0.0.1'," + std::to_string(servers.imapPort()) +
-                       ")\nm.login('bob','" + servers.password("bob") + "')\nm.select('INBOX')\n" + body +
-                       "m.logout()\n";
-  FILE* pipe = popen(("/usr/bin/python3 - <<'EOF'\n" + script + "EOF\n").c_str(), "r");
-  if (!pipe) return {};
-  char line[128] = {};
-  std::string out;
-  if (std::fgets(line, sizeof line, pipe)) out = line;
-  pclose(pipe);
-  return out;
+// selected: the seconds it printed first, negative when it failed.
+double imaplibSession(const MailServers& servers, const std::string& body) {
+  return bench::pythonSeconds("import imaplib,sys,time\nm=imaplib.IMAP4('127.0.0.1'," +
+                              std::to_string(servers.imapPort()) + ")\nm.login('bob','" + servers.password("bob") +
+                              "')\nm.select('INBOX')\n" + body + "m.logout()\n");
 }
 
 // Both readers meet the same server: its index made and every file read
@@ -111,8 +105,7 @@ double imaplib(const MailServers& servers, int expected) {
       "  typ,f=m.uid('fetch',u,'(BODY.PEEK[])')\n  n+=1\n  m.uid('store',u,'+FLAGS.SILENT','(\\\\Seen)')\n"
       "print(time.monotonic()-t if n==" +
       std::to_string(expected) + " else -1)\n";
-  std::string out = imaplibSession(servers, body);
-  return out.empty() ? -1 : std::atof(out.c_str());
+  return imaplibSession(servers, body);
 }
 
 }  // namespace

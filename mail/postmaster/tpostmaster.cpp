@@ -10,6 +10,7 @@
 #include "foundation/ttime.h"
 #include "frame/window/ctopview.h"
 #include "mail/dialogs/cmaildlg.h"
+#include "mail/dialogs/cmailpassdlg.h"
 #include "mail/dialogs/cpostdlg.h"
 #include "mail/dialogs/mailsystemquery.h"
 #include "frame/topics/tloadedtopics.h"
@@ -18,6 +19,7 @@
 #include "mail/postmaster/tmailrecords.h"
 #include "platform/mailapi/mime/secretstore.h"
 #include "platform/views/kernel/vnotifier.h"
+#include "platform/win/winprofile.h"
 #include "platform/win/winstring.h"
 #include "store/manager/confmanager.h"
 #include "store/records/cupdateevent.h"
@@ -66,6 +68,17 @@ bool writtenBefore(Conference& topic, std::int32_t number, std::uint32_t moment)
   return before;
 }
 
+std::string secretName(const mailmime::SecretKey& key) {
+  return key.database + '\n' + std::to_string(key.kind) + '\n' + key.loginName + '\n' + key.dataPath;
+}
+
+// Mail read from a directory of this machine and sent through its own
+// sendmail needs no password; a mail server does.
+bool needsPassword(const TMailBox& box) {
+  if (box.isKindOf(TMBMAPI::classRecord())) return !GetProfileString("MAIL", "SMTPServer", "").empty();
+  return box.dataPath.view().find("://") != std::string_view::npos;
+}
+
 }  // namespace
 
 TPostMaster::TPostMaster() = default;
@@ -109,8 +122,10 @@ bool TPostMaster::initPostMaster(CTopView& frame) {
   conversion_ = std::make_unique<TMailConversion>(frame, *this, trailName(systems_.get(), database));
   if (systems_) {
     // The passwords are this workstation's: the database never holds one.
-    if (std::unique_ptr<mailmime::SecretStore> secrets = mailmime::SecretStore::open())
+    if (std::unique_ptr<mailmime::SecretStore> secrets = mailmime::SecretStore::open()) {
       lookUpPasswords(*secrets, database, *systems_);
+      askMissingPasswords(frame, *secrets, database);
+    }
     for (std::size_t i = 0; i < systems_->count(); ++i) {
       auto* box = dynamic_cast<TMailBox*>(systems_->at(i));
       if (!box) continue;
@@ -128,6 +143,22 @@ bool TPostMaster::initPostMaster(CTopView& frame) {
   frame.setPostMaster(true, minutes_);
   VNotifier::instance().yield();
   return true;
+}
+
+void TPostMaster::askMissingPasswords(CTopView& frame, mailmime::SecretStore& secrets, const std::string& database) {
+  for (std::size_t i = 0; i < systems_->count(); ++i) {
+    auto* box = dynamic_cast<TMailBox*>(systems_->at(i));
+    if (!box || !box->password.isEmpty() || !needsPassword(*box)) continue;
+    mailmime::SecretKey key = mailboxSecretKey(database, *box);
+    // Asked once a session: a cancelled question is not put again at every
+    // restart of the PostMaster.
+    if (!asked_.insert(secretName(key)).second) continue;
+    std::optional<std::string> typed;
+    CMailPassDlg ask(&frame, *box, typed);
+    if (!typed) continue;
+    box->password = VString(*typed);
+    secrets.store(key, *typed);
+  }
 }
 
 void TPostMaster::processMail(int showProgress, int restart) { run(showProgress != 0, restart != 0); }

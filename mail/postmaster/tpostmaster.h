@@ -14,6 +14,7 @@
 #include <string>
 
 #include "frame/neighbours/tframemail.h"
+#include "platform/mailapi/mime/secretstore.h"
 #include "mail/mailbox/tmbmapi.h"
 #include "mail/mailbox/tmbvim.h"
 #include "mail/postmaster/tmailconversion.h"
@@ -53,6 +54,9 @@ class TPostMaster : public TFrameMail, public TPostMasterRun {
 
  private:
   void closeMailboxes();
+  // Asks for each mailbox's password this workstation does not keep, once
+  // a session, and keeps what is typed.
+  void askMissingPasswords(CTopView& frame, mailmime::SecretStore& secrets, const std::string& database);
   // The failures written for the mailbox are forgotten once it works.
   void forgetReported(const TMailBox* mailbox);
   // A POP3 mailbox's list of the mail read so far lives in the database:
@@ -74,4 +78,6 @@ class TPostMaster : public TFrameMail, public TPostMasterRun {
   std::set<std::pair<const TMailBox*, std::string>> reported_;
   // The notes written into the log while the PostMaster runs.
   std::set<std::string> noted_;
+  // The mailboxes whose password was asked for in this session.
+  std::set<std::string> asked_;
 };

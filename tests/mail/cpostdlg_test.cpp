@@ -57,6 +57,15 @@ class PostMasterOptions : public MailDialogs {
   std::string storedLog() { return manager().postMasterLog()->str(); }
 };
 
+// The group's controls stand beside its box: its letter still leads to
+// the list it names.
+TEST_F(PostMasterOptions, AltMFocusesTheMailboxList) {
+  auto dialog = open();
+  dialog->focusControl("log");
+  pressKey(dialog->widget(), Qt::Key_M, Qt::AltModifier);
+  EXPECT_EQ(dialog->focusedControl(), "systems");
+}
+
 TEST_F(PostMasterOptions, AtMostOneMailboxOfEachKindLocalMailFirst) {
   auto dialog = open();
   EXPECT_EQ(dialog->title().str(), "PostMaster Options");

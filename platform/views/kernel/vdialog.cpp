@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -31,6 +32,31 @@ constexpr int kBorderPixels = 4;
 constexpr int kCaptionPixels = 18;
 
 QScreen* screen() { return QGuiApplication::primaryScreen(); }
+
+// The controls of a group stand beside its box, not inside it, so the
+// box's own mnemonic would find nothing to focus: it focuses the control
+// it names instead.
+class GroupMnemonic : public QObject {
+ public:
+  GroupMnemonic(QGroupBox* box, QWidget* target) : QObject(box), target_(target) { box->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Shortcut) return false;
+    if (target_ && target_->isEnabled() && target_->isVisible()) target_->setFocus(Qt::ShortcutFocusReason);
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> target_;
+};
+
+// A group's mnemonic names its first control that takes the focus; its
+// push buttons answer their own mnemonics.
+bool namedByGroup(QWidget* control) {
+  return (control->focusPolicy() & Qt::TabFocus) && !qobject_cast<QPushButton*>(control) &&
+         !qobject_cast<QGroupBox*>(control);
+}
 
 }  // namespace
 
@@ -157,6 +183,10 @@ void VDialog::placed(QWidget* control, int x, int y, int width, int height) {
     static_cast<QLabel*>(lastLabel_)->setBuddy(control);
     lastLabel_ = nullptr;
   }
+  if (lastGroup_ && control != lastGroup_ && namedByGroup(control)) {
+    new GroupMnemonic(static_cast<QGroupBox*>(lastGroup_), control);
+    lastGroup_ = nullptr;
+  }
 }
 
 void VDialog::addLabel(const std::string& name, const VString& text, int x, int y, int width, int height,
@@ -241,6 +271,7 @@ void VDialog::addGroupBox(const std::string& name, const VString& title, int x, 
   box->setObjectName(vQString(name));
   placed(box, x, y, width, height);
   box->lower();
+  lastGroup_ = title.view().find('&') != std::string_view::npos ? box : nullptr;
 }
 
 QWidget* VDialog::find(const std::string& name) const {

@@ -160,6 +160,7 @@ class VDialog : public VWindow {
   Widget* dialog_ = nullptr;
   unsigned style_ = kStandard;
   QWidget* lastLabel_ = nullptr;
+  QWidget* lastGroup_ = nullptr;
   std::string captured_;
   std::vector<std::unique_ptr<VWindow>> owned_;
   int result_ = kCancel;

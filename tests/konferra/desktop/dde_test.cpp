@@ -24,14 +24,8 @@ namespace {
 
 using desktop::Workstation;
 using desktop_test::DesktopTest;
+using desktop_test::fileText;
 namespace fs = std::filesystem;
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 class DdeDesktopTest : public DesktopTest {
  protected:

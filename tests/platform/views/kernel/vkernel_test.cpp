@@ -506,6 +506,11 @@ class NameDialog : public VDialog {
     addEdit("name", "", 80, 10, -18000, 20);
     addLabel("plain", "Pen", 10, 40, 60, 20);
     addEdit("pen", "", 80, 40, 100, 20);
+    // A group's controls beside its box, as the program's dialogs place
+    // them, its button before the edit it names.
+    addGroupBox("group", "&Group", 190, 30, 100, 46);
+    addButton("pick", "Pick", 200, 44, 40, 20, VCallback(std::function<void()>([] {})));
+    addEdit("grouped", "", 244, 44, 40, 20);
     addOkButton("OK", 10, 80, 80, 24);
     addCancelButton("Cancel", 100, 80, 80, 24);
     addFrame(4, 4, kFullSize, 70);
@@ -536,6 +541,16 @@ TEST(VDialog, KeysWorkAsInEveryDialogAndTestsCanActInside) {
          QTest::keyClick(name, Qt::Key_Return);
        },
        VDialog::kOk, "Morag"},
+      {"Alt+G moves to the group's edit past its button",
+       [](QWidget* d) {
+         QApplication::setActiveWindow(d);
+         ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+         d->findChild<QLineEdit*>("pen")->setFocus();
+         QTest::keyClick(d->findChild<QLineEdit*>("pen"), Qt::Key_G, Qt::AltModifier);
+         EXPECT_TRUE(d->findChild<QLineEdit*>("grouped")->hasFocus());
+         VDialog::running()->press("cancel");
+       },
+       VDialog::kCancel, ""},
       {"Escape cancels",
        [](QWidget* d) {
          d->findChild<QLineEdit*>("name")->setText("typed");
