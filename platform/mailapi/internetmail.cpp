@@ -78,8 +78,7 @@ class Mailbox {
 
   // The message read whole. The one read last is kept: marking a message
   // read opens it again right after it was filled.
-  MailStatus fetch(std::size_t id, std::shared_ptr<const mailmime::Parsed>& parsed,
-                   std::string* identity = nullptr) {
+  MailStatus fetch(std::size_t id, std::shared_ptr<const mailmime::Parsed>& parsed, std::string* identity = nullptr) {
     const UnreadMail* mail = at(id);
     if (!mail || !source_) return MailStatus::fail(MailFailure::kNotFound, "no such message");
     if (last_ && lastId_ == id) {
