@@ -956,12 +956,7 @@ int SqliteEngine::closeFile(int fileNumber, int) {
 
 int SqliteEngine::checkFreeFiles(int count) {
   if (!opened()) return -1;
-  Inst& in = *selected_;
-  int longest = 0, run = 0;
-  for (int i = 0; i < in.maxFiles; ++i) {
-    run = in.byNumber[i] ? 0 : run + 1;
-    longest = std::max(longest, run);
-  }
+  int longest = selected_->longestFreeRun();
   return longest >= count ? longest : -1;
 }
 

@@ -357,6 +357,29 @@ int SqliteEngine::Inst::freeRunAt(int count) const {
   return -1;
 }
 
+int SqliteEngine::Inst::takeFreeRun(int count) {
+  if (int start = freeRunAt(count); start >= 0) return start;
+  int start = maxFiles;
+  while (start > 0 && byNumber[start - 1] == nullptr) --start;
+  if (start + count > kMostFileNumbers) return -1;
+  // Grown in steps, so that many files opening in turn grow it seldom.
+  int size = std::min(kMostFileNumbers, std::max(start + count, maxFiles + 64));
+  maxFiles = size;
+  byNumber.resize(size, nullptr);
+  keyOf.resize(size, -1);
+  entries.resize(size, LockEntry{});
+  return start;
+}
+
+int SqliteEngine::Inst::longestFreeRun() const {
+  int longest = 0, run = 0;
+  for (int i = 0; i < maxFiles; ++i) {
+    run = byNumber[i] ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return std::max(longest, run + kMostFileNumbers - maxFiles);
+}
+
 void SqliteEngine::Inst::place(DataFile* f, int number) {
   f->number = number;
   byNumber[number] = f;
@@ -442,7 +465,7 @@ int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& na
     return fail(kIsamFileOpenFailed, number, 0, path + ": layout differs from the parameter file");
   bool sameLayout = reused && layout == f->layout;
   f->layout = std::move(layout);
-  if (number < 0) number = freeRunAt(1 + static_cast<int>(f->layout.keys.size()));
+  if (number < 0) number = takeFreeRun(1 + static_cast<int>(f->layout.keys.size()));
   if (number < 0) return fail(kIsamNoFileNumbers, -1);
   for (std::size_t i = 0; i <= f->layout.keys.size(); ++i)
     if (number + static_cast<int>(i) >= maxFiles || byNumber[number + i])

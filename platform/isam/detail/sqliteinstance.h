@@ -36,6 +36,10 @@ inline constexpr std::size_t kKeepAttached = 6;
 // A search walks every topic's two files in turn, so it is a few hundred.
 inline constexpr std::size_t kParkedFiles = 256;
 inline constexpr std::size_t kKeptLockFiles = 128;
+// A file opened without a number of its own gets one past the parameter
+// file's count when those are taken, up to this many in all: the files of
+// every topic a search walks stay open under numbers of their own.
+inline constexpr int kMostFileNumbers = 16384;
 
 // The file-name part in one case, as every name of the database is kept.
 std::string diskName(std::string_view name);
@@ -314,6 +318,11 @@ struct SqliteEngine::Inst {
   // File numbers.
   void sizeTables(int count);
   int freeRunAt(int count) const;
+  // The first of `count` free numbers, the tables grown for them when the
+  // parameter file's count is taken; -1 when there are none.
+  int takeFreeRun(int count);
+  // The longest run of free numbers, counting those the tables may grow by.
+  int longestFreeRun() const;
   void place(DataFile* f, int number);
   // Opens an existing data file under `number`; 0 or the error, whose
   // report names the file (it is not open, so fileName cannot).
