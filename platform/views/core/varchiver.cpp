@@ -281,7 +281,7 @@ void VArchiver::putLong(std::int32_t value) {
   if (isText()) {
     // The decimal digits as "%d" gives them, without the cost of a format.
     char line[16];
-    auto [end, ignored] = std::to_chars(line, line + sizeof line, value);
+    char* end = std::to_chars(line, line + sizeof line, value).ptr;
     putLine(std::string_view(line, static_cast<std::size_t>(end - line)));
   } else {
     std::uint8_t bytes[4];
