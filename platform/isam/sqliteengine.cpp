@@ -1191,7 +1191,7 @@ void endBatch(SqliteEngine::Inst& in, bool undone) {
   for (auto& f : in.files) {
     if (undone) f->reserved = 0;
     f->forgetBatchSerial();
-    ++f->writes;
+    f->wrote();
   }
   b.inTxn = false;
   b.depth = 0;

@@ -179,8 +179,12 @@ struct SqliteEngine::DataFile {
   // for the change counter; null where that reading cannot be trusted.
   sqlite3_file* pages = nullptr;
   // Rises with every write of this instance to the file and at the end of
-  // every batch, so rows read before are not taken for the file after.
-  std::uint64_t writes = 0;
+  // every batch, so rows read before are not taken for the file after. All
+  // of the instance's opens of one file share it, so a write counts for all
+  // of them at once however many files are open.
+  std::shared_ptr<std::uint64_t> writeCount = std::make_shared<std::uint64_t>(0);
+  std::uint64_t writes() const { return *writeCount; }
+  void wrote() { ++*writeCount; }
 
   bool hasCurrent = false;
   std::int64_t currentId = 0;
