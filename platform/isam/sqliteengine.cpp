@@ -13,6 +13,7 @@
 #include "platform/isam/sqliteengine.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,9 +250,26 @@ void removeAbandonedSuperJournals(SqliteEngine::Inst& in) {
 
 }  // namespace
 
+namespace {
+
+// The files of every topic a search walks stay open, each with its lock
+// file and, in a database of a file for each, its own connection: more
+// descriptors than the usual default of 1024 allows. The limit is raised
+// as far as the system lets.
+void allowManyDescriptors() {
+  constexpr rlim_t kWanted = 8192;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kWanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace
+
 int SqliteEngine::openDatabase(std::string_view parameterFile) {
   if (!selected_) return noInstance(kIsamNoInstance);
   Inst& in = *selected_;
+  allowManyDescriptors();
   closeSession();
   std::string path = absolute(parameterFile);
   IsamParameterFile config;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,6 +275,23 @@ TEST_P(SqliteEngineTest, FilesOpenedByNameOutnumberTheParameterFilesCount) {
   // A number freed by a close is given again before the tables grow.
   ASSERT_EQ(engine.closeDataFile(numbers[3]), 0);
   EXPECT_EQ(engine.openFile(-1, "D2.ctd", kModeShared), numbers[3]);
+}
+
+TEST(SqliteEngineOpen, RaisesTheDescriptorLimitForTheFilesKeptOpen) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = std::min<rlim_t>(1024, before.rlim_max);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  IsamTestDir db;
+  SqliteEngine engine;
+  engine.selectInstance(engine.newInstance());
+  ASSERT_EQ(engine.createDatabase(db.config()), 0);
+  ASSERT_EQ(engine.openDatabase(db.config()), 0);
+  rlimit after{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &after), 0);
+  EXPECT_EQ(after.rlim_cur, before.rlim_max == RLIM_INFINITY ? 8192 : std::min<rlim_t>(8192, before.rlim_max));
+  setrlimit(RLIMIT_NOFILE, &before);
 }
 
 TEST_P(SqliteEngineTest, NameKeyStartsAtTheLetterAndComparesBlankPadded) {
