@@ -17,8 +17,6 @@ void getPlain(char* buffer, std::uint32_t length, VArchiver& archive) {
   buffer[length] = 0;
 }
 
-std::uint8_t byteOf(int c) { return c < 0 ? 0 : static_cast<std::uint8_t>(c); }
-
 }  // namespace
 
 TDataChanger::~TDataChanger() = default;
@@ -223,8 +221,11 @@ void TEncrypter::getString(char* buffer, std::uint32_t length, VArchiver& archiv
     getPlain(buffer, length, archive);
     return;
   }
+  // Read whole, not byte by byte: a comment's text is most of its record.
+  // Bytes past the end of the data count as 0, as a failed byte read does.
+  std::size_t got = archive.read(buffer, std::size_t{length} + 1);
   for (std::uint32_t i = 0; i <= length; ++i) {
-    std::uint8_t t = inverseTable_[byteOf(archive.getByte())];
+    std::uint8_t t = inverseTable_[i < got ? static_cast<std::uint8_t>(buffer[i]) : std::uint8_t{0}];
     std::uint8_t rk = runningKey_[i % 32];
     if (t != 0 && rk != 0) t = t == rk ? static_cast<std::uint8_t>(256 - rk) : static_cast<std::uint8_t>(t - rk);
     buffer[i] = static_cast<char>(t);

@@ -23,6 +23,9 @@
 namespace {
 
 constexpr std::size_t kScratch = 200;
+// Logical files kept open at once: the two files of every topic a search
+// walks stay open, while each one's lock file takes a descriptor.
+constexpr std::size_t kMostOpenFiles = 512;
 static_assert(int{dbErrDuplicateKey} == int{dbErrEngine} + int{kIsamDuplicateKey});
 constexpr std::uint32_t kLockRetrySeconds = 10;
 // How much of the engine's own text of a failure the log and the box take.
@@ -511,6 +514,7 @@ TDbCtreeFile* TDbCtree::entry(std::int32_t handle) const {
 std::int32_t TDbCtree::fileNumber(std::int32_t file) {
   TDbCtreeFile* e = entry(file);
   if (!e) return file;
+  e->lastUse = ++uses_;
   if (e->isOpenNow()) return e->engineFile;
   std::int32_t number = openLockFile(*e);
   if (number < 0 && !missingAsExpected()) reportOpenError(*e);
@@ -554,18 +558,24 @@ void TDbCtree::closeLogical(TDbCtreeFile& e) {
 }
 
 void TDbCtree::freeFileNumbers(int count) {
-  while (engine_.checkFreeFiles(count) < 0) {
+  auto closeOldest = [&] {
     TDbCtreeFile* victim = nullptr;
     // A file whose records may be locked (used under the open level, or
     // holding stream locks) is never closed here.
     for (auto& file : files_) {
-      if (file->isOpenNow() && file->pins == 0 && !file->lockedUse) {
+      if (file->isOpenNow() && file->pins == 0 && !file->lockedUse && (!victim || file->lastUse < victim->lastUse))
         victim = file.get();
-        break;
-      }
     }
-    if (!victim) return;
-    closeLogical(*victim);
+    if (victim) closeLogical(*victim);
+    return victim != nullptr;
+  };
+  std::size_t open = 0;
+  for (auto& file : files_) open += file->isOpenNow() ? 1 : 0;
+  for (; open >= kMostOpenFiles; --open) {
+    if (!closeOldest()) break;
+  }
+  while (engine_.checkFreeFiles(count) < 0) {
+    if (!closeOldest()) return;
   }
 }
 
@@ -615,6 +625,7 @@ std::int32_t TDbCtree::open(std::string_view name, int mode, std::int32_t lockFi
     files_.push_back(std::move(fresh));
   }
   TDbCtreeFile& e = *files_[slot];
+  e.lastUse = ++uses_;
   if (!e.isOpenNow() && openLockFile(e) < 0) reportOpenError(e);
   return e.isOpenNow() ? static_cast<std::int32_t>(slot) + kFirstLogicalHandle : 0;
 }

@@ -41,6 +41,8 @@ class TDbCtreeFile : public VObject {
   int pins = 0;
   // Used under the open lock level, so its records may be locked.
   bool lockedUse = false;
+  // When it was last used, in the store's count of uses.
+  std::uint64_t lastUse = 0;
 };
 
 class TDbCtree : public TDatabase {
@@ -196,6 +198,9 @@ class TDbCtree : public TDatabase {
   // Opens the data file itself, then its lock file.
   int openLockFile(TDbCtreeFile& entry);
   void closeLogical(TDbCtreeFile& entry);
+  // Makes room for a file of `count` engine numbers: beyond the files kept
+  // open at most, and while the engine has no numbers left, the file used
+  // longest ago is closed (it opens again on its next use).
   void freeFileNumbers(int count);
   void reportOpenError(const TDbCtreeFile& entry);
   TDbCtreeFile* entry(std::int32_t handle) const;
@@ -208,6 +213,7 @@ class TDbCtree : public TDatabase {
   bool missingExpected_ = false;
   int lockLevel_ = 0;
   std::vector<std::unique_ptr<TDbCtreeFile>> files_;
+  std::uint64_t uses_ = 0;
   IsamEngine::Instance instance_ = 0;
   VString openErrorDetail_;
   VString readErrorMessage_;

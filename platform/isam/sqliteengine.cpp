@@ -13,6 +13,7 @@
 #include "platform/isam/sqliteengine.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,9 +250,26 @@ void removeAbandonedSuperJournals(SqliteEngine::Inst& in) {
 
 }  // namespace
 
+namespace {
+
+// The files of every topic a search walks stay open, each with its lock
+// file and, in a database of a file for each, its own connection: more
+// descriptors than the usual default of 1024 allows. The limit is raised
+// as far as the system lets.
+void allowManyDescriptors() {
+  constexpr rlim_t kWanted = 8192;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kWanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace
+
 int SqliteEngine::openDatabase(std::string_view parameterFile) {
   if (!selected_) return noInstance(kIsamNoInstance);
   Inst& in = *selected_;
+  allowManyDescriptors();
   closeSession();
   std::string path = absolute(parameterFile);
   IsamParameterFile config;
@@ -956,12 +974,7 @@ int SqliteEngine::closeFile(int fileNumber, int) {
 
 int SqliteEngine::checkFreeFiles(int count) {
   if (!opened()) return -1;
-  Inst& in = *selected_;
-  int longest = 0, run = 0;
-  for (int i = 0; i < in.maxFiles; ++i) {
-    run = in.byNumber[i] ? 0 : run + 1;
-    longest = std::max(longest, run);
-  }
+  int longest = selected_->longestFreeRun();
   return longest >= count ? longest : -1;
 }
 
@@ -1196,7 +1209,7 @@ void endBatch(SqliteEngine::Inst& in, bool undone) {
   for (auto& f : in.files) {
     if (undone) f->reserved = 0;
     f->forgetBatchSerial();
-    ++f->writes;
+    f->wrote();
   }
   b.inTxn = false;
   b.depth = 0;

@@ -357,6 +357,29 @@ int SqliteEngine::Inst::freeRunAt(int count) const {
   return -1;
 }
 
+int SqliteEngine::Inst::takeFreeRun(int count) {
+  if (int start = freeRunAt(count); start >= 0) return start;
+  int start = maxFiles;
+  while (start > 0 && byNumber[start - 1] == nullptr) --start;
+  if (start + count > kMostFileNumbers) return -1;
+  // Grown in steps, so that many files opening in turn grow it seldom.
+  int size = std::min(kMostFileNumbers, std::max(start + count, maxFiles + 64));
+  maxFiles = size;
+  byNumber.resize(size, nullptr);
+  keyOf.resize(size, -1);
+  entries.resize(size, LockEntry{});
+  return start;
+}
+
+int SqliteEngine::Inst::longestFreeRun() const {
+  int longest = 0, run = 0;
+  for (int i = 0; i < maxFiles; ++i) {
+    run = byNumber[i] ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return std::max(longest, run + kMostFileNumbers - maxFiles);
+}
+
 void SqliteEngine::Inst::place(DataFile* f, int number) {
   f->number = number;
   byNumber[number] = f;
@@ -413,6 +436,12 @@ int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& na
       f->pages = recordsPages;
     }
   }
+  if (!reused) {
+    // Another open of the same file here shares its count of writes.
+    for (auto* list : {&files, &parked})
+      for (auto& other : *list)
+        if (other->path == path) f->writeCount = other->writeCount;
+  }
   f->path = path;
   f->name = name;
   f->listed = listed;
@@ -442,7 +471,7 @@ int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& na
     return fail(kIsamFileOpenFailed, number, 0, path + ": layout differs from the parameter file");
   bool sameLayout = reused && layout == f->layout;
   f->layout = std::move(layout);
-  if (number < 0) number = freeRunAt(1 + static_cast<int>(f->layout.keys.size()));
+  if (number < 0) number = takeFreeRun(1 + static_cast<int>(f->layout.keys.size()));
   if (number < 0) return fail(kIsamNoFileNumbers, -1);
   for (std::size_t i = 0; i <= f->layout.keys.size(); ++i)
     if (number + static_cast<int>(i) >= maxFiles || byNumber[number + i])
@@ -588,9 +617,7 @@ SqlStatements* SqliteEngine::Inst::attachedStatements(Attached& a, DataFile& f) 
 SqlStatements* SqliteEngine::Inst::beginWrite(DataFile& f) {
   // What this instance read of the file through any of its opens is no
   // longer the file: inside a batch no change counter would tell.
-  for (auto* list : {&files, &parked})
-    for (auto& other : *list)
-      if (other->path == f.path) ++other->writes;
+  f.wrote();
   SqlStatements* s = route(f);
   if (!s || batch.depth > 0) return s;
   SqlUse begin(s->get(SqlStatements::kBeginImmediate));
@@ -690,7 +717,7 @@ constexpr std::size_t kMemoBytes = std::size_t{1} << 20;
 const Memo::Answer* SqliteEngine::Inst::recall(DataFile& f, const std::string& question) {
   if (f.memo.answers.empty()) return nullptr;
   std::uint32_t counter = 0;
-  if (f.memo.writes != f.writes || !f.changeCounter(counter) || counter != f.memo.stamp) {
+  if (f.memo.writes != f.writes() || !f.changeCounter(counter) || counter != f.memo.stamp) {
     f.memo.answers.clear();
     f.memo.bytes = 0;
     return nullptr;
@@ -704,11 +731,11 @@ void SqliteEngine::Inst::remember(DataFile& f, std::string question, Memo::Answe
   std::uint32_t after = 0;
   if (!before || !f.changeCounter(after) || after != counter) return;
   Memo& m = f.memo;
-  if (m.stamp != counter || m.writes != f.writes || m.answers.size() >= kMemoAnswers || m.bytes >= kMemoBytes) {
+  if (m.stamp != counter || m.writes != f.writes() || m.answers.size() >= kMemoAnswers || m.bytes >= kMemoBytes) {
     m.answers.clear();
     m.bytes = 0;
     m.stamp = counter;
-    m.writes = f.writes;
+    m.writes = f.writes();
   }
   m.bytes += question.size() + answer.bytes.size();
   m.answers.insert_or_assign(std::move(question), std::move(answer));
@@ -716,7 +743,7 @@ void SqliteEngine::Inst::remember(DataFile& f, std::string question, Memo::Answe
 
 bool SqliteEngine::Inst::aheadHolds(const DataFile& f, const ReadAhead& ahead) const {
   std::uint32_t counter = 0;
-  return ahead.stamped && ahead.writes == f.writes && f.changeCounter(counter) && counter == ahead.stamp;
+  return ahead.stamped && ahead.writes == f.writes() && f.changeCounter(counter) && counter == ahead.stamp;
 }
 
 int SqliteEngine::Inst::readAhead(DataFile& f, SqlStatements& s, int k, KeyCursor& c, bool inSet) {
@@ -808,7 +835,7 @@ int SqliteEngine::Inst::readAhead(DataFile& f, SqlStatements& s, int k, KeyCurso
   a.ends = !full;
   a.stamped = stamped;
   a.stamp = counter;
-  a.writes = f.writes;
+  a.writes = f.writes();
   return 0;
 }
 

@@ -36,6 +36,10 @@ inline constexpr std::size_t kKeepAttached = 6;
 // A search walks every topic's two files in turn, so it is a few hundred.
 inline constexpr std::size_t kParkedFiles = 256;
 inline constexpr std::size_t kKeptLockFiles = 128;
+// A file opened without a number of its own gets one past the parameter
+// file's count when those are taken, up to this many in all: the files of
+// every topic a search walks stay open under numbers of their own.
+inline constexpr int kMostFileNumbers = 16384;
 
 // The file-name part in one case, as every name of the database is kept.
 std::string diskName(std::string_view name);
@@ -175,8 +179,12 @@ struct SqliteEngine::DataFile {
   // for the change counter; null where that reading cannot be trusted.
   sqlite3_file* pages = nullptr;
   // Rises with every write of this instance to the file and at the end of
-  // every batch, so rows read before are not taken for the file after.
-  std::uint64_t writes = 0;
+  // every batch, so rows read before are not taken for the file after. All
+  // of the instance's opens of one file share it, so a write counts for all
+  // of them at once however many files are open.
+  std::shared_ptr<std::uint64_t> writeCount = std::make_shared<std::uint64_t>(0);
+  std::uint64_t writes() const { return *writeCount; }
+  void wrote() { ++*writeCount; }
 
   bool hasCurrent = false;
   std::int64_t currentId = 0;
@@ -314,6 +322,11 @@ struct SqliteEngine::Inst {
   // File numbers.
   void sizeTables(int count);
   int freeRunAt(int count) const;
+  // The first of `count` free numbers, the tables grown for them when the
+  // parameter file's count is taken; -1 when there are none.
+  int takeFreeRun(int count);
+  // The longest run of free numbers, counting those the tables may grow by.
+  int longestFreeRun() const;
   void place(DataFile* f, int number);
   // Opens an existing data file under `number`; 0 or the error, whose
   // report names the file (it is not open, so fileName cannot).

@@ -2,6 +2,7 @@
 // strings in text or binary mode.
 #include "platform/views/core/varchiver.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -278,9 +279,10 @@ VObject* VArchiver::copyOf(std::size_t n, VObject* fill, bool temporary) {
 
 void VArchiver::putLong(std::int32_t value) {
   if (isText()) {
+    // The decimal digits as "%d" gives them, without the cost of a format.
     char line[16];
-    std::snprintf(line, sizeof line, "%d", static_cast<int>(value));
-    putLine(line);
+    char* end = std::to_chars(line, line + sizeof line, value).ptr;
+    putLine(std::string_view(line, static_cast<std::size_t>(end - line)));
   } else {
     std::uint8_t bytes[4];
     vPutLittleEndian(bytes, static_cast<std::uint32_t>(value));

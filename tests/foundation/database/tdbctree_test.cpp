@@ -511,6 +511,35 @@ TEST_F(StoreTest, FilesWithStreamLocksAreNotClosedToMakeRoom) {
   store->pinFile(b1, false);
 }
 
+TEST_F(StoreTest, TheFileUsedLongestAgoMakesRoom) {
+  auto store = openStore();
+  std::int32_t b1 = store->open("B1", 1, 1, 0, 1, 2);
+  store->open("B2", 1, 2, 0, 2, 2);
+  store->open("B3", 1, 3, 0, 3, 2);
+  std::string key;
+  store->getLastKey(b1, key);  // B1 (100) in use again: B2 (102) is the oldest
+  auto closedBy = [&](auto make) {
+    engine_.clearCalls();
+    make();
+    std::vector<std::string> closed;
+    for (const auto& call : engine_.calls()) {
+      if (call.operation == "closeDataFile") closed.push_back(call.args);
+    }
+    return closed;
+  };
+  EXPECT_EQ(closedBy([&] {
+              engine_.fail("checkFreeFiles", 46, -1, 1);
+              store->open("B4", 1, 4, 0, 4, 2);
+            }),
+            std::vector<std::string>{"102"});
+
+  // While the engine has numbers, no more than 512 stay open at once.
+  for (int n = 5; n <= 512; ++n) store->open("B" + std::to_string(n), 1, n, 0, n, 2);
+  EXPECT_TRUE(closedBy([&] { store->open("B513", 1, 513, 0, 513, 2); }).empty());
+  EXPECT_EQ(closedBy([&] { store->open("B514", 1, 514, 0, 514, 2); }), std::vector<std::string>{"104"})
+      << "B3 is now the one used longest ago";
+}
+
 TEST_F(StoreTest, AFileLockedUnderTheOpenLevelStaysOpenOthersMakeRoom) {
   auto store = openStore();
   std::int32_t b1 = store->open("B1", 1, 1, 0, 1, 2);

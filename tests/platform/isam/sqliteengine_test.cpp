@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,54 @@ TEST_P(SqliteEngineTest, CreatingAgainReplacesNothing) {
   ASSERT_EQ(engine.addVRecord(b5, vBigEndian(1) + "first comment"), 0);
   EXPECT_EQ(engine.createFiles(def, ".ctd", ".cti", 0x7BDE), kIsamFileExists);
   EXPECT_EQ(engine.recordCount(b5), 1);
+}
+
+TEST_P(SqliteEngineTest, FilesOpenedByNameOutnumberTheParameterFilesCount) {
+  // The parameter file names 50 numbers; the files of 40 topics take 80 and
+  // more, and every one keeps its own until it is closed.
+  std::vector<int> numbers;
+  for (int topic = 1; topic <= 40; ++topic) {
+    for (const char* letter : {"B", "D"}) {
+      std::string name = letter + std::to_string(topic);
+      TCtIFileDef def(std::make_unique<VString>(name), 4, 4096, 5, 1024, 1);
+      def.addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
+      ASSERT_EQ(engine.createFiles(def, ".ctd", ".cti", 0x7BDE), 0) << name;
+      ASSERT_EQ(engine.closeFileDef(def), 0);
+      int number = engine.openFile(-1, name + ".ctd", kModeShared);
+      ASSERT_GE(number, 0) << name << ": " << engine.report().error;
+      ASSERT_EQ(engine.addVRecord(number, vBigEndian(static_cast<std::uint32_t>(topic)) + name), 0) << name;
+      numbers.push_back(number);
+    }
+  }
+  EXPECT_GE(engine.checkFreeFiles(2), 2);
+  std::set<int> distinct(numbers.begin(), numbers.end());
+  EXPECT_EQ(distinct.size(), numbers.size());
+  // Each still reads its own records under its number.
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    std::string name = (i % 2 == 0 ? "B" : "D") + std::to_string(i / 2 + 1);
+    ASSERT_EQ(engine.getRecord(numbers[i] + 1, vBigEndian(static_cast<std::uint32_t>(i / 2 + 1)), buffer), 0) << name;
+    EXPECT_EQ(current(numbers[i]).substr(4), name);
+  }
+  // A number freed by a close is given again before the tables grow.
+  ASSERT_EQ(engine.closeDataFile(numbers[3]), 0);
+  EXPECT_EQ(engine.openFile(-1, "D2.ctd", kModeShared), numbers[3]);
+}
+
+TEST(SqliteEngineOpen, RaisesTheDescriptorLimitForTheFilesKeptOpen) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = std::min<rlim_t>(1024, before.rlim_max);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  IsamTestDir db;
+  SqliteEngine engine;
+  engine.selectInstance(engine.newInstance());
+  ASSERT_EQ(engine.createDatabase(db.config()), 0);
+  ASSERT_EQ(engine.openDatabase(db.config()), 0);
+  rlimit after{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &after), 0);
+  EXPECT_EQ(after.rlim_cur, before.rlim_max == RLIM_INFINITY ? 8192 : std::min<rlim_t>(8192, before.rlim_max));
+  setrlimit(RLIMIT_NOFILE, &before);
 }
 
 TEST_P(SqliteEngineTest, NameKeyStartsAtTheLetterAndComparesBlankPadded) {
