@@ -23,6 +23,10 @@ class TMBVIM : public TMailBox {
   int fillMessage(TMailMessage* message) override;
   int getUnread(VOrdCollect* messages) override;
   int closeSession() override;
+  // Ends a run of reading: the connection closes, and a mark the server
+  // refused or did not answer is the failure (its message stays unread and
+  // comes again with the next run).
+  int endRun();
   bool isOpen() const override { return session_ != 0; }
   int openSession(VWindow* owner, bool interactive) override;
   bool isAvailable() const override;

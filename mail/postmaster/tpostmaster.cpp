@@ -213,6 +213,14 @@ int TPostMaster::run(bool showProgress, bool restart) {
         if (showProgress) step((i + 1) * share / n + k * share);
       }
       unread.deleteAll();
+      // The marks are answered by now; one the server refused is told here,
+      // and its mail, offered again, is known as stored then.
+      if (auto* vim = dynamic_cast<TMBVIM*>(box)) {
+        if (int ended = vim->endRun(); ended != kMailOk) {
+          mailError(ended, box, true, VString());
+          incomingOk = false;
+        }
+      }
       keepSeenList(*box);
       if (showProgress) step((k + 1) * share);
     }

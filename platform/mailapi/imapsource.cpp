@@ -1,6 +1,10 @@
 // A small IMAP client of ours for what a mailbox needs: log in, list the
 // unseen messages with a few headers, fetch one whole, flag it seen or
 // deleted, log out. A connection the server drops is made again once.
+// Marking read does not wait for the server's answer: the answers are read
+// with the next command's, and a refused or lost mark is the failure of
+// the next mark (or deletion), else of the close. The message stays unread
+// then and is offered again.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -8,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "platform/mailapi/detail/imapresponse.h"
 #include "platform/mailapi/detail/mailsocket.h"
@@ -26,6 +31,8 @@ constexpr std::size_t kAheadMessages = 32;
 constexpr std::size_t kAheadBytes = 4 * 1024 * 1024;
 // What a message the server gave no size for is counted as.
 constexpr std::size_t kUnknownSize = 512 * 1024;
+// Marks sent and not yet answered, at most; more waits for the answers.
+constexpr std::size_t kMaxUnanswered = 64;
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -61,6 +68,7 @@ class ImapSource : public MailSource {
     capabilities_.clear();
     uidValidity_ = 0;
     ahead_.clear();
+    lose("the connection was made again");
     if (MailStatus s = socket_.connectTo(url_.host, url_.port, url_.tlsFromStart()); !s.ok()) return s;
     ImapResponse greeting;
     if (MailStatus s = next(greeting); !s.ok()) return s;
@@ -122,9 +130,26 @@ class ImapSource : public MailSource {
     });
   }
 
-  MailStatus markRead(const MailRef& ref) override { return flag(ref, "\\Seen"); }
+  MailStatus markRead(const MailRef& ref) override {
+    if (MailStatus s = refused(); !s.ok()) return s;
+    return again([&]() -> MailStatus {
+      if (MailStatus s = current(ref); !s.ok()) return s;
+      if (unanswered_.size() >= kMaxUnanswered) {
+        if (MailStatus s = collect(); !s.ok()) return s;
+        if (MailStatus s = refused(); !s.ok()) return s;
+      }
+      std::string tag = nextTag();
+      if (MailStatus s = socket_.write(tag + " UID STORE " + std::to_string(ref.uid) + " +FLAGS.SILENT (\\Seen)\r\n");
+          !s.ok()) {
+        return s;
+      }
+      unanswered_[tag] = ref.uid;
+      return {};
+    });
+  }
 
   MailStatus remove(const MailRef& ref) override {
+    if (MailStatus s = refused(); !s.ok()) return s;
     return again([&]() -> MailStatus {
       ahead_.erase(ref.uid);
       if (MailStatus s = store(ref, "\\Deleted"); !s.ok()) return s;
@@ -136,9 +161,12 @@ class ImapSource : public MailSource {
   }
 
   MailStatus close() override {
-    if (!socket_.isConnected()) return {};
+    if (!socket_.isConnected()) return refused();
+    // The marks' answers come before the logout's.
     MailStatus s = command("LOGOUT");
     socket_.disconnect();
+    lose("the server closed the connection");
+    if (MailStatus r = refused(); !r.ok()) return r;
     // A server that closes before its tagged answer has still logged us out.
     if (s.failure == MailFailure::kDropped) return {};
     return s;
@@ -261,8 +289,52 @@ class ImapSource : public MailSource {
     return {};
   }
 
-  MailStatus flag(const MailRef& ref, const char* name) {
-    return again([&] { return store(ref, name); });
+  // The first mark refused or lost and not reported yet, now reported.
+  MailStatus refused() { return std::exchange(refused_, {}); }
+
+  void keepRefusal(std::string text) {
+    if (refused_.ok()) refused_ = MailStatus::fail(MailFailure::kFailed, std::move(text));
+  }
+
+  // The marks still unanswered on a connection that is gone: the server
+  // may have made some of them.
+  void lose(const std::string& why) {
+    if (unanswered_.empty()) return;
+    std::uint32_t first = unanswered_.begin()->second;
+    for (const auto& [tag, uid] : unanswered_) first = std::min(first, uid);
+    keepRefusal("no answer came to marking message " + std::to_string(first) + " read: " + why);
+    unanswered_.clear();
+  }
+
+  // Reads until every mark sent has its answer.
+  MailStatus collect() {
+    while (!unanswered_.empty()) {
+      ImapResponse r;
+      if (MailStatus s = next(r); !s.ok()) {
+        lose(s.text);
+        return s;
+      }
+      answered(r);
+    }
+    return {};
+  }
+
+  // Whether `r` answers a mark; a refusal is kept for the next report.
+  bool answered(const ImapResponse& r) {
+    auto it = unanswered_.find(r.tag);
+    if (it == unanswered_.end()) return false;
+    if (r.status() != "OK") {
+      keepRefusal("message " + std::to_string(it->second) +
+                  " was not marked read: " + (r.text.empty() ? std::string("refused") : r.text));
+    }
+    unanswered_.erase(it);
+    return true;
+  }
+
+  std::string nextTag() {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "K%04u", ++tag_ % 10000);
+    return tag;
   }
 
   MailStatus store(const MailRef& ref, const char* name) {
@@ -303,24 +375,25 @@ class ImapSource : public MailSource {
   // with the server's text. `continuation` answers a "+" from the server.
   MailStatus command(const std::string& line, std::vector<ImapResponse>* untagged = nullptr,
                      const std::string& continuation = {}) {
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "K%04u", ++tag_ % 10000);
-    if (MailStatus s = socket_.write(std::string(tag) + ' ' + line + "\r\n"); !s.ok()) return s;
-    bool answered = false;
+    std::string tag = nextTag();
+    if (MailStatus s = socket_.write(tag + ' ' + line + "\r\n"); !s.ok()) return s;
+    bool continued = false;
     for (;;) {
       ImapResponse r;
       if (MailStatus s = next(r); !s.ok()) {
         if (s.failure == MailFailure::kDropped && !bye_.empty()) s.text = bye_;
+        lose(s.text);
         return s;
       }
+      if (answered(r)) continue;
       if (r.tag == tag) {
         if (r.status() == "OK") return {};
         return MailStatus::fail(MailFailure::kFailed, r.text.empty() ? line + " refused" : r.text);
       }
       if (r.tag == "+") {
         // A server asking for more than the one answer we have gets an empty line, which ends the exchange.
-        std::string reply = answered ? "*" : continuation;
-        answered = true;
+        std::string reply = continued ? "*" : continuation;
+        continued = true;
         if (MailStatus s = socket_.write(reply + "\r\n"); !s.ok()) return s;
         continue;
       }
@@ -355,6 +428,9 @@ class ImapSource : public MailSource {
   std::map<std::uint32_t, std::size_t> listed_;
   std::map<std::uint32_t, std::optional<std::string>> ahead_;
   unsigned tag_ = 0;
+  // Marks sent, by their tags, and the first refused or lost one.
+  std::map<std::string, std::uint32_t> unanswered_;
+  MailStatus refused_;
   bool reconnected_ = false;
   std::string bye_;
 };

@@ -152,7 +152,7 @@ class RecordingVim : public VimLibrary {
   }
   int closeMessageContainer(VimHandle container) override {
     calls.push_back("CloseMessageContainer " + std::to_string(container));
-    return 0;
+    return result("CloseMessageContainer");
   }
   int enumerateMessages(VimHandle, VimRef& position, std::int32_t, const std::vector<VimAttributeRequest>& request,
                         std::int32_t& count, std::int32_t, std::int32_t, std::int32_t,
@@ -345,6 +345,23 @@ TEST_F(VimMailbox, OpeningNamesTheSystemSharesTheLibraryAndUndoesAFailedStart) {
   smiPresent = false;
   EXPECT_EQ(none.openSession(nullptr, true), kMailNoSendLibrary);
   EXPECT_EQ(none.lastOperation.str(), "Open Session");
+}
+
+TEST_F(VimMailbox, MarksTheServerDidNotTakeFailTheRunsEndOrTheClose) {
+  TMBVIM box;
+  ASSERT_EQ(box.openSession(nullptr, false), 0);
+  EXPECT_EQ(box.endRun(), 0);
+  vim->results["CloseMessageContainer"] = 1;
+  vim->calls.clear();
+  // The run's end closes the container and opens it again for the next run.
+  EXPECT_EQ(box.endRun(), kMailFailure);
+  EXPECT_EQ(vim->calls,
+            (std::vector<std::string>{"CloseMessageContainer 50", "StatusText 1", "OpenMessageContainer null"}));
+  EXPECT_EQ(box.statusText.str(), "KONFERRA-INTERNET: status 1");
+  EXPECT_TRUE(box.isOpen());
+  EXPECT_EQ(box.closeSession(), kMailFailure);
+  EXPECT_EQ(box.lastOperation.str(), "Close Session");
+  EXPECT_FALSE(box.isOpen());
 }
 
 TEST_F(VimMailbox, UnreadMailLeavesOutOurOwnByItsAddress) {
