@@ -1,10 +1,11 @@
 // A small IMAP client of ours for what a mailbox needs: log in, list the
 // unseen messages with a few headers, fetch one whole, flag it seen or
 // deleted, log out. A connection the server drops is made again once.
-// Marking read does not wait for the server's answer: the answers are read
-// with the next command's, and a refused or lost mark is the failure of
-// the next mark (or deletion), else of the close. The message stays unread
-// then and is offered again.
+// Marking read does not wait for the server: the marks go as one STORE
+// ahead of the next command (the next window's fetch, a deletion, the
+// logout), whose answer is read with that command's, and a refused or lost
+// mark is the failure of the next mark (or deletion), else of the close.
+// Its messages stay unread then and are offered again.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -31,8 +32,8 @@ constexpr std::size_t kAheadMessages = 32;
 constexpr std::size_t kAheadBytes = 4 * 1024 * 1024;
 // What a message the server gave no size for is counted as.
 constexpr std::size_t kUnknownSize = 512 * 1024;
-// Marks sent and not yet answered, at most; more waits for the answers.
-constexpr std::size_t kMaxUnanswered = 64;
+// Marks held for the next command, at most; more go on their own.
+constexpr std::size_t kMarksAtOnce = 64;
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -134,16 +135,13 @@ class ImapSource : public MailSource {
     if (MailStatus s = refused(); !s.ok()) return s;
     return again([&]() -> MailStatus {
       if (MailStatus s = current(ref); !s.ok()) return s;
-      if (unanswered_.size() >= kMaxUnanswered) {
-        if (MailStatus s = collect(); !s.ok()) return s;
-        if (MailStatus s = refused(); !s.ok()) return s;
-      }
-      std::string tag = nextTag();
-      if (MailStatus s = socket_.write(tag + " UID STORE " + std::to_string(ref.uid) + " +FLAGS.SILENT (\\Seen)\r\n");
-          !s.ok()) {
+      marks_.push_back(ref.uid);
+      if (marks_.size() < kMarksAtOnce) return {};
+      std::string line = marksLine();
+      if (MailStatus s = socket_.write(line); !s.ok()) {
+        lose(s.text);
         return s;
       }
-      unanswered_[tag] = ref.uid;
       return {};
     });
   }
@@ -161,7 +159,10 @@ class ImapSource : public MailSource {
   }
 
   MailStatus close() override {
-    if (!socket_.isConnected()) return refused();
+    if (!socket_.isConnected()) {
+      lose("the server closed the connection");
+      return refused();
+    }
     // The marks' answers come before the logout's.
     MailStatus s = command("LOGOUT");
     socket_.disconnect();
@@ -296,36 +297,43 @@ class ImapSource : public MailSource {
     if (refused_.ok()) refused_ = MailStatus::fail(MailFailure::kFailed, std::move(text));
   }
 
-  // The marks still unanswered on a connection that is gone: the server
+  static std::string named(const std::vector<std::uint32_t>& uids) {
+    std::string out = uids.size() == 1 ? "message " : "messages ";
+    for (std::size_t i = 0; i < uids.size(); ++i) out += (i ? ", " : "") + std::to_string(uids[i]);
+    return out;
+  }
+
+  // The marks held, as a STORE line to go ahead of the next command; its
+  // tag waits for the answer. Empty when none are held.
+  std::string marksLine() {
+    if (marks_.empty()) return {};
+    std::string set;
+    for (std::uint32_t uid : marks_) set += (set.empty() ? "" : ",") + std::to_string(uid);
+    std::string tag = nextTag();
+    unanswered_[tag] = std::move(marks_);
+    marks_.clear();
+    return tag + " UID STORE " + set + " +FLAGS.SILENT (\\Seen)\r\n";
+  }
+
+  // The marks held or unanswered on a connection that is gone: the server
   // may have made some of them.
   void lose(const std::string& why) {
-    if (unanswered_.empty()) return;
-    std::uint32_t first = unanswered_.begin()->second;
-    for (const auto& [tag, uid] : unanswered_) first = std::min(first, uid);
-    keepRefusal("no answer came to marking message " + std::to_string(first) + " read: " + why);
+    std::vector<std::uint32_t> lost = std::move(marks_);
+    marks_.clear();
+    for (auto& [tag, uids] : unanswered_) lost.insert(lost.end(), uids.begin(), uids.end());
     unanswered_.clear();
+    if (lost.empty()) return;
+    std::sort(lost.begin(), lost.end());
+    keepRefusal("no answer came to marking " + named(lost) + " read: " + why);
   }
 
-  // Reads until every mark sent has its answer.
-  MailStatus collect() {
-    while (!unanswered_.empty()) {
-      ImapResponse r;
-      if (MailStatus s = next(r); !s.ok()) {
-        lose(s.text);
-        return s;
-      }
-      answered(r);
-    }
-    return {};
-  }
-
-  // Whether `r` answers a mark; a refusal is kept for the next report.
+  // Whether `r` answers marks; a refusal is kept for the next report.
   bool answered(const ImapResponse& r) {
     auto it = unanswered_.find(r.tag);
     if (it == unanswered_.end()) return false;
     if (r.status() != "OK") {
-      keepRefusal("message " + std::to_string(it->second) +
-                  " was not marked read: " + (r.text.empty() ? std::string("refused") : r.text));
+      keepRefusal(named(it->second) + (it->second.size() == 1 ? " was" : " were") +
+                  " not marked read: " + (r.text.empty() ? std::string("refused") : r.text));
     }
     unanswered_.erase(it);
     return true;
@@ -375,8 +383,12 @@ class ImapSource : public MailSource {
   // with the server's text. `continuation` answers a "+" from the server.
   MailStatus command(const std::string& line, std::vector<ImapResponse>* untagged = nullptr,
                      const std::string& continuation = {}) {
+    std::string marks = marksLine();
     std::string tag = nextTag();
-    if (MailStatus s = socket_.write(tag + ' ' + line + "\r\n"); !s.ok()) return s;
+    if (MailStatus s = socket_.write(marks + tag + ' ' + line + "\r\n"); !s.ok()) {
+      lose(s.text);
+      return s;
+    }
     bool continued = false;
     for (;;) {
       ImapResponse r;
@@ -428,8 +440,10 @@ class ImapSource : public MailSource {
   std::map<std::uint32_t, std::size_t> listed_;
   std::map<std::uint32_t, std::optional<std::string>> ahead_;
   unsigned tag_ = 0;
-  // Marks sent, by their tags, and the first refused or lost one.
-  std::map<std::string, std::uint32_t> unanswered_;
+  // Marks held for the next command, those sent by their STORE's tag, and
+  // the first refusal or loss not reported yet.
+  std::vector<std::uint32_t> marks_;
+  std::map<std::string, std::vector<std::uint32_t>> unanswered_;
   MailStatus refused_;
   bool reconnected_ = false;
   std::string bye_;

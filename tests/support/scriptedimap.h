@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,8 +93,8 @@ struct ImapHolding {
   // connection without an answer.
   std::set<std::uint32_t> refuse, dropAt;
 
-  static std::vector<std::uint32_t> uidsOf(const std::string& line) {
-    std::size_t from = line.find("UID FETCH ") + 10;
+  static std::vector<std::uint32_t> uidsOf(const std::string& line, const char* command = "UID FETCH ") {
+    std::size_t from = line.find(command) + std::strlen(command);
     std::vector<std::uint32_t> uids;
     std::stringstream set(line.substr(from, line.find(' ', from) - from));
     for (std::string uid; std::getline(set, uid, ',');) uids.push_back(static_cast<std::uint32_t>(std::stoul(uid)));
@@ -131,14 +132,19 @@ struct ImapHolding {
         return answer + tag + " OK fetched\r\n";
       }
       if (is(line, "UID STORE")) {
-        auto uid = static_cast<std::uint32_t>(std::stoul(line.substr(line.find("STORE ") + 6)));
-        if (dropAt.count(uid)) {
-          drop = true;
-          return {};
+        // One set for the whole command: a refused uid refuses them all.
+        std::vector<std::uint32_t> uids = uidsOf(line, "UID STORE ");
+        for (std::uint32_t uid : uids) {
+          if (dropAt.count(uid)) {
+            drop = true;
+            return {};
+          }
+          if (refuse.count(uid)) return tag + " NO [SERVERBUG] cannot store\r\n";
         }
-        if (refuse.count(uid)) return tag + " NO [SERVERBUG] cannot store\r\n";
-        stored.push_back(uid);
-        messages.erase(uid);  // seen: not listed again
+        for (std::uint32_t uid : uids) {
+          stored.push_back(uid);
+          messages.erase(uid);  // seen: not listed again
+        }
         return tag + " OK stored\r\n";
       }
       if (is(line, "LOGOUT")) return "* BYE bye\r\n" + tag + " OK out\r\n";

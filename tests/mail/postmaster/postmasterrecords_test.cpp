@@ -256,13 +256,14 @@ TEST_F(PostMasterRecords, AMarkTheServerRefusesIsWrittenAndItsMailComesAgainAsTh
 
   EXPECT_EQ(postMaster->run(false, false), 0) << "the run tells of the refused mark";
   EXPECT_EQ(comments("Sales"), 2);
-  EXPECT_EQ(logged("message 1 was not marked read: cannot store"), 1);
-  EXPECT_EQ(imap.stored, std::vector<std::uint32_t>{2});
+  // Fetched together, the two are marked together, and refused together.
+  EXPECT_EQ(logged("messages 1, 2 were not marked read: cannot store"), 1);
+  EXPECT_TRUE(imap.stored.empty());
   // Offered again, it is known as stored and only marked read.
   imap.refuse.clear();
   EXPECT_EQ(postMaster->run(false, false), 1);
   EXPECT_EQ(comments("Sales"), 2) << "nothing stored twice";
-  EXPECT_EQ(imap.stored, (std::vector<std::uint32_t>{2, 1}));
+  EXPECT_EQ(imap.stored, (std::vector<std::uint32_t>{1, 2}));
   EXPECT_TRUE(imap.messages.empty());
 }
 

@@ -389,14 +389,21 @@ TEST(MailScripted, AMarkNotWaitedForIsReportedWhenRefusedOrLostAndItsMessageCome
   const Case cases[] = {
       {"all answered", 300, {}, {}, {}, "", {}},
       {"one refused, told by the next mark after a fetch", 3 << 20, {1}, {}, {1}, "", {1, 2}},
-      {"one refused among fetched ahead, told by the close", 300, {1}, {}, {}, "message 1 was not marked read", {1}},
-      {"the last refused, told by the close", 300, {3}, {}, {}, "message 3 was not marked read", {3}},
-      {"unanswered as the server went, told by the close",
+      // Fetched ahead together, their marks go together, with the logout.
+      {"fetched ahead together, refused together at the close",
        300,
+       {1},
+       {},
+       {},
+       "messages 1, 2, 3 were not marked read",
+       {1, 2, 3}},
+      {"the last refused, told by the close", 3 << 20, {3}, {}, {}, "message 3 was not marked read", {3}},
+      {"unanswered as the server went, told by the close",
+       3 << 20,
        {},
        {3},
        {},
-       "no answer came to marking message 1",
+       "no answer came to marking message 3",
        {3}},
   };
   for (const Case& c : cases) {
