@@ -225,6 +225,7 @@ int TMBVIM::closeSession() {
   }
   // Closing the container tells of marks the server refused or never
   // answered; its words are asked for while the session still stands.
+  received_.reset();
   int closed = vim().closeMessageContainer(container_);
   int result = closed != 0 ? mapVimStatus(closed) : kMailOk;
   int status = vim().closeSession(session_);
@@ -243,6 +244,7 @@ int TMBVIM::closeSession() {
 
 int TMBVIM::endRun() {
   if (!isOpen()) return kMailOk;
+  received_.reset();
   int closed = vim().closeMessageContainer(container_);
   int result = closed != 0 ? mapVimStatus(closed) : kMailOk;
   if (vim().openMessageContainer(session_, nullptr, container_) != 0) {
@@ -354,7 +356,9 @@ int TMBVIM::fillMessage(TMailMessage* message) {
       message->senderAddress = VString(address);
     }
   }
-  TAttachmentFiles files;
+  // One directory for the run's files, not one a message.
+  if (!received_) received_ = std::make_unique<TAttachmentFiles>();
+  TAttachmentFiles& files = *received_;
   for (std::int32_t itemClass : {kItemText, kItemFile}) {
     VimRef position;
     bool more = true;

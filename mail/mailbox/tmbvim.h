@@ -11,6 +11,8 @@
 #include "mail/mailbox/tmailbox.h"
 #include "platform/mailapi/vimcalls.h"
 
+class TAttachmentFiles;
+
 class TMBVIM : public TMailBox {
   V_CLASS(TMBVIM);
 
@@ -62,5 +64,7 @@ class TMBVIM : public TMailBox {
   VimHandle container_ = 0;
   VimHandle session_ = 0;
   std::shared_ptr<SmiLibrary> smi_;
+  // The files received mail's objects pass through, for the run.
+  std::unique_ptr<TAttachmentFiles> received_;
   bool holdsLibrary_ = false;
 };

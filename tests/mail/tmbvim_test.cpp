@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ class RecordingVim : public VimLibrary {
   std::vector<std::string> recipients;
   std::string subject, text;
   std::vector<std::string> attachedNames;
+  // Where received files were put.
+  std::set<std::string> fileDirectories;
 
   int result(const std::string& name) {
     auto it = results.find(name);
@@ -207,6 +210,7 @@ class RecordingVim : public VimLibrary {
       return 0;
     }
     std::ofstream(buffer.fileName, std::ios::binary) << open_->files[at].second;
+    fileDirectories.insert(fs::path(buffer.fileName).parent_path().string());
     return 0;
   }
   int markMessageAsRead(VimHandle, const VimRef& reference) override {
@@ -419,6 +423,26 @@ TEST_F(VimMailbox, AReceivedMessageIsItsTextWithItsFilesAtTheirMarkers) {
     EXPECT_EQ(m.senderAddress.str(), "Bob at KONFERRA-INTERNET") << "no address: the name at the system";
     box.closeSession();
   }
+}
+
+TEST_F(VimMailbox, TheFilesOfARunsMailShareOneDirectoryWhichGoesWithTheRun) {
+  vim->inbox = {{refOf(5), "s", "Bob", "", {"One."}, {{"a.txt", "one"}}},
+                {refOf(6), "t", "Bob", "", {"Two."}, {{"b.txt", "two"}}}};
+  TMBVIM box;
+  ASSERT_EQ(box.openSession(nullptr, false), 0);
+  for (char at : {5, 6}) {
+    TMailMessage m;
+    m.reference.assign(8, '\0');
+    m.reference[0] = at;
+    EXPECT_EQ(box.fillMessage(&m), 0);
+    EXPECT_EQ(itemsOf(m).size(), 2u);
+  }
+  ASSERT_EQ(vim->fileDirectories.size(), 1u);
+  const fs::path directory = *vim->fileDirectories.begin();
+  EXPECT_TRUE(fs::exists(directory));
+  EXPECT_EQ(box.endRun(), 0);
+  EXPECT_FALSE(fs::exists(directory));
+  box.closeSession();
 }
 
 TEST_F(VimMailbox, SendingMarksItsAttachmentsAndStopsAfterFortyNine) {
