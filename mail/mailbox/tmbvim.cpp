@@ -223,18 +223,35 @@ int TMBVIM::closeSession() {
     freeSmi();
     return kMailOk;
   }
-  vim().closeMessageContainer(container_);
+  // Closing the container tells of marks the server refused or never
+  // answered; its words are asked for while the session still stands.
+  received_.reset();
+  int closed = vim().closeMessageContainer(container_);
+  int result = closed != 0 ? mapVimStatus(closed) : kMailOk;
   int status = vim().closeSession(session_);
   vim().terminate();
   session_ = 0;
   container_ = 0;
   // The words of a failed close are asked for before the library goes.
-  int result = mapVimStatus(status);
+  if (result == kMailOk) result = mapVimStatus(status);
   if (holdsLibrary_) {
     freeLibrary();
     holdsLibrary_ = false;
   }
   if (result != kMailOk) failed(5102);
+  return result;
+}
+
+int TMBVIM::endRun() {
+  if (!isOpen()) return kMailOk;
+  received_.reset();
+  int closed = vim().closeMessageContainer(container_);
+  int result = closed != 0 ? mapVimStatus(closed) : kMailOk;
+  if (vim().openMessageContainer(session_, nullptr, container_) != 0) {
+    closeSession();
+    return result != kMailOk ? result : kMailFailure;
+  }
+  if (result != kMailOk) failed(5107);
   return result;
 }
 
@@ -339,7 +356,9 @@ int TMBVIM::fillMessage(TMailMessage* message) {
       message->senderAddress = VString(address);
     }
   }
-  TAttachmentFiles files;
+  // One directory for the run's files, not one a message.
+  if (!received_) received_ = std::make_unique<TAttachmentFiles>();
+  TAttachmentFiles& files = *received_;
   for (std::int32_t itemClass : {kItemText, kItemFile}) {
     VimRef position;
     bool more = true;

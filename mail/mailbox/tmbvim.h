@@ -11,6 +11,8 @@
 #include "mail/mailbox/tmailbox.h"
 #include "platform/mailapi/vimcalls.h"
 
+class TAttachmentFiles;
+
 class TMBVIM : public TMailBox {
   V_CLASS(TMBVIM);
 
@@ -23,6 +25,10 @@ class TMBVIM : public TMailBox {
   int fillMessage(TMailMessage* message) override;
   int getUnread(VOrdCollect* messages) override;
   int closeSession() override;
+  // Ends a run of reading: the connection closes, and a mark the server
+  // refused or did not answer is the failure (its message stays unread and
+  // comes again with the next run).
+  int endRun();
   bool isOpen() const override { return session_ != 0; }
   int openSession(VWindow* owner, bool interactive) override;
   bool isAvailable() const override;
@@ -58,5 +64,7 @@ class TMBVIM : public TMailBox {
   VimHandle container_ = 0;
   VimHandle session_ = 0;
   std::shared_ptr<SmiLibrary> smi_;
+  // The files received mail's objects pass through, for the run.
+  std::unique_ptr<TAttachmentFiles> received_;
   bool holdsLibrary_ = false;
 };

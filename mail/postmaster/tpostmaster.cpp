@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <map>
 
 #include "foundation/terrormgr.h"
 #include "foundation/thandle.h"
@@ -213,6 +214,14 @@ int TPostMaster::run(bool showProgress, bool restart) {
         if (showProgress) step((i + 1) * share / n + k * share);
       }
       unread.deleteAll();
+      // The marks are answered by now; one the server refused is told here,
+      // and its mail, offered again, is known as stored then.
+      if (auto* vim = dynamic_cast<TMBVIM*>(box)) {
+        if (int ended = vim->endRun(); ended != kMailOk) {
+          mailError(ended, box, true, VString());
+          incomingOk = false;
+        }
+      }
       keepSeenList(*box);
       if (showProgress) step((k + 1) * share);
     }
@@ -227,6 +236,9 @@ int TPostMaster::run(bool showProgress, bool restart) {
     // before there was one are no news to mail.
     const std::uint32_t since = manager->postMasterSince();
     int dropped = 0;
+    // A topic numbers its comments in the order they come: once one is
+    // known to be from after the set-up, so is every later one, unread.
+    std::map<std::int32_t, std::int32_t> sinceFrom;
     while (std::unique_ptr<CUpdateEvent> event = manager->takeUpdateEvent(false)) {
       CHandle handle(event->topic, own.first, own.second, own.third);
       Conference* topic = frame.findLoadedConf(handle);
@@ -236,7 +248,15 @@ int TPostMaster::run(bool showProgress, bool restart) {
         topic = owned.get();
       }
       TMailConversion::SendOutcome left = TMailConversion::SendOutcome::kDone;
-      if (topic && since != 0 && writtenBefore(*topic, event->comment, since)) ++dropped;
+      bool before = false;
+      if (topic && since != 0) {
+        auto known = sinceFrom.find(event->topic);
+        if (known == sinceFrom.end() || event->comment < known->second) {
+          before = writtenBefore(*topic, event->comment, since);
+          if (!before) sinceFrom[event->topic] = event->comment;
+        }
+      }
+      if (before) ++dropped;
       else if (topic) conversion_->appendToMail(topic, event->comment, nullptr, &left);
       percent = std::min(kOutgoingEnd, percent + kOutgoingStep);
       step(percent);

@@ -1,6 +1,11 @@
 // A small IMAP client of ours for what a mailbox needs: log in, list the
 // unseen messages with a few headers, fetch one whole, flag it seen or
 // deleted, log out. A connection the server drops is made again once.
+// Marking read does not wait for the server: the marks go as one STORE
+// ahead of the next command (the next window's fetch, a deletion, the
+// logout), whose answer is read with that command's, and a refused or lost
+// mark is the failure of the next mark (or deletion), else of the close.
+// Its messages stay unread then and are offered again.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -8,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "platform/mailapi/detail/imapresponse.h"
 #include "platform/mailapi/detail/mailsocket.h"
@@ -26,6 +32,8 @@ constexpr std::size_t kAheadMessages = 32;
 constexpr std::size_t kAheadBytes = 4 * 1024 * 1024;
 // What a message the server gave no size for is counted as.
 constexpr std::size_t kUnknownSize = 512 * 1024;
+// Marks held for the next command, at most; more go on their own.
+constexpr std::size_t kMarksAtOnce = 64;
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -61,6 +69,7 @@ class ImapSource : public MailSource {
     capabilities_.clear();
     uidValidity_ = 0;
     ahead_.clear();
+    lose("the connection was made again");
     if (MailStatus s = socket_.connectTo(url_.host, url_.port, url_.tlsFromStart()); !s.ok()) return s;
     ImapResponse greeting;
     if (MailStatus s = next(greeting); !s.ok()) return s;
@@ -122,9 +131,23 @@ class ImapSource : public MailSource {
     });
   }
 
-  MailStatus markRead(const MailRef& ref) override { return flag(ref, "\\Seen"); }
+  MailStatus markRead(const MailRef& ref) override {
+    if (MailStatus s = refused(); !s.ok()) return s;
+    return again([&]() -> MailStatus {
+      if (MailStatus s = current(ref); !s.ok()) return s;
+      marks_.push_back(ref.uid);
+      if (marks_.size() < kMarksAtOnce) return {};
+      std::string line = marksLine();
+      if (MailStatus s = socket_.write(line); !s.ok()) {
+        lose(s.text);
+        return s;
+      }
+      return {};
+    });
+  }
 
   MailStatus remove(const MailRef& ref) override {
+    if (MailStatus s = refused(); !s.ok()) return s;
     return again([&]() -> MailStatus {
       ahead_.erase(ref.uid);
       if (MailStatus s = store(ref, "\\Deleted"); !s.ok()) return s;
@@ -136,9 +159,15 @@ class ImapSource : public MailSource {
   }
 
   MailStatus close() override {
-    if (!socket_.isConnected()) return {};
+    if (!socket_.isConnected()) {
+      lose("the server closed the connection");
+      return refused();
+    }
+    // The marks' answers come before the logout's.
     MailStatus s = command("LOGOUT");
     socket_.disconnect();
+    lose("the server closed the connection");
+    if (MailStatus r = refused(); !r.ok()) return r;
     // A server that closes before its tagged answer has still logged us out.
     if (s.failure == MailFailure::kDropped) return {};
     return s;
@@ -261,8 +290,59 @@ class ImapSource : public MailSource {
     return {};
   }
 
-  MailStatus flag(const MailRef& ref, const char* name) {
-    return again([&] { return store(ref, name); });
+  // The first mark refused or lost and not reported yet, now reported.
+  MailStatus refused() { return std::exchange(refused_, {}); }
+
+  void keepRefusal(std::string text) {
+    if (refused_.ok()) refused_ = MailStatus::fail(MailFailure::kFailed, std::move(text));
+  }
+
+  static std::string named(const std::vector<std::uint32_t>& uids) {
+    std::string out = uids.size() == 1 ? "message " : "messages ";
+    for (std::size_t i = 0; i < uids.size(); ++i) out += (i ? ", " : "") + std::to_string(uids[i]);
+    return out;
+  }
+
+  // The marks held, as a STORE line to go ahead of the next command; its
+  // tag waits for the answer. Empty when none are held.
+  std::string marksLine() {
+    if (marks_.empty()) return {};
+    std::string set;
+    for (std::uint32_t uid : marks_) set += (set.empty() ? "" : ",") + std::to_string(uid);
+    std::string tag = nextTag();
+    unanswered_[tag] = std::move(marks_);
+    marks_.clear();
+    return tag + " UID STORE " + set + " +FLAGS.SILENT (\\Seen)\r\n";
+  }
+
+  // The marks held or unanswered on a connection that is gone: the server
+  // may have made some of them.
+  void lose(const std::string& why) {
+    std::vector<std::uint32_t> lost = std::move(marks_);
+    marks_.clear();
+    for (auto& [tag, uids] : unanswered_) lost.insert(lost.end(), uids.begin(), uids.end());
+    unanswered_.clear();
+    if (lost.empty()) return;
+    std::sort(lost.begin(), lost.end());
+    keepRefusal("no answer came to marking " + named(lost) + " read: " + why);
+  }
+
+  // Whether `r` answers marks; a refusal is kept for the next report.
+  bool answered(const ImapResponse& r) {
+    auto it = unanswered_.find(r.tag);
+    if (it == unanswered_.end()) return false;
+    if (r.status() != "OK") {
+      keepRefusal(named(it->second) + (it->second.size() == 1 ? " was" : " were") +
+                  " not marked read: " + (r.text.empty() ? std::string("refused") : r.text));
+    }
+    unanswered_.erase(it);
+    return true;
+  }
+
+  std::string nextTag() {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "K%04u", ++tag_ % 10000);
+    return tag;
   }
 
   MailStatus store(const MailRef& ref, const char* name) {
@@ -303,24 +383,29 @@ class ImapSource : public MailSource {
   // with the server's text. `continuation` answers a "+" from the server.
   MailStatus command(const std::string& line, std::vector<ImapResponse>* untagged = nullptr,
                      const std::string& continuation = {}) {
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "K%04u", ++tag_ % 10000);
-    if (MailStatus s = socket_.write(std::string(tag) + ' ' + line + "\r\n"); !s.ok()) return s;
-    bool answered = false;
+    std::string marks = marksLine();
+    std::string tag = nextTag();
+    if (MailStatus s = socket_.write(marks + tag + ' ' + line + "\r\n"); !s.ok()) {
+      lose(s.text);
+      return s;
+    }
+    bool continued = false;
     for (;;) {
       ImapResponse r;
       if (MailStatus s = next(r); !s.ok()) {
         if (s.failure == MailFailure::kDropped && !bye_.empty()) s.text = bye_;
+        lose(s.text);
         return s;
       }
+      if (answered(r)) continue;
       if (r.tag == tag) {
         if (r.status() == "OK") return {};
         return MailStatus::fail(MailFailure::kFailed, r.text.empty() ? line + " refused" : r.text);
       }
       if (r.tag == "+") {
         // A server asking for more than the one answer we have gets an empty line, which ends the exchange.
-        std::string reply = answered ? "*" : continuation;
-        answered = true;
+        std::string reply = continued ? "*" : continuation;
+        continued = true;
         if (MailStatus s = socket_.write(reply + "\r\n"); !s.ok()) return s;
         continue;
       }
@@ -355,6 +440,11 @@ class ImapSource : public MailSource {
   std::map<std::uint32_t, std::size_t> listed_;
   std::map<std::uint32_t, std::optional<std::string>> ahead_;
   unsigned tag_ = 0;
+  // Marks held for the next command, those sent by their STORE's tag, and
+  // the first refusal or loss not reported yet.
+  std::vector<std::uint32_t> marks_;
+  std::map<std::string, std::vector<std::uint32_t>> unanswered_;
+  MailStatus refused_;
   bool reconnected_ = false;
   std::string bye_;
 };

@@ -63,6 +63,8 @@ class Mailbox {
   // Unread mail from a fresh connection; ids name the messages until the
   // next run.
   MailStatus startRun() {
+    // A run is ended by closing the container, which tells what its
+    // connection left undone.
     closeSource();
     unread_.clear();
     source_ = makeMailSource(incoming_, waits_);
@@ -169,12 +171,13 @@ class Mailbox {
   std::vector<RecipientResult> lastRecipients;
   const std::vector<std::string>& seen() const { return seen_; }
   void setSeen(std::vector<std::string> seen) { seen_ = std::move(seen); }
-  void closeSource() {
+  MailStatus closeSource() {
     last_.reset();
-    if (!source_) return;
-    source_->close();
+    if (!source_) return {};
+    MailStatus status = source_->close();
     seen_ = source_->seen();
     source_.reset();
+    return status;
   }
 
  private:
@@ -253,8 +256,10 @@ class InternetVim final : public VimLibrary {
     return kVimOk;
   }
   int closeMessageContainer(VimHandle container) override {
-    if (Mailbox* box = mailbox(container)) box->closeSource();
-    return kVimOk;
+    Mailbox* box = mailbox(container);
+    if (!box) return kVimOk;
+    MailStatus status = box->closeSource();
+    return status.ok() ? kVimOk : fail(*box, status);
   }
 
   int enumerateMessages(VimHandle container, VimRef& position, std::int32_t,

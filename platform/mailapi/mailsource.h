@@ -48,9 +48,12 @@ class MailSource {
   virtual MailStatus listUnread(std::vector<UnreadMail>& out) = 0;
   // The whole message as the server holds it.
   virtual MailStatus fetch(const MailRef& ref, std::string& message) = 0;
+  // May return before the server has taken the mark (IMAP): a mark it
+  // refused or left unanswered is the failure of a later markRead or
+  // remove, else of close, and its message stays unread.
   virtual MailStatus markRead(const MailRef& ref) = 0;
   virtual MailStatus remove(const MailRef& ref) = 0;
-  // Logs out; deletions take effect here at the latest.
+  // Logs out; deletions and marks take effect here at the latest.
   virtual MailStatus close() = 0;
 
   // POP3 has no read flag: the caller keeps the UIDLs it has read and hands

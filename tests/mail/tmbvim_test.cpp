@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ class RecordingVim : public VimLibrary {
   std::vector<std::string> recipients;
   std::string subject, text;
   std::vector<std::string> attachedNames;
+  // Where received files were put.
+  std::set<std::string> fileDirectories;
 
   int result(const std::string& name) {
     auto it = results.find(name);
@@ -152,7 +155,7 @@ class RecordingVim : public VimLibrary {
   }
   int closeMessageContainer(VimHandle container) override {
     calls.push_back("CloseMessageContainer " + std::to_string(container));
-    return 0;
+    return result("CloseMessageContainer");
   }
   int enumerateMessages(VimHandle, VimRef& position, std::int32_t, const std::vector<VimAttributeRequest>& request,
                         std::int32_t& count, std::int32_t, std::int32_t, std::int32_t,
@@ -207,6 +210,7 @@ class RecordingVim : public VimLibrary {
       return 0;
     }
     std::ofstream(buffer.fileName, std::ios::binary) << open_->files[at].second;
+    fileDirectories.insert(fs::path(buffer.fileName).parent_path().string());
     return 0;
   }
   int markMessageAsRead(VimHandle, const VimRef& reference) override {
@@ -347,6 +351,23 @@ TEST_F(VimMailbox, OpeningNamesTheSystemSharesTheLibraryAndUndoesAFailedStart) {
   EXPECT_EQ(none.lastOperation.str(), "Open Session");
 }
 
+TEST_F(VimMailbox, MarksTheServerDidNotTakeFailTheRunsEndOrTheClose) {
+  TMBVIM box;
+  ASSERT_EQ(box.openSession(nullptr, false), 0);
+  EXPECT_EQ(box.endRun(), 0);
+  vim->results["CloseMessageContainer"] = 1;
+  vim->calls.clear();
+  // The run's end closes the container and opens it again for the next run.
+  EXPECT_EQ(box.endRun(), kMailFailure);
+  EXPECT_EQ(vim->calls,
+            (std::vector<std::string>{"CloseMessageContainer 50", "StatusText 1", "OpenMessageContainer null"}));
+  EXPECT_EQ(box.statusText.str(), "KONFERRA-INTERNET: status 1");
+  EXPECT_TRUE(box.isOpen());
+  EXPECT_EQ(box.closeSession(), kMailFailure);
+  EXPECT_EQ(box.lastOperation.str(), "Close Session");
+  EXPECT_FALSE(box.isOpen());
+}
+
 TEST_F(VimMailbox, UnreadMailLeavesOutOurOwnByItsAddress) {
   vim->inbox = {{refOf(1), "Lunch", "bob@example.org", "", {}, {}},
                 {refOf(2), "Echo", "PostMaster@Example.org", "", {}, {}},
@@ -402,6 +423,26 @@ TEST_F(VimMailbox, AReceivedMessageIsItsTextWithItsFilesAtTheirMarkers) {
     EXPECT_EQ(m.senderAddress.str(), "Bob at KONFERRA-INTERNET") << "no address: the name at the system";
     box.closeSession();
   }
+}
+
+TEST_F(VimMailbox, TheFilesOfARunsMailShareOneDirectoryWhichGoesWithTheRun) {
+  vim->inbox = {{refOf(5), "s", "Bob", "", {"One."}, {{"a.txt", "one"}}},
+                {refOf(6), "t", "Bob", "", {"Two."}, {{"b.txt", "two"}}}};
+  TMBVIM box;
+  ASSERT_EQ(box.openSession(nullptr, false), 0);
+  for (char at : {5, 6}) {
+    TMailMessage m;
+    m.reference.assign(8, '\0');
+    m.reference[0] = at;
+    EXPECT_EQ(box.fillMessage(&m), 0);
+    EXPECT_EQ(itemsOf(m).size(), 2u);
+  }
+  ASSERT_EQ(vim->fileDirectories.size(), 1u);
+  const fs::path directory = *vim->fileDirectories.begin();
+  EXPECT_TRUE(fs::exists(directory));
+  EXPECT_EQ(box.endRun(), 0);
+  EXPECT_FALSE(fs::exists(directory));
+  box.closeSession();
 }
 
 TEST_F(VimMailbox, SendingMarksItsAttachmentsAndStopsAfterFortyNine) {

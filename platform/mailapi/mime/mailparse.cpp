@@ -338,7 +338,19 @@ constexpr const char* kAutoHeaders[] = {"Auto-Submitted", "Precedence", "X-Autor
 Parsed parse(std::string_view bytes) {
   detail::startGMime();
   Parsed out;
-  Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  // GMime reads the caller's bytes where they are: the array only borrows
+  // them, and goes (without them) after everything made from the stream.
+  struct Borrowed {
+    GByteArray* array;
+    ~Borrowed() {
+      if (array) g_byte_array_free(array, FALSE);
+    }
+  } borrowed{bytes.empty()
+                 ? nullptr
+                 : g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(bytes.data())), bytes.size())};
+  Ref<GMimeStream> stream(borrowed.array ? g_mime_stream_mem_new_with_byte_array(borrowed.array)
+                                         : g_mime_stream_mem_new());
+  if (borrowed.array) g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
   Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
   g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
   Warnings warnings;

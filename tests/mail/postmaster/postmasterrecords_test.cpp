@@ -34,6 +34,7 @@
 #include "store/topics/conference.h"
 #include "tests/frame/framedoubles.h"
 #include "tests/support/mailservers.h"
+#include "tests/support/scriptedimap.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -230,6 +231,40 @@ TEST_F(PostMasterRecords, MailOfferedAgainIsOneComment) {
   EXPECT_EQ(postMaster->run(false, false), 1);
   EXPECT_EQ(comments("Sales"), stored) << "nothing stored twice";
   EXPECT_EQ(inInbox(false), 0) << "marked read again";
+}
+
+TEST_F(PostMasterRecords, AMarkTheServerRefusesIsWrittenAndItsMailComesAgainAsTheSameComment) {
+  // A server of the test's own, which can refuse a mark; the mailbox
+  // sends its marks without waiting for their answers.
+  ImapHolding imap;
+  for (std::uint32_t uid : {1u, 2u}) {
+    imap.messages[uid] = "From: Sam <sam@example.net>\r\nSubject: Konferra: Sales\r\nMessage-ID: <m" +
+                         std::to_string(uid) + "@example.net>\r\n\r\nNumbers " + std::to_string(uid) + "\r\n";
+  }
+  imap.refuse = {1};
+  ScriptedServer scripted(QHostAddress::LocalHost, "* OK ready\r\n", imap.handler());
+  auto systems = std::make_unique<VOrdCollect>();
+  auto* box = new TMBVIM;
+  box->loginName = VString("pm");
+  box->dataPath = VString("imap://127.0.0.1:" + std::to_string(scripted.port()) + "/INBOX mailto:pm@example.test");
+  std::unique_ptr<mailmime::SecretStore> secrets = mailmime::SecretStore::open();
+  ASSERT_TRUE(secrets);
+  ASSERT_TRUE(secrets->store(mailboxSecretKey(mailDatabaseKey(*server), *box), "secret"));
+  systems->add(box);
+  ASSERT_EQ(manager().setMailSystems(std::move(systems)), 0);
+  ASSERT_TRUE(postMaster->initPostMaster(*frame));
+
+  EXPECT_EQ(postMaster->run(false, false), 0) << "the run tells of the refused mark";
+  EXPECT_EQ(comments("Sales"), 2);
+  // Fetched together, the two are marked together, and refused together.
+  EXPECT_EQ(logged("messages 1, 2 were not marked read: cannot store"), 1);
+  EXPECT_TRUE(imap.stored.empty());
+  // Offered again, it is known as stored and only marked read.
+  imap.refuse.clear();
+  EXPECT_EQ(postMaster->run(false, false), 1);
+  EXPECT_EQ(comments("Sales"), 2) << "nothing stored twice";
+  EXPECT_EQ(imap.stored, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_TRUE(imap.messages.empty());
 }
 
 TEST_F(PostMasterRecords, MailThatCannotBeStoredStaysUnreadAndIsWrittenOnce) {

@@ -22,69 +22,9 @@
 #include "platform/mailapi/internetmail.h"
 #include "platform/mailapi/mailsink.h"
 #include "platform/mailapi/mailsource.h"
+#include "tests/support/scriptedimap.h"
 
 namespace {
-
-// A server answering each line by a handler; `drop` closes the connection
-// instead of answering.
-class ScriptedServer {
- public:
-  using Handler = std::function<std::string(int connection, const std::string& line, bool& drop)>;
-
-  ScriptedServer(const QHostAddress& address, std::string greeting, Handler handler)
-      : greeting_(std::move(greeting)), handler_(std::move(handler)) {
-    server_.listen(address);
-    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        int connection = ++connections;
-        socket->write(greeting_.data(), static_cast<qint64>(greeting_.size()));
-        auto buffer = std::make_shared<std::string>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection, buffer] {
-          QByteArray bytes = socket->readAll();
-          buffer->append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-          std::size_t end;
-          while ((end = buffer->find("\r\n")) != std::string::npos) {
-            std::string line = buffer->substr(0, end);
-            buffer->erase(0, end + 2);
-            received.push_back(line);
-            bool drop = false;
-            std::string answer = handler_(connection, line, drop);
-            if (drop) {
-              socket->abort();
-              socket->deleteLater();
-              return;
-            }
-            socket->write(answer.data(), static_cast<qint64>(answer.size()));
-          }
-        });
-      }
-    });
-  }
-
-  int port() const { return server_.serverPort(); }
-  std::string host() const { return server_.serverAddress().toString().toStdString(); }
-  bool heard(std::string_view text) const {
-    for (const std::string& line : received) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  int connections = 0;
-  std::vector<std::string> received;
-
- private:
-  QTcpServer server_;
-  std::string greeting_;
-  Handler handler_;
-};
-
-std::string tagOf(const std::string& line) { return line.substr(0, line.find(' ')); }
-
-bool is(const std::string& line, std::string_view command) {
-  std::size_t blank = line.find(' ');
-  return blank != std::string::npos && line.compare(blank + 1, command.size(), command) == 0;
-}
 
 // An IMAP server with one unseen message; `dropAtSearch` says on which
 // connections UID SEARCH drops the connection instead.
@@ -347,63 +287,6 @@ TEST(MailScripted, WaitsEndAtTheirBoundOrAtStopWhileTheLoopRuns) {
   }
 }
 
-// An IMAP server holding the messages (uid → message), all unseen; each
-// UID FETCH of bodies is recorded as its set of uids. A uid in `gone` is
-// listed but never handed out.
-struct ImapHolding {
-  std::map<std::uint32_t, std::string> messages;
-  std::set<std::uint32_t> gone;
-  std::vector<std::vector<std::uint32_t>> bodyFetches;
-  std::vector<std::uint32_t> stored;
-
-  static std::vector<std::uint32_t> uidsOf(const std::string& line) {
-    std::size_t from = line.find("UID FETCH ") + 10;
-    std::vector<std::uint32_t> uids;
-    std::stringstream set(line.substr(from, line.find(' ', from) - from));
-    for (std::string uid; std::getline(set, uid, ',');) uids.push_back(static_cast<std::uint32_t>(std::stoul(uid)));
-    return uids;
-  }
-  static std::string literal(const std::string& bytes) { return "{" + std::to_string(bytes.size()) + "}\r\n" + bytes; }
-
-  ScriptedServer::Handler handler() {
-    return [this](int, const std::string& line, bool&) -> std::string {
-      std::string tag = tagOf(line);
-      if (is(line, "CAPABILITY")) return "* CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR\r\n" + tag + " OK done\r\n";
-      if (is(line, "AUTHENTICATE")) return tag + " OK logged in\r\n";
-      if (is(line, "SELECT")) return "* OK [UIDVALIDITY 7] ok\r\n" + tag + " OK selected\r\n";
-      if (is(line, "UID SEARCH")) {
-        std::string found = "* SEARCH";
-        for (const auto& [uid, message] : messages) found += " " + std::to_string(uid);
-        return found + "\r\n" + tag + " OK searched\r\n";
-      }
-      if (is(line, "UID FETCH")) {
-        bool bodies = line.find("BODY.PEEK[]") != std::string::npos;
-        std::vector<std::uint32_t> uids = uidsOf(line);
-        if (bodies) bodyFetches.push_back(uids);
-        std::string answer;
-        for (std::uint32_t uid : uids) {
-          const std::string& m = messages.at(uid);
-          std::string u = std::to_string(uid);
-          if (!bodies) {
-            std::string head = m.substr(0, m.find("\r\n\r\n") + 4);
-            answer += "* " + u + " FETCH (UID " + u + " RFC822.SIZE " + std::to_string(m.size()) +
-                      " BODY[HEADER.FIELDS (FROM)] " + literal(head) + ")\r\n";
-          } else if (!gone.count(uid)) {
-            answer += "* " + u + " FETCH (UID " + u + " BODY[] " + literal(m) + ")\r\n";
-          }
-        }
-        return answer + tag + " OK fetched\r\n";
-      }
-      if (is(line, "UID STORE")) {
-        stored.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(line.find("STORE ") + 6))));
-        return tag + " OK stored\r\n";
-      }
-      if (is(line, "LOGOUT")) return "* BYE bye\r\n" + tag + " OK out\r\n";
-      return tag + " BAD what\r\n";
-    };
-  }
-};
-
 std::string messageOfSize(std::uint32_t uid, std::size_t size) {
   std::string m = "From: ann@example.org\r\nSubject: " + std::to_string(uid) + "\r\n\r\n";
   m.resize(std::max(size, m.size() + 2), 'x');
@@ -489,9 +372,80 @@ TEST(MailScripted, AFilledMessageIsNotFetchedAgainToBeMarkedRead) {
     }
   }
   EXPECT_EQ(server.bodyFetches, (std::vector<std::vector<std::uint32_t>>{{4, 9}}));
+  EXPECT_EQ(vim->closeMessageContainer(container), 0);
   EXPECT_EQ(server.stored, (std::vector<std::uint32_t>{4, 9}));
-  vim->closeMessageContainer(container);
   vim->closeSession(session);
+}
+
+TEST(MailScripted, AMarkNotWaitedForIsReportedWhenRefusedOrLostAndItsMessageComesAgain) {
+  struct Case {
+    const char* name;
+    std::size_t size;  // of each message: 3 MB takes a fetch of its own, so answers are read between marks
+    std::set<std::uint32_t> refuse, dropAt;
+    std::vector<int> marksFailing;    // which marks (0, 1, 2) report an earlier one
+    std::string closeTells;           // empty: the close succeeds
+    std::vector<std::uint32_t> left;  // unread for the next run
+  };
+  const Case cases[] = {
+      {"all answered", 300, {}, {}, {}, "", {}},
+      {"one refused, told by the next mark after a fetch", 3 << 20, {1}, {}, {1}, "", {1, 2}},
+      // Fetched ahead together, their marks go together, with the logout.
+      {"fetched ahead together, refused together at the close",
+       300,
+       {1},
+       {},
+       {},
+       "messages 1, 2, 3 were not marked read",
+       {1, 2, 3}},
+      {"the last refused, told by the close", 3 << 20, {3}, {}, {}, "message 3 was not marked read", {3}},
+      {"unanswered as the server went, told by the close",
+       3 << 20,
+       {},
+       {3},
+       {},
+       "no answer came to marking message 3",
+       {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImapHolding server;
+    for (std::uint32_t uid : {1u, 2u, 3u}) server.messages[uid] = messageOfSize(uid, c.size);
+    server.refuse = c.refuse;
+    server.dropAt = c.dropAt;
+    ScriptedServer imap(QHostAddress::LocalHost, "* OK ready\r\n", server.handler());
+    MailAccount account{"imap://127.0.0.1:" + std::to_string(imap.port()) + "/INBOX", "ann", "secret", ""};
+    std::unique_ptr<MailSource> source = makeMailSource(account, shortWaits());
+    ASSERT_TRUE(source->open().ok());
+    std::vector<UnreadMail> unread;
+    ASSERT_TRUE(source->listUnread(unread).ok());
+    ASSERT_EQ(unread.size(), 3u);
+    std::vector<int> failing;
+    for (int i = 0; i < 3; ++i) {
+      const MailRef& ref = unread[static_cast<std::size_t>(i)].ref;
+      std::string message;
+      ASSERT_TRUE(source->fetch(ref, message).ok());
+      MailStatus marked = source->markRead(ref);
+      // Sent, not waited for: the server has not even read it yet.
+      EXPECT_TRUE(std::find(server.stored.begin(), server.stored.end(), ref.uid) == server.stored.end());
+      if (!marked.ok()) {
+        failing.push_back(i);
+        EXPECT_NE(marked.text.find("message 1 was not marked read"), std::string::npos) << marked.text;
+      }
+    }
+    EXPECT_EQ(failing, c.marksFailing);
+    MailStatus closed = source->close();
+    EXPECT_EQ(closed.ok(), c.closeTells.empty()) << closed.text;
+    EXPECT_NE(closed.text.find(c.closeTells), std::string::npos) << closed.text;
+    // The next run is offered what was not marked.
+    std::unique_ptr<MailSource> again = makeMailSource(account, shortWaits());
+    ASSERT_TRUE(again->open().ok());
+    std::vector<UnreadMail> next;
+    ASSERT_TRUE(again->listUnread(next).ok());
+    std::vector<std::uint32_t> left;
+    for (const UnreadMail& m : next) left.push_back(m.ref.uid);
+    EXPECT_EQ(left, c.left);
+    again->close();
+  }
 }
 
 TEST(MailScripted, Pop3WithoutTopTakesTheHeadersFromTheWholeMessage) {
