@@ -45,6 +45,26 @@ mailmime::Message decodedEnvelope(const UnreadMail& mail) {
   return mailmime::parse(head).message;
 }
 
+// The sender's name as both libraries hand it over: the display name on
+// one line (a line break or other control character in its encoded words,
+// with the blanks around it, becomes one blank), or the address when the
+// mail gives no name.
+std::string senderNameOf(const mailmime::Mailbox& from, const std::string& address) {
+  std::string name;
+  bool blank = false;
+  for (char c : from.name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || c == ' ') {
+      blank = !name.empty();
+      continue;
+    }
+    if (blank) name += ' ';
+    blank = false;
+    name += c;
+  }
+  return name.empty() ? address : name;
+}
+
 // The mailbox's connection for one run: its reading side made on the first
 // look at unread mail and closed with the next run or the session.
 class Mailbox {
@@ -271,9 +291,7 @@ class InternetVim final : public VimLibrary {
     count = 0;
     if (const UnreadMail* mail = box->at(at)) {
       mailmime::Message envelope = decodedEnvelope(*mail);
-      // The sender's display name, or the address when the mail has none.
-      const std::string& name = envelope.from.name.empty() ? mail->senderAddress : envelope.from.name;
-      VimMessageEntry entry{refOf(at), envelope.subject, name, {}, {}, {}};
+      VimMessageEntry entry{refOf(at), envelope.subject, senderNameOf(envelope.from, mail->senderAddress), {}, {}, {}};
       for (const VimAttributeRequest& asked : request) {
         if (asked.attribute == kVimAttributeFromAddress) entry.senderAddress = mail->senderAddress;
         if (asked.attribute == kVimAttributeMessageId) entry.messageId = mail->messageId;
@@ -305,8 +323,8 @@ class InternetVim final : public VimLibrary {
   int getMessageHeader(VimHandle message, std::int32_t, const VimAttributeRequest&, VimAddress& sender) override {
     auto it = open_.find(message);
     if (it == open_.end()) return kVimFailure;
-    sender.name = it->second.parsed->message.from.name;
     sender.address = it->second.parsed->message.from.address;
+    sender.name = senderNameOf(it->second.parsed->message.from, sender.address);
     return kVimOk;
   }
   int enumerateMessageItems(VimHandle message, VimRef& position, std::int32_t, std::int32_t& count, VimItemInfo& item,
@@ -637,7 +655,7 @@ class LocalMapi final : public SimpleMapi {
     if (!mail) return 17;  // an invalid message
     message = std::make_unique<MapiMessage>();
     mailmime::Message envelope = decodedEnvelope(*mail);
-    message->originator.name = envelope.from.name;
+    message->originator.name = senderNameOf(envelope.from, mail->senderAddress);
     message->originator.address = mail->senderAddress;
     message->subject = envelope.subject;
     message->messageId = mail->messageId;
@@ -648,7 +666,7 @@ class LocalMapi final : public SimpleMapi {
       MailStatus status = box->fetch(at, parsed, &message->identity);
       if (!status.ok()) return mapiStatus(status);
       const mailmime::Message& m = parsed->message;
-      message->originator.name = m.from.name;
+      message->originator.name = senderNameOf(m.from, mail->senderAddress);
       if (!files_) files_ = mailmime::AttachmentFiles::make();
       std::string text;
       std::vector<std::size_t> places = notePlaces(m, text);
