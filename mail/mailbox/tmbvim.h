@@ -27,6 +27,7 @@ class TMBVIM : public TMailBox {
   int openSession(VWindow* owner, bool interactive) override;
   bool isAvailable() const override;
   int sendMessage(VWindow* owner, TMailMessage* message, bool interactive) override;
+  void endRun() override;
 
   // VIM and SMI statuses as mail result codes; a VIM failure's words go to
   // statusText.

@@ -255,6 +255,10 @@ int TPostMaster::run(bool showProgress, bool restart) {
       postToLog(std::move(items));
     }
   }
+  // Each mailbox's connections were made for this run.
+  for (std::size_t i = 0; systems_ && i < systems_->count(); ++i) {
+    if (auto* box = dynamic_cast<TMailBox*>(systems_->at(i))) box->endRun();
+  }
   if (showProgress) step(kOutgoingEnd);
   if (restart && !stop) initPostMaster(frame);
   if (showProgress) {

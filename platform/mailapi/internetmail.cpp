@@ -65,8 +65,9 @@ std::string senderNameOf(const mailmime::Mailbox& from, const std::string& addre
   return name.empty() ? address : name;
 }
 
-// The mailbox's connection for one run: its reading side made on the first
-// look at unread mail and closed with the next run or the session.
+// The mailbox's connections for one run: its reading side made on the first
+// look at unread mail and closed with the next run or the session, its
+// sending side made for the first message and closed at the run's end.
 class Mailbox {
  public:
   Mailbox(MailAccount incoming, MailAccount outgoing, std::string own, MailWaits waits)
@@ -168,12 +169,17 @@ class Mailbox {
       result.status = MailStatus::fail(MailFailure::kRecipientRefused, "not an address: " + composed.detail);
       return result;
     }
-    std::unique_ptr<MailSink> sink = makeMailSink(outgoing_, waits_);
-    if (!sink) {
+    if (!sink_) sink_ = makeMailSink(outgoing_, waits_);
+    if (!sink_) {
       result.status = MailStatus::fail(MailFailure::kFailed, "no way to send through " + outgoing_.url);
       return result;
     }
-    return sink->send(own_, to, composed.bytes);
+    return sink_->send(own_, to, composed.bytes);
+  }
+  // The submission connection serves every message of a run and is closed
+  // at its end (or with the session).
+  void endRun() {
+    if (sink_) sink_->close();
   }
   // Sends, keeping what became of each recipient.
   SendResult sendKept(const mailmime::Message& message, const std::vector<std::string>& to) {
@@ -202,6 +208,7 @@ class Mailbox {
   std::string own_;
   MailWaits waits_;
   std::unique_ptr<MailSource> source_;
+  std::unique_ptr<MailSink> sink_;
   std::vector<UnreadMail> unread_;
   std::vector<std::string> seen_;
   std::shared_ptr<const mailmime::Parsed> last_;
@@ -461,6 +468,12 @@ class InternetVim final : public VimLibrary {
     Mailbox* box = mailbox(session);
     if (!box) return kVimFailure;
     results = box->lastRecipients;
+    return kVimOk;
+  }
+  int endRun(VimHandle session) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kVimFailure;
+    box->endRun();
     return kVimOk;
   }
   int setSeenList(VimHandle session, const std::vector<std::string>& seen) override {
@@ -751,6 +764,12 @@ class LocalMapi final : public SimpleMapi {
     Mailbox* box = mailbox(session);
     if (!box) return kMapiFailure;
     results = box->lastRecipients;
+    return kMapiOk;
+  }
+  int endRun(LHANDLE session) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kMapiFailure;
+    box->endRun();
     return kMapiOk;
   }
 

@@ -186,6 +186,17 @@ class PostMasterRecords : public frame_test::FrameOnDatabase {
     for (const std::string& text : logTexts()) count += text.find(part) != std::string::npos ? 1 : 0;
     return count;
   }
+  // The connection of each message the SMTP server took, and the
+  // connections it was told QUIT on, in order.
+  std::vector<std::string> connections() {
+    std::vector<std::string> out;
+    for (const std::string& line : servers->smtpLog()) {
+      std::size_t blank = line.find(' ');
+      std::string what = line.substr(blank + 1);
+      out.push_back(line.substr(0, blank) + (what == "quit" ? " quit" : ""));
+    }
+    return out;
+  }
   // The comment number the update queue holds first in the topic, or 0.
   std::int32_t queuedFirst(const std::string& topic) {
     std::unique_ptr<CUpdateEvent> event = manager().takeUpdateEvent(false);
@@ -305,6 +316,34 @@ TEST_F(PostMasterRecords, ARecipientRefusedForGoodIsDroppedOneRefusedForNowIsTri
     EXPECT_EQ(logged("carol@example.test"), 0);
     EXPECT_EQ(queuedFirst("Sales"), first) << "kept first for the recipient refused for now";
   }
+}
+
+// The comments of a run go over one connection to the submission server,
+// ended at the run's end.
+TEST_F(PostMasterRecords, TheCommentsOfARunGoOverOneConnectionEndedWithTheRun) {
+  ASSERT_NO_FATAL_FAILURE(startMail());
+  for (int i = 0; i < 3; ++i) addComment("Sales");
+  EXPECT_EQ(postMaster->run(false, false), 1);
+  EXPECT_EQ(connections(), (std::vector<std::string>{"1", "1", "1", "1 quit"}));
+  addComment("Sales");
+  EXPECT_EQ(postMaster->run(false, false), 1);
+  EXPECT_EQ(connections(), (std::vector<std::string>{"1", "1", "1", "1 quit", "2", "2 quit"}));
+  for (const char* user : {"alice", "bob", "carol"}) EXPECT_EQ(mailsOf(user), 4) << user;
+}
+
+// A connection the server ends within the run (here after each message to
+// alice, as it would one it has timed out) is made again for the next
+// comment, and nobody misses one.
+TEST_F(PostMasterRecords, AConnectionTheServerEndsWithinARunIsMadeAgain) {
+  MailServers::Options options;
+  options.refusals = {{"alice@example.test", "idle"}};
+  ASSERT_NO_FATAL_FAILURE(startMail(options));
+  for (int i = 0; i < 3; ++i) addComment("Sales");
+  EXPECT_EQ(postMaster->run(false, false), 1);
+  EXPECT_EQ(connections(), (std::vector<std::string>{"1", "2", "3", "3 quit"}));
+  for (const char* user : {"alice", "bob", "carol"}) EXPECT_EQ(mailsOf(user), 3) << user;
+  EXPECT_EQ(queuedFirst("Sales"), 0);
+  EXPECT_TRUE(logTexts().empty());
 }
 
 TEST_F(PostMasterRecords, AMalformedAddressRefusesOnlyItsRecipient) {
