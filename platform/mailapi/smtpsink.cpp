@@ -153,7 +153,6 @@ class SmtpSink : public MailSink {
           ++accepted;
           continue;
         }
-        if (reply.code == 421) return MailStatus::fail(MailFailure::kDropped, reply.text);
         if (tooMany(reply)) r.outcome = RecipientResult::Outcome::kTooMany;
         else if (reply.code >= 500) r.outcome = RecipientResult::Outcome::kRefusedForGood;
         else r.outcome = RecipientResult::Outcome::kRefusedForNow;
