@@ -3,11 +3,13 @@
 // topic by a PostMaster pass (fetch, MIME, store, mark read) and the
 // index jobs it starts, against the same messages fetched by Python's imaplib plus
 // the same comments added straight through Conference::addAppend.
-// Outgoing: queued comments mailed to a topic's e-mail members by a pass,
-// beside Python's smtplib sending as many messages to as many recipients
-// over one connection for all and over one connection a message. With
-// small counts the test suite runs it to check that every message became
-// a comment and every member got every comment.
+// Outgoing: queued comments mailed to a topic's e-mail members by a pass
+// over one submission connection for the run, and again by a pass whose
+// mailbox ends its connection after each message, beside Python's smtplib
+// sending as many messages to as many recipients over one connection for
+// all and over one connection a message. With small counts the test suite
+// runs it to check that every message became a comment, every member got
+// every comment and each pass used the connections it says.
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +109,101 @@ double smtplib(const MailServers& servers, int messages, const std::vector<std::
       "if s: s.quit()\n"
       "print(time.monotonic()-t)\n");
 }
+
+// The Internet mail library with the run ended after each message sent,
+// so that each message has a submission connection of its own.
+class ConnectionEachMessage final : public VimLibrary {
+ public:
+  explicit ConnectionEachMessage(std::shared_ptr<VimLibrary> inner) : in_(std::move(inner)) {}
+
+  int createMessage(VimHandle session, const char* type, VimHandle& message) override {
+    int status = in_->createMessage(session, type, message);
+    if (status == 0) sessions_[message] = session;
+    return status;
+  }
+  int sendMessage(VimHandle message, std::int32_t a, std::int32_t b) override {
+    int status = in_->sendMessage(message, a, b);
+    in_->endRun(sessions_[message]);
+    sessions_.erase(message);
+    return status;
+  }
+
+  int queryCapability(std::int32_t c, std::int32_t n, std::string& answer) override {
+    return in_->queryCapability(c, n, answer);
+  }
+  int initialize() override { return in_->initialize(); }
+  int getMessageHeader(VimHandle m, std::int32_t n, const VimAttributeRequest& r, VimAddress& a) override {
+    return in_->getMessageHeader(m, n, r, a);
+  }
+  int terminate() override { return in_->terminate(); }
+  int openSession(const char* path, const char* login, const char* password, std::int32_t version, std::int32_t value,
+                  VimHandle& session) override {
+    return in_->openSession(path, login, password, version, value, session);
+  }
+  int closeSession(VimHandle session) override { return in_->closeSession(session); }
+  int closeMessage(VimHandle message) override { return in_->closeMessage(message); }
+  int setMessageHeader(VimHandle m, std::int32_t attribute, std::int16_t n, const std::string& value) override {
+    return in_->setMessageHeader(m, attribute, n, value);
+  }
+  int setMessageItem(VimHandle m, std::int32_t c, const char* type, std::int32_t flags, const char* name,
+                     const VimBuffer& buffer) override {
+    return in_->setMessageItem(m, c, type, flags, name, buffer);
+  }
+  int setMessageRecipient(VimHandle m, std::int32_t c, const VimAddress& recipient) override {
+    return in_->setMessageRecipient(m, c, recipient);
+  }
+  int removeMessage(VimHandle container, const VimRef& ref) override { return in_->removeMessage(container, ref); }
+  int openAddressBook(VimHandle session, const char* name, VimHandle& book) override {
+    return in_->openAddressBook(session, name, book);
+  }
+  int closeAddressBook(VimHandle book) override { return in_->closeAddressBook(book); }
+  int getABEntryAttributes(VimHandle book, VimRef& position, const std::string& name, std::int32_t n,
+                           const VimAttributeRequest& r, std::string& value) override {
+    return in_->getABEntryAttributes(book, position, name, n, r, value);
+  }
+  int openMessageContainer(VimHandle session, const char* name, VimHandle& container) override {
+    return in_->openMessageContainer(session, name, container);
+  }
+  int closeMessageContainer(VimHandle container) override { return in_->closeMessageContainer(container); }
+  int enumerateMessages(VimHandle container, VimRef& position, std::int32_t direction,
+                        const std::vector<VimAttributeRequest>& r, std::int32_t& count, std::int32_t a, std::int32_t b,
+                        std::int32_t c, std::vector<VimMessageEntry>& entries, bool& more) override {
+    return in_->enumerateMessages(container, position, direction, r, count, a, b, c, entries, more);
+  }
+  int openMessage(VimHandle container, const VimRef& ref, const char* password, VimHandle& message) override {
+    return in_->openMessage(container, ref, password, message);
+  }
+  int enumerateMessageItems(VimHandle m, VimRef& position, std::int32_t direction, std::int32_t& count,
+                            VimItemInfo& item, std::int32_t size, std::int32_t c, bool& more) override {
+    return in_->enumerateMessageItems(m, position, direction, count, item, size, c, more);
+  }
+  int getMessageItem(VimHandle m, const VimRef& item, const char* type, std::int32_t flags, VimBuffer& b) override {
+    return in_->getMessageItem(m, item, type, flags, b);
+  }
+  int markMessageAsRead(VimHandle container, const VimRef& ref) override {
+    return in_->markMessageAsRead(container, ref);
+  }
+  bool hasStatusText() const override { return in_->hasStatusText(); }
+  int statusText(VimHandle session, int status, std::int32_t n, std::string& first, std::int32_t m,
+                 std::string& second) override {
+    return in_->statusText(session, status, n, first, m, second);
+  }
+  int messageIdentity(VimHandle message, std::string& identity) override {
+    return in_->messageIdentity(message, identity);
+  }
+  int recipientResults(VimHandle session, std::vector<RecipientResult>& results) override {
+    return in_->recipientResults(session, results);
+  }
+  int setSeenList(VimHandle session, const std::vector<std::string>& seen) override {
+    return in_->setSeenList(session, seen);
+  }
+  int seenList(VimHandle session, std::vector<std::string>& seen) override { return in_->seenList(session, seen); }
+  int endRun(VimHandle session) override { return in_->endRun(session); }
+
+ private:
+  std::shared_ptr<VimLibrary> in_;
+  std::map<VimHandle, VimHandle> sessions_;  // message → its session
+};
 
 std::size_t delivered(const MailServers& servers, const std::string& user) {
   std::size_t n = 0;
@@ -264,24 +363,59 @@ int main(int argc, char** argv) {
       exitCode = 1;
     }
 
-    // Outgoing.
-    for (int n = 0; n < queued; ++n)
-      out->addAppend(comment("BENCH", "Comment " + std::to_string(n) + " of the queue."));
-    began = Clock::now();
+    // Outgoing: a pass over one connection, then one over a connection
+    // for each message, each with its own queue. The comments added
+    // straight are queued too: an untimed pass takes them first.
     postMaster.run(false, false);
-    Clock::duration sent = Clock::now() - began;
-    std::size_t least = static_cast<std::size_t>(queued);
-    for (const std::string& name : memberNames) least = std::min(least, delivered(servers, name));
+    Clock::duration sent[2] = {};
+    std::size_t least[2] = {};
+    std::size_t connections[2] = {};
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) {
+        vimLibraryFinder() = [](std::string_view name) -> std::shared_ptr<VimLibrary> {
+          if (name != "VIM.DLL") return nullptr;
+          return std::make_shared<ConnectionEachMessage>(makeInternetVim());
+        };
+        // Its mailbox opened again over that library.
+        postMaster.initPostMaster(frame);
+      }
+      for (int n = 0; n < queued; ++n)
+        out->addAppend(comment("BENCH", "Comment " + std::to_string(n) + " of the queue."));
+      const std::size_t logged = servers.smtpLog().size();
+      began = Clock::now();
+      postMaster.run(false, false);
+      sent[pass] = Clock::now() - began;
+      std::vector<std::string> log = servers.smtpLog();
+      std::set<std::string> used;
+      for (std::size_t i = logged; i < log.size(); ++i) {
+        if (log[i].find(" message ") != std::string::npos) used.insert(log[i].substr(0, log[i].find(' ')));
+      }
+      connections[pass] = used.size();
+      // Every member has the comments of the passes before.
+      const std::size_t before = static_cast<std::size_t>(queued) * static_cast<std::size_t>(pass);
+      std::size_t fewest = before + static_cast<std::size_t>(queued);
+      for (const std::string& name : memberNames) fewest = std::min(fewest, delivered(servers, name));
+      least[pass] = fewest > before ? fewest - before : 0;
+    }
     std::vector<std::string> others;
     for (int i = 0; i < members; ++i) others.push_back(servers.address("x" + std::to_string(100 + i)));
     double once = smtplib(servers, queued, others, false);
     double each = smtplib(servers, queued, others, true);
     std::printf("outgoing: %d comments to %d e-mail members each\n", queued, members);
-    std::printf("  postmaster_s %.3f (a connection for each message)\n", seconds(sent));
+    std::printf(
+        "  postmaster one connection for the run_s %.3f, one connection a message_s %.3f (%zu and %zu connections)\n",
+        seconds(sent[0]), seconds(sent[1]), connections[0], connections[1]);
     std::printf("  smtplib one connection for the run_s %.3f, one connection a message_s %.3f\n", once, each);
-    if (least != static_cast<std::size_t>(queued)) {
-      std::printf("FAILED: a member got %zu of %d comments\n", least, queued);
+    if (connections[0] != 1 || connections[1] != static_cast<std::size_t>(queued)) {
+      std::printf("FAILED: the passes went over %zu and %zu connections\n", connections[0], connections[1]);
       exitCode = 1;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      if (least[pass] != static_cast<std::size_t>(queued)) {
+        std::printf("FAILED: in the pass %s a member got %zu of %d comments\n",
+                    pass == 0 ? "over one connection" : "with a connection a message", least[pass], queued);
+        exitCode = 1;
+      }
     }
     if (once < 0 || each < 0) {
       std::printf("FAILED: smtplib did not send\n");

@@ -137,6 +137,9 @@ class TMailBox : public VObject {
   virtual int sendMessage(VWindow* owner, TMailMessage* message, bool interactive) = 0;
   // The address mail from this mailbox comes from: the login name here.
   virtual std::string ownAddress() const { return loginName.str(); }
+  // The PostMaster's run over the mailbox is over: the connections the mail
+  // system made for it are closed; the session stays open.
+  virtual void endRun() {}
 
   // The text of the system's name for error messages (532, 533, 529-531).
   static std::uint16_t kindTextId(std::int16_t kind);

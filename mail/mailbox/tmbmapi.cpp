@@ -260,4 +260,8 @@ int TMBMAPI::sendMessage(VWindow* ownerWindow, TMailMessage* message, bool inter
   return result;
 }
 
+void TMBMAPI::endRun() {
+  if (isOpen()) mapi().endRun(session_);
+}
+
 V_REGISTER(TMBMAPI, "TMBMAPI", vCreate<TMBMAPI>, &TMailBox::classRecord());

@@ -26,6 +26,7 @@ class TMBMAPI : public TMailBox {
   int openSession(VWindow* owner, bool interactive) override;
   bool isAvailable() const override;
   int sendMessage(VWindow* owner, TMailMessage* message, bool interactive) override;
+  void endRun() override;
 
   // The library, shared by every MAPI mailbox while one holds it: 0 when
   // loaded, 2 when it cannot be.

@@ -94,6 +94,10 @@ bool TMBVIM::seenList(std::vector<std::string>& seen) {
   return isOpen() && vim().seenList(session_, seen) == 0;
 }
 
+void TMBVIM::endRun() {
+  if (isOpen()) vim().endRun(session_);
+}
+
 int TMBVIM::mapVimStatus(int status) {
   int result;
   switch (status) {
@@ -242,7 +246,7 @@ int TMBVIM::closeSession() {
   return result;
 }
 
-int TMBVIM::endRun() {
+int TMBVIM::endReading() {
   if (!isOpen()) return kMailOk;
   received_.reset();
   int closed = vim().closeMessageContainer(container_);

@@ -28,11 +28,12 @@ class TMBVIM : public TMailBox {
   // Ends a run of reading: the connection closes, and a mark the server
   // refused or did not answer is the failure (its message stays unread and
   // comes again with the next run).
-  int endRun();
+  int endReading();
   bool isOpen() const override { return session_ != 0; }
   int openSession(VWindow* owner, bool interactive) override;
   bool isAvailable() const override;
   int sendMessage(VWindow* owner, TMailMessage* message, bool interactive) override;
+  void endRun() override;
 
   // VIM and SMI statuses as mail result codes; a VIM failure's words go to
   // statusText.

@@ -84,17 +84,24 @@ std::string receivedFrom(std::string_view senderName, std::string_view senderAdd
   return wsprintf(1024, "%%*ReceivedFrom: %s; %s", senderName, senderAddress) + std::string(kCrLf);
 }
 
+// The ";" between name and address: the last of the line, since a display
+// name may hold one and an address never does.
+std::size_t nameEnd(std::string_view line) {
+  std::size_t semi = line.rfind(';');
+  return semi == 0 ? std::string_view::npos : semi;
+}
+
 std::string senderAddressOf(std::string_view origin) {
   std::string_view line = receivedLine(origin);
-  std::size_t semi = line.find(';');
-  if (semi == std::string_view::npos || semi == 0) return {};
+  std::size_t semi = nameEnd(line);
+  if (semi == std::string_view::npos) return {};
   return trimmed(line.substr(semi + 1));
 }
 
 std::string senderNameOf(std::string_view origin) {
   std::string_view line = receivedLine(origin);
-  std::size_t semi = line.find(';');
-  if (semi == std::string_view::npos || semi == 0) return {};
+  std::size_t semi = nameEnd(line);
+  if (semi == std::string_view::npos) return {};
   return std::string(line.substr(0, semi));
 }
 

@@ -38,9 +38,10 @@ std::string write(std::string_view trailing, std::string_view penName, std::stri
 std::string receivedFrom(std::string_view senderName, std::string_view senderAddress);
 
 // The address of the "%*ReceivedFrom" line in an origin text (the text
-// after "; " up to the line's end, trimmed), or empty when there is none.
+// after its last ";" up to the line's end, trimmed), or empty when there
+// is none.
 std::string senderAddressOf(std::string_view origin);
-// The name of that line (up to its ";", which may not come first), or
+// The name of that line (up to its last ";", which may not come first), or
 // empty.
 std::string senderNameOf(std::string_view origin);
 

@@ -217,7 +217,7 @@ int TPostMaster::run(bool showProgress, bool restart) {
       // The marks are answered by now; one the server refused is told here,
       // and its mail, offered again, is known as stored then.
       if (auto* vim = dynamic_cast<TMBVIM*>(box)) {
-        if (int ended = vim->endRun(); ended != kMailOk) {
+        if (int ended = vim->endReading(); ended != kMailOk) {
           mailError(ended, box, true, VString());
           incomingOk = false;
         }
@@ -274,6 +274,10 @@ int TPostMaster::run(bool showProgress, bool restart) {
       items->add(new VString(wsprintf(512, resString(8300), dropped, when.c_str())));
       postToLog(std::move(items));
     }
+  }
+  // Each mailbox's connections were made for this run.
+  for (std::size_t i = 0; systems_ && i < systems_->count(); ++i) {
+    if (auto* box = dynamic_cast<TMailBox*>(systems_->at(i))) box->endRun();
   }
   if (showProgress) step(kOutgoingEnd);
   if (restart && !stop) initPostMaster(frame);

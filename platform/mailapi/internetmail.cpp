@@ -45,8 +45,29 @@ mailmime::Message decodedEnvelope(const UnreadMail& mail) {
   return mailmime::parse(head).message;
 }
 
-// The mailbox's connection for one run: its reading side made on the first
-// look at unread mail and closed with the next run or the session.
+// The sender's name as both libraries hand it over: the display name on
+// one line (a line break or other control character in its encoded words,
+// with the blanks around it, becomes one blank), or the address when the
+// mail gives no name.
+std::string senderNameOf(const mailmime::Mailbox& from, const std::string& address) {
+  std::string name;
+  bool blank = false;
+  for (char c : from.name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || c == ' ') {
+      blank = !name.empty();
+      continue;
+    }
+    if (blank) name += ' ';
+    blank = false;
+    name += c;
+  }
+  return name.empty() ? address : name;
+}
+
+// The mailbox's connections for one run: its reading side made on the first
+// look at unread mail and closed with the next run or the session, its
+// sending side made for the first message and closed at the run's end.
 class Mailbox {
  public:
   Mailbox(MailAccount incoming, MailAccount outgoing, std::string own, MailWaits waits)
@@ -150,12 +171,17 @@ class Mailbox {
       result.status = MailStatus::fail(MailFailure::kRecipientRefused, "not an address: " + composed.detail);
       return result;
     }
-    std::unique_ptr<MailSink> sink = makeMailSink(outgoing_, waits_);
-    if (!sink) {
+    if (!sink_) sink_ = makeMailSink(outgoing_, waits_);
+    if (!sink_) {
       result.status = MailStatus::fail(MailFailure::kFailed, "no way to send through " + outgoing_.url);
       return result;
     }
-    return sink->send(own_, to, composed.bytes);
+    return sink_->send(own_, to, composed.bytes);
+  }
+  // The submission connection serves every message of a run and is closed
+  // at its end (or with the session).
+  void endRun() {
+    if (sink_) sink_->close();
   }
   // Sends, keeping what became of each recipient.
   SendResult sendKept(const mailmime::Message& message, const std::vector<std::string>& to) {
@@ -185,6 +211,7 @@ class Mailbox {
   std::string own_;
   MailWaits waits_;
   std::unique_ptr<MailSource> source_;
+  std::unique_ptr<MailSink> sink_;
   std::vector<UnreadMail> unread_;
   std::vector<std::string> seen_;
   std::shared_ptr<const mailmime::Parsed> last_;
@@ -276,9 +303,7 @@ class InternetVim final : public VimLibrary {
     count = 0;
     if (const UnreadMail* mail = box->at(at)) {
       mailmime::Message envelope = decodedEnvelope(*mail);
-      // The sender's display name, or the address when the mail has none.
-      const std::string& name = envelope.from.name.empty() ? mail->senderAddress : envelope.from.name;
-      VimMessageEntry entry{refOf(at), envelope.subject, name, {}, {}, {}};
+      VimMessageEntry entry{refOf(at), envelope.subject, senderNameOf(envelope.from, mail->senderAddress), {}, {}, {}};
       for (const VimAttributeRequest& asked : request) {
         if (asked.attribute == kVimAttributeFromAddress) entry.senderAddress = mail->senderAddress;
         if (asked.attribute == kVimAttributeMessageId) entry.messageId = mail->messageId;
@@ -310,8 +335,8 @@ class InternetVim final : public VimLibrary {
   int getMessageHeader(VimHandle message, std::int32_t, const VimAttributeRequest&, VimAddress& sender) override {
     auto it = open_.find(message);
     if (it == open_.end()) return kVimFailure;
-    sender.name = it->second.parsed->message.from.name;
     sender.address = it->second.parsed->message.from.address;
+    sender.name = senderNameOf(it->second.parsed->message.from, sender.address);
     return kVimOk;
   }
   int enumerateMessageItems(VimHandle message, VimRef& position, std::int32_t, std::int32_t& count, VimItemInfo& item,
@@ -448,6 +473,12 @@ class InternetVim final : public VimLibrary {
     Mailbox* box = mailbox(session);
     if (!box) return kVimFailure;
     results = box->lastRecipients;
+    return kVimOk;
+  }
+  int endRun(VimHandle session) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kVimFailure;
+    box->endRun();
     return kVimOk;
   }
   int setSeenList(VimHandle session, const std::vector<std::string>& seen) override {
@@ -642,7 +673,7 @@ class LocalMapi final : public SimpleMapi {
     if (!mail) return 17;  // an invalid message
     message = std::make_unique<MapiMessage>();
     mailmime::Message envelope = decodedEnvelope(*mail);
-    message->originator.name = envelope.from.name;
+    message->originator.name = senderNameOf(envelope.from, mail->senderAddress);
     message->originator.address = mail->senderAddress;
     message->subject = envelope.subject;
     message->messageId = mail->messageId;
@@ -653,7 +684,7 @@ class LocalMapi final : public SimpleMapi {
       MailStatus status = box->fetch(at, parsed, &message->identity);
       if (!status.ok()) return mapiStatus(status);
       const mailmime::Message& m = parsed->message;
-      message->originator.name = m.from.name;
+      message->originator.name = senderNameOf(m.from, mail->senderAddress);
       if (!files_) files_ = mailmime::AttachmentFiles::make();
       std::string text;
       std::vector<std::size_t> places = notePlaces(m, text);
@@ -738,6 +769,12 @@ class LocalMapi final : public SimpleMapi {
     Mailbox* box = mailbox(session);
     if (!box) return kMapiFailure;
     results = box->lastRecipients;
+    return kMapiOk;
+  }
+  int endRun(LHANDLE session) override {
+    Mailbox* box = mailbox(session);
+    if (!box) return kMapiFailure;
+    box->endRun();
     return kMapiOk;
   }
 

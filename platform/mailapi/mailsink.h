@@ -1,5 +1,7 @@
 // Sending a message: SMTP, or the local system's sendmail. Each recipient
 // gets a result of its own, so that one refusal fails only that recipient.
+// An SMTP sink keeps its connection from one message to the next until it
+// is closed or goes.
 #pragma once
 
 #include <memory>
@@ -30,6 +32,8 @@ class MailSink {
   virtual ~MailSink() = default;
   // Sends the raw message (CR LF or LF line ends) from `from` to each of `to`.
   virtual SendResult send(const std::string& from, const std::vector<std::string>& to, std::string_view message) = 0;
+  // Ends the connection kept for the next message, if there is one.
+  virtual void close() {}
 };
 
 // SMTP for an smtp:// or smtps:// URL, the local sendmail for an empty one,

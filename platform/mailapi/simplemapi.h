@@ -74,6 +74,12 @@ class SimpleMapi {
     results.clear();
     return 26;
   }
+  // Ours: the PostMaster's run is over, the connections made for it are
+  // closed and the session stays open; 26 without it.
+  virtual int endRun(LHANDLE session) {
+    (void)session;
+    return 26;
+  }
 };
 
 // A file description's flags.

@@ -32,13 +32,30 @@ class SmtpSink : public MailSink {
  public:
   SmtpSink(MailUrl url, MailAccount account, const MailWaits& waits)
       : url_(std::move(url)), account_(std::move(account)), socket_(waits, account_.caFile) {}
+  ~SmtpSink() override { close(); }
 
   SendResult send(const std::string& from, const std::vector<std::string>& to, std::string_view message) override {
     SendResult result;
-    for (const std::string& address : to)
-      result.recipients.push_back({address, RecipientResult::Outcome::kAccepted, {}});
-    result.status = transact(from, result.recipients, message);
-    socket_.disconnect();
+    auto fresh = [&] {
+      result.recipients.clear();
+      for (const std::string& address : to)
+        result.recipients.push_back({address, RecipientResult::Outcome::kAccepted, {}});
+    };
+    fresh();
+    if (!isSendableAddress(from)) {
+      result.status = MailStatus::fail(MailFailure::kFailed, "the sender's address is not valid: " + from);
+    } else {
+      // A connection kept from the last message may have been closed by
+      // the server or gone quiet since: it is made again, once, as long
+      // as none of this message has gone over it.
+      bool kept = isReady();
+      bool dataWritten = false;
+      result.status = attempt(from, result.recipients, message, dataWritten);
+      if (kept && lost(result.status) && !dataWritten) {
+        fresh();
+        result.status = attempt(from, result.recipients, message, dataWritten);
+      }
+    }
     if (!result.status.ok()) {
       // Nothing went to anyone: a recipient marked accepted was only accepted by the envelope.
       for (RecipientResult& r : result.recipients) {
@@ -48,10 +65,45 @@ class SmtpSink : public MailSink {
     return result;
   }
 
+  void close() override {
+    if (isReady()) quit();
+    drop();
+  }
+
  private:
-  MailStatus transact(const std::string& from, std::vector<RecipientResult>& recipients, std::string_view message) {
-    if (!isSendableAddress(from))
-      return MailStatus::fail(MailFailure::kFailed, "the sender's address is not valid: " + from);
+  bool isReady() const { return session_ && socket_.isConnected(); }
+
+  void drop() {
+    socket_.disconnect();
+    session_ = false;
+  }
+
+  // The connection went away under us, or the server said it is closing it.
+  static bool lost(const MailStatus& status) {
+    return status.failure == MailFailure::kDropped || status.failure == MailFailure::kNoConnection;
+  }
+
+  // One message over the kept connection (after RSET) or a new one. A
+  // refusal leaves the connection for the next message; anything else
+  // that went wrong closes it.
+  MailStatus attempt(const std::string& from, std::vector<RecipientResult>& recipients, std::string_view message,
+                     bool& dataWritten) {
+    MailStatus status = isReady() ? reset() : open();
+    if (status.ok()) status = transact(from, recipients, message, dataWritten);
+    if (!status.ok() && (!session_ || lost(status))) drop();
+    return status;
+  }
+
+  MailStatus reset() {
+    Reply reply;
+    if (MailStatus s = ask("RSET", reply); !s.ok()) return s;
+    if (reply.code != 250) return MailStatus::fail(MailFailure::kDropped, reply.text);
+    return {};
+  }
+
+  // Connects, and greets and logs in: a session ready for its first message.
+  MailStatus open() {
+    drop();
     if (MailStatus s = socket_.connectTo(url_.host, url_.port, url_.tlsFromStart()); !s.ok()) return s;
     Reply reply;
     if (MailStatus s = read(reply); !s.ok()) return s;
@@ -69,22 +121,24 @@ class SmtpSink : public MailSink {
                               url_.host + " offers no STARTTLS; nothing is sent to it without encryption");
     }
     if (MailStatus s = authenticate(); !s.ok()) return s;
+    session_ = true;
+    return {};
+  }
 
+  MailStatus transact(const std::string& from, std::vector<RecipientResult>& recipients, std::string_view message,
+                      bool& dataWritten) {
+    Reply reply;
     std::string data = smtpData(message);
     std::string mail = "MAIL FROM:<" + from + ">";
     if (sizeLimit_ > 0) {
       if (data.size() > sizeLimit_) {
-        quit();
         return MailStatus::fail(MailFailure::kMessageTooBig,
                                 "the server takes messages of at most " + std::to_string(sizeLimit_) + " bytes");
       }
       mail += " SIZE=" + std::to_string(data.size());
     }
     if (MailStatus s = ask(mail, reply); !s.ok()) return s;
-    if (!reply.positive()) {
-      quit();
-      return MailStatus::fail(failureOf(reply), reply.text);
-    }
+    if (!reply.positive()) return MailStatus::fail(failureOf(reply), reply.text);
 
     std::size_t accepted = 0;
     const RecipientResult* firstRefusal = nullptr;
@@ -106,23 +160,16 @@ class SmtpSink : public MailSink {
       if (!firstRefusal) firstRefusal = &r;
     }
     if (accepted == 0) {
-      quit();
       bool many = firstRefusal && firstRefusal->outcome == RecipientResult::Outcome::kTooMany;
       return MailStatus::fail(many ? MailFailure::kTooManyRecipients : MailFailure::kRecipientRefused,
                               firstRefusal ? firstRefusal->text : "no recipients");
     }
     if (MailStatus s = ask("DATA", reply); !s.ok()) return s;
-    if (reply.code != 354) {
-      quit();
-      return MailStatus::fail(failureOf(reply), reply.text);
-    }
+    if (reply.code != 354) return MailStatus::fail(failureOf(reply), reply.text);
+    dataWritten = true;
     if (MailStatus s = socket_.write(data); !s.ok()) return s;
     if (MailStatus s = read(reply); !s.ok()) return s;
-    if (!reply.positive()) {
-      quit();
-      return MailStatus::fail(failureOf(reply), reply.text);
-    }
-    quit();
+    if (!reply.positive()) return MailStatus::fail(failureOf(reply), reply.text);
     return {};
   }
 
@@ -226,6 +273,8 @@ class SmtpSink : public MailSink {
   MailUrl url_;
   MailAccount account_;
   MailSocket socket_;
+  // Greeted and logged in: the connection takes the next message after RSET.
+  bool session_ = false;
   std::set<std::string> extensions_;
   std::string mechanisms_;
   unsigned long long sizeLimit_ = 0;

@@ -153,6 +153,12 @@ class VimLibrary {
     seen.clear();
     return 16;
   }
+  // The PostMaster's run is over: the connections made for it are closed,
+  // the session stays open.
+  virtual int endRun(VimHandle session) {
+    (void)session;
+    return 16;
+  }
 };
 
 class SmiLibrary {

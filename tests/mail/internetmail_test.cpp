@@ -20,6 +20,7 @@
 #include "ole/toleapp.h"
 #include "ole/toleobject.h"
 #include "platform/mailapi/internetmail.h"
+#include "platform/mailapi/maildir.h"
 #include "platform/win/winmsgbox.h"
 #include "tests/support/mailservers.h"
 #include "tests/support/tempdir.h"
@@ -233,6 +234,60 @@ TEST_F(InternetMailboxes, OurMailSaysWhereItHasBeenAndTheReaderKnowsItBeforeFetc
     EXPECT_EQ(c.to->deleteMessage(got), 0);
     list.deleteAll();
     c.to->closeSession();
+  }
+}
+
+// Mail from outside names its sender as people write it: each mailbox
+// hands over the display name beside the address, the address where there
+// is no name, and a name whose encoded words hold a line break as one line.
+TEST_F(InternetMailboxes, EachMailboxHandsOverTheSendersDisplayNameOnOneLine) {
+  dirs.writeWinIni("[MAIL]\nMaildir=" + servers->maildir("carol").string() + "\n");
+  struct Case {
+    const char* from;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"Dan <dan@example.test>", "Dan"},
+      {"dan@example.test", "dan@example.test"},
+      {"\"Smith; Dan\" <dan@example.test>", "Smith; Dan"},
+      {"=?utf-8?q?Dan=0D=0ASubject=3A_x?= <dan@example.test>", "Dan Subject: x"},
+  };
+  std::unique_ptr<TMBVIM> imap = vimBox("bob");
+  auto pop3 = std::make_unique<TMBVIM>();
+  pop3->loginName = VString("bob");
+  pop3->password = VString(servers->password("bob"));
+  pop3->dataPath = VString(servers->pop3Url() + " mailto:" + servers->address("bob"));
+  auto local = std::make_unique<TMBMAPI>();
+  local->loginName = VString(servers->address("carol"));
+  struct Box {
+    const char* name;
+    TMailBox* box;
+    std::string user;
+  };
+  const Box boxes[] = {
+      {"IMAP", imap.get(), "bob"}, {"POP3", pop3.get(), "bob"}, {"Local system mail", local.get(), "carol"}};
+  for (const Box& b : boxes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(b.name) + ", From: " + c.from);
+      ASSERT_TRUE(deliverToMaildir(servers->maildir(b.user),
+                                   std::string("From: ") + c.from +
+                                       "\r\nTo: x@example.test\r\nSubject: Konferra: Sales\r\n\r\nHello\r\n")
+                      .ok());
+      servers->chownTree(servers->maildir(b.user));
+      ASSERT_EQ(b.box->openSession(nullptr, false), 0);
+      VOrdCollect list;
+      ASSERT_EQ(b.box->getUnread(&list), 0) << b.box->statusText.str();
+      ASSERT_EQ(list.count(), 1u);
+      auto* got = static_cast<TMailMessage*>(list.at(0));
+      EXPECT_EQ(got->senderName.str(), c.name);
+      EXPECT_EQ(got->senderAddress.str(), "dan@example.test");
+      ASSERT_EQ(b.box->fillMessage(got), 0);
+      EXPECT_EQ(got->senderName.str(), c.name) << "after the message was read whole";
+      EXPECT_EQ(got->senderAddress.str(), "dan@example.test");
+      EXPECT_EQ(b.box->deleteMessage(got), 0);
+      list.deleteAll();
+      b.box->closeSession();
+    }
   }
 }
 

@@ -354,11 +354,11 @@ TEST_F(VimMailbox, OpeningNamesTheSystemSharesTheLibraryAndUndoesAFailedStart) {
 TEST_F(VimMailbox, MarksTheServerDidNotTakeFailTheRunsEndOrTheClose) {
   TMBVIM box;
   ASSERT_EQ(box.openSession(nullptr, false), 0);
-  EXPECT_EQ(box.endRun(), 0);
+  EXPECT_EQ(box.endReading(), 0);
   vim->results["CloseMessageContainer"] = 1;
   vim->calls.clear();
   // The run's end closes the container and opens it again for the next run.
-  EXPECT_EQ(box.endRun(), kMailFailure);
+  EXPECT_EQ(box.endReading(), kMailFailure);
   EXPECT_EQ(vim->calls,
             (std::vector<std::string>{"CloseMessageContainer 50", "StatusText 1", "OpenMessageContainer null"}));
   EXPECT_EQ(box.statusText.str(), "KONFERRA-INTERNET: status 1");
@@ -440,7 +440,7 @@ TEST_F(VimMailbox, TheFilesOfARunsMailShareOneDirectoryWhichGoesWithTheRun) {
   ASSERT_EQ(vim->fileDirectories.size(), 1u);
   const fs::path directory = *vim->fileDirectories.begin();
   EXPECT_TRUE(fs::exists(directory));
-  EXPECT_EQ(box.endRun(), 0);
+  EXPECT_EQ(box.endReading(), 0);
   EXPECT_FALSE(fs::exists(directory));
   box.closeSession();
 }

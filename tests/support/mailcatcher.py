@@ -1,11 +1,17 @@
 """The SMTP server's handler for the mail tests: each recipient's copy goes
 into that user's Maildir (the one Dovecot serves), and chosen recipients are
-refused for good (550) or for now (451).
+refused for good (550) or for now (451). A message to a recipient marked
+"close" is followed by the server closing the connection; one to a recipient
+marked "idle" makes the server answer the connection's next RSET with 421
+and close it, as a server does with a connection it has timed out.
 
 Arguments: the mail root (user directories below it), the uid and gid that
-own the mail, and refusals as address=code pairs separated by commas.
+own the mail, refusals as address=code pairs separated by commas, and a file
+that gets a line for each message ("<connection> message <recipients>") and
+each QUIT ("<connection> quit"), connections numbered from 1.
 """
 
+import asyncio
 import os
 import socket
 import time
@@ -14,7 +20,7 @@ import time
 class MaildirDelivery:
     counter = 0
 
-    def __init__(self, root, uid="-1", gid="-1", refusals=""):
+    def __init__(self, root, uid="-1", gid="-1", refusals="", log=""):
         self.root = root
         self.uid = int(uid)
         self.gid = int(gid)
@@ -22,6 +28,16 @@ class MaildirDelivery:
         for pair in filter(None, refusals.split(",")):
             address, code = pair.rsplit("=", 1)
             self.refusals[address.lower()] = code
+        self.log = log
+        self.connections = 0
+
+    def note(self, session, what):
+        if not hasattr(session, "konferra_connection"):
+            self.connections += 1
+            session.konferra_connection = self.connections
+        if self.log:
+            with open(self.log, "a") as out:
+                out.write("%d %s\n" % (session.konferra_connection, what))
 
     @classmethod
     def from_cli(cls, parser, *args):
@@ -45,7 +61,24 @@ class MaildirDelivery:
         for address in envelope.rcpt_tos:
             user = address.split("@", 1)[0].lower()
             self.deliver(os.path.join(self.root, user), content)
+        self.note(session, "message " + ",".join(envelope.rcpt_tos))
+        codes = {self.refusals.get(address.lower()) for address in envelope.rcpt_tos}
+        if "close" in codes:
+            # After the answer has gone out.
+            asyncio.get_running_loop().call_soon(server.transport.close)
+        if "idle" in codes:
+            session.konferra_idle = True
         return "250 2.0.0 Delivered"
+
+    async def handle_RSET(self, server, session, envelope):
+        if getattr(session, "konferra_idle", False):
+            asyncio.get_running_loop().call_soon(server.transport.close)
+            return "421 4.4.2 Idle too long, closing the connection"
+        return "250 OK"
+
+    async def handle_QUIT(self, server, session, envelope):
+        self.note(session, "quit")
+        return "221 Bye"
 
     def deliver(self, maildir, content):
         for sub in ("tmp", "new", "cur"):

@@ -39,7 +39,9 @@ class MailServers {
 
   struct Options {
     std::vector<std::string> users = {"alice", "bob", "carol"};
-    // address=code: the SMTP server answers that code (550, 451, 452) to the recipient.
+    // address=code: the SMTP server answers that code (550, 451, 452) to the
+    // recipient, or takes it and then closes the connection ("close") or
+    // answers its next RSET with 421 and closes it ("idle").
     std::map<std::string, std::string> refusals;
     bool tls = false;       // also imaps and pop3s, STARTTLS on the plain ports and SMTP, with a certificate made here
     int smtpSizeLimit = 0;  // the SMTP server's SIZE, when not 0
@@ -122,6 +124,17 @@ class MailServers {
       if (lchown(entry.path().c_str(), static_cast<uid_t>(mailUid_), static_cast<gid_t>(mailGid_)) != 0) return;
     }
   }
+
+  // What the SMTP server saw, in order: a line "<connection> message
+  // <recipients>" for each message and "<connection> quit" for each QUIT,
+  // its connections numbered from 1.
+  std::vector<std::string> smtpLog() const {
+    std::vector<std::string> lines;
+    std::ifstream in(smtpLogPath());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  void stopSmtp() { end(smtpPid_); }
 
   void stopDovecot() { end(dovecotPid_); }
   bool startDovecot() {
@@ -211,8 +224,9 @@ class MailServers {
     std::vector<const char*> argv = {kPython, "-m", "aiosmtpd", "-n", "-l", listen.c_str()};
     if (options_.smtpSizeLimit > 0) argv.insert(argv.end(), {"-s", size.c_str()});
     if (options_.tls) argv.insert(argv.end(), {"--tlscert", cert.c_str(), "--tlskey", key.c_str()});
-    argv.insert(argv.end(),
-                {"-c", "mailcatcher.MaildirDelivery", root.c_str(), uid.c_str(), gid.c_str(), refusals.c_str()});
+    std::string log = smtpLogPath().string();
+    argv.insert(argv.end(), {"-c", "mailcatcher.MaildirDelivery", root.c_str(), uid.c_str(), gid.c_str(),
+                             refusals.c_str(), log.c_str()});
     smtpPid_ = spawn(argv, {pythonPath, "PYTHONDONTWRITEBYTECODE=1"});
     if (!waitForPort(smtpPid_, smtpPort_)) error_ = "aiosmtpd did not start";
   }
@@ -274,6 +288,8 @@ class MailServers {
     }
     pid = -1;
   }
+
+  std::filesystem::path smtpLogPath() const { return dir_ / "smtp.log"; }
 
   static int freePort() {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

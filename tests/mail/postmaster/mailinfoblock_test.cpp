@@ -69,10 +69,23 @@ TEST(MailInfoBlock, TheReaderTakesPenNameAndAuthorAndSplitsTheTextAtTheEnd) {
 TEST(MailInfoBlock, TheOriginLineNamesTheSender) {
   std::string origin = MailInfoBlock::receivedFrom("Alice Liddell", "alice@example.org") + "%*Konferra 1.1\r\n";
   EXPECT_EQ(origin, "%*ReceivedFrom: Alice Liddell; alice@example.org\r\n%*Konferra 1.1\r\n");
-  EXPECT_EQ(MailInfoBlock::senderAddressOf(origin), "alice@example.org");
-  EXPECT_EQ(MailInfoBlock::senderNameOf(origin), "Alice Liddell");
-  EXPECT_EQ(MailInfoBlock::senderAddressOf("%*ReceivedFrom: ; x@y"), "");
-  EXPECT_EQ(MailInfoBlock::senderAddressOf("typed by hand"), "");
+  struct Case {
+    std::string origin;
+    const char* name;
+    const char* address;
+  };
+  const Case cases[] = {
+      {origin, "Alice Liddell", "alice@example.org"},
+      // A display name may hold a ";", an address never.
+      {MailInfoBlock::receivedFrom("Smith; Bob", "bob@example.org"), "Smith; Bob", "bob@example.org"},
+      {"%*ReceivedFrom: ; x@y", "", ""},
+      {"typed by hand", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.origin);
+    EXPECT_EQ(MailInfoBlock::senderNameOf(c.origin), c.name);
+    EXPECT_EQ(MailInfoBlock::senderAddressOf(c.origin), c.address);
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "foundation/pictures/tbitmap.h"
 #include "frame/jobs/cbktask.h"
 #include "mail/dialogs/mailboxsecrets.h"
+#include "mail/mailbox/tmbmapi.h"
 #include "mail/mailbox/tmbvim.h"
 #include "mail/postmaster/tpostmaster.h"
 #include "ole/toleapp.h"
@@ -120,11 +121,12 @@ class PostMasterRecords : public frame_test::FrameOnDatabase {
   std::int32_t comments(const std::string& topic) { return loaded(topic)->lastAppendNumber(); }
 
   // A message put straight into the PostMaster's inbox.
-  void deliver(const std::string& subject, const std::string& body, const std::string& messageId) {
+  void deliver(const std::string& subject, const std::string& body, const std::string& messageId,
+               const std::string& from = "Sam <sam@example.net>") {
     static int n = 0;
     fs::path file = servers->maildir("pm") / "new" / ("1700000000." + std::to_string(++n) + ".test");
     std::ofstream out(file, std::ios::binary);
-    out << "From: Sam <sam@example.net>\r\nTo: pm@example.test\r\nSubject: " << subject
+    out << "From: " << from << "\r\nTo: pm@example.test\r\nSubject: " << subject
         << "\r\nDate: Mon, 6 Nov 2023 10:00:00 +0000\r\n";
     if (!messageId.empty()) out << "Message-ID: " << messageId << "\r\n";
     out << "\r\n" << body << "\r\n";
@@ -184,6 +186,17 @@ class PostMasterRecords : public frame_test::FrameOnDatabase {
     int count = 0;
     for (const std::string& text : logTexts()) count += text.find(part) != std::string::npos ? 1 : 0;
     return count;
+  }
+  // The connection of each message the SMTP server took, and the
+  // connections it was told QUIT on, in order.
+  std::vector<std::string> connections() {
+    std::vector<std::string> out;
+    for (const std::string& line : servers->smtpLog()) {
+      std::size_t blank = line.find(' ');
+      std::string what = line.substr(blank + 1);
+      out.push_back(line.substr(0, blank) + (what == "quit" ? " quit" : ""));
+    }
+    return out;
   }
   // The comment number the update queue holds first in the topic, or 0.
   std::int32_t queuedFirst(const std::string& topic) {
@@ -267,6 +280,48 @@ TEST_F(PostMasterRecords, AMarkTheServerRefusesIsWrittenAndItsMailComesAgainAsTh
   EXPECT_TRUE(imap.messages.empty());
 }
 
+// Mail from outside is a comment under its sender's display name (the
+// address when there is none), with name and address on the origin line
+// and the address as its author, through either mailbox.
+TEST_F(PostMasterRecords, MailFromOutsideIsACommentUnderItsSendersName) {
+  ASSERT_NO_FATAL_FAILURE(startMail());
+  struct Case {
+    const char* from;
+    const char* penName;
+    const char* origin;
+  };
+  const Case cases[] = {
+      {"Dan Brown <dan@example.net>", "Dan Brown", "%*ReceivedFrom: Dan Brown; dan@example.net"},
+      {"dan@example.net", "dan@example.net", "%*ReceivedFrom: dan@example.net; dan@example.net"},
+  };
+  for (const char* mailbox : {"Internet mail", "Local system mail"}) {
+    if (std::string_view(mailbox) == "Local system mail") {
+      dirs.writeWinIni("[MAIL]\nMaildir=" + servers->maildir("pm").string() + "\n");
+      auto systems = std::make_unique<VOrdCollect>();
+      auto* box = new TMBMAPI;
+      box->loginName = VString(servers->address("pm"));
+      systems->add(box);
+      ASSERT_EQ(manager().setMailSystems(std::move(systems)), 0);
+      ASSERT_TRUE(postMaster->initPostMaster(*frame));
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mailbox) + ", From: " + c.from);
+      const std::int32_t before = comments("Sales");
+      deliver("Konferra: Sales", "Hello", "<" + std::to_string(before) + "@example.net>", c.from);
+      ASSERT_EQ(postMaster->run(false, false), 1);
+      std::int32_t last = comments("Sales");
+      ASSERT_EQ(last, before + 1);
+      std::unique_ptr<VOrdCollect> read = loaded("Sales")->getAppends(last, last);
+      ASSERT_TRUE(read && read->count() == 1);
+      auto* comment = static_cast<CAppend*>(read->at(0));
+      EXPECT_EQ(comment->textPart(CAppend::kPenName)->str(), c.penName);
+      EXPECT_EQ(comment->textPart(CAppend::kAuthor)->str(), "dan@example.net");
+      EXPECT_EQ(comment->textPart(CAppend::kOrigin)->str(), c.origin);
+      read->deleteAll();
+    }
+  }
+}
+
 TEST_F(PostMasterRecords, MailThatCannotBeStoredStaysUnreadAndIsWrittenOnce) {
   ASSERT_NO_FATAL_FAILURE(startMail());
   ASSERT_EQ(loaded("Attic")->removeStore(), 0);
@@ -296,6 +351,34 @@ TEST_F(PostMasterRecords, ARecipientRefusedForGoodIsDroppedOneRefusedForNowIsTri
     EXPECT_EQ(logged("carol@example.test"), 0);
     EXPECT_EQ(queuedFirst("Sales"), first) << "kept first for the recipient refused for now";
   }
+}
+
+// The comments of a run go over one connection to the submission server,
+// ended at the run's end.
+TEST_F(PostMasterRecords, TheCommentsOfARunGoOverOneConnectionEndedWithTheRun) {
+  ASSERT_NO_FATAL_FAILURE(startMail());
+  for (int i = 0; i < 3; ++i) addComment("Sales");
+  EXPECT_EQ(postMaster->run(false, false), 1);
+  EXPECT_EQ(connections(), (std::vector<std::string>{"1", "1", "1", "1 quit"}));
+  addComment("Sales");
+  EXPECT_EQ(postMaster->run(false, false), 1);
+  EXPECT_EQ(connections(), (std::vector<std::string>{"1", "1", "1", "1 quit", "2", "2 quit"}));
+  for (const char* user : {"alice", "bob", "carol"}) EXPECT_EQ(mailsOf(user), 4) << user;
+}
+
+// A connection the server ends within the run (here after each message to
+// alice, as it would one it has timed out) is made again for the next
+// comment, and nobody misses one.
+TEST_F(PostMasterRecords, AConnectionTheServerEndsWithinARunIsMadeAgain) {
+  MailServers::Options options;
+  options.refusals = {{"alice@example.test", "idle"}};
+  ASSERT_NO_FATAL_FAILURE(startMail(options));
+  for (int i = 0; i < 3; ++i) addComment("Sales");
+  EXPECT_EQ(postMaster->run(false, false), 1);
+  EXPECT_EQ(connections(), (std::vector<std::string>{"1", "2", "3", "3 quit"}));
+  for (const char* user : {"alice", "bob", "carol"}) EXPECT_EQ(mailsOf(user), 3) << user;
+  EXPECT_EQ(queuedFirst("Sales"), 0);
+  EXPECT_TRUE(logTexts().empty());
 }
 
 TEST_F(PostMasterRecords, AMalformedAddressRefusesOnlyItsRecipient) {

@@ -247,6 +247,96 @@ TEST(MailScripted, AServerDroppingInTheMiddleOfSendingFailsTheMessage) {
   EXPECT_EQ(r.status.failure, MailFailure::kDropped) << r.status.text;
 }
 
+// An SMTP server taking every message; `fault` may drop the connection or
+// answer for it, by connection and line.
+ScriptedServer::Handler smtpTaking(std::function<std::string(int, const std::string&, bool&)> fault) {
+  return [fault](int connection, const std::string& line, bool& drop) -> std::string {
+    if (std::string answer = fault(connection, line, drop); drop || !answer.empty()) return answer;
+    if (line.starts_with("EHLO")) return "250 hello\r\n";
+    if (line.starts_with("MAIL") || line == "RSET") return "250 ok\r\n";
+    if (line.starts_with("RCPT"))
+      return line.find("nobody@") != std::string::npos ? "550 5.1.1 no such user\r\n" : "250 ok\r\n";
+    if (line == "DATA") return "354 go\r\n";
+    if (line == ".") return "250 queued\r\n";
+    if (line == "QUIT") return "221 bye\r\n";
+    return {};  // the message's own lines
+  };
+}
+
+TEST(MailScripted, OneSinkSendsItsMessagesOverOneConnectionUntilClosed) {
+  ScriptedServer smtp(QHostAddress::LocalHost, "220 ready\r\n",
+                      smtpTaking([](int, const std::string&, bool&) { return std::string(); }));
+  std::unique_ptr<MailSink> sink =
+      makeMailSink({"smtp://127.0.0.1:" + std::to_string(smtp.port()), "", "", ""}, shortWaits());
+  // A message nobody takes leaves the connection as good as one that went.
+  const std::vector<std::string> to[] = {{"bob@example.org"}, {"nobody@example.org"}, {"bob@example.org"}};
+  const MailFailure expected[] = {MailFailure::kNone, MailFailure::kRecipientRefused, MailFailure::kNone};
+  for (int i = 0; i < 3; ++i) {
+    SendResult r = sink->send("ann@example.org", to[i], "Subject: x\r\n\r\nbody\r\n");
+    EXPECT_EQ(r.status.failure, expected[i]) << i << ": " << r.status.text;
+  }
+  sink->close();
+  EXPECT_EQ(smtp.connections, 1);
+  std::vector<std::string> commands;
+  for (const std::string& line : smtp.received) {
+    if (line.starts_with("EHLO") || line == "RSET" || line == "QUIT") commands.push_back(line.substr(0, 4));
+  }
+  EXPECT_EQ(commands, (std::vector<std::string>{"EHLO", "RSET", "RSET", "QUIT"}));
+}
+
+TEST(MailScripted, AKeptConnectionThatWentIsMadeAgainOnce) {
+  struct Case {
+    const char* name;
+    // For the second message: how its connections fail.
+    std::function<std::string(int, const std::string&, bool&)> fault;
+    MailFailure failure;
+    int connections;
+    int messages;  // the "." the server heard
+  };
+  auto onRset = [](int, const std::string& line, bool& drop) {
+    drop = line == "RSET";
+    return std::string();
+  };
+  const Case cases[] = {
+      {"closed before RSET's answer", onRset, MailFailure::kNone, 2, 2},
+      {"timed out: RSET answered 421",
+       [](int, const std::string& line, bool&) { return std::string(line == "RSET" ? "421 4.4.2 idle\r\n" : ""); },
+       MailFailure::kNone, 2, 2},
+      {"gone again on the new connection",
+       [onRset](int connection, const std::string& line, bool& drop) {
+         if (connection == 1) return onRset(connection, line, drop);
+         drop = line.starts_with("MAIL");
+         return std::string();
+       },
+       MailFailure::kDropped, 2, 1},
+      {"gone after the message was written: not sent twice",
+       [](int, const std::string& line, bool& drop) {
+         drop = line == ".";
+         return std::string();
+       },
+       MailFailure::kDropped, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool second = false;
+    ScriptedServer smtp(QHostAddress::LocalHost, "220 ready\r\n",
+                        smtpTaking([&](int connection, const std::string& line, bool& drop) {
+                          return second ? c.fault(connection, line, drop) : std::string();
+                        }));
+    std::unique_ptr<MailSink> sink =
+        makeMailSink({"smtp://127.0.0.1:" + std::to_string(smtp.port()), "", "", ""}, shortWaits());
+    ASSERT_TRUE(sink->send("ann@example.org", {"bob@example.org"}, "Subject: 1\r\n\r\nx\r\n").status.ok());
+    second = true;
+    SendResult r = sink->send("ann@example.org", {"bob@example.org"}, "Subject: 2\r\n\r\nx\r\n");
+    EXPECT_EQ(r.status.failure, c.failure) << r.status.text;
+    ASSERT_EQ(r.recipients.size(), 1u);
+    EXPECT_EQ(r.recipients[0].outcome, RecipientResult::Outcome::kAccepted);
+    EXPECT_FALSE(r.recipients[0].text.empty()) << "the server's words, or the failure's";
+    EXPECT_EQ(smtp.connections, c.connections);
+    EXPECT_EQ(std::count(smtp.received.begin(), smtp.received.end(), "."), c.messages);
+  }
+}
+
 TEST(MailScripted, WaitsEndAtTheirBoundOrAtStopWhileTheLoopRuns) {
   // Servers that greet and then never answer.
   auto silence = [](int, const std::string&, bool&) { return std::string(); };

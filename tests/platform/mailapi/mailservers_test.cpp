@@ -301,6 +301,34 @@ TEST(MailServers, AMegabyteMessageGoesAndComesBackWhole) {
   }
 }
 
+// One sink keeps its connection from message to message; when the server
+// closes it after a message, or answers the next RSET with 421 as a server
+// does with a connection it has timed out, the next message goes over a new
+// one; with the server gone the message fails as any unreachable server's.
+TEST(MailServers, ASinkKeepsItsConnectionAndMakesItAgainWhenTheServerEndsIt) {
+  SKIP_WITHOUT_SERVERS();
+  MailServers::Options options;
+  options.refusals = {{"carol@example.test", "close"}, {"erin@example.test", "idle"}};
+  MailServers servers(options);
+  ASSERT_TRUE(servers.ok()) << servers.error();
+  std::unique_ptr<MailSink> sink = makeMailSink({servers.smtpUrl(), "", "", ""}, bounded());
+  const std::string text = message(servers.address("alice"), "kept", "x\r\n");
+  for (const char* to : {"bob", "bob", "carol", "bob", "erin", "bob"}) {
+    SCOPED_TRACE(to);
+    SendResult sent = sink->send(servers.address("alice"), {servers.address(to)}, text);
+    EXPECT_TRUE(sent.status.ok()) << sent.status.text;
+  }
+  EXPECT_EQ(servers.smtpLog(), (std::vector<std::string>{"1 message bob@example.test", "1 message bob@example.test",
+                                                         "1 message carol@example.test", "2 message bob@example.test",
+                                                         "2 message erin@example.test", "3 message bob@example.test"}));
+  EXPECT_EQ(filesIn(servers.maildir("bob")), 4u);
+
+  servers.stopSmtp();
+  SendResult gone = sink->send(servers.address("alice"), {servers.address("bob")}, text);
+  EXPECT_EQ(gone.status.failure, MailFailure::kNoConnection) << gone.status.text;
+  sink->close();
+}
+
 TEST(MailServers, RefusedLoginsAndMissingServers) {
   SKIP_WITHOUT_SERVERS();
   MailServers servers;
