@@ -249,8 +249,12 @@ class StreamImpl final : public IStream {
     if (!buffer && count) return STG_E_INVALIDPOINTER;
     if (position_ + count > kMaxStreamSize) return STG_E_MEDIUMFULL;
     std::string& data = node_->data;
-    if (position_ + count > data.size()) data.resize(static_cast<std::size_t>(position_ + count), '\0');
-    if (count) std::memcpy(data.data() + position_, buffer, count);
+    // A gap before the position reads as zeros; the bytes written go in
+    // without zeroing their place first (whole pictures come through here).
+    auto at = static_cast<std::size_t>(position_);
+    if (at > data.size()) data.resize(at, '\0');
+    if (count)
+      data.replace(at, std::min<std::size_t>(count, data.size() - at), static_cast<const char*>(buffer), count);
     position_ += count;
     if (written) *written = count;
     changed();

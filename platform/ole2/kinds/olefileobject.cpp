@@ -42,7 +42,7 @@ HRESULT OleFileObject::InitFromFile(const char* path) {
   bytes_ = std::move(bytes);
   fileName_ = std::filesystem::path(path).filename().string();
   mimeType_ = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path)).name().toStdString();
-  bytesChanged();
+  bytesChanged(true);
   Update();
   return S_OK;
 }
@@ -54,7 +54,7 @@ HRESULT OleFileObject::loadContents(IStorage* storage) {
   std::istringstream lines(info);
   std::getline(lines, fileName_);
   std::getline(lines, mimeType_);
-  bytesChanged();
+  bytesChanged(false);
   return S_OK;
 }
 
@@ -111,7 +111,7 @@ void OleFileObject::takeCopyBack() {
   std::string bytes;
   if (!readWholeFile(copyPath_, &bytes) || bytes == bytes_ || !acceptsBytes(bytes)) return;
   bytes_ = std::move(bytes);
-  bytesChanged();
+  bytesChanged(true);
   contentChanged();
   notifySaved();
 }

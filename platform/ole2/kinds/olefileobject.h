@@ -32,8 +32,9 @@ class OleFileObject : public OleObjectBase {
   void closing() override;
   // Whether new bytes may become the content (a picture must still be one).
   virtual bool acceptsBytes(const std::string& bytes) const;
-  // Told when the bytes were replaced (a kind drops what it made of them).
-  virtual void bytesChanged() {}
+  // Told when the bytes were replaced (a kind drops what it made of them);
+  // `accepted` when they are the bytes acceptsBytes was just given.
+  virtual void bytesChanged(bool accepted) { (void)accepted; }
 
  private:
   void watchCopy();

@@ -26,14 +26,14 @@ class Picture final : public OleFileObject {
  protected:
   bool acceptsBytes(const std::string& bytes) const override {
     // Read once: the bytes accepted are the ones the object takes next.
-    checked_ = {bytes, svg(bytes), QImage()};
+    checked_ = {svg(bytes), QImage()};
     if (!checked_.svg) checked_.image = decode(bytes);
     return checked_.svg || !checked_.image.isNull();
   }
-  void bytesChanged() override {
+  void bytesChanged(bool accepted) override {
     Checked read = std::move(checked_);
     checked_ = {};
-    if (read.bytes != bytes()) {
+    if (!accepted) {
       read.svg = svg(bytes());
       read.image = read.svg ? QImage() : decode(bytes());
     }
@@ -90,9 +90,8 @@ class Picture final : public OleFileObject {
 
   QImage image_;
   std::shared_ptr<QSvgRenderer> svg_;
-  // The bytes acceptsBytes read last, as it read them.
+  // What acceptsBytes made of the bytes it was given last.
   struct Checked {
-    std::string bytes;
     std::shared_ptr<QSvgRenderer> svg;
     QImage image;
   };

@@ -361,6 +361,43 @@ TEST(CompoundFile, TransactedStoragesCommitAndRevert) {
   bytes->Release();
 }
 
+// A write lands at the stream's position: over what is there, past the
+// end with the gap read as zeros, or appended.
+TEST(CompoundFile, AStreamWritesAtItsPosition) {
+  ILockBytes* bytes = nullptr;
+  CreateILockBytesOnMemory(&bytes);
+  IStorage* root = nullptr;
+  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes, kCreate, 0, &root), S_OK);
+  IStream* stream = nullptr;
+  ASSERT_EQ(root->CreateStream("s", kCreate, 0, 0, &stream), S_OK);
+  struct Step {
+    std::int64_t at;
+    std::string_view bytes;
+    std::string_view after;
+  } steps[] = {
+      {0, "abcdef", "abcdef"},
+      {2, "XY", "abXYef"},
+      {4, "1234", "abXY1234"},
+      {10, "Z", std::string_view("abXY1234\0\0Z", 11)},
+      {11, "", std::string_view("abXY1234\0\0Z", 11)},
+  };
+  for (const Step& step : steps) {
+    ASSERT_EQ(stream->Seek(step.at, STREAM_SEEK_SET, nullptr), S_OK);
+    ULONG written = 99;
+    ASSERT_EQ(stream->Write(step.bytes.data(), static_cast<ULONG>(step.bytes.size()), &written), S_OK);
+    EXPECT_EQ(written, step.bytes.size());
+    std::string back(32, '?');
+    ULONG read = 0;
+    ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(stream->Read(back.data(), static_cast<ULONG>(back.size()), &read), S_OK);
+    back.resize(read);
+    EXPECT_EQ(back, step.after) << "after writing at " << step.at;
+  }
+  stream->Release();
+  root->Release();
+  bytes->Release();
+}
+
 // Elements hold no reference on the storage they were opened in: the
 // storage's last Release ends it (an owner may force that), while what was
 // opened in it stays usable and the file is written when the last goes.
