@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -334,7 +335,9 @@ void ConfFunc::indexAppend(std::int32_t number, ConfProgress progress) { indexAp
 // The index a rebuild makes, in memory until it is written in one commit.
 struct ConfFunc::Rebuild {
   // The words read, not yet numbered by the dictionary, with their comments.
-  std::map<std::string, std::unique_ptr<TSortedIntegerArray>> words;
+  // Hashed: a topic's thousands of words are looked up for every comment,
+  // and the dictionary puts them in its own order when it numbers them.
+  std::unordered_map<std::string, std::unique_ptr<TSortedIntegerArray>> words;
   // The index's records: word numbers with their comments.
   std::map<std::int32_t, std::unique_ptr<TSortedIntegerArray>> numbers;
   std::int32_t reached = 0;  // the last comment number read
