@@ -31,11 +31,14 @@ void CBkTask::reportProgress() {
     return;
   }
   // While the user works the job waits; each pass waits for an event or
-  // a short while, so the wait never spins.
+  // a short while, so the wait never spins. An idle user's job only lets
+  // what is waiting run, and goes on.
   while (!(flags_ & kDone)) {
-    bool idle = !owner_ || owner_->isIdle(false);
+    if (!owner_ || owner_->isIdle(false)) {
+      notifier.yield();
+      break;
+    }
     notifier.waitYield(100);
-    if (idle) break;
   }
 }
 

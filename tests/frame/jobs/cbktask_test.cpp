@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QTest>
 #include <QTimer>
 
@@ -161,6 +162,25 @@ TEST_F(JobsOnFrame, AYieldingReportWaitsForAnIdleUserExceptInModeTwo) {
   oneShot(1)->post();
   ASSERT_TRUE(QTest::qWaitFor([&] { return client.actions == 2; }, 5000));
   EXPECT_EQ(actionsWhileBusy, 1) << "held back while the user worked";
+}
+
+// An idle user's job lets waiting messages run at each report but never
+// waits for more: the job goes on at once.
+TEST_F(JobsOnFrame, AnIdleUsersJobNeverWaitsAtItsReports) {
+  Client client;
+  clock.now += 3000;
+  int waits = 0;
+  QObject watching;
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &watching,
+                   [&] { ++waits; });
+  for (int i = 0; i < 3; ++i) {
+    (new CBkOneShot(std::bind_front(&Client::act, &client), frame.get(), std::bind_front(&Client::progress, &client),
+                    true, 1))
+        ->post();
+  }
+  runPosted();
+  EXPECT_EQ(client.actions, 3);
+  EXPECT_EQ(waits, 0) << "a report waited for messages that never came";
 }
 
 // The index job cannot stop; once the timer has posted it, its comment is
