@@ -100,6 +100,41 @@ class MailTopic {
   CTopView& frame_;
 };
 
+// The mailboxes the PostMaster sends through: the first of each kind.
+struct SendingBoxes {
+  TMBMAPI* mapi = nullptr;
+  TMBVIM* vim = nullptr;
+};
+
+SendingBoxes sendingBoxes(VOrdCollect* systems) {
+  SendingBoxes boxes;
+  for (std::size_t i = 0; systems && i < systems->count(); ++i) {
+    if (!boxes.mapi) boxes.mapi = dynamic_cast<TMBMAPI*>(systems->at(i));
+    if (!boxes.vim) boxes.vim = dynamic_cast<TMBVIM*>(systems->at(i));
+  }
+  return boxes;
+}
+
+// The mailbox through which a member is mailed a comment, or null: a
+// comment made from mail (its origin names the sender's address) goes to
+// everybody but that address, any other to everybody but its author, and
+// nobody is mailed through a kind of mail system that is not set up.
+TMailBox* mailboxFor(const TUser& user, const std::string& sender, const std::string& author,
+                     const SendingBoxes& boxes) {
+  if (!sender.empty() ? sameAddress(user.mailName.view(), sender) : user.name().str() == author) return nullptr;
+  switch (user.mailSystem) {
+    case kMailMapi:
+    case kMailMicrosoft:
+      return boxes.mapi;
+    case kMailVim:
+    case kMailCcMail:
+    case kMailNotes:
+      return boxes.vim;
+    default:
+      return nullptr;
+  }
+}
+
 class PausedTimer {
  public:
   explicit PausedTimer(CTopView& frame) : frame_(frame) { frame_.pauseTimer(); }
@@ -320,15 +355,22 @@ int TMailConversion::mailToAppend(TMailMessage& message, TMailBox& mailbox, cons
   comment->insertPart(CAppend::kAuthor, std::make_unique<VString>(author));
   comment->insertPart(CAppend::kPenName, std::make_unique<VString>(penName));
   comment->insertPart(CAppend::kContent, std::move(items));
-  comment->insertPart(CAppend::kOrigin, std::make_unique<VString>(trimEnd(origin)));
+  const std::string stored = trimEnd(origin);
+  comment->insertPart(CAppend::kOrigin, std::make_unique<VString>(stored));
 
-  std::int32_t number = topic->addAppend(std::move(comment));
+  // The comment, its queue entry and the note that its mail is stored are
+  // one commit: a note without its comment would lose the mail, a comment
+  // without its note would be stored again when the mail comes back.
+  // Nothing that waits or asks runs inside it: the failure is reported,
+  // and the index job started, after it.
+  const bool queued = isMailedOn(*topic, author, stored);
+  std::int32_t number = topic->addAppendWith(std::move(comment), queued,
+                                             [&](std::int32_t) { return records.noteStored(message.identity); });
   if (number < 0) {
     removeStreams(*topic, saved);
     storeFailed(message, mailbox, *topic);
     return 0;
   }
-  records.noteStored(message.identity);
   result = Outcome::kStored;
   frame_.checkUpdates();
   frame_.startIndexing(topic, number);
@@ -337,6 +379,20 @@ int TMailConversion::mailToAppend(TMailMessage& message, TMailBox& mailbox, cons
     return 0;
   }
   return 1;
+}
+
+bool TMailConversion::isMailedOn(Conference& topic, const std::string& author, const std::string& origin) {
+  const SendingBoxes boxes = sendingBoxes(run_.mailSystems());
+  if (!boxes.mapi && !boxes.vim) return false;
+  const std::string sender = MailInfoBlock::senderAddressOf(origin);
+  std::unique_ptr<VOrdCollect> members = topic.getMemberUsers();
+  bool anyone = false;
+  for (std::size_t i = 0; members && i < members->count() && !anyone; ++i) {
+    auto* user = dynamic_cast<TUser*>(members->at(i));
+    anyone = user && mailboxFor(*user, sender, author, boxes);
+  }
+  if (members) members->deleteAll();
+  return anyone;
 }
 
 int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailTrail* trail, SendOutcome* outcome) {
@@ -367,12 +423,7 @@ int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailT
   }
   if (!comment) return kMailOk;
 
-  TMBMAPI* mapi = nullptr;
-  TMBVIM* vim = nullptr;
-  for (std::size_t i = 0; i < systems->count(); ++i) {
-    if (!mapi) mapi = dynamic_cast<TMBMAPI*>(systems->at(i));
-    if (!vim) vim = dynamic_cast<TMBVIM*>(systems->at(i));
-  }
+  const SendingBoxes boxes = sendingBoxes(systems);
 
   std::string author, penName;
   // An anonymous comment is stored with an empty author.
@@ -389,10 +440,7 @@ int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailT
   std::string trailing;
   if (const VString* origin = comment->textPart(CAppend::kOrigin)) trailing = origin->str();
 
-  // A comment made from mail goes to everybody but the address it came
-  // from; any other to everybody but its author.
   const std::string sender = MailInfoBlock::senderAddressOf(trailing);
-  const bool fromMail = !sender.empty();
   // Whoever has it from an earlier try is left out.
   TMailRecords records(manager());
   TMailRecords::Delivery delivery = records.delivery(topic->number(), number);
@@ -400,22 +448,9 @@ int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailT
   auto vimList = std::make_unique<VOrdCollect>();
   for (std::size_t i = 0; i < members->count(); ++i) {
     auto* user = dynamic_cast<TUser*>(members->at(i));
-    if (!user) continue;
-    if (fromMail ? sameAddress(user->mailName.view(), sender) : user->name().str() == author) continue;
-    if (delivery.has(user->mailName.str())) continue;
-    switch (user->mailSystem) {
-      case kMailMapi:
-      case kMailMicrosoft:
-        if (mapi) mapiList->add(new VString(user->mailName));
-        break;
-      case kMailVim:
-      case kMailCcMail:
-      case kMailNotes:
-        if (vim) vimList->add(new VString(user->mailName));
-        break;
-      default:
-        break;
-    }
+    TMailBox* box = user ? mailboxFor(*user, sender, author, boxes) : nullptr;
+    if (!box || delivery.has(user->mailName.str())) continue;
+    (box == boxes.mapi ? mapiList : vimList)->add(new VString(user->mailName));
   }
 
   // The mail names every database it passed, this one last, so that it
@@ -493,8 +528,8 @@ int TMailConversion::appendToMail(Conference* topic, std::int32_t number, TMailT
     if (waiting && !forGood) left = SendOutcome::kRetry;
     if (eachTold) result = kMailOk;
   };
-  if (mapi && !mapiList->isEmpty()) send(mapi, mapiList);
-  if (result == kMailOk && !forGood && vim && !vimList->isEmpty()) send(vim, vimList);
+  if (boxes.mapi && !mapiList->isEmpty()) send(boxes.mapi, mapiList);
+  if (result == kMailOk && !forGood && boxes.vim && !vimList->isEmpty()) send(boxes.vim, vimList);
   mapiList->deleteAll();
   vimList->deleteAll();
   if (forGood) left = SendOutcome::kDone;

@@ -93,6 +93,10 @@ class TMailConversion {
   VString routingDetail(const TMailMessage& message) const;
   // Whether the address is a member's e-mail name (case ignored).
   bool isMemberAddress(Conference& topic, const std::string& address);
+  // Whether a comment of the topic with that author and origin text would
+  // be mailed to anyone: one that would not is not queued, since its queue
+  // entry would only be taken with nothing sent.
+  bool isMailedOn(Conference& topic, const std::string& author, const std::string& origin);
   // Whether the author's e-mail name in the directory is the address.
   bool isAuthorsAddress(const std::string& author, const std::string& address);
   // The failure to store the mail in the topic, reported the first time.

@@ -48,9 +48,9 @@ bool TMailRecords::wasStored(const std::string& identity) const {
   return manager_ && !identity.empty() && manager_->mailNote(kStored, identityKey(identity)) != nullptr;
 }
 
-void TMailRecords::noteStored(const std::string& identity) {
-  if (!manager_ || identity.empty()) return;
-  manager_->putMailNote(kStored, identityKey(identity), VString());
+int TMailRecords::noteStored(const std::string& identity) {
+  if (!manager_ || identity.empty()) return 0;
+  return manager_->putMailNote(kStored, identityKey(identity), VString());
 }
 
 bool TMailRecords::firstStoreFailure(const std::string& identity) {

@@ -24,7 +24,8 @@ class TMailRecords {
 
   // Mail by its identity (TMailMessage::identity; empty: never known).
   bool wasStored(const std::string& identity) const;
-  void noteStored(const std::string& identity);
+  // 0, or the store's code.
+  int noteStored(const std::string& identity);
   // Whether the failure to store the mail is news: true the first time,
   // which is noted; false after.
   bool firstStoreFailure(const std::string& identity);

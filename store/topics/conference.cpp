@@ -3,12 +3,17 @@
 #include "store/topics/conference.h"
 
 #include "platform/views/core/varchiver.h"
+#include "store/topics/cappend.h"
 #include "store/topics/cinfo.h"
 
 Conference::Conference(ConfManager* manager, const CHandle& handle, const VString& name)
     : manager_(manager), name_(name), handle_(handle.itemNumber, handle.first, handle.second, handle.third) {}
 
 Conference::~Conference() = default;
+
+std::int32_t Conference::addAppendWith(std::unique_ptr<CAppend>, bool, const std::function<int(std::int32_t)>&) {
+  return -1;
+}
 
 std::int16_t Conference::priority() {
   // A topic without its information is asked again next time.

@@ -87,6 +87,14 @@ class Conference : public VObject, public TMessageable {
   virtual int deleteAppends(std::int32_t first, std::int32_t last) = 0;
   // The new comment's number, or -1.
   virtual std::int32_t addAppend(std::unique_ptr<CAppend> comment) = 0;
+  // Adds the comment as addAppend does, with `alongside` (when given) run in
+  // the same commit once the comment has its number: what it writes is kept
+  // with the comment, and when it answers other than 0 neither is kept.
+  // `queued` false leaves the comment out of the update queue. `alongside`
+  // runs while the topic's status is locked: it must neither wait nor ask.
+  // A topic that cannot hold them in one commit stores nothing (-1).
+  virtual std::int32_t addAppendWith(std::unique_ptr<CAppend> comment, bool queued,
+                                     const std::function<int(std::int32_t number)>& alongside);
   // The comments from first to last that exist (CAppend objects, the
   // caller's), or null.
   virtual std::unique_ptr<VOrdCollect> getAppends(std::int32_t first, std::int32_t last) = 0;

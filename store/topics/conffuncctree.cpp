@@ -423,6 +423,11 @@ int ConfFuncCtree::changeUnderStatus(std::int16_t logType, Change change) {
 }
 
 std::int32_t ConfFuncCtree::addAppend(std::unique_ptr<CAppend> comment) {
+  return addAppendWith(std::move(comment), true, nullptr);
+}
+
+std::int32_t ConfFuncCtree::addAppendWith(std::unique_ptr<CAppend> comment, bool queued,
+                                          const std::function<int(std::int32_t number)>& alongside) {
   if (!comment) return -1;
   std::int32_t file = appendFileToWrite();
   if (file == 0) return -1;
@@ -443,7 +448,12 @@ std::int32_t ConfFuncCtree::addAppend(std::unique_ptr<CAppend> comment) {
     if (int failed = db.add(file, bigEndian(n), kNumberLength, *comment, nullptr)) return failed;
     status.highestNumber = n;
     status.lastAppendTime = time;
-    if (int failed = manager_->postUpdateEvent(number(), n)) return failed;
+    if (queued) {
+      if (int failed = manager_->postUpdateEvent(number(), n)) return failed;
+    }
+    if (alongside) {
+      if (int failed = alongside(n)) return failed;
+    }
     given = n;
     return 0;
   });

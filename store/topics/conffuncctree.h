@@ -46,8 +46,11 @@ class ConfFuncCtree : public ConfFunc {
 
   // --- comments ----------------------------------------------------------------------
   // The next number, stamped, stored with the status update, the change-log
-  // entry and the update event in one commit; -1 when that cannot be done.
+  // entry and the update event (and what `alongside` writes) in one commit;
+  // -1 when that cannot be done.
   std::int32_t addAppend(std::unique_ptr<CAppend> comment) override;
+  std::int32_t addAppendWith(std::unique_ptr<CAppend> comment, bool queued,
+                             const std::function<int(std::int32_t number)>& alongside) override;
   int replaceAppend(std::unique_ptr<CAppend> comment) override;
   std::int32_t countAppendsSince(std::uint32_t time) override;
   std::int32_t lastAppendNumber() override;

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "mail/mailbox/tmbvim.h"
 #include "mail/postmaster/tpostmaster.h"
 #include "ole/toleapp.h"
+#include "platform/isam/scriptedengine.h"
 #include "platform/mailapi/internetmail.h"
 #include "store/directory/tdirectory.h"
 #include "store/manager/confmanager.h"
@@ -331,6 +333,61 @@ TEST_F(PostMasterRecords, MailThatCannotBeStoredStaysUnreadAndIsWrittenOnce) {
     EXPECT_EQ(postMaster->run(false, false), 0);
     EXPECT_EQ(inInbox(false), 1) << "offered again at the next run";
     EXPECT_EQ(logged("appending the message to the 'Attic' topic"), 1);
+  }
+}
+
+// The real engine behind a disk that refuses the next added record of one
+// class (class names stay plain in the stored records).
+class RefusingClass : public ScriptedEngine {
+ public:
+  using ScriptedEngine::ScriptedEngine;
+  int addVRecord(int file, std::string_view record) override {
+    if (!refused.empty() && record.find(refused) != std::string_view::npos) {
+      refused.clear();
+      fail("addVRecord", kIsamWriteFailed);
+    }
+    return ScriptedEngine::addVRecord(file, record);
+  }
+  std::string refused;
+};
+
+class PostMasterOnRefusingDisk : public PostMasterRecords {
+ protected:
+  void SetUp() override {
+    real = isamSetEngine(&disk);
+    PostMasterRecords::SetUp();
+  }
+  void TearDown() override {
+    PostMasterRecords::TearDown();
+    isamSetEngine(real);
+  }
+  RefusingClass disk{&isamEngine()};
+  IsamEngine* real = nullptr;
+};
+
+// A comment made from mail, its queue entry and the note that its mail is
+// stored are kept together: when one of them cannot be written none is,
+// and the mail stays unread; a note without its comment would lose the
+// mail at the next run, a comment without its note be stored twice.
+TEST_F(PostMasterOnRefusingDisk, AFailureAmongTheWritesOfAMessageLeavesNoneOfThem) {
+  ASSERT_NO_FATAL_FAILURE(startMail());
+  int mailed = 0;
+  for (const char* refused : {"CAppend", "CUpdateEvent", "CMailNote"}) {
+    SCOPED_TRACE(refused);
+    deliver("Konferra: Sales", std::string("Numbers ") + refused, std::string("<") + refused + "@example.net>");
+    const std::int32_t before = comments("Sales");
+    disk.refused = refused;
+    EXPECT_EQ(postMaster->run(false, false), 0);
+    EXPECT_TRUE(disk.refused.empty()) << "the write was refused";
+    EXPECT_EQ(comments("Sales"), before);
+    EXPECT_EQ(queuedFirst("Sales"), 0) << "no queue entry for a comment not there";
+    EXPECT_EQ(inInbox(false), 1);
+    EXPECT_EQ(logged("appending the message to the 'Sales' topic"), before + 1);
+
+    EXPECT_EQ(postMaster->run(false, false), 1);
+    EXPECT_EQ(comments("Sales"), before + 1) << "stored at the next run, once";
+    EXPECT_EQ(inInbox(false), 0);
+    EXPECT_EQ(mailsOf("alice"), ++mailed) << "and mailed on";
   }
 }
 

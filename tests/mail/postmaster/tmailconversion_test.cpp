@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/database/tdbstream.h"
@@ -26,6 +27,7 @@
 #include "platform/views/core/vowned.h"
 #include "store/directory/tdirectory.h"
 #include "store/manager/confmanager.h"
+#include "store/records/cupdateevent.h"
 #include "store/topics/cappend.h"
 #include "store/topics/cinfo.h"
 #include "tests/frame/framedoubles.h"
@@ -614,6 +616,49 @@ TEST_F(Conversion, ACommentMadeFromMailIsNotMailedBackToItsSenderAndCarriesItsPa
   EXPECT_TRUE(read.complete);
   EXPECT_EQ(read.penName, "Alice Liddell");
   EXPECT_EQ(read.rest, "From the road.");
+}
+
+// A comment made from mail is queued only when someone is to be mailed it:
+// what is left out of the queue would have gone to nobody.
+TEST_F(Conversion, ACommentMadeFromMailIsQueuedOnlyWhenSomeoneIsToBeMailedIt) {
+  struct Case {
+    const char* what;
+    std::string topic, address;
+    bool vimOnly;  // no MAPI mailbox set up
+    bool queued;
+  } cases[] = {
+      {"e-mail members", "Sales", "sam@example.net", false, true},
+      {"no members", "Attic", "sam@example.net", false, false},
+      {"its one e-mail member sent it", "News", "Alice@example.org", false, false},
+      {"another sent it", "News", "sam@example.net", false, true},
+      {"its member's mail system is not set up", "News", "sam@example.net", true, false},
+  };
+  ConfManager& manager = *server->manager();
+  auto queue = [&] {
+    std::vector<std::pair<std::int32_t, std::int32_t>> events;
+    while (std::unique_ptr<CUpdateEvent> event = manager.takeUpdateEvent(true))
+      events.push_back({event->topic, event->comment});
+    return events;
+  };
+  queue();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    systems.clear();
+    if (!c.vimOnly) systems.add(&mapi);
+    systems.add(&vim);
+    mapi.sent.clear();
+    vim.sent.clear();
+    std::unique_ptr<TMailMessage> m = message("Konferra: " + c.topic, "Sam", c.address, "Hi");
+    ASSERT_EQ(conversion->mailToAppend(*m, mapi, nullptr, {}), 1);
+    Conference* topic = loaded(c.topic);
+    const std::int32_t n = topic->lastAppendNumber();
+    ASSERT_GT(n, 0);
+    using Events = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    const Events expected = c.queued ? Events{{topic->number(), n}} : Events{};
+    EXPECT_EQ(queue(), expected);
+    EXPECT_EQ(conversion->appendToMail(topic, n), 0);
+    EXPECT_EQ(!mapi.sent.empty() || !vim.sent.empty(), c.queued) << "queued when it is mailed";
+  }
 }
 
 TEST_F(Conversion, ObjectsAndPicturesGoOutBoundToTheTopicsStreams) {

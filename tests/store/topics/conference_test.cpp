@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "tests/store/support/conferencefixture.h"
@@ -386,6 +387,49 @@ TEST_F(ConferenceStore, AFailureBetweenTheStepsLeavesNothingOfTheComment) {
   EXPECT_EQ(add("three"), 3);
   EXPECT_EQ(db_.store().lockLevel(), 0);
   EXPECT_EQ(stored(), std::vector<std::int32_t>({1, 2, 3}));
+}
+
+// What is written alongside a comment is kept with it or not at all: here
+// an update event of another topic, written into the store as the comment
+// is; a comment left out of the queue has no event of its own.
+TEST_F(ConferenceStore, WhatIsWrittenAlongsideACommentIsOneCommitWithIt) {
+  add("one");
+  struct Case {
+    const char* name;
+    bool queued;
+    int answer;  // what the work alongside answers after its write
+  };
+  const Case cases[] = {
+      {"kept, queued", true, 0},
+      {"kept, not queued", false, 0},
+      {"refused, queued", true, -1},
+      {"refused with the store's code", false, 1002},
+  };
+  std::int32_t last = 1;
+  std::vector<std::pair<std::int32_t, std::int32_t>> expected = {{42, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::int32_t> given;
+    std::int32_t n = topic_->addAppendWith(makeComment("ALICE", c.name), c.queued, [&](std::int32_t number) {
+      given.push_back(number);
+      int written = ws_.manager.postUpdateEvent(7, number);
+      return written != 0 ? written : c.answer;
+    });
+    ASSERT_EQ(given, std::vector<std::int32_t>{last + 1}) << "run once, with the comment's number";
+    if (c.answer == 0) {
+      ++last;
+      if (c.queued) expected.push_back({42, last});
+      expected.push_back({7, last});
+    }
+    EXPECT_EQ(n, c.answer == 0 ? last : -1);
+    EXPECT_EQ(stored().size(), static_cast<std::size_t>(last));
+    EXPECT_EQ(topic_->getStatus()->highestNumber, last);
+    EXPECT_EQ(logged(kLogAppend), static_cast<std::size_t>(last));
+    std::vector<std::pair<std::int32_t, std::int32_t>> events;
+    for (const RecordingManager::Event& e : ws_.manager.storedEvents()) events.push_back({e.topic, e.comment});
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(db_.store().lockLevel(), 0) << "no lock is left behind";
+  }
 }
 
 TEST_F(ConferenceStore, AUserWhoStopsWaitingForTheStatusLockGetsNoNumber) {
