@@ -27,7 +27,9 @@ constexpr const char kHeaderFetch[] =
 constexpr std::size_t kFetchBatch = 200;
 // The mailbox reads the unread messages in order, one by one: each fetch
 // also takes the next few, up to these bounds, so that the walk waits on
-// the server once a window rather than once a message.
+// the server once a window rather than once a message; and the window
+// after it is asked for as soon as a window is taken, so the server sends
+// it while the mailbox reads this one.
 constexpr std::size_t kAheadMessages = 32;
 constexpr std::size_t kAheadBytes = 4 * 1024 * 1024;
 // What a message the server gave no size for is counted as.
@@ -69,6 +71,7 @@ class ImapSource : public MailSource {
     capabilities_.clear();
     uidValidity_ = 0;
     ahead_.clear();
+    prefetch_ = {};
     lose("the connection was made again");
     if (MailStatus s = socket_.connectTo(url_.host, url_.port, url_.tlsFromStart()); !s.ok()) return s;
     ImapResponse greeting;
@@ -112,6 +115,12 @@ class ImapSource : public MailSource {
   MailStatus fetch(const MailRef& ref, std::string& message) override {
     return again([&]() -> MailStatus {
       if (MailStatus s = current(ref); !s.ok()) return s;
+      if (!ahead_.count(ref.uid) && prefetch_.window.count(ref.uid)) {
+        if (MailStatus s = awaitPrefetch(); !s.ok()) return s;
+        if (prefetch_.taken) ahead_ = std::move(prefetch_.window);
+        prefetch_ = {};
+        if (ahead_.count(ref.uid)) fetchAhead();
+      }
       if (!ahead_.count(ref.uid)) {
         if (MailStatus s = fetchWindow(ref.uid); !s.ok()) return s;
       }
@@ -150,6 +159,7 @@ class ImapSource : public MailSource {
     if (MailStatus s = refused(); !s.ok()) return s;
     return again([&]() -> MailStatus {
       ahead_.erase(ref.uid);
+      prefetch_.window.erase(ref.uid);
       if (MailStatus s = store(ref, "\\Deleted"); !s.ok()) return s;
       // Plain EXPUNGE also takes other messages someone flagged deleted;
       // UID EXPUNGE takes only this one.
@@ -192,6 +202,7 @@ class ImapSource : public MailSource {
   MailStatus list(std::vector<UnreadMail>& out) {
     std::vector<ImapResponse> untagged;
     if (MailStatus s = command("UID SEARCH UNSEEN", &untagged); !s.ok()) return s;
+    prefetch_ = {};
     std::vector<std::uint32_t> uids;
     for (const ImapResponse& r : untagged) {
       if (r.values.empty() || !r.values[0].isAtom("SEARCH")) continue;
@@ -238,17 +249,15 @@ class ImapSource : public MailSource {
   // there empty.
   MailStatus fetchWindow(std::uint32_t uid) {
     ahead_.clear();
-    std::map<std::uint32_t, std::optional<std::string>> window;
-    window[uid];
-    std::string set = std::to_string(uid);
-    auto it = listed_.find(uid);
-    if (it != listed_.end()) {
-      std::size_t bytes = it->second;
-      for (++it; it != listed_.end() && window.size() < kAheadMessages && bytes + it->second <= kAheadBytes; ++it) {
-        bytes += it->second;
-        window[it->first];
-        set += ',' + std::to_string(it->first);
-      }
+    // The walk left the window asked ahead: its answer is read and dropped.
+    if (MailStatus s = awaitPrefetch(); !s.ok()) return s;
+    prefetch_ = {};
+    std::string set;
+    auto listed = listed_.find(uid);
+    auto window = listed != listed_.end() ? windowFrom(listed, set) : Window{};
+    if (window.empty()) {
+      window[uid];
+      set = std::to_string(uid);
     }
     std::vector<ImapResponse> untagged;
     if (MailStatus s = command("UID FETCH " + set + " (UID BODY.PEEK[])", &untagged); !s.ok()) return s;
@@ -259,6 +268,69 @@ class ImapSource : public MailSource {
       if (body && asked != window.end()) asked->second = std::move(body->text);
     }
     ahead_ = std::move(window);
+    fetchAhead();
+    return {};
+  }
+
+  using Window = std::map<std::uint32_t, std::optional<std::string>>;
+
+  // The listed messages from `it` on within a window's bounds (always the
+  // first), their uids into `set`.
+  Window windowFrom(std::map<std::uint32_t, std::size_t>::const_iterator it, std::string& set) const {
+    Window window;
+    std::size_t bytes = 0;
+    for (;
+         it != listed_.end() && window.size() < kAheadMessages && (window.empty() || bytes + it->second <= kAheadBytes);
+         ++it) {
+      bytes += it->second;
+      window[it->first];
+      set += (set.empty() ? "" : ",") + std::to_string(it->first);
+    }
+    return window;
+  }
+
+  // Asks for the window after the one just taken without waiting for it;
+  // the marks held go ahead of it. Its answer is read when the walk reaches
+  // it, or before any other command.
+  void fetchAhead() {
+    if (!prefetch_.tag.empty() || ahead_.empty()) return;
+    std::string set;
+    Window window = windowFrom(listed_.upper_bound(ahead_.rbegin()->first), set);
+    if (window.empty()) return;
+    std::string tag = nextTag();
+    std::string line = marksLine() + tag + " UID FETCH " + set + " (UID BODY.PEEK[])\r\n";
+    if (MailStatus s = socket_.write(line); !s.ok()) {
+      lose(s.text);
+      return;
+    }
+    prefetch_.tag = tag;
+    prefetch_.window = std::move(window);
+  }
+
+  // Reads the answer to the window asked ahead, when one is awaited.
+  MailStatus awaitPrefetch() {
+    while (!prefetch_.tag.empty()) {
+      ImapResponse r;
+      if (MailStatus s = next(r); !s.ok()) {
+        if (s.failure == MailFailure::kDropped && !bye_.empty()) s.text = bye_;
+        prefetch_ = {};
+        lose(s.text);
+        return s;
+      }
+      if (answered(r)) continue;
+      if (r.tag == prefetch_.tag) {
+        // A refused fetch is asked again, window by window, as the walk needs it.
+        prefetch_.taken = r.status() == "OK";
+        prefetch_.tag.clear();
+        break;
+      }
+      if (r.tag == "*" && r.status() == "BYE") bye_ = r.text;
+      std::uint32_t found = 0;
+      if (ImapValue* body = fetched(r, 0, "BODY[]", &found)) {
+        auto asked = prefetch_.window.find(found);
+        if (asked != prefetch_.window.end()) asked->second = std::move(body->text);
+      }
+    }
     return {};
   }
 
@@ -383,6 +455,8 @@ class ImapSource : public MailSource {
   // with the server's text. `continuation` answers a "+" from the server.
   MailStatus command(const std::string& line, std::vector<ImapResponse>* untagged = nullptr,
                      const std::string& continuation = {}) {
+    // One fetch of bodies at a time: what answers which stays plain.
+    if (MailStatus s = awaitPrefetch(); !s.ok()) return s;
     std::string marks = marksLine();
     std::string tag = nextTag();
     if (MailStatus s = socket_.write(marks + tag + ' ' + line + "\r\n"); !s.ok()) {
@@ -439,6 +513,14 @@ class ImapSource : public MailSource {
   // ahead of the walk and not yet handed out.
   std::map<std::uint32_t, std::size_t> listed_;
   std::map<std::uint32_t, std::optional<std::string>> ahead_;
+  // The window after ahead_, asked for and not yet taken: its tag until
+  // the server has answered, then whether it gave the window.
+  struct Prefetch {
+    std::string tag;
+    std::map<std::uint32_t, std::optional<std::string>> window;
+    bool taken = false;
+  };
+  Prefetch prefetch_;
   unsigned tag_ = 0;
   // Marks held for the next command, those sent by their STORE's tag, and
   // the first refusal or loss not reported yet.

@@ -400,11 +400,12 @@ TEST(MailScripted, ImapFetchesTheMessagesAheadOfTheWalkInBoundedWindows) {
   const std::vector<std::uint32_t> all = range(1, 80);
   const Case cases[] = {
       // 3 MB messages at 10 and 11: a window holds at most 4 MB (but
-      // always its first message) and 32 messages.
+      // always its first message) and 32 messages; the window after the
+      // one taken is asked for at once.
       {"in order", all, {}, {range(1, 10), range(11, 42), range(43, 74), range(75, 80)}},
-      {"passing over some", {2, 5, 40, 41}, {}, {range(2, 10), range(40, 71)}},
-      {"going back", {20, 21, 3, 21}, {}, {range(20, 51), range(3, 10), range(21, 52)}},
-      {"one gone", {1, 2, 3}, {2}, {range(1, 10)}},
+      {"passing over some", {2, 5, 40, 41}, {}, {range(2, 10), range(11, 42), range(43, 74)}},
+      {"going back", {20, 21, 3, 21}, {}, {range(20, 51), range(52, 80), range(3, 10), range(11, 42), range(43, 74)}},
+      {"one gone", {1, 2, 3}, {2}, {range(1, 10), range(11, 42)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,6 +429,8 @@ TEST(MailScripted, ImapFetchesTheMessagesAheadOfTheWalkInBoundedWindows) {
       ASSERT_TRUE(s.ok()) << uid << ": " << s.text;
       EXPECT_TRUE(message == server.messages[uid]) << uid << " came whole and as itself";
     }
+    // The close reads what was asked ahead.
+    EXPECT_TRUE(source->close().ok());
     EXPECT_EQ(server.bodyFetches, c.windows);
   }
 }
@@ -478,7 +481,9 @@ TEST(MailScripted, AMarkNotWaitedForIsReportedWhenRefusedOrLostAndItsMessageCome
   };
   const Case cases[] = {
       {"all answered", 300, {}, {}, {}, "", {}},
-      {"one refused, told by the next mark after a fetch", 3 << 20, {1}, {}, {1}, "", {1, 2}},
+      // A mark goes with the next window's fetch, asked ahead, and its
+      // answer is read with that window's, when the walk reaches it.
+      {"one refused, told by the next mark after its answer", 3 << 20, {1}, {}, {2}, "", {1, 3}},
       // Fetched ahead together, their marks go together, with the logout.
       {"fetched ahead together, refused together at the close",
        300,
@@ -487,14 +492,14 @@ TEST(MailScripted, AMarkNotWaitedForIsReportedWhenRefusedOrLostAndItsMessageCome
        {},
        "messages 1, 2, 3 were not marked read",
        {1, 2, 3}},
-      {"the last refused, told by the close", 3 << 20, {3}, {}, {}, "message 3 was not marked read", {3}},
+      {"the last refused, told by the close", 3 << 20, {3}, {}, {}, "messages 2, 3 were not marked read", {2, 3}},
       {"unanswered as the server went, told by the close",
        3 << 20,
        {},
        {3},
        {},
-       "no answer came to marking message 3",
-       {3}},
+       "no answer came to marking messages 2, 3",
+       {2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
