@@ -499,9 +499,15 @@ class OneUse {
 };
 
 bool hasTable(sqlite3* db, const std::string& table) {
-  // From the schema SQLite holds: no scan of the schema table.
-  return sqlite3_table_column_metadata(db, "main", table.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr) == SQLITE_OK;
+  // Asked by preparing a statement on it: a table missing from the schema
+  // this connection holds makes SQLite check that schema against the
+  // file's, and read it again when another connection changed it. The
+  // schema held alone would miss a table another workstation made.
+  sqlite3_stmt* probe = nullptr;
+  bool has = sqlite3_prepare_v2(db, expand(isamsql::kHasTable, "main", nullptr, 0, table).c_str(), -1, &probe,
+                                nullptr) == SQLITE_OK;
+  sqlite3_finalize(probe);
+  return has;
 }
 
 // The shape's record table and its keys' indexes, unless they are there.

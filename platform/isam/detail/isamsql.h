@@ -61,6 +61,8 @@ inline constexpr char kRenameNew[] = "ALTER TABLE {s}.\"{p}rec_new\" RENAME TO \
 // each key's index leads with the file's number. {t} is the shape's table,
 // {f} the parameter that the file's number is bound to (the last one).
 inline constexpr char kSharedFiles[] = "shared/files";
+// Prepared only, to learn whether the table is there.
+inline constexpr char kHasTable[] = "SELECT 1 FROM {s}.\"{t}\"";
 inline constexpr char kCreateSharedFiles[] =
     "CREATE TABLE main.\"shared/files\"(number INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, shape TEXT NOT NULL)";
 inline constexpr char kCreateSharedMeta[] =

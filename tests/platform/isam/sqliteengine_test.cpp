@@ -1225,6 +1225,38 @@ TEST_F(SharedTablesTest, AnOldDatabasesOwnTablesBesideNewSharedFiles) {
   sqlite3_close(raw);
 }
 
+// The first file made in the shared form changes the schema of an old
+// database's records file once; another workstation that had read the
+// schema before finds that file, and makes one of the same shape, as well.
+TEST_F(SharedTablesTest, TheSharedTablesOfAnOldDatabaseAreSeenByEveryWorkstation) {
+  IsamTestDir old;
+  {
+    SqliteEngine maker;
+    maker.selectInstance(maker.newInstance());
+    maker.setTablesApart(true);
+    ASSERT_EQ(maker.createDatabase(old.config()), 0);
+  }
+  ASSERT_EQ(engine.closeSession(), 0);
+  ASSERT_EQ(engine.openDatabase(old.config()), 0);
+  IsamEngine::Instance first = engine.newInstance();
+  ASSERT_EQ(engine.selectInstance(first), 0);
+  ASSERT_EQ(engine.openDatabase(old.config()), 0);
+  ASSERT_EQ(engine.getRecord(kTopicKey, vBigEndian(1) + "S", buffer), kIsamNotFound);
+
+  IsamEngine::Instance second = engine.newInstance();
+  ASSERT_EQ(engine.selectInstance(second), 0);
+  ASSERT_EQ(engine.openDatabase(old.config()), 0);
+  make("NEW", {1});
+
+  ASSERT_EQ(engine.selectInstance(first), 0);
+  int fresh = engine.openFile(-1, "NEW.ctd", kModeShared);
+  ASSERT_GE(fresh, 0) << engine.report().detail;
+  EXPECT_EQ(walk(fresh, true), "NEW1 ");
+  int other = make("OTHER", {2});
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(walk(other, true), "OTHER2 ");
+}
+
 INSTANTIATE_TEST_SUITE_P(StoredForms, SqliteEngineTest, kStoredForms, storedFormName);
 INSTANTIATE_TEST_SUITE_P(StoredForms, LogicalFileTest, kStoredForms, storedFormName);
 
