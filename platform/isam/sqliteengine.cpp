@@ -313,11 +313,13 @@ int createdFailure(sqlite3* db, int rc, const std::string& path, int& sysIo, std
 
 // Creates one data file unless it exists; `existed` tells which. A file left
 // empty by a creator that died gets its tables now. Given the records file's
-// connection, the file is made as tables in it under `prefix`.
+// connection, the file is made as rows of its shared tables (or, with
+// `ownTables`, as tables of its own under `prefix`).
 int createOne(const std::string& path, const IsamFileLayout& layout, bool& existed, int& sysIo, std::string& detail,
-              sqlite3* records = nullptr, const std::string& prefix = {}) {
+              sqlite3* records = nullptr, const std::string& prefix = {}, bool ownTables = false) {
   if (records) {
-    int rc = sqlitefile::ensureSchema(records, layout, existed, prefix);
+    int rc = ownTables ? sqlitefile::ensureSchema(records, layout, existed, prefix)
+                       : sqlitefile::ensureShared(records, layout, sharedName(prefix), existed);
     return rc == SQLITE_OK ? 0 : createdFailure(records, rc, path, sysIo, detail);
   }
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -373,8 +375,8 @@ int SqliteEngine::createDatabase(std::string_view parameterFile) {
     bool existed = false;
     std::string file = dir + "/" + diskName(e->name);
     std::string prefix = e == order.back() || exists(file) ? std::string() : scratch.recordsPrefix(file);
-    if (int rc =
-            createOne(file, e->layout, existed, sysIo, detail, prefix.empty() ? nullptr : scratch.recordsDb, prefix))
+    if (int rc = createOne(file, e->layout, existed, sysIo, detail, prefix.empty() ? nullptr : scratch.recordsDb,
+                           prefix, tablesApart_))
       return in.fail(rc, e->number, sysIo, detail);
   }
   return 0;
@@ -592,6 +594,10 @@ int SqliteEngine::addVRecords(int dataFile, std::span<std::string> records, std:
       std::string& body = records[added + r];
       std::int64_t serial = 0;
       if ((rc = in.takeSerial(*s, *f, serial))) break;
+      if (!f->idFits(serial)) {
+        rc = in.fail(kIsamWriteFailed, dataFile, 0, "no record id is left for another record");
+        break;
+      }
       if (!serialAt.empty()) isamPutSerial(body, serialAt[added + r], static_cast<std::int32_t>(serial));
       if (serialKey) putSerial(body, *serialKey, serial);
       ids.push_back(serial);
@@ -994,7 +1000,8 @@ int SqliteEngine::createFiles(const TCtIFileDef& def, std::string_view dataExten
   bool existed = false;
   int sysIo = 0;
   std::string detail;
-  if (int rc = createOne(path, layout, existed, sysIo, detail, prefix.empty() ? nullptr : in.recordsDb, prefix))
+  if (int rc = createOne(path, layout, existed, sysIo, detail, prefix.empty() ? nullptr : in.recordsDb, prefix,
+                         tablesApart_))
     return in.fail(rc, -1, sysIo, detail);
   return existed ? in.fail(kIsamFileExists, -1, EEXIST, path) : 0;
 }
@@ -1026,20 +1033,28 @@ int SqliteEngine::rebuildFiles(const TCtIFileDef& def, std::string_view dataExte
     return in.fail(kIsamBadBatch, -1, 0, "rebuild inside the batch that touched the file");
   in.detach(path);
   std::string prefix;
+  bool shared = false;
   if (::access(path.c_str(), F_OK) != 0) {
     int err = errno;
     prefix = err == ENOENT ? in.recordsPrefix(path) : std::string();
     bool has = false;
     if (!prefix.empty() && in.recordsBusy(-1)) return in.report.error;
     if (!prefix.empty() && in.openRecords()) return in.report.error;
-    if (prefix.empty() || sqlitefile::hasTables(in.recordsDb, prefix, has) != SQLITE_OK || !has)
+    if (!prefix.empty()) {
+      std::int64_t number = 0;
+      IsamFileLayout known;
+      int found = sqlitefile::readShared(in.recordsDb, sharedName(prefix), number, known);
+      shared = has = found == SQLITE_OK || (found & 0xFF) == SQLITE_CORRUPT;
+    }
+    if (prefix.empty() || (!has && (sqlitefile::hasTables(in.recordsDb, prefix, has) != SQLITE_OK || !has)))
       return in.fail(in.directoryGone() ? kIsamReadFailed : kIsamFileOpenFailed, -1, err, path);
   }
   if (int rc = in.acquireOpen(path, true, -1)) return rc;
   sqlite3* db = prefix.empty() ? nullptr : in.recordsDb;
   int rc = prefix.empty() ? sqlitefile::open(path, db) : SQLITE_OK;
   if (rc == SQLITE_OK) rc = sqlitefile::exec(db, isamsql::kBeginImmediate);
-  if (rc == SQLITE_OK) rc = sqlitefile::rekey(db, layout, prefix);
+  if (rc == SQLITE_OK)
+    rc = shared ? sqlitefile::rekeyShared(db, sharedName(prefix), layout) : sqlitefile::rekey(db, layout, prefix);
   if (rc == SQLITE_OK) rc = sqlitefile::exec(db, isamsql::kCommit);
   int error = 0;
   if (rc != SQLITE_OK) {
@@ -1085,7 +1100,8 @@ int SqliteEngine::deleteDataFile(int dataFile) {
     sqlite3* db = f->db;
     f->db = nullptr;
     int rc = sqlitefile::exec(db, isamsql::kBeginImmediate);
-    if (rc == SQLITE_OK) rc = sqlitefile::dropTables(db, "main", f->prefix);
+    if (rc == SQLITE_OK)
+      rc = f->shared ? sqlitefile::dropShared(db, f->shared, f->layout) : sqlitefile::dropTables(db, "main", f->prefix);
     if (rc == SQLITE_OK) rc = sqlitefile::exec(db, isamsql::kCommit);
     int error = rc == SQLITE_OK ? 0 : in.sqlFail(db, rc, dataFile);
     if (error && !sqlite3_get_autocommit(db)) sqlitefile::exec(db, isamsql::kRollback);

@@ -85,6 +85,9 @@ class SqliteEngine : public IsamEngine {
   // databases were made before the records file; those already there keep
   // the form they have.
   void setFilesApart(bool apart) { filesApart_ = apart; }
+  // Data files made in the records file from now on get tables of their
+  // own, as they were made before the shared tables.
+  void setTablesApart(bool apart) { tablesApart_ = apart; }
 
   struct Inst;
   struct DataFile;
@@ -110,4 +113,5 @@ class SqliteEngine : public IsamEngine {
   Instance next_ = 1;
   IsamReport unselected_;
   bool filesApart_ = false;
+  bool tablesApart_ = false;
 };

@@ -4,7 +4,9 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -42,12 +44,17 @@ std::string_view SqlUse::bytes(int column) const {
   return data ? std::string_view(static_cast<const char*>(data), n) : std::string_view();
 }
 
-SqlStatements::SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout, std::string prefix)
+SqlStatements::SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout, std::string prefix,
+                             std::int64_t shared)
     : db_(db),
       schema_(std::move(schema)),
       prefix_(std::move(prefix)),
+      shared_(shared),
+      table_(shared ? sqlitefile::shapeTable(layout) : std::string("rec")),
       keyCount_(static_cast<int>(layout.keys.size())),
-      keyStmts_(layout.keys.size()) {}
+      keyStmts_(layout.keys.size()) {
+  if (shared_) prefix_.clear();
+}
 
 SqlStatements::~SqlStatements() {
   sqlite3_finalize(insertRows_);
@@ -62,45 +69,81 @@ sqlite3_stmt* SqlStatements::prepare(const std::string& sql) {
   return error_ == SQLITE_OK ? stmt : nullptr;
 }
 
+sqlite3_stmt* SqlStatements::forFile(sqlite3_stmt* stmt) const {
+  // Every use ends unbound, so the number is bound again for each.
+  if (stmt && shared_)
+    if (int last = sqlite3_bind_parameter_count(stmt)) sqlite3_bind_int64(stmt, last, shared_);
+  return stmt;
+}
+
 sqlite3_stmt* SqlStatements::get(Id id) {
-  if (stmts_[id]) return stmts_[id];
+  if (stmts_[id]) return forFile(stmts_[id]);
   static constexpr const char* kText[] = {
       isamsql::kById,      isamsql::kPhysicalNext,   isamsql::kInsert, isamsql::kUpdate,    isamsql::kDelete,
       isamsql::kDeleteAll, isamsql::kMaxId,          isamsql::kCount,  isamsql::kGetSerial, isamsql::kSetSerial,
       isamsql::kTouch,     isamsql::kBeginImmediate, isamsql::kBegin,  isamsql::kCommit,    isamsql::kRollback};
+  static constexpr const char* kSharedText[] = {isamsql::kSharedById,      isamsql::kSharedPhysicalNext,
+                                                isamsql::kSharedInsert,    isamsql::kSharedUpdate,
+                                                isamsql::kSharedDelete,    isamsql::kSharedDeleteAll,
+                                                isamsql::kSharedMaxId,     isamsql::kSharedCount,
+                                                isamsql::kSharedGetSerial, isamsql::kSharedSetSerial,
+                                                isamsql::kSharedTouch,     isamsql::kBeginImmediate,
+                                                isamsql::kBegin,           isamsql::kCommit,
+                                                isamsql::kRollback};
   static_assert(std::size(kText) == kIdCount, "one text per statement");
+  static_assert(std::size(kSharedText) == kIdCount, "one shared text per statement");
   IsamFileLayout shape;
   shape.keys.resize(keyCount_);
-  stmts_[id] = prepare(sqlitefile::expand(kText[id], schema_, &shape, 0, "rec", prefix_));
-  return stmts_[id];
+  stmts_[id] = prepare(sqlitefile::expand(shared_ ? kSharedText[id] : kText[id], schema_, &shape, 0, table_, prefix_));
+  return forFile(stmts_[id]);
 }
 
 sqlite3_stmt* SqlStatements::key(KeyId id, int key) {
   if (key < 0 || key >= keyCount_) return nullptr;
   auto& slot = keyStmts_[key][id];
-  if (slot) return slot;
+  if (slot) return forFile(slot);
   static constexpr const char* kText[] = {
       isamsql::kExact,       isamsql::kFrom,  isamsql::kSameAfter, isamsql::kAfter,       isamsql::kSameAfterBodies,
       isamsql::kAfterBodies, isamsql::kKeyOf, isamsql::kKeyFrom,   isamsql::kKeyAtOrBelow};
+  static constexpr const char* kSharedText[] = {
+      isamsql::kSharedExact,           isamsql::kSharedFrom,        isamsql::kSharedSameAfter, isamsql::kSharedAfter,
+      isamsql::kSharedSameAfterBodies, isamsql::kSharedAfterBodies, isamsql::kSharedKeyOf,     isamsql::kSharedKeyFrom,
+      isamsql::kSharedKeyAtOrBelow};
   static_assert(std::size(kText) == kKeyIdCount, "one text per key statement");
-  slot = prepare(sqlitefile::expand(kText[id], schema_, nullptr, key + 1, "rec", prefix_));
-  return slot;
+  static_assert(std::size(kSharedText) == kKeyIdCount, "one shared text per key statement");
+  slot = prepare(sqlitefile::expand(shared_ ? kSharedText[id] : kText[id], schema_, nullptr, key + 1, table_, prefix_));
+  return forFile(slot);
 }
 
 sqlite3_stmt* SqlStatements::insertRows(int rows) {
-  if (insertRows_ && insertRowCount_ == rows) return insertRows_;
+  if (insertRows_ && insertRowCount_ == rows) return forFile(insertRows_);
   sqlite3_finalize(insertRows_);
   IsamFileLayout shape;
   shape.keys.resize(keyCount_);
-  // The rows after the first take the parameters after the first row's.
-  std::string sql = sqlitefile::expand(isamsql::kInsert, schema_, &shape, 0, "rec", prefix_);
-  std::string row = ", (?, ?";
-  for (int k = 0; k < keyCount_; ++k) row += ", ?";
-  row += ')';
-  for (int r = 1; r < rows; ++r) sql += row;
+  std::string sql;
+  if (shared_) {
+    // Each row's parameters after the row before's, the file's number last.
+    const int width = 2 + keyCount_;
+    const std::string file = "?" + std::to_string(rows * width + 1);
+    sql = sqlitefile::expand("INSERT INTO {s}.\"{t}\"(id, file, body{keycolumns}) VALUES", schema_, &shape, 0, table_);
+    for (int r = 0; r < rows; ++r) {
+      const int at = r * width;
+      sql += r ? ", (" : "(";
+      sql += "?" + std::to_string(at + 1) + " + (" + file + " << 32), " + file;
+      for (int c = 2; c <= width; ++c) sql += ", ?" + std::to_string(at + c);
+      sql += ')';
+    }
+  } else {
+    // The rows after the first take the parameters after the first row's.
+    sql = sqlitefile::expand(isamsql::kInsert, schema_, &shape, 0, "rec", prefix_);
+    std::string row = ", (?, ?";
+    for (int k = 0; k < keyCount_; ++k) row += ", ?";
+    row += ')';
+    for (int r = 1; r < rows; ++r) sql += row;
+  }
   insertRows_ = prepare(sql);
   insertRowCount_ = insertRows_ ? rows : 0;
-  return insertRows_;
+  return forFile(insertRows_);
 }
 
 namespace sqlitefile {
@@ -225,6 +268,13 @@ std::string expand(std::string_view sql, std::string_view schema, const IsamFile
   replaceAll(text, "{t}", table);
   replaceAll(text, "{p}", prefix);
   replaceAll(text, "{s}", schema);
+  if (text.find("{f}") != std::string::npos) {
+    // The file's number takes the parameter after the statement's own.
+    int last = 0;
+    for (std::size_t at = text.find('?'); at != std::string::npos; at = text.find('?', at + 1))
+      last = std::max(last, std::atoi(text.c_str() + at + 1));
+    replaceAll(text, "{f}", std::to_string(last + 1));
+  }
   return text;
 }
 
@@ -408,6 +458,187 @@ int rekey(sqlite3* db, const IsamFileLayout& layout, std::string_view prefix) {
     }
     sqlite3_finalize(put);
   }
+  return rc;
+}
+
+std::string shapeTable(const IsamFileLayout& layout) {
+  std::string table = "shared/rec" + std::to_string(layout.keys.size());
+  for (const auto& k : layout.keys) table += k.duplicates ? 'd' : 'u';
+  return table;
+}
+
+namespace {
+
+// A statement prepared for one use, finalised with it.
+class OneUse {
+ public:
+  OneUse(sqlite3* db, const std::string& sql) { rc_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr); }
+  ~OneUse() { sqlite3_finalize(stmt_); }
+  OneUse(const OneUse&) = delete;
+  OneUse& operator=(const OneUse&) = delete;
+  int prepared() const { return rc_; }
+  sqlite3_stmt* get() const { return stmt_; }
+  OneUse& bind(int index, std::int64_t value) {
+    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  OneUse& bind(int index, std::string_view text) {
+    if (stmt_) sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_OK when it ran to its end.
+  int run() {
+    if (rc_ != SQLITE_OK) return rc_;
+    int stepped = step(stmt_);
+    return stepped == SQLITE_DONE ? SQLITE_OK : stepped;
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_ = SQLITE_OK;
+};
+
+bool hasTable(sqlite3* db, const std::string& table) {
+  // Asked by preparing a statement on it: a table missing from the schema
+  // this connection holds makes SQLite check that schema against the
+  // file's, and read it again when another connection changed it. The
+  // schema held alone would miss a table another workstation made.
+  sqlite3_stmt* probe = nullptr;
+  bool has = sqlite3_prepare_v2(db, expand(isamsql::kHasTable, "main", nullptr, 0, table).c_str(), -1, &probe,
+                                nullptr) == SQLITE_OK;
+  sqlite3_finalize(probe);
+  return has;
+}
+
+// The shape's record table and its keys' indexes, unless they are there.
+int ensureShape(sqlite3* db, const IsamFileLayout& layout) {
+  std::string table = shapeTable(layout);
+  if (hasTable(db, table)) return SQLITE_OK;
+  int rc = exec(db, expand(isamsql::kCreateShape, "main", &layout, 0, table));
+  for (std::size_t i = 0; rc == SQLITE_OK && i < layout.keys.size(); ++i) {
+    std::string sql = expand(isamsql::kCreateShapeIndex, "main", nullptr, int(i) + 1, table);
+    replaceAll(sql, "{unique}", layout.keys[i].duplicates ? "" : "UNIQUE ");
+    rc = exec(db, sql);
+  }
+  return rc;
+}
+
+int putSharedMeta(sqlite3* db, std::int64_t number, const char* name, const std::string& value) {
+  OneUse put(db, isamsql::kPutSharedMeta);
+  put.bind(1, number).bind(2, std::string_view(name));
+  if (put.prepared() == SQLITE_OK) {
+    if (std::string_view(name) == "serial") put.bind(3, std::int64_t{std::atoll(value.c_str())});
+    else put.bind(3, std::string_view(value));
+  }
+  return put.run();
+}
+
+}  // namespace
+
+int ensureShared(sqlite3* db, const IsamFileLayout& layout, std::string_view name, bool& existed) {
+  existed = false;
+  int rc = exec(db, isamsql::kBeginImmediate);
+  if (rc != SQLITE_OK) return rc;
+  std::string prefix = std::string(name) + "/";
+  rc = hasTables(db, prefix, existed);
+  std::int64_t number = 0;
+  IsamFileLayout known;
+  if (rc == SQLITE_OK && !existed) {
+    rc = readShared(db, name, number, known);
+    existed = rc == SQLITE_OK || rc == SQLITE_CORRUPT;
+    rc = rc == SQLITE_NOTFOUND || existed ? SQLITE_OK : rc;
+  }
+  if (rc == SQLITE_OK && !existed) {
+    if (!hasTable(db, isamsql::kSharedFiles)) {
+      rc = exec(db, isamsql::kCreateSharedFiles);
+      if (rc == SQLITE_OK) rc = exec(db, isamsql::kCreateSharedMeta);
+    }
+    if (rc == SQLITE_OK) rc = ensureShape(db, layout);
+    std::string shape = shapeTable(layout);
+    OneUse add(db, isamsql::kAddShared);
+    if (rc == SQLITE_OK) rc = add.bind(1, name).bind(2, std::string_view(shape)).run();
+    number = sqlite3_last_insert_rowid(db);
+    if (rc == SQLITE_OK) rc = putSharedMeta(db, number, "layout", layout.text());
+    if (rc == SQLITE_OK) rc = putSharedMeta(db, number, "serial", "0");
+  }
+  if (rc == SQLITE_OK) rc = exec(db, isamsql::kCommit);
+  if (rc != SQLITE_OK) exec(db, isamsql::kRollback);
+  return rc;
+}
+
+int readShared(sqlite3* db, std::string_view name, std::int64_t& number, IsamFileLayout& layout) {
+  // A records file that never had a file made in the shared form has no
+  // shared tables yet.
+  if (!hasTable(db, isamsql::kSharedFiles)) return SQLITE_NOTFOUND;
+  OneUse find(db, expand(isamsql::kFindShared, "main", nullptr));
+  if (find.prepared() != SQLITE_OK) return find.prepared();
+  find.bind(1, name);
+  int rc = step(find.get());
+  if (rc == SQLITE_DONE) return SQLITE_NOTFOUND;
+  if (rc != SQLITE_ROW) return rc;
+  number = sqlite3_column_int64(find.get(), 0);
+  const char* shape = reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 1));
+  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 2));
+  // A layout that is not of the shape its rows are kept in is damage.
+  if (!text || !IsamFileLayout::parse(text, layout) || !shape || shapeTable(layout) != shape) return SQLITE_CORRUPT;
+  return SQLITE_OK;
+}
+
+int dropShared(sqlite3* db, std::int64_t number, const IsamFileLayout& layout) {
+  int rc = OneUse(db, expand(isamsql::kSharedDeleteAll, "main", nullptr, 0, shapeTable(layout))).bind(1, number).run();
+  if (rc == SQLITE_OK) rc = OneUse(db, isamsql::kDropSharedMeta).bind(1, number).run();
+  if (rc == SQLITE_OK) rc = OneUse(db, isamsql::kDropShared).bind(1, number).run();
+  return rc;
+}
+
+int rekeyShared(sqlite3* db, std::string_view name, const IsamFileLayout& layout) {
+  std::int64_t old = 0, number = 0;
+  IsamFileLayout was;
+  int rc = readShared(db, name, old, was);
+  if (rc == SQLITE_OK) rc = ensureShape(db, layout);
+  // Under a number of their own the records get their new keys while the
+  // old rows still hold theirs, so no key collides with one of before.
+  OneUse next(db, isamsql::kNextShared);
+  if (rc == SQLITE_OK) rc = next.prepared();
+  if (rc == SQLITE_OK) {
+    rc = step(next.get());
+    number = sqlite3_column_int64(next.get(), 0);
+    rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
+  }
+  SqlStatements from(db, "main", was, {}, old), into(db, "main", layout, {}, number);
+  OneUse all(db, expand(isamsql::kSharedAllRecords, "main", nullptr, 0, shapeTable(was)));
+  if (rc == SQLITE_OK) rc = all.bind(1, old).prepared();
+  while (rc == SQLITE_OK) {
+    int stepped = step(all.get());
+    if (stepped == SQLITE_DONE) break;
+    if (stepped != SQLITE_ROW) {
+      rc = stepped;
+      break;
+    }
+    const char* data = static_cast<const char*>(sqlite3_column_blob(all.get(), 1));
+    std::string body(data ? data : "", data ? sqlite3_column_bytes(all.get(), 1) : 0);
+    if (layout.kind == IsamFileLayout::kFixed) body.resize(layout.recordLength, '\0');
+    std::vector<std::string> keys;
+    for (const auto& k : layout.keys) keys.push_back(k.of(body));
+    SqlUse row(into.get(SqlStatements::kInsert));
+    if (!row.get()) {
+      rc = into.lastError();
+      break;
+    }
+    row.bind(1, std::int64_t{sqlite3_column_int64(all.get(), 0)}).bind(2, body);
+    for (std::size_t i = 0; i < keys.size(); ++i) row.bind(int(i) + 3, keys[i]);
+    stepped = row.step();
+    if (stepped != SQLITE_DONE) rc = stepped;
+  }
+  if (rc == SQLITE_OK) {
+    SqlUse drop(from.get(SqlStatements::kDeleteAll));
+    rc = drop.get() ? drop.step() : from.lastError();
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+  if (rc == SQLITE_OK) rc = OneUse(db, isamsql::kRenumberSharedMeta).bind(1, old).bind(2, number).run();
+  if (rc == SQLITE_OK)
+    rc = OneUse(db, isamsql::kRenumberShared).bind(1, old).bind(2, number).bind(3, shapeTable(layout)).run();
+  if (rc == SQLITE_OK) rc = putSharedMeta(db, number, "layout", layout.text());
   return rc;
 }
 

@@ -51,6 +51,10 @@ SqliteEngine::DataFile::~DataFile() {
   if (db && !sharedDb) sqlite3_close_v2(db);
 }
 
+bool SqliteEngine::DataFile::idFits(std::int64_t id) const {
+  return !shared || (id >= 0 && id <= std::int64_t{0xFFFFFFFF});
+}
+
 bool SqliteEngine::DataFile::fixed() const { return layout.kind == IsamFileLayout::kFixed; }
 
 bool SqliteEngine::DataFile::isPosition(std::int32_t position) const {
@@ -452,9 +456,20 @@ int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& na
   std::uint32_t counter = 0;
   bool unchanged = reused && f->parkedStamped && f->changeCounter(counter) && counter == f->parkedStamp;
   IsamFileLayout layout = unchanged ? f->layout : IsamFileLayout{};
+  std::int64_t shared = unchanged ? f->shared : 0;
   int rc = reused || f->sharedDb ? SQLITE_OK : sqlitefile::open(path, f->db);
-  if (rc == SQLITE_OK && !unchanged) rc = sqlitefile::readLayout(f->db, "main", layout, f->prefix);
-  if (rc != SQLITE_OK && f->sharedDb) {
+  // In the records file a file is rows of the shared tables, or, made
+  // before those, tables of its own.
+  bool inShared = false;
+  if (rc == SQLITE_OK && !unchanged) {
+    rc = f->sharedDb ? sqlitefile::readShared(f->db, sharedName(f->prefix), shared, layout) : SQLITE_NOTFOUND;
+    inShared = rc != SQLITE_NOTFOUND;
+    if (!inShared) {
+      shared = 0;
+      rc = sqlitefile::readLayout(f->db, "main", layout, f->prefix);
+    }
+  }
+  if (rc != SQLITE_OK && f->sharedDb && !inShared) {
     // Tables that are not there are a file that is not there.
     bool has = true;
     if (sqlitefile::hasTables(f->db, f->prefix, has) == SQLITE_OK && !has)
@@ -469,8 +484,9 @@ int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& na
                     (f->db ? sqlite3_errmsg(f->db) : sqlite3_errstr(rc)) + ")");
   if (expected && !(layout == *expected))
     return fail(kIsamFileOpenFailed, number, 0, path + ": layout differs from the parameter file");
-  bool sameLayout = reused && layout == f->layout;
+  bool sameLayout = reused && layout == f->layout && shared == f->shared;
   f->layout = std::move(layout);
+  f->shared = shared;
   if (number < 0) number = takeFreeRun(1 + static_cast<int>(f->layout.keys.size()));
   if (number < 0) return fail(kIsamNoFileNumbers, -1);
   for (std::size_t i = 0; i <= f->layout.keys.size(); ++i)
@@ -478,7 +494,7 @@ int SqliteEngine::Inst::openNamed(const std::string& path, const std::string& na
       return fail(kIsamBadFileNumber, number, 0, "file number in use");
   if (int e = acquireOpen(path, exclusive, number)) return e;
   if (!sameLayout) {
-    f->own = std::make_unique<SqlStatements>(f->db, "main", f->layout, f->prefix);
+    f->own = std::make_unique<SqlStatements>(f->db, "main", f->layout, f->prefix, f->shared);
     f->memo = Memo{};
   }
   if (!reused && !f->sharedDb) f->pages = sqlitefile::mappedPages(f->db, path);
@@ -610,7 +626,9 @@ SqlStatements* SqliteEngine::Inst::route(DataFile& f) {
 
 SqlStatements* SqliteEngine::Inst::attachedStatements(Attached& a, DataFile& f) {
   std::unique_ptr<SqlStatements>& s = a.sql[f.prefix];
-  if (!s) s = std::make_unique<SqlStatements>(batch.db, a.schema, f.layout, f.prefix);
+  // A file rebuilt since its statements were made has another number.
+  if (!s || s->shared() != f.shared)
+    s = std::make_unique<SqlStatements>(batch.db, a.schema, f.layout, f.prefix, f.shared);
   return s.get();
 }
 
@@ -899,6 +917,7 @@ int SqliteEngine::Inst::writeBatchSerials() {
 }
 
 int SqliteEngine::Inst::insert(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body) {
+  if (!f.idFits(id)) return fail(kIsamWriteFailed, f.number, 0, "no record id is left for another record");
   SqlUse ins(s.get(SqlStatements::kInsert));
   if (!ins.get()) return prepareFail(f, s);
   std::vector<std::string> keys;

@@ -52,6 +52,80 @@ inline constexpr char kDropRec[] = "DROP TABLE {s}.\"{p}rec\"";
 inline constexpr char kDropMeta[] = "DROP TABLE {s}.\"{p}meta\"";
 inline constexpr char kRenameNew[] = "ALTER TABLE {s}.\"{p}rec_new\" RENAME TO \"{p}rec\"";
 
+// The records file's shared form. Every data file made in it is rows, not
+// tables: a catalogue row names it and gives it a number, its meta rows
+// are kept under that number, and its records are rows of the one record
+// table of its shape (how many keys, which take duplicates). A record's
+// row id is the file's number times 2^32 plus the record's id, so a file's
+// records lie together in physical order and a record is one row-id look-up;
+// each key's index leads with the file's number. {t} is the shape's table,
+// {f} the parameter that the file's number is bound to (the last one).
+inline constexpr char kSharedFiles[] = "shared/files";
+// Prepared only, to learn whether the table is there.
+inline constexpr char kHasTable[] = "SELECT 1 FROM {s}.\"{t}\"";
+inline constexpr char kCreateSharedFiles[] =
+    "CREATE TABLE main.\"shared/files\"(number INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, shape TEXT NOT NULL)";
+inline constexpr char kCreateSharedMeta[] =
+    "CREATE TABLE main.\"shared/meta\"(file INTEGER NOT NULL, name TEXT NOT NULL, value, PRIMARY KEY(file, name)) "
+    "WITHOUT ROWID";
+inline constexpr char kCreateShape[] =
+    "CREATE TABLE main.\"{t}\"(id INTEGER PRIMARY KEY, file INTEGER NOT NULL, body BLOB NOT NULL{keydefs})";
+inline constexpr char kCreateShapeIndex[] = "CREATE {unique}INDEX main.\"{t}_{k}\" ON \"{t}\"(file, {k})";
+inline constexpr char kFindShared[] =
+    "SELECT f.number, f.shape, m.value FROM {s}.\"shared/files\" f LEFT JOIN {s}.\"shared/meta\" m "
+    "ON m.file = f.number AND m.name = 'layout' WHERE f.name = ?1";
+inline constexpr char kAddShared[] = "INSERT INTO main.\"shared/files\"(name, shape) VALUES(?1, ?2)";
+inline constexpr char kPutSharedMeta[] =
+    "INSERT OR REPLACE INTO main.\"shared/meta\"(file, name, value) VALUES(?1, ?2, ?3)";
+inline constexpr char kDropSharedMeta[] = "DELETE FROM main.\"shared/meta\" WHERE file = ?1";
+inline constexpr char kDropShared[] = "DELETE FROM main.\"shared/files\" WHERE number = ?1";
+inline constexpr char kNextShared[] = "SELECT coalesce(max(number), 0) + 1 FROM main.\"shared/files\"";
+inline constexpr char kRenumberShared[] = "UPDATE main.\"shared/files\" SET number = ?2, shape = ?3 WHERE number = ?1";
+inline constexpr char kRenumberSharedMeta[] = "UPDATE main.\"shared/meta\" SET file = ?2 WHERE file = ?1";
+
+// The statements of one data file, as above but over its rows of the
+// shared tables; a record's id goes in and comes out as the file's own.
+inline constexpr char kSharedById[] = "SELECT body FROM {s}.\"{t}\" WHERE id = ?1 + (?{f} << 32)";
+inline constexpr char kSharedPhysicalNext[] =
+    "SELECT id - (?{f} << 32), body FROM {s}.\"{t}\" WHERE id > max(?1, -1) + (?{f} << 32) AND id < (?{f} + 1) << 32 "
+    "ORDER BY id LIMIT ?2";
+inline constexpr char kSharedInsert[] =
+    "INSERT INTO {s}.\"{t}\"(id, file, body{keycolumns}) VALUES(?1 + (?{f} << 32), ?{f}, ?2{keyparams})";
+inline constexpr char kSharedUpdate[] = "UPDATE {s}.\"{t}\" SET body = ?2{keyassign} WHERE id = ?1 + (?{f} << 32)";
+inline constexpr char kSharedDelete[] = "DELETE FROM {s}.\"{t}\" WHERE id = ?1 + (?{f} << 32)";
+inline constexpr char kSharedDeleteAll[] = "DELETE FROM {s}.\"{t}\" WHERE id >= ?{f} << 32 AND id < (?{f} + 1) << 32";
+inline constexpr char kSharedMaxId[] =
+    "SELECT max(id) - (?{f} << 32) FROM {s}.\"{t}\" WHERE id >= ?{f} << 32 AND id < (?{f} + 1) << 32";
+inline constexpr char kSharedCount[] =
+    "SELECT count(*) FROM {s}.\"{t}\" WHERE id >= ?{f} << 32 AND id < (?{f} + 1) << 32";
+inline constexpr char kSharedAllRecords[] =
+    "SELECT id - (?{f} << 32), body FROM {s}.\"{t}\" WHERE id >= ?{f} << 32 AND id < (?{f} + 1) << 32 ORDER BY id";
+inline constexpr char kSharedGetSerial[] =
+    "SELECT value FROM {s}.\"shared/meta\" WHERE file = ?{f} AND name = 'serial'";
+inline constexpr char kSharedSetSerial[] =
+    "UPDATE {s}.\"shared/meta\" SET value = ?1 WHERE file = ?{f} AND name = 'serial'";
+inline constexpr char kSharedTouch[] =
+    "UPDATE {s}.\"shared/meta\" SET value = value WHERE file = ?{f} AND name = 'lock'";
+inline constexpr char kSharedExact[] =
+    "SELECT id - (?{f} << 32), body FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} = ?1 ORDER BY id LIMIT 1";
+inline constexpr char kSharedFrom[] =
+    "SELECT id - (?{f} << 32), body, {k} FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} >= ?1 ORDER BY {k}, id LIMIT 1";
+inline constexpr char kSharedSameAfter[] =
+    "SELECT id - (?{f} << 32), body, {k} FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} = ?1 AND id > ?2 + (?{f} << 32) "
+    "ORDER BY id LIMIT ?3";
+inline constexpr char kSharedAfter[] =
+    "SELECT id - (?{f} << 32), body, {k} FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+inline constexpr char kSharedSameAfterBodies[] =
+    "SELECT id - (?{f} << 32), body FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} = ?1 AND id > ?2 + (?{f} << 32) "
+    "ORDER BY id LIMIT ?3";
+inline constexpr char kSharedAfterBodies[] =
+    "SELECT id - (?{f} << 32), body FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+inline constexpr char kSharedKeyOf[] = "SELECT {k} FROM {s}.\"{t}\" WHERE id = ?1 + (?{f} << 32)";
+inline constexpr char kSharedKeyFrom[] =
+    "SELECT {k} FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} >= ?1 ORDER BY {k} LIMIT 1";
+inline constexpr char kSharedKeyAtOrBelow[] =
+    "SELECT {k} FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} <= ?1 ORDER BY {k} DESC LIMIT 1";
+
 // Transactions.
 inline constexpr char kBeginImmediate[] = "BEGIN IMMEDIATE";
 inline constexpr char kBegin[] = "BEGIN";

@@ -67,7 +67,10 @@ class SqlStatements {
     kKeyIdCount
   };
 
-  SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout, std::string prefix = {});
+  // `shared`: the file's number in the records file's shared tables, or 0
+  // for a file of tables of its own (under `prefix`).
+  SqlStatements(sqlite3* db, std::string schema, const IsamFileLayout& layout, std::string prefix = {},
+                std::int64_t shared = 0);
   ~SqlStatements();
   SqlStatements(const SqlStatements&) = delete;
   SqlStatements& operator=(const SqlStatements&) = delete;
@@ -80,12 +83,17 @@ class SqlStatements {
   // after row as the one-record insert takes them.
   sqlite3_stmt* insertRows(int rows);
   int lastError() const { return error_; }
+  std::int64_t shared() const { return shared_; }
 
  private:
   sqlite3_stmt* prepare(const std::string& sql);
+  // Binds the file's number, the last parameter, of a shared statement.
+  sqlite3_stmt* forFile(sqlite3_stmt* stmt) const;
   sqlite3* db_;
   std::string schema_;
   std::string prefix_;
+  std::int64_t shared_;
+  std::string table_;  // the record table
   int keyCount_;
   int error_ = SQLITE_OK;
   std::array<sqlite3_stmt*, kIdCount> stmts_{};
@@ -136,5 +144,22 @@ int readLayout(sqlite3* db, const std::string& schema, IsamFileLayout& layout, s
 // Rewrites every record's keys for `layout`, in the open transaction.
 int rekey(sqlite3* db, const IsamFileLayout& layout, std::string_view prefix = {});
 std::string columnsOf(const IsamFileLayout& layout);
+
+// The records file's shared tables. A data file there is named by its
+// name on disk ("B12.CTD").
+// The record table of the files of that layout's shape.
+std::string shapeTable(const IsamFileLayout& layout);
+// Makes the data file as rows of the shared tables, under the write lock;
+// `existed` tells whether it was there already, in either form. The
+// connection must be in no transaction.
+int ensureShared(sqlite3* db, const IsamFileLayout& layout, std::string_view name, bool& existed);
+// The file's number and layout; SQLITE_NOTFOUND when the shared tables
+// hold no such file.
+int readShared(sqlite3* db, std::string_view name, std::int64_t& number, IsamFileLayout& layout);
+// Deletes the file's rows, in the open transaction.
+int dropShared(sqlite3* db, std::int64_t number, const IsamFileLayout& layout);
+// Gives the file the keys of `layout`: its records go under a new number
+// with their keys computed again, in the open transaction.
+int rekeyShared(sqlite3* db, std::string_view name, const IsamFileLayout& layout);
 
 }  // namespace sqlitefile

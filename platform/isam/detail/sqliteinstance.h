@@ -43,6 +43,11 @@ inline constexpr int kMostFileNumbers = 16384;
 
 // The file-name part in one case, as every name of the database is kept.
 std::string diskName(std::string_view name);
+// A data file's name in the records file's shared tables: its prefix
+// without the slash.
+inline std::string_view sharedName(std::string_view prefix) {
+  return prefix.substr(0, prefix.empty() ? 0 : prefix.size() - 1);
+}
 // Copies as much of `bytes` as fits; the count copied.
 std::size_t copyOut(std::span<char> buffer, std::string_view bytes);
 
@@ -161,10 +166,13 @@ struct OpenRef {
 
 struct SqliteEngine::DataFile {
   int number = -1;
-  std::string name;          // as on disk
-  std::string path;          // what the database calls it, also where it is in the records file
-  std::string file;          // the SQLite file that holds it
-  std::string prefix;        // of its tables there: empty in a file of its own
+  std::string name;    // as on disk
+  std::string path;    // what the database calls it, also where it is in the records file
+  std::string file;    // the SQLite file that holds it
+  std::string prefix;  // of its tables there: empty in a file of its own
+  // Its number in the records file's shared tables; 0 when its tables are
+  // its own (under `prefix`, or a file of its own).
+  std::int64_t shared = 0;
   bool sharedDb = false;     // `db` is the instance's connection to the records file
   std::uint64_t device = 0;  // the file's identity when it was opened
   std::uint64_t inode = 0;
@@ -213,6 +221,9 @@ struct SqliteEngine::DataFile {
   DataFile& operator=(const DataFile&) = delete;
 
   bool fixed() const;
+  // Whether a record may have that id: in the shared tables a file's ids
+  // are the low 32 bits of its rows' ids.
+  bool idFits(std::int64_t id) const;
   // Whether `position` names a record: positive, and at a record's start in
   // a fixed-length file.
   bool isPosition(std::int32_t position) const;

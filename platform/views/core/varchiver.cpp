@@ -97,6 +97,25 @@ std::size_t VArchiver::read(void* into, std::size_t n) {
   return got;
 }
 
+std::string VArchiver::textLine(std::size_t count) {
+  if (isOpen()) return getLine(count);
+  if (bad_) return {};
+  // An image in memory is read in place rather than a byte at a time: a
+  // tree of many topics is thousands of lines. The line ends as getLine's
+  // would, and so does a read past the end.
+  std::size_t at = std::min(position_, data_.size());
+  std::size_t limit = at + std::min(count, data_.size() - at);
+  const auto* newline =
+      limit > at ? static_cast<const std::uint8_t*>(std::memchr(data_.data() + at, '\n', limit - at)) : nullptr;
+  std::size_t end = newline ? static_cast<std::size_t>(newline - data_.data()) + 1 : limit;
+  if (!newline && end - at < count && (depth_ > 0 || inRecord_)) bad_ = true;
+  position_ = std::max(position_, end);
+  std::string line;
+  if (end > at) line.assign(reinterpret_cast<const char*>(data_.data()) + at, end - at);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
 std::size_t VArchiver::peek(void* into, std::size_t n) {
   if (bad_) return 0;
   std::size_t at = position();
@@ -187,7 +206,7 @@ VObject* VArchiver::readRecord(VObject* fill, bool temporary) {
         return copy;
       }
       case 'c': {
-        std::string name = getLine(50);
+        std::string name = textLine(50);
         klass = VClass::find(name);
         if (!klass) return nullptr;
         readClasses_.push_back(klass);
@@ -291,7 +310,7 @@ void VArchiver::putLong(std::int32_t value) {
 }
 
 std::int32_t VArchiver::getLong() {
-  if (isText()) return parseLong(getLine(20));
+  if (isText()) return parseLong(textLine(20));
   std::uint8_t bytes[4] = {0, 0, 0, 0};
   read(bytes, 4);
   return static_cast<std::int32_t>(vLittleEndianAt(bytes));
@@ -314,7 +333,7 @@ void VArchiver::putDouble(double value) {
 
 double VArchiver::getDouble() {
   if (isText()) {
-    std::string line = getLine(30);
+    std::string line = textLine(30);
     return std::strtod(line.c_str(), nullptr);
   }
   std::uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};

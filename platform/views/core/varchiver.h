@@ -112,6 +112,8 @@ class VArchiver : public VFile {
     bool text;
     bool done;  // false while its body is being read
   };
+  // A line of a text image, as VStream::getLine reads it.
+  std::string textLine(std::size_t count);
   VObject* readRecord(VObject* fill, bool temporary);
   void readBody(VObject* object);
   VObject* copyOf(std::size_t n, VObject* fill, bool temporary);

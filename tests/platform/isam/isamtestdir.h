@@ -2,6 +2,8 @@
 // temporary directory that goes away with the test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +17,32 @@ class IsamTestDir : public DatabaseDir {
  public:
   IsamTestDir() : DatabaseDir("isam", isamDefaultParameterFile()) {}
 };
+
+// The stored forms a database may have: its data files as rows of the
+// records file's shared tables, as tables of their own there (databases
+// made before the shared tables), or as a file each.
+enum class StoredForm { kShared, kOwnTables, kApart };
+
+inline std::string storedFormName(const ::testing::TestParamInfo<StoredForm>& info) {
+  switch (info.param) {
+    case StoredForm::kShared:
+      return "Shared";
+    case StoredForm::kOwnTables:
+      return "OwnTables";
+    case StoredForm::kApart:
+      break;
+  }
+  return "Apart";
+}
+
+// Databases and data files the engine makes from now on take that form.
+template <typename Engine>
+void makeInForm(Engine& engine, StoredForm form) {
+  engine.setFilesApart(form == StoredForm::kApart);
+  engine.setTablesApart(form == StoredForm::kOwnTables);
+}
+
+inline const auto kStoredForms = ::testing::Values(StoredForm::kShared, StoredForm::kOwnTables, StoredForm::kApart);
 
 // Takes a data file away as if it were lost.
 inline void removeDataFile(const IsamTestDir& db, const std::string& name) { storedfiles::remove(db.path(), name); }

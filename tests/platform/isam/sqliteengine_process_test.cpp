@@ -7,7 +7,7 @@
 // record whole or absent and every batch whole or absent, the commit
 // files of killed batches go once nothing needs them, and a file rolled back
 // from a killed writer's journal damaged since is reported, never read in
-// part.
+// part; a file made by another process is found with no schema read again.
 #include "platform/isam/sqliteengine.h"
 
 #include <gtest/gtest.h>
@@ -45,17 +45,16 @@ struct Workstation {
   std::array<char, 200> buffer{};
 };
 
-// Each case on both stored forms: the data files in the records file, and
-// a file for each as databases were made before it.
-class SqliteEngineProcesses : public ::testing::TestWithParam<bool> {
+// Each case on every stored form.
+class SqliteEngineProcesses : public ::testing::TestWithParam<StoredForm> {
  protected:
   void SetUp() override {
     engine.selectInstance(engine.newInstance());
-    engine.setFilesApart(apart());
+    makeInForm(engine, GetParam());
     ASSERT_EQ(engine.createDatabase(db.config()), 0);
     ASSERT_EQ(engine.openDatabase(db.config()), 0);
   }
-  bool apart() const { return GetParam(); }
+  bool apart() const { return GetParam() == StoredForm::kApart; }
   IsamTestDir db;
   SqliteEngine engine;
   std::array<char, 200> buffer{};
@@ -469,7 +468,7 @@ TEST_P(SqliteEngineProcesses, ADamagedHotJournalIsReportedNeverReadInPart) {
     {
       SqliteEngine maker;
       maker.selectInstance(maker.newInstance());
-      maker.setFilesApart(apart());
+      makeInForm(maker, GetParam());
       ASSERT_EQ(maker.createDatabase(dir.config()), 0);
       ASSERT_EQ(maker.openDatabase(dir.config()), 0);
       for (std::uint32_t n = 1; n <= kTopicsMade; ++n)
@@ -541,7 +540,52 @@ TEST_P(SqliteEngineProcesses, ADamagedHotJournalIsReportedNeverReadInPart) {
   EXPECT_GT(whole, 0) << "no seed left the file whole";
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredForms, SqliteEngineProcesses, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Apart" : "Records"; });
+// A file that another workstation makes in the records file is rows, not
+// tables: this one finds it, reads what was added to it, and has nothing
+// of the records file's schema to read again.
+TEST(SqliteEngineSharedTables, AFileMadeInAnotherProcessChangesNoSchema) {
+  IsamTestDir db;
+  SqliteEngine engine;
+  std::array<char, 200> buffer{};
+  engine.selectInstance(engine.newInstance());
+  ASSERT_EQ(engine.createDatabase(db.config()), 0);
+  ASSERT_EQ(engine.openDatabase(db.config()), 0);
+  ASSERT_EQ(engine.addVRecord(kTopics, vBigEndian(1) + "S"), 0);
+  auto schemaVersion = [&] {
+    sqlite3* raw = nullptr;
+    long long version = -1;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open(db.file("RECORDS.DB").c_str(), &raw) == SQLITE_OK &&
+        sqlite3_prepare_v2(raw, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+    return version;
+  };
+  auto define = [](const char* name) {
+    auto def = std::make_unique<TCtIFileDef>(std::make_unique<VString>(name), 4, 4096, 5, 1024, 1);
+    def->addIndex(4, 0, 0, 0)->addSegment(0, 4, 0);
+    return def;
+  };
+  // The first file of its shape makes its table; later ones make rows.
+  ASSERT_EQ(engine.createFiles(*define("B1"), ".ctd", ".cti", 0x7BDE), 0);
+  long long before = schemaVersion();
+  Child maker([&](int) {
+    Workstation w(db);
+    if (w.opened || w.engine.createFiles(*define("B2"), ".ctd", ".cti", 0x7BDE)) return 1;
+    int file = w.engine.openFile(-1, "B2.ctd", kModeShared);
+    return file >= 0 && w.engine.addVRecord(file, vBigEndian(7) + "made elsewhere") == 0 ? 0 : 1;
+  });
+  ASSERT_EQ(maker.wait(), 0);
+  EXPECT_EQ(schemaVersion(), before);
+  int file = engine.openFile(-1, "B2.ctd", kModeShared);
+  ASSERT_GE(file, 0) << engine.report().detail;
+  ASSERT_EQ(engine.getRecord(file + 1, vBigEndian(7), buffer), 0);
+  EXPECT_EQ(std::string(buffer.data() + 4, 14), "made elsewhere");
+  EXPECT_EQ(engine.getRecord(kTopicKey, vBigEndian(1) + "S", buffer), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredForms, SqliteEngineProcesses, kStoredForms, storedFormName);
 
 }  // namespace

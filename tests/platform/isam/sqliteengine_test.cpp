@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,13 @@
 
 namespace {
 
-// Each case on both stored forms: the data files in the records file, and
-// a file for each as databases were made before it.
-class SqliteEngineTest : public ::testing::TestWithParam<bool> {
+// Each case on every stored form.
+class SqliteEngineTest : public ::testing::TestWithParam<StoredForm> {
  protected:
   void SetUp() override {
     first = engine.newInstance();
     ASSERT_EQ(engine.selectInstance(first), 0);
-    engine.setFilesApart(apart());
+    makeInForm(engine, GetParam());
     ASSERT_EQ(engine.createDatabase(db.config()), 0) << engine.report().detail;
     ASSERT_EQ(engine.openDatabase(db.config()), 0) << engine.report().detail;
   }
@@ -48,10 +48,20 @@ class SqliteEngineTest : public ::testing::TestWithParam<bool> {
     return other;
   }
 
-  bool apart() const { return GetParam(); }
+  bool apart() const { return GetParam() == StoredForm::kApart; }
   // The SQLite file that holds a data file, and its record table there.
   std::string sqliteFile(const std::string& name) const { return db.file(apart() ? name : "RECORDS.DB"); }
-  std::string recordTable(const std::string& name) const { return apart() ? "rec" : "\"" + name + "/rec\""; }
+  // SQL that gives the fixed-length file a record of that id, in a table
+  // of its own or among the rows of its shape under its number.
+  std::string rawRecord(const std::string& name, const std::string& id) const {
+    if (GetParam() != StoredForm::kShared) {
+      std::string table = apart() ? "rec" : "\"" + name + "/rec\"";
+      return "INSERT INTO " + table + "(id, body) VALUES(" + id + ", zeroblob(10))";
+    }
+    std::string number = "(SELECT number FROM \"shared/files\" WHERE name = '" + name + "')";
+    return "INSERT INTO \"shared/rec0\"(id, file, body) VALUES((" + number + " << 32) + " + id + ", " + number +
+           ", zeroblob(10))";
+  }
 
   std::string current(int file) {
     std::string out(engine.varLength(file), '\0');
@@ -567,9 +577,9 @@ TEST_P(SqliteEngineTest, FixedRecordsByPosition) {
 TEST_P(SqliteEngineTest, AFixedRecordBeyondEveryPositionIsDamage) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(sqliteFile("KFLOG.DB").c_str(), &raw), SQLITE_OK);
-  std::string insert =
-      "INSERT INTO " + recordTable("KFLOG.DB") + "(id, body) VALUES(4611686018427387904, zeroblob(10))";
-  EXPECT_EQ(sqlite3_exec(raw, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  // In the shared tables the highest id a file's rows can have.
+  std::string id = GetParam() == StoredForm::kShared ? "4294967295" : "4611686018427387904";
+  EXPECT_EQ(sqlite3_exec(raw, rawRecord("KFLOG.DB", id).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(raw);
   ASSERT_EQ(engine.firstRecord(kLog, buffer), 0);
   EXPECT_EQ(engine.currentPosition(kLog), 0);
@@ -1005,8 +1015,249 @@ TEST_P(SqliteEngineTest, LostDirectoryAnswers36) {
   EXPECT_EQ(engine.report().error, kIsamReadFailed);
 }
 
-std::string formName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Apart" : "Records"; }
-INSTANTIATE_TEST_SUITE_P(StoredForms, SqliteEngineTest, ::testing::Values(false, true), formName);
-INSTANTIATE_TEST_SUITE_P(StoredForms, LogicalFileTest, ::testing::Values(false, true), formName);
+// Files made in the records file's shared tables: two files of one shape
+// keep apart, whatever is done to one of them, and a file of tables of its
+// own, made before, lives beside them.
+class SharedTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.selectInstance(engine.newInstance());
+    ASSERT_EQ(engine.createDatabase(db.config()), 0);
+    ASSERT_EQ(engine.openDatabase(db.config()), 0);
+  }
+
+  static std::unique_ptr<TCtIFileDef> commentsDef(const char* name, int duplicates = 0) {
+    auto def = std::make_unique<TCtIFileDef>(std::make_unique<VString>(name), 4, 4096, 5, 1024, 1);
+    def->addIndex(4, 0, static_cast<std::int16_t>(duplicates), 0)->addSegment(0, 4, 0);
+    return def;
+  }
+  // A file of one unique 4-byte key, made and opened, with a record for
+  // each number ("<name><n>" after the key).
+  int make(const char* name, std::initializer_list<std::uint32_t> numbers) {
+    EXPECT_EQ(engine.createFiles(*commentsDef(name), ".ctd", ".cti", 0x7BDE), 0) << engine.report().detail;
+    int file = engine.openFile(-1, std::string(name) + ".ctd", kModeShared);
+    EXPECT_GE(file, 0) << engine.report().detail;
+    for (std::uint32_t n : numbers) EXPECT_EQ(engine.addVRecord(file, record(name, n)), 0);
+    return file;
+  }
+  static std::string record(const char* name, std::uint32_t n) { return vBigEndian(n) + name + std::to_string(n); }
+  std::string current(int file) {
+    std::string out(engine.varLength(file), '\0');
+    engine.reReadVRecord(file, out, static_cast<std::int32_t>(out.size()));
+    return out.substr(4);
+  }
+  // The file's records walked in an order: by its key, or physically.
+  std::string walk(int file, bool byKey) {
+    std::string seen;
+    int order = byKey ? file + 1 : file;
+    for (int rc = engine.firstRecord(order, buffer); rc == 0; rc = engine.nextRecord(order, buffer))
+      seen += current(file) + " ";
+    return seen;
+  }
+  long long schemaVersion() {
+    sqlite3* raw = nullptr;
+    long long version = -1;
+    if (sqlite3_open(db.file("RECORDS.DB").c_str(), &raw) == SQLITE_OK) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(raw, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK &&
+          sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(raw);
+    return version;
+  }
+
+  IsamTestDir db;
+  SqliteEngine engine;
+  std::array<char, 200> buffer{};
+};
+
+TEST_F(SharedTablesTest, TwoFilesOfOneShapeNeverSeeEachOthersRecords) {
+  // What one file answers; the other holds keys below, between and above
+  // its own, and one of them too.
+  struct Case {
+    const char* name;
+    std::function<std::string(int a)> ask;
+    std::string answer;
+  };
+  auto found = [&](int rc, int file) { return rc == 0 ? current(file) : "rc " + std::to_string(rc); };
+  auto key = [&](int rc, std::span<const char> out) {
+    return rc == 1 ? std::to_string(vBigEndianAt(out.data(), 4)) : "none";
+  };
+  const Case cases[] = {
+      {"exact read of a key both hold", [&](int a) { return found(engine.getRecord(a + 1, vBigEndian(5), buffer), a); },
+       "A5"},
+      {"exact read of a key only the other holds",
+       [&](int a) { return found(engine.getRecord(a + 1, vBigEndian(1), buffer), a); }, "rc 101"},
+      {"key order", [&](int a) { return walk(a, true); }, "A2 A5 A6 "},
+      {"physical order", [&](int a) { return walk(a, false); }, "A2 A5 A6 "},
+      {"a set", [&](int a) { return found(engine.firstInSet(a + 1, vBigEndian(7), buffer, 4), a); }, "rc 101"},
+      {"count", [&](int a) { return std::to_string(engine.recordCount(a)) + std::to_string(engine.keyCount(a + 1)); },
+       "33"},
+      {"first key from a value", [&](int a) { return key(engine.firstKey(a + 1, vBigEndian(7), buffer), buffer); },
+       "none"},
+      {"last key up to a value", [&](int a) { return key(engine.lastKey(a + 1, vBigEndian(1), buffer), buffer); },
+       "none"},
+      {"last key between", [&](int a) { return key(engine.lastKey(a + 1, vBigEndian(4), buffer), buffer); }, "2"},
+      {"serial number", [&](int a) { return std::to_string(engine.serialNumber(a)); }, "3"},
+      {"delete of all its records",
+       [&](int a) {
+         engine.deleteSet(a + 1, a, {}, 0);
+         return std::to_string(engine.recordCount(a));
+       },
+       "0"},
+      {"a batch undone",
+       [&](int a) {
+         engine.beginBatch();
+         engine.getRecord(a + 1, vBigEndian(5), buffer);
+         engine.deleteRecord(a);
+         engine.addVRecord(a, record("A", 9));
+         engine.rollbackBatch();
+         return walk(a, true);
+       },
+       "A2 A5 A6 "},
+      {"rebuild",
+       [&](int a) {
+         engine.closeDataFile(a);
+         int rc = engine.rebuildFiles(*commentsDef("A"), ".ctd", ".cti", 0x7BDE);
+         a = engine.openFile(-1, "A.ctd", kModeShared);
+         return std::to_string(rc) + " " + walk(a, true);
+       },
+       "0 A2 A5 A6 "},
+      {"deletion", [&](int a) { return std::to_string(engine.deleteDataFile(a)); }, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int b = make("B", {1, 2, 3, 7, 8});
+    int a = make("A", {2, 5, 6});
+    EXPECT_EQ(c.ask(a), c.answer);
+    EXPECT_EQ(walk(b, true), "B1 B2 B3 B7 B8 ");
+    EXPECT_EQ(walk(b, false), "B1 B2 B3 B7 B8 ");
+    EXPECT_EQ(engine.recordCount(b), 5);
+    EXPECT_EQ(engine.serialNumber(b), 6);
+    EXPECT_EQ(engine.checkIntegrity(b), 0);
+    // Made again for the next case.
+    engine.closeSession();
+    ASSERT_EQ(engine.openDatabase(db.config()), 0);
+    for (const char* name : {"A.ctd", "B.ctd"}) {
+      int file = engine.openFile(-1, name, kModeExclusive);
+      if (file >= 0) {
+        ASSERT_EQ(engine.deleteDataFile(file), 0);
+      }
+    }
+  }
+}
+
+TEST_F(SharedTablesTest, MakingAndDeletingFilesLeavesTheSchemaAsItWas) {
+  make("B", {1});
+  long long before = schemaVersion();
+  int a = make("A", {1, 2});
+  ASSERT_EQ(engine.deleteDataFile(a), 0);
+  ASSERT_EQ(engine.createFiles(*commentsDef("C"), ".ctd", ".cti", 0x7BDE), 0);
+  EXPECT_EQ(schemaVersion(), before);
+}
+
+// A database made before the shared tables gets its new files in them;
+// its own tables are read and written as before, also in one batch with
+// the new files, and each form is rebuilt and deleted in its own way.
+TEST_F(SharedTablesTest, AnOldDatabasesOwnTablesBesideNewSharedFiles) {
+  IsamTestDir old;
+  SqliteEngine maker;
+  maker.selectInstance(maker.newInstance());
+  maker.setTablesApart(true);
+  ASSERT_EQ(maker.createDatabase(old.config()), 0);
+  ASSERT_EQ(maker.openDatabase(old.config()), 0);
+  ASSERT_EQ(maker.createFiles(*commentsDef("OLD"), ".ctd", ".cti", 0x7BDE), 0);
+  int was = maker.openFile(-1, "OLD.ctd", kModeShared);
+  ASSERT_GE(was, 0);
+  for (std::uint32_t n : {1u, 2u}) ASSERT_EQ(maker.addVRecord(was, record("OLD", n)), 0);
+  maker.closeSession();
+
+  ASSERT_EQ(engine.closeSession(), 0);
+  ASSERT_EQ(engine.openDatabase(old.config()), 0) << engine.report().detail;
+  int fresh = make("NEW", {1, 2});
+  int own = engine.openFile(-1, "OLD.ctd", kModeShared);
+  ASSERT_GE(own, 0);
+  ASSERT_EQ(engine.beginBatch(), 0);
+  ASSERT_EQ(engine.addVRecord(own, record("OLD", 3)), 0);
+  ASSERT_EQ(engine.addVRecord(fresh, record("NEW", 3)), 0);
+  ASSERT_EQ(engine.commitBatch(), 0);
+  EXPECT_EQ(walk(own, true), "OLD1 OLD2 OLD3 ");
+  EXPECT_EQ(walk(fresh, true), "NEW1 NEW2 NEW3 ");
+  EXPECT_EQ(engine.serialNumber(own), 4);  // a fresh one, after each file's own three
+  EXPECT_EQ(engine.serialNumber(fresh), 4);
+
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(old.file("RECORDS.DB").c_str(), &raw), SQLITE_OK);
+  auto count = [&](const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    long long n = -1;
+    if (sqlite3_prepare_v2(raw, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      n = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return n;
+  };
+  EXPECT_EQ(count("SELECT count(*) FROM \"OLD.CTD/rec\""), 3);
+  EXPECT_EQ(count("SELECT count(*) FROM \"shared/files\" WHERE name = 'OLD.CTD'"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM \"shared/files\" WHERE name = 'NEW.CTD'"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name LIKE 'NEW.CTD/%'"), 0);
+
+  // Rebuilt with keys that take duplicates: a shape of its own for the new file.
+  for (const char* name : {"OLD", "NEW"}) {
+    SCOPED_TRACE(name);
+    auto twice = commentsDef(name, 1);
+    ASSERT_EQ(engine.closeFileDef(*twice), 0);
+    ASSERT_EQ(engine.rebuildFiles(*twice, ".ctd", ".cti", 0x7BDE), 0) << engine.report().detail;
+    int file = engine.openFile(-1, std::string(name) + ".ctd", kModeShared);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(engine.addVRecord(file, record(name, 1)), 0);  // a duplicate now
+    EXPECT_EQ(engine.serialNumber(file), 5);                 // the counter survives the rebuild
+    EXPECT_EQ(engine.keyCount(file + 1), 4);
+    EXPECT_EQ(engine.checkIntegrity(file), 0);
+    ASSERT_EQ(engine.deleteDataFile(file), 0);
+    EXPECT_LT(engine.openFile(-1, std::string(name) + ".ctd", kModeShared), 0);
+    EXPECT_EQ(engine.report().error, kIsamFileOpenFailed);
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name LIKE 'OLD.CTD/%'"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM \"shared/files\""), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM \"shared/meta\""), 0);
+  sqlite3_close(raw);
+}
+
+// The first file made in the shared form changes the schema of an old
+// database's records file once; another workstation that had read the
+// schema before finds that file, and makes one of the same shape, as well.
+TEST_F(SharedTablesTest, TheSharedTablesOfAnOldDatabaseAreSeenByEveryWorkstation) {
+  IsamTestDir old;
+  {
+    SqliteEngine maker;
+    maker.selectInstance(maker.newInstance());
+    maker.setTablesApart(true);
+    ASSERT_EQ(maker.createDatabase(old.config()), 0);
+  }
+  ASSERT_EQ(engine.closeSession(), 0);
+  ASSERT_EQ(engine.openDatabase(old.config()), 0);
+  IsamEngine::Instance first = engine.newInstance();
+  ASSERT_EQ(engine.selectInstance(first), 0);
+  ASSERT_EQ(engine.openDatabase(old.config()), 0);
+  ASSERT_EQ(engine.getRecord(kTopicKey, vBigEndian(1) + "S", buffer), kIsamNotFound);
+
+  IsamEngine::Instance second = engine.newInstance();
+  ASSERT_EQ(engine.selectInstance(second), 0);
+  ASSERT_EQ(engine.openDatabase(old.config()), 0);
+  make("NEW", {1});
+
+  ASSERT_EQ(engine.selectInstance(first), 0);
+  int fresh = engine.openFile(-1, "NEW.ctd", kModeShared);
+  ASSERT_GE(fresh, 0) << engine.report().detail;
+  EXPECT_EQ(walk(fresh, true), "NEW1 ");
+  int other = make("OTHER", {2});
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(walk(other, true), "OTHER2 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredForms, SqliteEngineTest, kStoredForms, storedFormName);
+INSTANTIATE_TEST_SUITE_P(StoredForms, LogicalFileTest, kStoredForms, storedFormName);
 
 }  // namespace

@@ -229,6 +229,15 @@ TEST(VArchiverFormat, TextLongsReadLikeAtol) {
     load(a, c.line);
     EXPECT_EQ(a.getLong(), c.value) << c.line;
   }
+  // A line longer than a number's twenty characters leaves the rest for
+  // the next read.
+  VArchiver a;
+  a.setText(true);
+  load(a, "000000000000000000042\r\n7\r\n");
+  EXPECT_EQ(a.getLong(), 4);
+  EXPECT_EQ(a.getLong(), 2);
+  EXPECT_EQ(a.getLong(), 7);
+  EXPECT_FALSE(a.isBad());
 }
 
 TEST(VArchiverFormat, DoublesReadBackExactlyAndOldSixDigitFormsStillRead) {
