@@ -8,7 +8,6 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -357,7 +356,7 @@ struct ConfFunc::Rebuild {
   // and the dictionary puts them in its own order when it numbers them.
   std::unordered_map<std::string, Holders, WordHash, std::equal_to<>> words;
   // The index's records: word numbers with their comments.
-  std::map<std::int32_t, Holders> numbers;
+  std::unordered_map<std::int32_t, Holders> numbers;
   std::int32_t reached = 0;  // the last comment number read
 };
 
@@ -379,26 +378,31 @@ void ConfFunc::collectRebuilt(std::int32_t number, const CAppend* comment, Rebui
 }
 
 bool ConfFunc::numberRebuiltWords(Rebuild& rebuild) {
+  // In their order, so that each share of them lies together in the
+  // dictionary and is read there with few walks.
+  std::vector<std::pair<std::string_view, Holders*>> sorted;
+  sorted.reserve(rebuild.words.size());
+  for (auto& entry : rebuild.words) sorted.emplace_back(entry.first, &entry.second);
+  std::sort(sorted.begin(), sorted.end());
   std::vector<std::string> texts;
-  texts.reserve(rebuild.words.size());
-  for (const auto& entry : rebuild.words) texts.push_back(entry.first);
+  texts.reserve(sorted.size());
+  for (const auto& entry : sorted) texts.emplace_back(entry.first);
   std::vector<std::int32_t> ids;
   std::vector<bool> fresh;
-  if (!numberWords(texts, ids, fresh, 256, nullptr)) return false;
-  std::size_t i = 0;
-  for (auto& entry : rebuild.words) {
-    auto [at, added] = rebuild.numbers.try_emplace(ids[i++]);
+  if (!numberWords(texts, ids, fresh, kShareWords, nullptr)) return false;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    Holders& read = *sorted[i].second;
+    auto [at, added] = rebuild.numbers.try_emplace(ids[i]);
     if (added) {
-      at->second = std::move(entry.second);
+      at->second = std::move(read);
       continue;
     }
     // Words alike in their first 32 characters are one word to the
     // dictionary; so are comments read again by a catching up.
     Holders& comments = at->second;
     Holders both;
-    both.reserve(comments.size() + entry.second.size());
-    std::set_union(comments.begin(), comments.end(), entry.second.begin(), entry.second.end(),
-                   std::back_inserter(both));
+    both.reserve(comments.size() + read.size());
+    std::set_union(comments.begin(), comments.end(), read.begin(), read.end(), std::back_inserter(both));
     comments.swap(both);
   }
   rebuild.words.clear();
