@@ -251,28 +251,32 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, ConfProgre
     auto write = [&](bool trustNew) {
       TDbBatch batch(*db);
       bool written = batch.began() == 0;
-      if (!ids.empty()) {
-        std::vector<std::string> records;
-        auto addRecords = [&] {
-          std::size_t added = 0;
-          bool ok = records.empty() || db->addRecs(file, records, {}, nullptr, added) == 0;
-          records.clear();
-          return ok;
-        };
-        for (std::size_t i : inKeyOrder(ids)) {
-          if (!written) break;
-          if (ids[i] >= 0 && trustNew && fresh[i]) records.push_back(CDictItem::recordOf(ids[i], words.holders(i)));
-          else written = ids[i] >= 0 && addRecords() && addIndexEntries(ids[i], words.holders(i)) == 0;
-        }
-        return written && addRecords() && batch.commit() == 0;
+      // A share not numbered before has its words numbered in this commit,
+      // in the dictionary's order and its new words many to a call.
+      std::vector<std::int32_t> numberedHere;
+      std::vector<bool> freshHere;
+      const bool here = ids.empty();
+      if (written && here) {
+        numberedHere.assign(words.texts.size(), -1);
+        freshHere.assign(words.texts.size(), false);
+        written = mgr->addDictWords(words.texts, 0, words.texts.size(), *this, numberedHere, freshHere);
       }
-      for (std::size_t i = 0; written && i < words.texts.size(); ++i) {
-        VString word(words.texts[i]);
-        bool isNew = false;
-        std::int32_t id = mgr->addDictWord(word, *this, &isNew);
-        written = id >= 0 && addIndexEntries(id, words.holders(i), trustNew && isNew) == 0;
+      const std::vector<std::int32_t>& shareIds = here ? numberedHere : ids;
+      const std::vector<bool>& shareFresh = here ? freshHere : fresh;
+      std::vector<std::string> records;
+      auto addRecords = [&] {
+        std::size_t added = 0;
+        bool ok = records.empty() || db->addRecs(file, records, {}, nullptr, added) == 0;
+        records.clear();
+        return ok;
+      };
+      for (std::size_t i : inKeyOrder(shareIds)) {
+        if (!written) break;
+        std::int32_t id = shareIds[i];
+        if (id >= 0 && trustNew && shareFresh[i]) records.push_back(CDictItem::recordOf(id, words.holders(i)));
+        else written = id >= 0 && addRecords() && addIndexEntries(id, words.holders(i)) == 0;
       }
-      return written && batch.commit() == 0;
+      return written && addRecords() && batch.commit() == 0;
     };
     bool indexed = false;
     if (numbered && ids.empty()) {

@@ -28,10 +28,14 @@ bool isAscii(std::string_view text) {
 
 bool changedWhenIndexed(char c) { return c == '~' || c == '`' || c == '"'; }
 
-std::string asciiUpper(std::string text) {
+void asciiUpperInPlace(std::string& text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+}
+
+std::string asciiUpper(std::string text) {
+  asciiUpperInPlace(text);
   return text;
 }
 
@@ -161,8 +165,9 @@ V_REGISTER(TSrchableStr, "TSrchableStr", vCreate<TSrchableStr>, &TString::classR
 void TIndexWords::clear() {
   used_ = 0;
   words_.clear();
-  if (seenCount_ > 0) std::fill(seen_.begin(), seen_.end(), std::string_view());
-  seenCount_ = 0;
+  // Only the slots taken: the table stays as large as a long comment made it.
+  for (std::size_t slot : taken_) seen_[slot] = std::string_view();
+  taken_.clear();
 }
 
 std::string& TIndexWords::keep(std::string_view text) {
@@ -174,10 +179,10 @@ std::string& TIndexWords::keep(std::string_view text) {
 
 bool TIndexWords::firstTime(std::string_view key) {
   // Kept at most half full, so that a probe soon meets an empty slot.
-  if (2 * (seenCount_ + 1) > seen_.size()) {
+  if (2 * (taken_.size() + 1) > seen_.size()) {
     std::vector<std::string_view> old(std::max<std::size_t>(64, 2 * seen_.size()));
     old.swap(seen_);
-    seenCount_ = 0;
+    taken_.clear();
     for (std::string_view entry : old) {
       if (entry.data()) firstTime(entry);
     }
@@ -186,7 +191,7 @@ bool TIndexWords::firstTime(std::string_view key) {
   for (std::size_t slot = std::hash<std::string_view>{}(key)&mask;; slot = (slot + 1) & mask) {
     if (!seen_[slot].data()) {
       seen_[slot] = key;
-      ++seenCount_;
+      taken_.push_back(slot);
       return true;
     }
     if (seen_[slot] == key) return false;
@@ -220,7 +225,10 @@ void TIndexWords::addWhole(std::string_view word, bool tell) {
 
 void TIndexWords::addText(std::string_view text) {
   std::string& upper = keep(text);
-  vUpperInPlace(upper);
+  // The same as vUpperInPlace for a text of ASCII alone, without decoding.
+  const bool ascii = isAscii(upper);
+  if (ascii) asciiUpperInPlace(upper);
+  else vUpperInPlace(upper);
   const std::string_view all(upper);
   std::size_t position = 0, length = 0;
   while (searchWordAt(all, position, length)) {
@@ -229,7 +237,7 @@ void TIndexWords::addText(std::string_view text) {
     // A stop word never counts as seen: one lookup of the set decides.
     if (stopWords_ && stopWords_->contains(word)) continue;
     std::string_view key = word;
-    if (!isAscii(word)) {
+    if (!ascii && !isAscii(word)) {
       // Upper-cased already; a letter whose upper case has an upper case
       // of its own would still be told apart as before.
       std::string again(word);

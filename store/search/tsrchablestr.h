@@ -102,7 +102,7 @@ class TIndexWords {
   // The upper-cased words seen, hashed with open addressing; empty slots
   // have no data.
   std::vector<std::string_view> seen_;
-  std::size_t seenCount_ = 0;
+  std::vector<std::size_t> taken_;  // the slots in use
 };
 
 class TWildcardString : public VString {
