@@ -360,7 +360,10 @@ struct ConfFunc::Rebuild {
   // and the dictionary puts them in its own order when it numbers them.
   std::unordered_map<std::string, Holders, WordHash, std::equal_to<>> words;
   // The index's records: word numbers with their comments.
-  std::unordered_map<std::int32_t, Holders> numbers;
+  // Words alike in their first 32 characters are one word to the
+  // dictionary, and a catching up numbers its words again: a number may
+  // come more than once, its comments united when the index is written.
+  std::vector<std::pair<std::int32_t, Holders>> numbers;
   std::int32_t reached = 0;  // the last comment number read
 };
 
@@ -394,21 +397,7 @@ bool ConfFunc::numberRebuiltWords(Rebuild& rebuild) {
   std::vector<std::int32_t> ids;
   std::vector<bool> fresh;
   if (!numberWords(texts, ids, fresh, kShareWords, nullptr)) return false;
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    Holders& read = *sorted[i].second;
-    auto [at, added] = rebuild.numbers.try_emplace(ids[i]);
-    if (added) {
-      at->second = std::move(read);
-      continue;
-    }
-    // Words alike in their first 32 characters are one word to the
-    // dictionary; so are comments read again by a catching up.
-    Holders& comments = at->second;
-    Holders both;
-    both.reserve(comments.size() + read.size());
-    std::set_union(comments.begin(), comments.end(), read.begin(), read.end(), std::back_inserter(both));
-    comments.swap(both);
-  }
+  for (std::size_t i = 0; i < sorted.size(); ++i) rebuild.numbers.emplace_back(ids[i], std::move(*sorted[i].second));
   rebuild.words.clear();
   return true;
 }
@@ -438,16 +427,25 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
   if (code != dbErrNotFound) return code != 0 ? code : -1;
   // Written in the order of the index's keys, and many to a call.
   std::vector<std::int32_t> ids;
-  std::vector<const Holders*> sets;
   ids.reserve(rebuild.numbers.size());
-  sets.reserve(rebuild.numbers.size());
-  for (const auto& [id, comments] : rebuild.numbers) {
-    ids.push_back(id);
-    sets.push_back(&comments);
-  }
+  for (const auto& entry : rebuild.numbers) ids.push_back(entry.first);
+  const std::vector<std::size_t> order = inKeyOrder(ids);
   std::vector<std::string> records;
   records.reserve(ids.size());
-  for (std::size_t i : inKeyOrder(ids)) records.push_back(CDictItem::recordOf(ids[i], *sets[i]));
+  for (std::size_t k = 0; k < order.size();) {
+    const std::int32_t id = ids[order[k]];
+    const Holders* comments = &rebuild.numbers[order[k]].second;
+    Holders united;
+    for (++k; k < order.size() && ids[order[k]] == id; ++k) {
+      const Holders& more = rebuild.numbers[order[k]].second;
+      Holders both;
+      both.reserve(comments->size() + more.size());
+      std::set_union(comments->begin(), comments->end(), more.begin(), more.end(), std::back_inserter(both));
+      united.swap(both);
+      comments = &united;
+    }
+    records.push_back(CDictItem::recordOf(id, *comments));
+  }
   std::size_t added = 0;
   if (!records.empty() && (code = db->addRecs(file, records, {}, nullptr, added)) != 0) return code;
   return batch.commit();
