@@ -9,15 +9,34 @@ bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool isPunct(unsigned char c) { return TString::isPunctuation(c); }
 
+// What each byte is to the word walk, looked up once per byte.
+enum : std::uint8_t { kBlank = 1, kPunct = 2, kEndsWord = 4 };
+
+struct ByteClasses {
+  ByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      auto byte = static_cast<unsigned char>(c);
+      if (isBlank(byte)) of[c] |= kBlank | kEndsWord;
+      if (isPunct(byte)) of[c] |= kPunct;
+    }
+    of[static_cast<unsigned char>('(')] |= kEndsWord;
+    of[static_cast<unsigned char>(')')] |= kEndsWord;
+  }
+  std::uint8_t of[256] = {};
+};
+
 // From `position`: skips blanks and punctuation; the word runs to the next
 // blank, parenthesis or the end, without its trailing punctuation.
 bool searchWordAt(std::string_view text, std::size_t& position, std::size_t& length) {
+  static const ByteClasses classes;
   const std::size_t size = text.size();
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  while (position < size && (isBlank(at(position)) || isPunct(at(position)))) ++position;
+  auto is = [&](std::size_t i, std::uint8_t kind) {
+    return (classes.of[static_cast<unsigned char>(text[i])] & kind) != 0;
+  };
+  while (position < size && is(position, kBlank | kPunct)) ++position;
   std::size_t end = position;
-  while (end < size && !isBlank(at(end)) && at(end) != '(' && at(end) != ')') ++end;
-  while (end > position && isPunct(at(end - 1))) --end;
+  while (end < size && !is(end, kEndsWord)) ++end;
+  while (end > position && is(end - 1, kPunct)) --end;
   length = end - position;
   return length > 0;
 }
