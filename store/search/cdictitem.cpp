@@ -80,6 +80,25 @@ std::string CMastDictItem::recordOf(std::string_view word, std::int32_t id, std:
   return image;
 }
 
+std::string_view CMastDictItem::wordOf(std::string_view image) {
+  auto nul = image.find('\0');
+  if (nul == std::string_view::npos || nul > kMaxWord || image.size() < nul + 5) return {};
+  return image.substr(0, nul);
+}
+
+bool CMastDictItem::holdsTopic(std::string_view image, std::int32_t topic, std::int32_t& id) {
+  std::string_view word = wordOf(image);
+  const std::size_t set = word.size() + 5;
+  if (word.empty() || !setFits(image, set)) return false;
+  const std::int32_t count = int32At(image, set);
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (int32At(image, set + 4 + 4 * static_cast<std::size_t>(i)) != topic) continue;
+    id = int32At(image, word.size() + 1);
+    return true;
+  }
+  return false;
+}
+
 void CMastDictItem::putTo(VArchiver& archive) const {
   BinaryMode mode(archive);
   archive.putLong(id_);

@@ -29,6 +29,10 @@ class CMastDictItem : public VObject {
   // The record image of a word (cut already) with its id and topics,
   // ascending and each once, as toRecord makes it, without the item.
   static std::string recordOf(std::string_view word, std::int32_t id, std::span<const std::int32_t> topics);
+  // From a record image without building the item: the word (empty for a
+  // damaged image), and whether its topics hold `topic`, with the id.
+  static std::string_view wordOf(std::string_view image);
+  static bool holdsTopic(std::string_view image, std::int32_t topic, std::int32_t& id);
   std::unique_ptr<VString> word() const { return std::make_unique<VString>(word_); }
   const VString& wordText() const { return word_; }
   std::int32_t id() const { return id_; }

@@ -6,11 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -119,7 +120,7 @@ constexpr std::size_t kShareWords = 4096;
 // A share's words in their order, each once, with the comments that hold
 // it, ascending and each once, from pairs of a word and a comment.
 struct ShareWords {
-  explicit ShareWords(std::vector<std::pair<std::string, std::int32_t>>& held) {
+  explicit ShareWords(std::vector<std::pair<std::string_view, std::int32_t>>& held) {
     std::sort(held.begin(), held.end());
     texts.reserve(held.size());
     comments.reserve(held.size());
@@ -127,7 +128,7 @@ struct ShareWords {
     for (std::size_t i = 0; i < held.size(); ++i) {
       if (i == 0 || held[i].first != held[i - 1].first) {
         starts.push_back(comments.size());
-        texts.push_back(std::move(held[i].first));
+        texts.emplace_back(held[i].first);
       } else if (held[i].second == held[i - 1].second) {
         continue;
       }
@@ -201,8 +202,10 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, ConfProgre
   }
   struct Comment {
     std::int32_t number;
-    std::unique_ptr<VOrdCollect> words;
+    TIndexWords* words;
   };
+  // One collection per comment of a share, kept from share to share.
+  std::vector<std::unique_ptr<TIndexWords>> collected;
   auto percentOf = [&](double done) {
     return static_cast<std::int32_t>(done / static_cast<double>(numbers.size()) * 100.0);
   };
@@ -210,15 +213,16 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, ConfProgre
   for (std::size_t next = 0; next < numbers.size();) {
     // The share's comments, and each word with the comments that hold it.
     std::vector<Comment> share;
-    std::vector<std::pair<std::string, std::int32_t>> held;  // a word and a comment holding it
+    std::vector<std::pair<std::string_view, std::int32_t>> held;  // a word and a comment holding it
     for (; next < numbers.size() && share.size() < kShareComments && held.size() < kShareWords; ++next) {
       std::unique_ptr<CAppend> comment = getAppend(numbers[next]);
       if (!comment) continue;
-      auto list = std::make_unique<VOrdCollect>();
-      collectWords(*comment, *list);
-      for (VObject* word : *list)
-        held.emplace_back(TSrchableStr::indexedWord(static_cast<const VString*>(word)->str()), numbers[next]);
-      share.push_back({numbers[next], std::move(list)});
+      if (collected.size() == share.size()) collected.push_back(std::make_unique<TIndexWords>(&mgr->stopWords()));
+      TIndexWords& words = *collected[share.size()];
+      words.clear();
+      collectWords(*comment, words);
+      for (std::string_view word : words.words()) held.emplace_back(word, numbers[next]);
+      share.push_back({numbers[next], &words});
     }
     ShareWords words(held);
     // A big share's words get their numbers first, in steps; the numbers
@@ -247,28 +251,32 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, ConfProgre
     auto write = [&](bool trustNew) {
       TDbBatch batch(*db);
       bool written = batch.began() == 0;
-      if (!ids.empty()) {
-        std::vector<std::string> records;
-        auto addRecords = [&] {
-          std::size_t added = 0;
-          bool ok = records.empty() || db->addRecs(file, records, {}, nullptr, added) == 0;
-          records.clear();
-          return ok;
-        };
-        for (std::size_t i : inKeyOrder(ids)) {
-          if (!written) break;
-          if (ids[i] >= 0 && trustNew && fresh[i]) records.push_back(CDictItem::recordOf(ids[i], words.holders(i)));
-          else written = ids[i] >= 0 && addRecords() && addIndexEntries(ids[i], words.holders(i)) == 0;
-        }
-        return written && addRecords() && batch.commit() == 0;
+      // A share not numbered before has its words numbered in this commit,
+      // in the dictionary's order and its new words many to a call.
+      std::vector<std::int32_t> numberedHere;
+      std::vector<bool> freshHere;
+      const bool here = ids.empty();
+      if (written && here) {
+        numberedHere.assign(words.texts.size(), -1);
+        freshHere.assign(words.texts.size(), false);
+        written = mgr->addDictWords(words.texts, 0, words.texts.size(), *this, numberedHere, freshHere);
       }
-      for (std::size_t i = 0; written && i < words.texts.size(); ++i) {
-        VString word(words.texts[i]);
-        bool isNew = false;
-        std::int32_t id = mgr->addDictWord(word, *this, &isNew);
-        written = id >= 0 && addIndexEntries(id, words.holders(i), trustNew && isNew) == 0;
+      const std::vector<std::int32_t>& shareIds = here ? numberedHere : ids;
+      const std::vector<bool>& shareFresh = here ? freshHere : fresh;
+      std::vector<std::string> records;
+      auto addRecords = [&] {
+        std::size_t added = 0;
+        bool ok = records.empty() || db->addRecs(file, records, {}, nullptr, added) == 0;
+        records.clear();
+        return ok;
+      };
+      for (std::size_t i : inKeyOrder(shareIds)) {
+        if (!written) break;
+        std::int32_t id = shareIds[i];
+        if (id >= 0 && trustNew && shareFresh[i]) records.push_back(CDictItem::recordOf(id, words.holders(i)));
+        else written = id >= 0 && addRecords() && addIndexEntries(id, words.holders(i)) == 0;
       }
-      return written && batch.commit() == 0;
+      return written && addRecords() && batch.commit() == 0;
     };
     bool indexed = false;
     if (numbered && ids.empty()) {
@@ -284,7 +292,6 @@ void ConfFunc::indexAppends(const std::vector<std::int32_t>& numbers, ConfProgre
     }
     for (Comment& c : share) {
       if (!indexed && !indexWordList(*c.words, c.number)) logUnindexed(c.number, file);
-      c.words->deleteAll();
     }
     // Outside any commit: whoever reports may wait for the user here.
     done = next;
@@ -297,33 +304,23 @@ void ConfFunc::logUnindexed(std::int32_t comment, std::int32_t file) {
   if (TDatabase* db = store()) db->logFault(action.c_str(), file);
 }
 
-void ConfFunc::collectWords(const CAppend& comment, VOrdCollect& words) {
-  const TStopWordSet& stopWords = manager()->stopWords();
-  // The words so far, kept across the text items.
-  TSeenWords seen;
-  for (VObject* word : words) seen.insert(static_cast<const VString*>(word)->str());
-  if (const VString* author = textOf(comment.part(CAppend::kAuthor))) {
-    words.add(new VString(*author));
-    seen.insert(author->str());
-  }
+void ConfFunc::collectWords(const CAppend& comment, TIndexWords& words) {
+  if (const VString* author = textOf(comment.part(CAppend::kAuthor))) words.addWhole(author->view(), true);
   const VObject* content = comment.part(CAppend::kContent);
   if (content && content->isKindOf(VOrdCollect::classRecord())) {
     const auto& items = *static_cast<const VOrdCollect*>(content);
     for (std::size_t i = 0; i < items.count(); ++i) {
-      const VString* text = textOf(items.at(i));
-      if (!text) continue;
-      TSrchableStr searchable(text->view());
-      searchable.addWords(&words, true, true, &stopWords, &seen);
+      if (const VString* text = textOf(items.at(i))) words.addText(text->view());
     }
   }
-  if (const VString* extra = textOf(comment.part(CAppend::kExtra))) words.add(new VString(*extra));
-  if (const VString* origin = textOf(comment.part(CAppend::kOrigin))) words.add(new VString(*origin));
+  if (const VString* extra = textOf(comment.part(CAppend::kExtra))) words.addWhole(extra->view(), false);
+  if (const VString* origin = textOf(comment.part(CAppend::kOrigin))) words.addWhole(origin->view(), false);
 }
 
-bool ConfFunc::indexWordList(const VOrdCollect& words, std::int32_t number) {
+bool ConfFunc::indexWordList(const TIndexWords& words, std::int32_t number) {
   ConfManager* mgr = manager();
-  for (std::size_t i = 0; i < words.count(); ++i) {
-    VString word(TSrchableStr::indexedWord(static_cast<const VString*>(words.at(i))->str()));
+  for (std::string_view text : words.words()) {
+    VString word(text);
     std::int32_t id = mgr->addDictWord(word, *this);
     if (id < 0 || addIndexEntry(id, number) != 0) return false;
   }
@@ -332,14 +329,41 @@ bool ConfFunc::indexWordList(const VOrdCollect& words, std::int32_t number) {
 
 void ConfFunc::indexAppend(std::int32_t number, ConfProgress progress) { indexAppends({number}, std::move(progress)); }
 
+namespace {
+
+// Comment numbers, ascending and each once.
+using Holders = std::vector<std::int32_t>;
+
+void addHolder(Holders& holders, std::int32_t number) {
+  // The comments are read in ascending order: the new one goes last.
+  if (holders.empty() || holders.back() < number) {
+    holders.push_back(number);
+    return;
+  }
+  auto at = std::lower_bound(holders.begin(), holders.end(), number);
+  if (*at != number) holders.insert(at, number);
+}
+
+struct WordHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+};
+
+}  // namespace
+
 // The index a rebuild makes, in memory until it is written in one commit.
 struct ConfFunc::Rebuild {
+  explicit Rebuild(const TStopWordSet& stopWords) : read(&stopWords) {}
+  TIndexWords read;  // the words of the comment being read
   // The words read, not yet numbered by the dictionary, with their comments.
   // Hashed: a topic's thousands of words are looked up for every comment,
   // and the dictionary puts them in its own order when it numbers them.
-  std::unordered_map<std::string, std::unique_ptr<TSortedIntegerArray>> words;
+  std::unordered_map<std::string, Holders, WordHash, std::equal_to<>> words;
   // The index's records: word numbers with their comments.
-  std::map<std::int32_t, std::unique_ptr<TSortedIntegerArray>> numbers;
+  // Words alike in their first 32 characters are one word to the
+  // dictionary, and a catching up numbers its words again: a number may
+  // come more than once, its comments united when the index is written.
+  std::vector<std::pair<std::int32_t, Holders>> numbers;
   std::int32_t reached = 0;  // the last comment number read
 };
 
@@ -351,30 +375,29 @@ void ConfFunc::collectRebuilt(std::int32_t number, Rebuild& rebuild) {
 void ConfFunc::collectRebuilt(std::int32_t number, const CAppend* comment, Rebuild& rebuild) {
   rebuild.reached = number;
   if (!comment) return;
-  VOrdCollect words;
-  collectWords(*comment, words);
-  for (VObject* word : words) {
-    auto& comments = rebuild.words[TSrchableStr::indexedWord(static_cast<const VString*>(word)->str())];
-    if (!comments) comments = std::make_unique<TSortedIntegerArray>();
-    comments->insert(number);
+  rebuild.read.clear();
+  collectWords(*comment, rebuild.read);
+  for (std::string_view word : rebuild.read.words()) {
+    auto found = rebuild.words.find(word);
+    if (found == rebuild.words.end()) found = rebuild.words.emplace(std::string(word), Holders()).first;
+    addHolder(found->second, number);
   }
-  words.deleteAll();
 }
 
 bool ConfFunc::numberRebuiltWords(Rebuild& rebuild) {
+  // In their order, so that each share of them lies together in the
+  // dictionary and is read there with few walks.
+  std::vector<std::pair<std::string_view, Holders*>> sorted;
+  sorted.reserve(rebuild.words.size());
+  for (auto& entry : rebuild.words) sorted.emplace_back(entry.first, &entry.second);
+  std::sort(sorted.begin(), sorted.end());
   std::vector<std::string> texts;
-  texts.reserve(rebuild.words.size());
-  for (const auto& entry : rebuild.words) texts.push_back(entry.first);
+  texts.reserve(sorted.size());
+  for (const auto& entry : sorted) texts.emplace_back(entry.first);
   std::vector<std::int32_t> ids;
   std::vector<bool> fresh;
-  if (!numberWords(texts, ids, fresh, 256, nullptr)) return false;
-  std::size_t i = 0;
-  for (auto& entry : rebuild.words) {
-    auto& comments = rebuild.numbers[ids[i++]];
-    // Words alike in their first 32 characters are one word to the dictionary.
-    if (comments) comments->unite(*entry.second);
-    else comments = std::move(entry.second);
-  }
+  if (!numberWords(texts, ids, fresh, kShareWords, nullptr)) return false;
+  for (std::size_t i = 0; i < sorted.size(); ++i) rebuild.numbers.emplace_back(ids[i], std::move(*sorted[i].second));
   rebuild.words.clear();
   return true;
 }
@@ -404,17 +427,25 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
   if (code != dbErrNotFound) return code != 0 ? code : -1;
   // Written in the order of the index's keys, and many to a call.
   std::vector<std::int32_t> ids;
-  std::vector<const TSortedIntegerArray*> sets;
   ids.reserve(rebuild.numbers.size());
-  sets.reserve(rebuild.numbers.size());
-  for (const auto& [id, comments] : rebuild.numbers) {
-    ids.push_back(id);
-    sets.push_back(comments.get());
-  }
+  for (const auto& entry : rebuild.numbers) ids.push_back(entry.first);
+  const std::vector<std::size_t> order = inKeyOrder(ids);
   std::vector<std::string> records;
   records.reserve(ids.size());
-  for (std::size_t i : inKeyOrder(ids))
-    records.push_back(CDictItem::recordOf(ids[i], {sets[i]->data(), static_cast<std::size_t>(sets[i]->count())}));
+  for (std::size_t k = 0; k < order.size();) {
+    const std::int32_t id = ids[order[k]];
+    const Holders* comments = &rebuild.numbers[order[k]].second;
+    Holders united;
+    for (++k; k < order.size() && ids[order[k]] == id; ++k) {
+      const Holders& more = rebuild.numbers[order[k]].second;
+      Holders both;
+      both.reserve(comments->size() + more.size());
+      std::set_union(comments->begin(), comments->end(), more.begin(), more.end(), std::back_inserter(both));
+      united.swap(both);
+      comments = &united;
+    }
+    records.push_back(CDictItem::recordOf(id, *comments));
+  }
   std::size_t added = 0;
   if (!records.empty() && (code = db->addRecs(file, records, {}, nullptr, added)) != 0) return code;
   return batch.commit();
@@ -422,13 +453,14 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
 
 int ConfFunc::reindex(ConfProgress progress) {
   TDatabase* db = store();
-  if (!db) return -1;
+  ConfManager* mgr = manager();
+  if (!db || !mgr) return -1;
   if (openIndexFile(true) == 0 && createIndexFile() != 0) return -1;
   // The index is read from the comments into memory and written in one
   // commit: other workstations keep the index open and indexing, no write
   // of theirs lands inside the rebuild, and they read the rebuilt index
   // from the moment it is committed.
-  Rebuild rebuild;
+  Rebuild rebuild(mgr->stopWords());
   // Progress counts the comments, not their numbers, which may lie far apart.
   const std::int64_t total = appendCount();
   std::int64_t done = 0;

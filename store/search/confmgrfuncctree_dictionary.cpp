@@ -58,10 +58,47 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
     int c = keyOf(a).compare(keyOf(b));
     return c < 0 || (c == 0 && a < b);
   });
+  const std::int32_t topicNumber = topic.number();
+  // The words that the dictionary holds with this topic already, by their
+  // ids: a run of words whose keys begin alike is read with one walk of the
+  // dictionary, many records to a read, while the walk passes few words of
+  // other topics; the rest are read word by word below.
+  std::vector<std::int32_t> held(to - from, -1);
+  constexpr std::size_t kPrefix = 2;  // the bytes that a walked run shares
+  constexpr std::size_t kRunMin = 8;
+  // The walk gives up when it has passed more records than this many for
+  // each word it found, plus a start: by then reading the run's remaining
+  // words alone costs less.
+  constexpr std::size_t kPassed = 4, kStart = 32;
+  char walkedKey[kKey];
+  for (std::size_t a = 0; a < order.size();) {
+    std::string_view prefix = keyOf(order[a]).substr(0, kPrefix);
+    std::size_t b = a + 1;
+    while (b < order.size() && keyOf(order[b]).substr(0, kPrefix) == prefix) ++b;
+    std::unique_ptr<VString> record;
+    if (b - a >= kRunMin) record = db->firstInSetRec(dictFile_, prefix, static_cast<int>(kPrefix));
+    std::string_view walked;
+    if (record) {
+      putDictionaryKey(CMastDictItem::wordOf(record->view()), walkedKey);
+      walked = std::string_view(walkedKey, kKey);
+    }
+    std::size_t passed = 0, found = 0;
+    for (std::size_t j = a; j < b && record; ++j) {
+      std::string_view key = keyOf(order[j]);
+      while (record && walked < key) {
+        record = ++passed > kStart + kPassed * found ? nullptr : db->nextInSetRec(dictFile_);
+        if (record) putDictionaryKey(CMastDictItem::wordOf(record->view()), walkedKey);
+      }
+      if (!record || walked != key) continue;
+      ++found;
+      std::int32_t id = -1;
+      if (CMastDictItem::holdsTopic(record->view(), topicNumber, id)) held[order[j] - from] = id;
+    }
+    a = b;
+  }
   // The new words wait and go in with one call, still in key order, before
   // the next word that is read. From one whose add fails on, each is
   // entered alone, read first.
-  const std::int32_t topicNumber = topic.number();
   std::vector<std::string> records;
   std::vector<int> offsets;
   std::vector<std::size_t> waiting;
@@ -96,6 +133,13 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
   std::string_view previous;
   for (std::size_t i : order) {
     std::string_view key = keyOf(i);
+    if (held[i - from] >= 0) {
+      ids[i] = held[i - from];
+      fresh[i] = false;
+      previous = key;
+      previousKnown = true;
+      continue;
+    }
     bool absent = false;
     // A key met before went in just now, or is the same word cut short.
     if (!previousKnown && previous != key) {

@@ -9,10 +9,52 @@ bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool isPunct(unsigned char c) { return TString::isPunctuation(c); }
 
-std::string asciiUpper(std::string text) {
+// What each byte is to the word walk, looked up once per byte.
+enum : std::uint8_t { kBlank = 1, kPunct = 2, kEndsWord = 4 };
+
+struct ByteClasses {
+  ByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      auto byte = static_cast<unsigned char>(c);
+      if (isBlank(byte)) of[c] |= kBlank | kEndsWord;
+      if (isPunct(byte)) of[c] |= kPunct;
+    }
+    of[static_cast<unsigned char>('(')] |= kEndsWord;
+    of[static_cast<unsigned char>(')')] |= kEndsWord;
+  }
+  std::uint8_t of[256] = {};
+};
+
+// From `position`: skips blanks and punctuation; the word runs to the next
+// blank, parenthesis or the end, without its trailing punctuation.
+bool searchWordAt(std::string_view text, std::size_t& position, std::size_t& length) {
+  static const ByteClasses classes;
+  const std::size_t size = text.size();
+  auto is = [&](std::size_t i, std::uint8_t kind) {
+    return (classes.of[static_cast<unsigned char>(text[i])] & kind) != 0;
+  };
+  while (position < size && is(position, kBlank | kPunct)) ++position;
+  std::size_t end = position;
+  while (end < size && !is(end, kEndsWord)) ++end;
+  while (end > position && is(end - 1, kPunct)) --end;
+  length = end - position;
+  return length > 0;
+}
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool changedWhenIndexed(char c) { return c == '~' || c == '`' || c == '"'; }
+
+void asciiUpperInPlace(std::string& text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+}
+
+std::string asciiUpper(std::string text) {
+  asciiUpperInPlace(text);
   return text;
 }
 
@@ -39,6 +81,11 @@ long startBefore(const TString& text, long at, long count) {
 
 }  // namespace
 
+void TStopWordSet::add(std::string_view word) {
+  words_.emplace(word);
+  longest_ = std::max(longest_, word.size());
+}
+
 std::unique_ptr<TStopWordSet> TStopWordSet::fromStringTable() {
   auto set = std::make_unique<TStopWordSet>();
   for (std::uint16_t id = 101; id <= 109; ++id) {
@@ -57,15 +104,12 @@ std::unique_ptr<TStopWordSet> TStopWordSet::fromStringTable() {
 TSrchableStr::~TSrchableStr() = default;
 
 bool TSrchableStr::nextSearchWord(long& position, long& length) const {
-  const long size = static_cast<long>(this->length());
-  auto at = [&](long i) { return static_cast<unsigned char>(str()[static_cast<std::size_t>(i)]); };
   if (position < 0) position = 0;
-  while (position < size && (isBlank(at(position)) || isPunct(at(position)))) ++position;
-  long end = position;
-  while (end < size && !isBlank(at(end)) && at(end) != '(' && at(end) != ')') ++end;
-  while (end > position && isPunct(at(end - 1))) --end;
-  length = end - position;
-  return length > 0;
+  std::size_t at = static_cast<std::size_t>(position), size = 0;
+  bool found = searchWordAt(view(), at, size);
+  position = static_cast<long>(at);
+  length = static_cast<long>(size);
+  return found;
 }
 
 VOrdCollect* TSrchableStr::addWords(VOrdCollect* collection, bool unique, bool upper, const TStopWordSet* stopWords,
@@ -130,12 +174,98 @@ long TSrchableStr::phraseOffset(const VString& text, const VOrdCollect& words, i
 
 std::string TSrchableStr::indexedWord(std::string word) {
   for (char& c : word) {
-    if (c == '~' || c == '`' || c == '"') c = '-';
+    if (changedWhenIndexed(c)) c = '-';
   }
   return word;
 }
 
 V_REGISTER(TSrchableStr, "TSrchableStr", vCreate<TSrchableStr>, &TString::classRecord());
+
+void TIndexWords::clear() {
+  used_ = 0;
+  words_.clear();
+  // Only the slots taken: the table stays as large as a long comment made it.
+  for (std::size_t slot : taken_) seen_[slot] = std::string_view();
+  taken_.clear();
+}
+
+std::string& TIndexWords::keep(std::string_view text) {
+  if (used_ == copies_.size()) copies_.push_back(std::make_unique<std::string>());
+  std::string& copy = *copies_[used_++];
+  copy.assign(text);
+  return copy;
+}
+
+bool TIndexWords::firstTime(std::string_view key) {
+  // Kept at most half full, so that a probe soon meets an empty slot.
+  if (2 * (taken_.size() + 1) > seen_.size()) {
+    std::vector<std::string_view> old(std::max<std::size_t>(64, 2 * seen_.size()));
+    old.swap(seen_);
+    taken_.clear();
+    for (std::string_view entry : old) {
+      if (entry.data()) firstTime(entry);
+    }
+  }
+  const std::size_t mask = seen_.size() - 1;
+  for (std::size_t slot = std::hash<std::string_view>{}(key)&mask;; slot = (slot + 1) & mask) {
+    if (!seen_[slot].data()) {
+      seen_[slot] = key;
+      taken_.push_back(slot);
+      return true;
+    }
+    if (seen_[slot] == key) return false;
+  }
+}
+
+void TIndexWords::take(std::string_view word) {
+  if (std::none_of(word.begin(), word.end(), changedWhenIndexed)) {
+    words_.push_back(word);
+    return;
+  }
+  std::string& changed = keep(word);
+  for (char& c : changed) {
+    if (changedWhenIndexed(c)) c = '-';
+  }
+  words_.push_back(changed);
+}
+
+void TIndexWords::addWhole(std::string_view word, bool tell) {
+  if (word.empty()) return;
+  std::string_view kept = keep(word);
+  if (tell) {
+    // Two words are the same without case exactly when their upper-cased
+    // forms are the same bytes.
+    std::string& key = keep(word);
+    vUpperInPlace(key);
+    firstTime(key);
+  }
+  take(kept);
+}
+
+void TIndexWords::addText(std::string_view text) {
+  std::string& upper = keep(text);
+  // The same as vUpperInPlace for a text of ASCII alone, without decoding.
+  const bool ascii = isAscii(upper);
+  if (ascii) asciiUpperInPlace(upper);
+  else vUpperInPlace(upper);
+  const std::string_view all(upper);
+  std::size_t position = 0, length = 0;
+  while (searchWordAt(all, position, length)) {
+    std::string_view word = all.substr(position, length);
+    position += length;
+    // A stop word never counts as seen: one lookup of the set decides.
+    if (stopWords_ && stopWords_->contains(word)) continue;
+    std::string_view key = word;
+    if (!ascii && !isAscii(word)) {
+      // Upper-cased already; a letter whose upper case has an upper case
+      // of its own would still be told apart as before.
+      std::string again(word);
+      vUpperInPlace(again);
+      if (again != word) key = keep(again);
+    }
+    if (firstTime(key)) take(word);
+  }
+}
 
 TWildcardString::~TWildcardString() = default;
 

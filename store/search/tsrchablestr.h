@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/tstring.h"
 #include "platform/views/core/vcollect.h"
@@ -17,13 +19,19 @@ class TStopWordSet {
  public:
   // The blank-separated words of the string-table texts 101 to 109.
   static std::unique_ptr<TStopWordSet> fromStringTable();
-  void add(std::string_view word) { words_.emplace(word); }
+  void add(std::string_view word);
   // `word` upper-cased by the caller.
-  bool contains(std::string_view word) const { return words_.count(std::string(word)) != 0; }
+  bool contains(std::string_view word) const { return word.size() <= longest_ && words_.find(word) != words_.end(); }
   std::size_t size() const { return words_.size(); }
 
  private:
-  std::unordered_set<std::string> words_;
+  // Looked up by a view into the text, without a string made for it.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+  };
+  std::unordered_set<std::string, Hash, std::equal_to<>> words_;
+  std::size_t longest_ = 0;
 };
 
 // Words told apart as a collection of strings tells them apart (letters
@@ -57,6 +65,44 @@ class TSrchableStr : public TString {
   // The word as the index stores it: the characters that delimit a compiled
   // query's fields, arguments and quoted texts become '-'.
   static std::string indexedWord(std::string word);
+};
+
+// The words that one comment gives its index, each once, in text order and
+// as the index stores them (indexedWord): a word taken whole (the author's
+// login, the extra and origin parts) or the words of a text, upper-cased,
+// stop words left out, each left out when a word before it is the same with
+// letters compared without case. The words are views into the collection's
+// own copies of the texts, so a long comment costs no object per word;
+// clear() keeps the copies' memory for the next comment.
+class TIndexWords {
+ public:
+  explicit TIndexWords(const TStopWordSet* stopWords = nullptr) : stopWords_(stopWords) {}
+  TIndexWords(const TIndexWords&) = delete;
+  TIndexWords& operator=(const TIndexWords&) = delete;
+
+  void clear();
+  // The word as it stands; with `tell`, a later text word the same without
+  // case is left out (the login), otherwise it is not looked at (extra, origin).
+  void addWhole(std::string_view word, bool tell);
+  void addText(std::string_view text);
+  std::span<const std::string_view> words() const { return words_; }
+  std::size_t count() const { return words_.size(); }
+
+ private:
+  // A copy kept until clear(); its bytes never move.
+  std::string& keep(std::string_view text);
+  // Adds the word's key unless it is there already; false when it was.
+  bool firstTime(std::string_view key);
+  void take(std::string_view word);
+
+  const TStopWordSet* stopWords_;
+  std::vector<std::unique_ptr<std::string>> copies_;
+  std::size_t used_ = 0;  // copies in use since clear()
+  std::vector<std::string_view> words_;
+  // The upper-cased words seen, hashed with open addressing; empty slots
+  // have no data.
+  std::vector<std::string_view> seen_;
+  std::vector<std::size_t> taken_;  // the slots in use
 };
 
 class TWildcardString : public VString {

@@ -17,6 +17,7 @@ class CDictItem;
 class CStatus;
 class TDatabase;
 class TDirectory;
+class TIndexWords;
 
 class ConfFunc : public Conference {
   V_CLASS(ConfFunc);
@@ -149,7 +150,7 @@ class ConfFunc : public Conference {
   // only the times that tell where the dates cut the topic.
   void keepWithinDates(TSortedIntegerArray& numbers);
   // The words of the comment that the index takes, in order, each once.
-  void collectWords(const CAppend& comment, VOrdCollect& words);
+  void collectWords(const CAppend& comment, TIndexWords& words);
   // Writes a comment that could not be indexed to the store's error log.
   void logUnindexed(std::int32_t comment, std::int32_t file);
   // The rebuild of the index: the comment's words into the index in
@@ -167,7 +168,7 @@ class ConfFunc : public Conference {
   bool numberWords(const std::vector<std::string>& words, std::vector<std::int32_t>& ids, std::vector<bool>& fresh,
                    std::size_t share, const std::function<void(std::size_t)>& between);
   // Enters the words for comment `number`; false at the first failure.
-  bool indexWordList(const VOrdCollect& words, std::int32_t number);
+  bool indexWordList(const TIndexWords& words, std::int32_t number);
 
   std::int32_t startDate_ = 0;
   std::int32_t endDate_ = 0;

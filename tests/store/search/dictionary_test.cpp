@@ -109,6 +109,50 @@ TEST_F(Dictionary, ARunOfWordsIsEnteredAsWordByWord) {
   EXPECT_EQ(againFresh, std::vector<bool>(words.size(), false));
 }
 
+// Runs of words that begin alike are read by walking the dictionary where
+// the walk passes few words of other topics, and word by word where it
+// passes many: either way each word comes out as word by word.
+TEST_F(Dictionary, ARunOfWordsBeginningAlikeIsEnteredAsWordByWord) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    int othersBetween;  // words of the other topic only, after each of the run's
+  } cases[] = {{"the run is most of its letters' words", "WA", 0},
+               {"many words of another topic lie between", "WB", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words;
+    std::vector<std::int32_t> before;  // the id there before, or 0 for a new word
+    for (int i = 0; i < 40; ++i) {
+      std::string word = c.prefix + std::to_string(100 + i);
+      for (int k = 0; k < c.othersBetween; ++k) ASSERT_GT(add((word + "Z" + std::to_string(k)).c_str(), *blue_), 0);
+      // In turn: held with this topic, held with the other only, new.
+      before.push_back(i % 3 == 0 ? add(word.c_str(), *red_) : i % 3 == 1 ? add(word.c_str(), *blue_) : 0);
+      words.push_back(word);
+    }
+    std::vector<std::int32_t> ids(words.size(), -1);
+    std::vector<bool> fresh(words.size(), false);
+    ASSERT_TRUE(manager_->addDictWords(words, 0, words.size(), *red_, ids, fresh));
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      SCOPED_TRACE(words[i]);
+      auto item = manager_->getDictItem(VString(words[i]));
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(ids[i], item->id());
+      if (before[i] != 0) {
+        EXPECT_EQ(ids[i], before[i]);
+      }
+      EXPECT_EQ(fresh[i], before[i] == 0);
+      EXPECT_GE(item->topics()->indexOf(red_->number()), 0) << "with the topic";
+      EXPECT_EQ(item->topics()->count(), i % 3 == 1 ? 2 : 1);
+    }
+    std::vector<std::int32_t> again(words.size(), -1);
+    std::vector<bool> againFresh(words.size(), true);
+    ASSERT_TRUE(manager_->addDictWords(words, 0, words.size(), *red_, again, againFresh));
+    EXPECT_EQ(again, ids);
+    EXPECT_EQ(againFresh, std::vector<bool>(words.size(), false));
+  }
+}
+
 TEST_F(Dictionary, LookUpsWithAndWithoutWildcards) {
   std::int32_t cat = add("CAT", *red_);
   std::int32_t cats = add("CATS", *red_);

@@ -348,7 +348,12 @@ TEST_F(TopicSearchTest, ANewWordOfABigCommentIndexedElsewhereMeanwhileHoldsBoth)
 }
 
 TEST_F(TopicSearchTest, ReindexRebuildsFromTheComments) {
-  for (int i = 1; i <= 4; ++i) post(100 * i, {"report number " + std::to_string(i)});
+  // Two words alike in their first 32 characters, one word to the dictionary.
+  const std::string longWord(32, 'l');
+  for (int i = 1; i <= 4; ++i) {
+    post(100 * i, {"report number " + std::to_string(i) + (i % 2 == 1 ? " " + longWord + std::to_string(i) : "")});
+  }
+  ASSERT_EQ(found(longWord), (Numbers{1, 3}));
   ASSERT_EQ(topic().addIndexEntry(wordId("STALE"), 3), 0);
   ASSERT_EQ(found("stale"), (Numbers{3}));
 
@@ -357,6 +362,7 @@ TEST_F(TopicSearchTest, ReindexRebuildsFromTheComments) {
   EXPECT_EQ(progress.reports, (Numbers{25, 50, 75, 100}));
   EXPECT_EQ(found("stale"), Numbers{}) << "the old index is gone";
   EXPECT_EQ(found("report"), (Numbers{1, 2, 3, 4}));
+  EXPECT_EQ(found(longWord), (Numbers{1, 3})) << "the comments of both words";
 
   Progress stopping;
   stopping.stopAfter = 2;

@@ -96,6 +96,60 @@ TEST(IndexWords, ALongTextOfDistinctWordsGivesEachOnceInTextOrder) {
   words.deleteAll();
 }
 
+// A comment's index words as the collection of strings gives them: the
+// login whole and seen, each text's words after it, extra and origin whole
+// and unseen, each word then as the index stores it.
+std::vector<std::string> collectedAsBefore(const char* login, const std::vector<std::string>& textsIn,
+                                           const char* extra, const TStopWordSet& stop) {
+  VOrdCollect list;
+  TSeenWords seen;
+  if (*login) {
+    list.add(new VString(login));
+    seen.insert(login);
+  }
+  for (const std::string& text : textsIn) TSrchableStr(text).addWords(&list, true, true, &stop, &seen);
+  if (*extra) list.add(new VString(extra));
+  std::vector<std::string> out;
+  for (const std::string& word : texts(list)) out.push_back(TSrchableStr::indexedWord(word));
+  list.deleteAll();
+  return out;
+}
+
+TEST(IndexWords, ACommentsWordsComeOutAsFromTheCollectionOfStrings) {
+  std::unique_ptr<TStopWordSet> stop = TStopWordSet::fromStringTable();
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "w" + std::to_string(i % 150) + " ";
+  struct Case {
+    const char* name;
+    const char* login;
+    std::vector<std::string> texts;
+    const char* extra;
+  } cases[] = {
+      {"login told from a text word without case", "smith", {"Smith wrote to SMITH and smiths"}, ""},
+      {"stop words and outer punctuation", "", {"The (cat), the CAT... and a dog!"}, ""},
+      {"repeated across texts", "", {"alpha beta", "BETA gamma", "alpha"}, ""},
+      {"letters beyond ASCII", "\xc3\xa9mile", {"\xc3\x89MILE \xc3\xa9t\xc3\xa9 \xc3\x89T\xc3\x89 stra\xc3\x9f" "e"}, ""},
+      {"bytes that are no UTF-8", "", {"\xff\xfe x\xc3 X\xc3 \xc3\x28 \xe2\x82"}, ""},
+      {"query delimiters become dashes", "a~b", {"A~B a-b x`y X-Y say\"so SAY-SO"}, ""},
+      {"extra and origin are neither seen nor told apart", "", {"report budget"}, "REPORT"},
+      {"more words than the first table holds", "", {many}, ""},
+      {"no words at all", "", {"", "... --- ()"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expected = collectedAsBefore(c.login, c.texts, c.extra, *stop);
+    TIndexWords words(stop.get());
+    // Filled twice: a cleared collection holds nothing of the comment before.
+    for (int round = 0; round < 2; ++round) {
+      words.clear();
+      if (*c.login) words.addWhole(c.login, true);
+      for (const std::string& text : c.texts) words.addText(text);
+      if (*c.extra) words.addWhole(c.extra, false);
+      std::vector<std::string> got(words.words().begin(), words.words().end());
+      EXPECT_EQ(got, expected) << c.name << ", round " << round;
+    }
+  }
+}
+
 // A word already in the collection that counts each time it is compared.
 int gCompared = 0;
 class CountedWord : public VString {
