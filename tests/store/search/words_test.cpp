@@ -128,7 +128,11 @@ TEST(IndexWords, ACommentsWordsComeOutAsFromTheCollectionOfStrings) {
       {"login told from a text word without case", "smith", {"Smith wrote to SMITH and smiths"}, ""},
       {"stop words and outer punctuation", "", {"The (cat), the CAT... and a dog!"}, ""},
       {"repeated across texts", "", {"alpha beta", "BETA gamma", "alpha"}, ""},
-      {"letters beyond ASCII", "\xc3\xa9mile", {"\xc3\x89MILE \xc3\xa9t\xc3\xa9 \xc3\x89T\xc3\x89 stra\xc3\x9f" "e"}, ""},
+      {"letters beyond ASCII",
+       "\xc3\xa9mile",
+       {"\xc3\x89MILE \xc3\xa9t\xc3\xa9 \xc3\x89T\xc3\x89 stra\xc3\x9f"
+        "e"},
+       ""},
       {"bytes that are no UTF-8", "", {"\xff\xfe x\xc3 X\xc3 \xc3\x28 \xe2\x82"}, ""},
       {"query delimiters become dashes", "a~b", {"A~B a-b x`y X-Y say\"so SAY-SO"}, ""},
       {"extra and origin are neither seen nor told apart", "", {"report budget"}, "REPORT"},
