@@ -92,6 +92,8 @@ struct ImapHolding {
   // Marks refused with NO, and those after which the server drops the
   // connection without an answer.
   std::set<std::uint32_t> refuse, dropAt;
+  // The body fetch, counted from 0, that is refused with NO; -1 for none.
+  int refuseBodyFetch = -1;
 
   static std::vector<std::uint32_t> uidsOf(const std::string& line, const char* command = "UID FETCH ") {
     std::size_t from = line.find(command) + std::strlen(command);
@@ -117,6 +119,7 @@ struct ImapHolding {
         bool bodies = line.find("BODY.PEEK[]") != std::string::npos;
         std::vector<std::uint32_t> uids = uidsOf(line);
         if (bodies) bodyFetches.push_back(uids);
+        if (bodies && static_cast<int>(bodyFetches.size()) - 1 == refuseBodyFetch) return tag + " NO not now\r\n";
         std::string answer;
         for (std::uint32_t uid : uids) {
           const std::string& m = messages.at(uid);

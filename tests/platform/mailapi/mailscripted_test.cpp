@@ -435,6 +435,29 @@ TEST(MailScripted, ImapFetchesTheMessagesAheadOfTheWalkInBoundedWindows) {
   }
 }
 
+// The window asked ahead comes back refused: the walk asks for it again
+// when it gets there, and every message still comes whole.
+TEST(MailScripted, AWindowAskedAheadThatTheServerRefusesIsAskedAgainWhenTheWalkReachesIt) {
+  ImapHolding server;
+  for (std::uint32_t uid = 1; uid <= 40; ++uid) server.messages[uid] = messageOfSize(uid, 1000);
+  server.refuseBodyFetch = 1;
+  ScriptedServer imap(QHostAddress::LocalHost, "* OK ready\r\n", server.handler());
+  std::unique_ptr<MailSource> source =
+      makeMailSource({"imap://127.0.0.1:" + std::to_string(imap.port()) + "/INBOX", "ann", "secret", ""}, shortWaits());
+  ASSERT_TRUE(source->open().ok());
+  std::vector<UnreadMail> unread;
+  ASSERT_TRUE(source->listUnread(unread).ok());
+  ASSERT_EQ(unread.size(), 40u);
+  for (const UnreadMail& mail : unread) {
+    std::string message;
+    MailStatus s = source->fetch(mail.ref, message);
+    ASSERT_TRUE(s.ok()) << mail.ref.uid << ": " << s.text;
+    EXPECT_TRUE(message == server.messages[mail.ref.uid]) << mail.ref.uid;
+  }
+  EXPECT_TRUE(source->close().ok());
+  EXPECT_EQ(server.bodyFetches, (std::vector<std::vector<std::uint32_t>>{range(1, 32), range(33, 40), range(33, 40)}));
+}
+
 TEST(MailScripted, AFilledMessageIsNotFetchedAgainToBeMarkedRead) {
   ImapHolding server;
   for (std::uint32_t uid : {4u, 9u}) server.messages[uid] = messageOfSize(uid, 500);
