@@ -24,6 +24,7 @@ void TLoadedTopics::takeBack(std::unique_ptr<Tree> tree) { tree_ = std::move(tre
 
 void TLoadedTopics::fill() {
   list_.clear();
+  indexed_ = false;
   if (!tree_ || !tree_->rootNode()) return;
   std::unique_ptr<VOrdCollect> all = tree_->allItems();
   if (!all) return;
@@ -35,10 +36,25 @@ void TLoadedTopics::fill() {
 
 void TLoadedTopics::destroy() {
   list_.clear();
+  indexed_ = false;
   if (tree_) Tree::destroyAll(std::move(tree_));
 }
 
+TLoadedTopics::HandleKey TLoadedTopics::keyOf(const CHandle& handle) {
+  return {handle.itemNumber, handle.first, handle.second, handle.third};
+}
+
 Conference* TLoadedTopics::find(const CHandle& handle) const {
+  if (!indexed_) {
+    byHandle_.clear();
+    // The first of equal handles, as the list's order finds it.
+    for (Conference* topic : list_) byHandle_.emplace(keyOf(topic->handle()), topic);
+    indexed_ = true;
+  }
+  auto it = byHandle_.find(keyOf(handle));
+  if (it != byHandle_.end() && it->second->handle().isEqual(&handle)) return it->second;
+  // Not under its handle: looked for along the list, as before the index,
+  // in case a topic's handle was given it since.
   for (Conference* topic : list_) {
     if (topic->handle().isEqual(&handle)) return topic;
   }
@@ -103,10 +119,12 @@ Conference* TLoadedTopics::add(const Conference* parent, std::unique_ptr<Confere
   if (!parentLoaded || tree_->add(parentLoaded, topic.get()) != 0) return nullptr;
   Conference* added = topic.release();
   list_.push_back(added);
+  indexed_ = false;
   return added;
 }
 
 void TLoadedTopics::drop(Conference* topic) {
   std::erase(list_, topic);
+  indexed_ = false;
   if (tree_) delete tree_->remove(topic);
 }

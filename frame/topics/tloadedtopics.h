@@ -6,6 +6,9 @@
 // topic lists last showed them by.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -34,7 +37,10 @@ class TLoadedTopics {
   // The list made again from the tree.
   void fill();
   // The list emptied; the tree stays.
-  void forget() { list_.clear(); }
+  void forget() {
+    list_.clear();
+    indexed_ = false;
+  }
   // The tree and its topics destroyed, the list emptied.
   void destroy();
 
@@ -63,7 +69,15 @@ class TLoadedTopics {
   void drop(Conference* topic);
 
  private:
+  using HandleKey = std::array<std::int32_t, 4>;
+  static HandleKey keyOf(const CHandle& handle);
+
   std::unique_ptr<Tree> tree_;
   std::vector<Conference*> list_;
+  // The list's topics by handle, made again at the first look-up after the
+  // list changed: at login and in every poll each topic is looked up, and
+  // walking the list for each was quadratic in the topics.
+  mutable std::map<HandleKey, Conference*> byHandle_;
+  mutable bool indexed_ = false;
   VString filter_{"*"};
 };

@@ -83,6 +83,7 @@ TEST_F(LoadedTopics, AddingAndDroppingKeepListAndTreeTogether) {
   std::unique_ptr<Conference> tennis = m.createConf(VString("Tennis"), sport, VString("TESTER"));
   ASSERT_TRUE(tennis);
   std::unique_ptr<Conference> key = tennis->clone();
+  EXPECT_EQ(topics().find(key->handle()), nullptr) << "not loaded yet";
   Conference* added = topics().add(sport, std::move(tennis));
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(topics().list().back(), added);
@@ -95,8 +96,10 @@ TEST_F(LoadedTopics, AddingAndDroppingKeepListAndTreeTogether) {
   std::size_t before = topics().list().size();
   EXPECT_EQ(topics().add(golf.get(), std::move(putt)), nullptr);
   EXPECT_EQ(topics().list().size(), before);
+  EXPECT_EQ(topics().find(added->handle()), added) << "found by its handle once added";
   topics().drop(added);
   EXPECT_EQ(topics().list().size(), before - 1);
+  EXPECT_EQ(topics().find(key->handle()), nullptr) << "not found once dropped";
   EXPECT_EQ(topics().findByName(VString("Tennis")), nullptr);
   EXPECT_EQ(topics().tree()->find(key.get()), nullptr) << "gone from the tree too";
 }
