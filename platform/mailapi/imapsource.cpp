@@ -184,6 +184,9 @@ class ImapSource : public MailSource {
   }
 
  private:
+  // Messages by uid, each with its body once fetched.
+  using Window = std::map<std::uint32_t, std::optional<std::string>>;
+
   template <typename Operation>
   MailStatus again(Operation operation) {
     if (!socket_.isConnected() && !reconnected_) {
@@ -271,8 +274,6 @@ class ImapSource : public MailSource {
     fetchAhead();
     return {};
   }
-
-  using Window = std::map<std::uint32_t, std::optional<std::string>>;
 
   // The listed messages from `it` on within a window's bounds (always the
   // first), their uids into `set`.
@@ -512,12 +513,12 @@ class ImapSource : public MailSource {
   // The unread messages as listed, with their sizes; the bodies fetched
   // ahead of the walk and not yet handed out.
   std::map<std::uint32_t, std::size_t> listed_;
-  std::map<std::uint32_t, std::optional<std::string>> ahead_;
+  Window ahead_;
   // The window after ahead_, asked for and not yet taken: its tag until
   // the server has answered, then whether it gave the window.
   struct Prefetch {
     std::string tag;
-    std::map<std::uint32_t, std::optional<std::string>> window;
+    Window window;
     bool taken = false;
   };
   Prefetch prefetch_;
