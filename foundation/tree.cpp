@@ -1,6 +1,8 @@
 // The tree of topics.
 #include "foundation/tree.h"
 
+#include <atomic>
+
 #include "platform/views/core/varchiver.h"
 #include "platform/views/core/vowned.h"
 
@@ -38,12 +40,21 @@ void TreeNode::getFrom(VArchiver& archive) {
 
 V_REGISTER(TreeNode, "TreeNode", vCreate<TreeNode>, &VObject::classRecord());
 
-Tree::Tree(VObject* item) : root_(new TreeNode(item)) {}
+namespace {
+std::atomic<std::uint64_t> gShapes{0};
+}  // namespace
+
+Tree::Tree() { reshaped(); }
+
+Tree::Tree(VObject* item) : root_(new TreeNode(item)) { reshaped(); }
+
+void Tree::reshaped() { shape_ = ++gShapes; }
 
 Tree::~Tree() { freeNodes(root_, false); }
 
 void Tree::freeNodes(TreeNode* node, bool items) {
   if (!node) return;
+  reshaped();
   for (std::size_t i = node->children.count(); i-- > 0;) {
     auto* child = node->childAt(i);
     node->children.removeAt(i);
@@ -57,8 +68,9 @@ void Tree::freeNodes(TreeNode* node, bool items) {
 void Tree::addChild(TreeNode* parent, TreeNode* child) {
   child->parent = parent;
   // A stored tree whose items' order changed is sorted once, not at every
-  // addition.
-  if (!parent->children.isSorted()) parent->children.sort();
+  // addition; nor is the order checked again at every addition.
+  if (!parent->childrenSorted && !parent->children.isSorted()) parent->children.sort();
+  parent->childrenSorted = true;
   parent->children.addSorted(child);
 }
 
@@ -66,16 +78,25 @@ int Tree::add(const VObject* parentItem, VObject* item) {
   if (!parentItem) {
     if (root_) return -1;
     root_ = new TreeNode(item);
+    reshaped();
     return 0;
   }
   TreeNode* parent = findNode(nullptr, parentItem);
   if (!parent) return -1;
-  addChild(parent, new TreeNode(item));
+  addUnder(parent, item);
   return 0;
+}
+
+TreeNode* Tree::addUnder(TreeNode* parent, VObject* item) {
+  auto* node = new TreeNode(item);
+  addChild(parent, node);
+  reshaped();
+  return node;
 }
 
 int Tree::detach(TreeNode* node) {
   if (!node) return -1;
+  reshaped();
   TreeNode* parent = node->parent;
   if (!parent) {
     if (node != root_ || !node->children.isEmpty()) return -1;
@@ -109,6 +130,7 @@ int Tree::move(const VObject* newParentItem, const VObject* item) {
   }
   node->parent->children.removeSame(node);
   addChild(target, node);
+  reshaped();
   return 0;
 }
 
@@ -189,6 +211,7 @@ int Tree::graft(const VObject* item, std::unique_ptr<Tree>& other) {
   TreeNode* branch = other->root_;
   other->root_ = nullptr;
   other.reset();
+  reshaped();
   if (!branch) return 0;
   if (target) addChild(target, branch);
   else root_ = branch;
@@ -201,8 +224,10 @@ std::unique_ptr<Tree> Tree::split(const VObject* item) {
   if (node->parent) node->parent->children.removeSame(node);
   else root_ = nullptr;
   node->parent = nullptr;
+  reshaped();
   auto tree = std::make_unique<Tree>();
   tree->root_ = node;
+  tree->reshaped();
   return tree;
 }
 
@@ -217,6 +242,7 @@ int Tree::walkUntil(TreeNode* start, const std::function<int(VObject*)>& functio
 }
 
 void Tree::forEach(const std::function<int(VObject*&)>& function) {
+  reshaped();  // the function may replace items
   std::function<void(TreeNode*)> visit = [&](TreeNode* node) {
     if (!function(node->item)) return;
     for (std::size_t i = 0; i < node->children.count(); ++i) visit(node->childAt(i));
@@ -227,7 +253,10 @@ void Tree::forEach(const std::function<int(VObject*&)>& function) {
 int Tree::resortSiblings(const VObject* item) {
   TreeNode* node = findNode(nullptr, item);
   if (!node) return -1;
-  if (node->parent) node->parent->children.sort();
+  if (node->parent) {
+    node->parent->children.sort();
+    node->parent->childrenSorted = true;
+  }
   return 0;
 }
 
@@ -240,6 +269,7 @@ void Tree::getFrom(VArchiver& archive) {
   VTextMode text(archive);
   freeNodes(root_, false);
   root_ = takeObjectOf<TreeNode>(archive).release();
+  reshaped();
   // The archive gives up a damaged record as a whole; what was read of it
   // goes with the items, which belong to no one else.
   if (archive.isBad()) freeNodes(root_, true);

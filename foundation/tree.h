@@ -2,6 +2,8 @@
 // items' compare; stored whole as one archived object.
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 
@@ -27,12 +29,16 @@ class TreeNode : public VObject {
   VObject* item = nullptr;
   TreeNode* parent = nullptr;  // not stored
   VOrdCollect children;        // of TreeNode, sorted
+  // Not stored: the children are known to be in order, since they were
+  // last sorted or had one inserted in place. An item whose order changes
+  // is put back in place with Tree::resortSiblings.
+  bool childrenSorted = false;
 };
 
 class Tree : public VObject {
   V_CLASS(Tree);
 
-  Tree() = default;
+  Tree();
   explicit Tree(VObject* item);
   // Frees every node; the items are not deleted.
   ~Tree() override;
@@ -41,10 +47,16 @@ class Tree : public VObject {
 
   TreeNode* rootNode() const { return root_; }
   bool isEmpty() const { return root_ == nullptr; }
+  // Changes whenever a node is added, taken out or moved or an item may
+  // have been replaced, and is never the same for two trees: an index of
+  // the nodes made at one shape holds as long as the shape does.
+  std::uint64_t shape() const { return shape_; }
 
   // Adds the item under the parent's node (null parent: as the root);
   // -1 when the parent is absent or a root already exists.
   int add(const VObject* parentItem, VObject* item);
+  // Adds the item under a node of this tree; its new node.
+  TreeNode* addUnder(TreeNode* parent, VObject* item);
   // Detaches the item's node and frees it; the item, or null.
   VObject* remove(const VObject* item);
   // Moves the item's branch under the new parent; -1 when either is absent,
@@ -87,6 +99,8 @@ class Tree : public VObject {
   void freeNodes(TreeNode* node, bool items);
   static void addChild(TreeNode* parent, TreeNode* child);
   static void collect(const TreeNode* node, VOrdCollect& into);
+  void reshaped();
 
   TreeNode* root_ = nullptr;
+  std::uint64_t shape_ = 0;
 };

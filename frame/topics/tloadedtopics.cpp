@@ -51,14 +51,11 @@ Conference* TLoadedTopics::find(const CHandle& handle) const {
     for (Conference* topic : list_) byHandle_.emplace(keyOf(topic->handle()), topic);
     indexed_ = true;
   }
+  // A loaded topic keeps its handle (the poll renames and moves topics but
+  // never gives one another handle), so a topic not under it is not loaded:
+  // every poll looks up each topic made elsewhere before it is added.
   auto it = byHandle_.find(keyOf(handle));
-  if (it != byHandle_.end() && it->second->handle().isEqual(&handle)) return it->second;
-  // Not under its handle: looked for along the list, as before the index,
-  // in case a topic's handle was given it since.
-  for (Conference* topic : list_) {
-    if (topic->handle().isEqual(&handle)) return topic;
-  }
-  return nullptr;
+  return it != byHandle_.end() ? it->second : nullptr;
 }
 
 Conference* TLoadedTopics::findByName(const VString& name) const {
@@ -119,12 +116,19 @@ Conference* TLoadedTopics::add(const Conference* parent, std::unique_ptr<Confere
   if (!parentLoaded || tree_->add(parentLoaded, topic.get()) != 0) return nullptr;
   Conference* added = topic.release();
   list_.push_back(added);
-  indexed_ = false;
+  // At the end of the list it comes after any topic of an equal handle.
+  if (indexed_) byHandle_.emplace(keyOf(added->handle()), added);
   return added;
 }
 
 void TLoadedTopics::drop(Conference* topic) {
   std::erase(list_, topic);
-  indexed_ = false;
+  // Another topic of the same handle further on takes its place.
+  if (auto it = byHandle_.find(keyOf(topic->handle())); indexed_ && it != byHandle_.end() && it->second == topic) {
+    byHandle_.erase(it);
+    auto next =
+        std::find_if(list_.begin(), list_.end(), [&](Conference* c) { return c->handle().isEqual(&topic->handle()); });
+    if (next != list_.end()) byHandle_.emplace(keyOf(topic->handle()), *next);
+  }
   if (tree_) delete tree_->remove(topic);
 }

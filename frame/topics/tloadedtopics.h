@@ -74,9 +74,10 @@ class TLoadedTopics {
 
   std::unique_ptr<Tree> tree_;
   std::vector<Conference*> list_;
-  // The list's topics by handle, made again at the first look-up after the
-  // list changed: at login and in every poll each topic is looked up, and
-  // walking the list for each was quadratic in the topics.
+  // The list's topics by handle, made at the first look-up after the list
+  // was made and kept as topics are added and dropped: at login and in
+  // every poll each topic is looked up, and walking the list for each was
+  // quadratic in the topics.
   mutable std::map<HandleKey, Conference*> byHandle_;
   mutable bool indexed_ = false;
   VString filter_{"*"};

@@ -21,12 +21,48 @@ void ConfMgrFunc::dropTree() {
 }
 
 void ConfMgrFunc::loadTree() {
-  if (tree_ && getSequence() == treeSequence_) return;
+  if (tree_) {
+    std::int32_t version = getSequence();
+    if (version == treeSequence_ || followChange(version)) return;
+  }
   readTree();
 }
 
 Conference* ConfMgrFunc::findItem(const Conference& topic) const {
-  return tree_ ? static_cast<Conference*>(tree_->find(&topic)) : nullptr;
+  TreeNode* node = nodeOf(topic.handle());
+  return node ? static_cast<Conference*>(node->item) : nullptr;
+}
+
+namespace {
+
+std::array<std::int32_t, 4> keyOf(const CHandle& handle) {
+  return {handle.itemNumber, handle.first, handle.second, handle.third};
+}
+
+}  // namespace
+
+TreeNode* ConfMgrFunc::nodeOf(const CHandle& handle) const {
+  if (!tree_) return nullptr;
+  if (indexedShape_ != tree_->shape()) {
+    nodes_.clear();
+    // Depth-first, the first of equal handles, as a walk of the tree finds.
+    std::function<void(TreeNode*)> visit = [&](TreeNode* node) {
+      nodes_.emplace(keyOf(static_cast<Conference*>(node->item)->handle()), node);
+      for (std::size_t i = 0; i < node->children.count(); ++i) visit(node->childAt(i));
+    };
+    if (tree_->rootNode()) visit(tree_->rootNode());
+    indexedShape_ = tree_->shape();
+  }
+  auto it = nodes_.find(keyOf(handle));
+  return it != nodes_.end() ? it->second : nullptr;
+}
+
+void ConfMgrFunc::addUnder(TreeNode* parent, Conference* topic) {
+  bool current = indexedShape_ == tree_->shape();
+  TreeNode* node = tree_->addUnder(parent, topic);
+  if (!current) return;
+  nodes_.emplace(keyOf(topic->handle()), node);
+  indexedShape_ = tree_->shape();
 }
 
 std::unique_ptr<CHandle> ConfMgrFunc::findConfByName(const VString& name) {
@@ -43,10 +79,9 @@ std::unique_ptr<CHandle> ConfMgrFunc::findConfByName(const VString& name) {
 }
 
 std::unique_ptr<Conference> ConfMgrFunc::getConf(const CHandle& handle) {
-  std::unique_ptr<Conference> key = newConfObject(&handle, VString());
   loadTree();
-  Conference* found = key ? findItem(*key) : nullptr;
-  return found ? cloneConf(*found) : nullptr;
+  TreeNode* node = nodeOf(handle);
+  return node ? cloneConf(*static_cast<Conference*>(node->item)) : nullptr;
 }
 
 std::unique_ptr<Conference> ConfMgrFunc::getConfByNumber(std::int32_t topic) {
@@ -58,8 +93,8 @@ std::unique_ptr<Conference> ConfMgrFunc::getConfByNumber(std::int32_t topic) {
 std::unique_ptr<Conference> ConfMgrFunc::getParentConf(const Conference& topic) {
   loadTree();
   if (!tree_) return nullptr;
-  auto* parent = static_cast<Conference*>(tree_->parentItem(&topic));
-  return parent ? cloneConf(*parent) : nullptr;
+  TreeNode* node = nodeOf(topic.handle());
+  return node && node->parent ? cloneConf(*static_cast<Conference*>(node->parent->item)) : nullptr;
 }
 
 std::unique_ptr<VOrdCollect> ConfMgrFunc::getChildConfs(const Conference& topic) {

@@ -3,7 +3,9 @@
 // lock — written on primitives its storage binding provides.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "foundation/database/tdbqueue.h"
@@ -49,6 +51,10 @@ class ConfMgrFunc : public ConfManager {
   virtual std::int32_t getSequence() = 0;
   // Replaces the tree held by the stored one.
   virtual int readTree() = 0;
+  // Brings the tree held up to the stored version `version` by the one
+  // change that made it, when that change is known; false when the whole
+  // tree must be read again.
+  virtual bool followChange(std::int32_t version) = 0;
   virtual int saveTree(bool create) = 0;
   // Writes the tree held, its next version, the change's log entry and the
   // topic whose data is left to make or remove (0: none) in one commit, so
@@ -76,6 +82,10 @@ class ConfMgrFunc : public ConfManager {
   void dropTree();
   // The item of the tree equal to `topic`.
   Conference* findItem(const Conference& topic) const;
+  // The tree's node of the topic with that handle, or null.
+  TreeNode* nodeOf(const CHandle& handle) const;
+  // Adds the topic under the node, keeping the look-up by handle current.
+  void addUnder(TreeNode* parent, Conference* topic);
 
   std::unique_ptr<Tree> tree_;
   std::int32_t treeSequence_ = 0;
@@ -86,4 +96,12 @@ class ConfMgrFunc : public ConfManager {
  private:
   // Removes the nodes the user may not open, children first.
   void prune(TreeNode* node, const TUser& user);
+
+  // The tree's nodes by their topics' handles, made again at the first
+  // look-up after the tree changed shape: a poll looks topics up several
+  // times, and walking a large tree for each was most of its time. A
+  // topic in the tree keeps its handle.
+  using HandleKey = std::array<std::int32_t, 4>;
+  mutable std::map<HandleKey, TreeNode*> nodes_;
+  mutable std::uint64_t indexedShape_ = 0;
 };

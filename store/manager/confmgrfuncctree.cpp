@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 #include "foundation/database/tdbctree.h"
@@ -24,6 +25,7 @@
 #include "store/records/cuserpict.h"
 #include "store/records/cuserquick.h"
 #include "store/server/server.h"
+#include "store/manager/ttreechange.h"
 
 std::string userRecordKey(const THandle& user, char letter) { return handleKey(user, letter); }
 
@@ -157,12 +159,7 @@ int ConfMgrFuncCtree::readTree() {
       sound = false;
       return 0;
     }
-    auto* topic = static_cast<Conference*>(item);
-    topic->setManager(this);
-    topic->status = 0;
-    topic->unreadCount = 0;
-    topic->kind = Conference::kKindNotRead;
-    topic->order = Conference::kOrderUnset;
+    adoptStored(*static_cast<Conference*>(item));
     return 1;
   });
   if (!sound) {
@@ -177,6 +174,14 @@ int ConfMgrFuncCtree::readTree() {
   return setStatus(0);
 }
 
+void ConfMgrFuncCtree::adoptStored(Conference& topic) {
+  topic.setManager(this);
+  topic.status = 0;
+  topic.unreadCount = 0;
+  topic.kind = Conference::kKindNotRead;
+  topic.order = Conference::kOrderUnset;
+}
+
 namespace {
 
 // The version after `current`: it rises with every save, so a workstation
@@ -187,6 +192,47 @@ std::int32_t nextVersion(std::int32_t current) {
 }
 
 }  // namespace
+
+bool ConfMgrFuncCtree::followChange(std::int32_t version) {
+  TDatabase* db = store();
+  if (!db || !tree_ || version != nextVersion(treeSequence_)) return false;
+  TTreeChange change;
+  if (!db->get(kControlKey, kControlFile, controlKey(".TREECHANGE"), 40, &change, 0)) return false;
+  // Only the addition that made exactly this version from exactly the
+  // version held: a workstation that stored the tree without writing its
+  // change leaves the record of an older one, which never matches.
+  if (change.from != treeSequence_ || change.to != version || !change.topic) return false;
+  TreeNode* parent = nodeOf(change.parent);
+  if (!parent || nodeOf(change.topic->handle())) return false;
+  adoptStored(*change.topic);
+  addUnder(parent, change.topic.release());  // the tree keeps the object
+  treeSequence_ = version;
+  return true;
+}
+
+int ConfMgrFuncCtree::writeAddition(std::int32_t topic, std::int32_t from, std::int32_t to) {
+  TDatabase* db = store();
+  if (!db || !tree_) return dbErrUnusable;
+  TreeNode* node = nullptr;
+  std::function<void(TreeNode*)> visit = [&](TreeNode* at) {
+    if (static_cast<Conference*>(at->item)->number() == topic) node = at;
+    for (std::size_t i = 0; !node && i < at->children.count(); ++i) visit(at->childAt(i));
+  };
+  if (tree_->rootNode()) visit(tree_->rootNode());
+  // Without a record of this change the others read the whole tree again.
+  if (!node || !node->parent) return 0;
+  auto* item = static_cast<Conference*>(node->item);
+  auto* parent = static_cast<Conference*>(node->parent->item);
+  TTreeChange change;
+  change.from = from;
+  change.to = to;
+  change.parent = parent->handle();
+  change.topic = cloneConf(*item);
+  std::string key = controlKey(".TREECHANGE");
+  int code = db->replace(kControlKey, kControlFile, key, 40, change, 0);
+  if (code == dbErrNotFound) code = db->add(kControlFile, key, 40, change, nullptr);
+  return code;
+}
 
 int ConfMgrFuncCtree::saveTree(bool create) {
   TDatabase* db = store();
@@ -225,6 +271,7 @@ int ConfMgrFuncCtree::saveChange(std::int32_t topic, std::int16_t type, std::int
   std::int32_t locked = lockedVersion_, held = treeSequence_;
   if (int began = db->beginBatch()) return setStatus(began);
   int code = saveTree(false);
+  if (code == 0 && type == kLogAdd) code = writeAddition(topic, locked, treeSequence_);
   if (code == 0) code = logChange(topic, type);
   if (code == 0) code = writePending(pending);
   int ended = db->endBatch(code == 0);
@@ -295,23 +342,34 @@ std::unique_ptr<VOrdCollect> ConfMgrFuncCtree::readLog(std::int32_t& sequence) {
   if (!first || !head.fromRecord(first->view())) failure = db->getError() ? db->getError() : kMgrBadLog;
   else if (head.type != kLogStartSeqno) failure = kMgrBadLog;
   std::int64_t start = head.id;
-  std::int64_t count = failure ? 0 : db->numRecs(kLogFile);
-  if (!failure && count < 1) failure = db->getError() ? db->getError() : kMgrBadLog;
-  if (!failure && !possibleLog(start, count)) failure = kMgrBadLog;
+  if (!failure && !possibleLog(start, 1)) failure = kMgrBadLog;
+  // A number at or before the start begins with record 1. The records are
+  // counted (a walk of the whole log) only when the caller's entry is not
+  // there, to learn where the log ends: one past the end reads nothing.
+  std::int64_t record = std::max<std::int64_t>(std::int64_t{sequence} - start, 1);
+  std::unique_ptr<VString> read;
+  if (!failure && record <= std::numeric_limits<std::int32_t>::max() / kLogRecord / 2)
+    read = db->readRel(kLogFile, static_cast<std::int32_t>(record), kLogRecord);
+  auto entries = std::make_unique<VOrdCollect>();
+  auto entry = std::make_unique<ConfLog>();
+  if (!failure && !(read && entry->fromRecord(read->view()))) {
+    std::int64_t count = db->numRecs(kLogFile);
+    if (count < 1) failure = db->getError() ? db->getError() : kMgrBadLog;
+    else if (!possibleLog(start, count)) failure = kMgrBadLog;
+    record = std::min(record, count);
+    entry = std::make_unique<ConfLog>();
+    read = failure ? nullptr : db->readRel(kLogFile, static_cast<std::int32_t>(record), kLogRecord);
+  }
   if (failure) {
     setStatus(failure);
     db->setUnusable(true);
     return nullptr;
   }
-  auto entries = std::make_unique<VOrdCollect>();
-  // A number at or before the start begins with record 1; one past the end
-  // reads nothing.
-  std::int64_t record = std::clamp<std::int64_t>(std::int64_t{sequence} - start, 1, count);
   for (;; ++record) {
-    std::unique_ptr<VString> read = db->readRel(kLogFile, static_cast<std::int32_t>(record), kLogRecord);
-    auto entry = std::make_unique<ConfLog>();
     if (!read || !entry->fromRecord(read->view())) break;
     entries->add(entry.release());
+    entry = std::make_unique<ConfLog>();
+    read = db->readRel(kLogFile, static_cast<std::int32_t>(record + 1), kLogRecord);
   }
   // Records appended meanwhile may carry the last number past 32 bits.
   if (!possibleLog(start, record)) {

@@ -51,6 +51,7 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   int unlockTree() override;
   std::int32_t getSequence() override;
   int readTree() override;
+  bool followChange(std::int32_t version) override;
   int saveTree(bool create) override;
   int saveChange(std::int32_t topic, std::int16_t type, std::int32_t pending) override;
   int markPending(std::int32_t topic) override;
@@ -151,6 +152,11 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   int writePending(std::int32_t topic);
   // Logs and shows that the stored tree of that version cannot be read.
   void reportDamagedTree(std::int32_t version);
+  // A topic read from the store made one of this workstation's tree.
+  void adoptStored(Conference& topic);
+  // Writes the record of the topic's addition, which took the stored tree
+  // from version `from` to `to`; the store's code.
+  int writeAddition(std::int32_t topic, std::int32_t from, std::int32_t to);
 
   bool treeLocked_ = false;
   // The tree's version as read when the lock was taken.

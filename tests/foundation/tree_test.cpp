@@ -139,6 +139,20 @@ TEST_F(TreeTest, ResortAfterAKeyChanged) {
   EXPECT_EQ(tree.resortSiblings(&key(10)), 0);
   EXPECT_EQ(values(*tree.children(&key(0))), (std::vector<int>{2, 3, 10}));
   EXPECT_EQ(tree.resortSiblings(&key(99)), -1);
+  tree.add(&key(0), item(5));
+  EXPECT_EQ(values(*tree.children(&key(0))), (std::vector<int>{2, 3, 5, 10})) << "added in place after the resort";
+
+  // A stored tree whose items changed order without a resort is sorted at
+  // its first addition.
+  static_cast<TLong*>(tree.find(&key(2)))->value = 7;
+  VArchiver a;
+  a.putObject(&tree);
+  a.rewind();
+  std::unique_ptr<Tree> back = takeObjectOf<Tree>(a);
+  ASSERT_NE(back, nullptr);
+  back->add(&key(0), new TLong(4));
+  EXPECT_EQ(values(*back->children(&key(0))), (std::vector<int>{3, 4, 5, 7, 10}));
+  Tree::destroyAll(std::move(back));
 }
 
 TEST(TreeOwned, DeleteBranchAndDestroyAllDeleteTheItems) {
