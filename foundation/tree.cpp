@@ -231,6 +231,20 @@ std::unique_ptr<Tree> Tree::split(const VObject* item) {
   return tree;
 }
 
+std::unique_ptr<Tree> Tree::copy(const std::function<VObject*(const VObject*)>& copyItem) const {
+  auto tree = std::make_unique<Tree>();
+  std::function<TreeNode*(const TreeNode*, TreeNode*)> copyNode = [&](const TreeNode* from, TreeNode* parent) {
+    auto* node = new TreeNode(copyItem(from->item));
+    node->parent = parent;
+    node->childrenSorted = from->childrenSorted;
+    for (std::size_t i = 0; i < from->children.count(); ++i) node->children.add(copyNode(from->childAt(i), node));
+    return node;
+  };
+  if (root_) tree->root_ = copyNode(root_, nullptr);
+  tree->reshaped();
+  return tree;
+}
+
 int Tree::walkUntil(TreeNode* start, const std::function<int(VObject*)>& function) const {
   TreeNode* node = start ? start : root_;
   if (!node) return 0;

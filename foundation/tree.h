@@ -85,6 +85,9 @@ class Tree : public VObject {
   int graft(const VObject* item, std::unique_ptr<Tree>& other);
   // Takes the item's branch out as a tree of its own.
   std::unique_ptr<Tree> split(const VObject* item);
+  // A tree of the same shape and order whose items are made by the function
+  // from this tree's items.
+  std::unique_ptr<Tree> copy(const std::function<VObject*(const VObject* item)>& copyItem) const;
   // Depth-first from the node; the first non-zero result, or 0.
   int walkUntil(TreeNode* start, const std::function<int(VObject* item)>& function) const;
   // Depth-first from the root; the function may replace the item and

@@ -124,14 +124,14 @@ std::unique_ptr<Tree> ConfMgrFunc::detachTree() {
   return std::move(tree_);
 }
 
-void ConfMgrFunc::prune(TreeNode* node, const TUser& user) {
+void ConfMgrFunc::prune(Tree& tree, TreeNode* node, const TUser& user) {
   // Children first, last to first, so unlinking one leaves the walk intact.
   for (std::size_t i = node->children.count(); i-- > 0;) {
-    if (i < node->children.count()) prune(node->childAt(i), user);
+    if (i < node->children.count()) prune(tree, node->childAt(i), user);
   }
   auto* topic = static_cast<Conference*>(node->item);
   if (topic && topic->canAccess(user)) return;
-  if (tree_->detach(node) != 0) return;  // a root that still has children stays
+  if (tree.detach(node) != 0) return;  // a root that still has children stays
   delete topic;
   node->item = nullptr;
   delete node;
@@ -140,8 +140,12 @@ void ConfMgrFunc::prune(TreeNode* node, const TUser& user) {
 std::unique_ptr<Tree> ConfMgrFunc::accessibleTree(const TUser& user) {
   loadTree();
   if (!tree_) return nullptr;
-  if (TreeNode* root = tree_->rootNode()) prune(root, user);
-  return std::move(tree_);
+  // Copies: the manager keeps its tree, which the first look-up after a
+  // login would otherwise read whole again.
+  std::unique_ptr<Tree> tree = tree_->copy(
+      [&](const VObject* item) -> VObject* { return cloneConf(*static_cast<const Conference*>(item)).release(); });
+  if (TreeNode* root = tree->rootNode()) prune(*tree, root, user);
+  return tree;
 }
 
 std::int32_t ConfMgrFunc::sumAppendNumbers() {

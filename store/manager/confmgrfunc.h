@@ -77,7 +77,7 @@ class ConfMgrFunc : public ConfManager {
 
  protected:
   // Takes the tree over (with its topics); the manager forgets it on
-  // detachTree and accessibleTree.
+  // detachTree (accessibleTree hands out copies).
   void setTree(std::unique_ptr<Tree> tree, std::int32_t sequence);
   void dropTree();
   // The item of the tree equal to `topic`.
@@ -95,7 +95,7 @@ class ConfMgrFunc : public ConfManager {
 
  private:
   // Removes the nodes the user may not open, children first.
-  void prune(TreeNode* node, const TUser& user);
+  void prune(Tree& tree, TreeNode* node, const TUser& user);
 
   // The tree's nodes by their topics' handles, made again at the first
   // look-up after the tree changed shape: a poll looks topics up several

@@ -155,6 +155,23 @@ TEST_F(TreeTest, ResortAfterAKeyChanged) {
   Tree::destroyAll(std::move(back));
 }
 
+TEST_F(TreeTest, ACopyHasTheShapeAndOrderWithItemsOfItsOwn) {
+  build();
+  // Out of order without a resort: the copy keeps the order as it is.
+  static_cast<TLong*>(tree.find(&key(1)))->value = 10;
+  std::unique_ptr<Tree> copy = tree.copy(
+      [](const VObject* item) -> VObject* { return new TLong(static_cast<const TLong*>(item)->value + 1000); });
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(values(*copy->allItems()), (std::vector<int>{1000, 1010, 1002, 1020, 1200, 1003}));
+  EXPECT_EQ(copy->depth(&key(1200)), 3);
+  EXPECT_TRUE(copy->findNode(nullptr, &key(1200))->parent->item->isEqual(&key(1020)));
+  EXPECT_NE(copy->shape(), tree.shape());
+  Tree::destroyAll(std::move(copy));
+  EXPECT_EQ(values(*tree.allItems()), (std::vector<int>{0, 10, 2, 20, 200, 3})) << "the original untouched";
+  Tree empty;
+  EXPECT_TRUE(empty.copy([](const VObject*) -> VObject* { return nullptr; })->isEmpty());
+}
+
 TEST(TreeOwned, DeleteBranchAndDestroyAllDeleteTheItems) {
   auto tree = std::make_unique<Tree>();
   tree->add(nullptr, new TLong(0));

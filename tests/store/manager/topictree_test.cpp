@@ -144,7 +144,7 @@ TEST_F(TopicTree, AUserSeesOnlyTheTopicsItMayOpen) {
       << "the open sub-topic hangs under its nearest open ancestor";
   EXPECT_EQ(tree->depth(inner.get()), 1);
   Tree::destroyAll(std::move(tree));
-  EXPECT_NE(manager().getConf(closed->handle()), nullptr) << "the manager reads its own tree again";
+  EXPECT_NE(manager().getConf(closed->handle()), nullptr) << "the manager keeps its whole tree";
 }
 
 TEST_F(TopicTree, FourWorkstationsCreateTopicsAndTakeIdsAtOnce) {
