@@ -2,11 +2,14 @@
 // own message boxes and dialogs answered by key events: the first start on
 // a new database directory, with the installation questions and the pen
 // name; a second workstation, as another system user without an account
-// yet; Validate Status; deleting a topic. Each step's screen lands beside
-// the test as a picture, and the store is read afterwards.
+// yet; a topic made at one workstation and opened at another once its
+// poll found it; Validate Status; deleting a topic. Each step's screen
+// lands beside the test as a picture, and the store is read afterwards.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/konferra/desktop/desktoptest.h"
 
@@ -53,6 +56,56 @@ TEST_F(DesktopTest, ASecondWorkstationMakesAnAccountForItsUser) {
   Stored now = stored({"KFALICE", "KFBRUNO"});
   EXPECT_EQ(now.supervisor, "KFALICE");
   EXPECT_EQ(now.pens, (std::map<std::string, std::string>{{"KFALICE", "Alice"}, {"KFBRUNO", "KFBRUNO"}}));
+}
+
+// Bruno, another system user, runs while Alice, the supervisor, makes
+// Lunch with Topic, New and confirms its information; Bruno's poll finds
+// the topic another workstation made, and he opens it from his list of
+// all topics, where it comes last.
+TEST_F(DesktopTest, ATopicMadeAtOneWorkstationIsOpenedAtAnotherAfterItsPoll) {
+  if (!desktop::runningAsRoot()) GTEST_SKIP() << "the program takes its user from the system: another user needs root";
+  ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  std::unique_ptr<Workstation> bruno = workstation("kfbruno", "bruno");
+  ASSERT_TRUE(alice && bruno);
+  ASSERT_TRUE(start(*bruno));
+  ASSERT_NO_FATAL_FAILURE(answer(*bruno, "^Login to Konferra$", {"alt+y"}));
+  ASSERT_NO_FATAL_FAILURE(loggedIn(*bruno, "kfbruno", ""));
+  ASSERT_TRUE(start(*alice));
+  ASSERT_NO_FATAL_FAILURE(loggedIn(*alice, "kfalice", "Alice"));
+
+  ASSERT_TRUE(alice->keys(alice->window(kHomeTitle), {"alt+t", "n"}));
+  // The name proposed is selected; the typed one replaces it.
+  ASSERT_NO_FATAL_FAILURE(answer(*alice, "^New$", {"Return"}, "Lunch"));
+  ASSERT_NO_FATAL_FAILURE(answer(*alice, "^Lunch Information$", {"Return"}));
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {"Konferra - [Lunch]", "Stickers"}));
+  alice->shot("made");
+
+  // He has joined nothing: his list is to hold all the topics open to
+  // him, which it keeps from then on.
+  ASSERT_TRUE(bruno->keys(bruno->window(kFrameTitle), {"ctrl+o"}));
+  std::string box = bruno->window("^Directory$");
+  ASSERT_FALSE(box.empty()) << bruno->shown();
+  ASSERT_TRUE(bruno->keys(box, {"alt+v"}));
+  // The radio button's mnemonic clicks it a moment later, as a press the
+  // user sees; the picture takes longer than that.
+  bruno->shot("all-available");
+  ASSERT_TRUE(bruno->keys(box, {"Return"}));
+  ASSERT_TRUE(bruno->windowClosed(box));
+  // His workstation polls every 5 seconds while he is idle; the list is
+  // alphabetical, Lunch last once it is there.
+  bool found = false;
+  for (int attempt = 0; attempt < 6 && !found; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(bruno->keys(bruno->window(kFrameTitle), {"ctrl+o"}));
+    ASSERT_NO_FATAL_FAILURE(answer(*bruno, "^Directory$", {"End", "Return"}));
+    found = !bruno->window("^Konferra - \\[Lunch\\]$", 3000).empty();
+  }
+  std::string picture = bruno->shot("opened").string();
+  EXPECT_TRUE(found) << "Bruno's list never held Lunch: " << bruno->shown() << " " << picture << "\n" << bruno->said();
+  ASSERT_NO_FATAL_FAILURE(exit(*bruno));
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
+  EXPECT_TRUE(stored({}, "Lunch").topic);
 }
 
 // Options, Validate Status asks first; Yes rebuilds the topic list with
