@@ -697,7 +697,10 @@ int SqliteEngine::Inst::becomeCurrent(DataFile& f, std::int64_t id, std::string_
   }
   f.hasCurrent = true;
   f.currentId = id;
-  f.currentBody.assign(body);
+  // A walk makes every record it passes current: a plain copy into the
+  // string as it is (of the same length, mostly) costs less than assign.
+  f.currentBody.resize(body.size());
+  if (!body.empty()) std::memmove(f.currentBody.data(), body.data(), body.size());
   copyOut(buffer, f.currentBody);
   return 0;
 }
