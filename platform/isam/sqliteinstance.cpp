@@ -918,19 +918,21 @@ int SqliteEngine::Inst::writeBatchSerials() {
   return 0;
 }
 
-std::span<const std::string> SqliteEngine::Inst::keysOf(const DataFile& f, std::string_view body) {
-  keyValues.resize(f.layout.keys.size());
-  for (std::size_t i = 0; i < keyValues.size(); ++i) keyValues[i] = f.layout.keys[i].of(body);
-  return keyValues;
+std::span<const std::string_view> SqliteEngine::Inst::keysOf(const DataFile& f, std::string_view body) {
+  const std::size_t count = f.layout.keys.size();
+  keyValues.resize(count);
+  keyViews.resize(count);
+  for (std::size_t i = 0; i < count; ++i) keyViews[i] = f.layout.keys[i].of(body, keyValues[i]);
+  return keyViews;
 }
 
 int SqliteEngine::Inst::insert(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body) {
   if (!f.idFits(id)) return fail(kIsamWriteFailed, f.number, 0, "no record id is left for another record");
   SqlUse ins(s.get(SqlStatements::kInsert));
   if (!ins.get()) return prepareFail(f, s);
-  std::span<const std::string> keys = keysOf(f, body);
+  std::span<const std::string_view> keys = keysOf(f, body);
   ins.bind(1, id).bind(2, std::string_view(body));
-  for (std::size_t i = 0; i < keys.size(); ++i) ins.bind(int(i) + 3, std::string_view(keys[i]));
+  for (std::size_t i = 0; i < keys.size(); ++i) ins.bind(int(i) + 3, keys[i]);
   int rc = ins.step();
   return rc == SQLITE_DONE ? 0 : stepFail(f, s, rc);
 }
@@ -938,9 +940,9 @@ int SqliteEngine::Inst::insert(SqlStatements& s, DataFile& f, std::int64_t id, c
 int SqliteEngine::Inst::update(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body) {
   SqlUse upd(s.get(SqlStatements::kUpdate));
   if (!upd.get()) return prepareFail(f, s);
-  std::span<const std::string> keys = keysOf(f, body);
+  std::span<const std::string_view> keys = keysOf(f, body);
   upd.bind(1, id).bind(2, std::string_view(body));
-  for (std::size_t i = 0; i < keys.size(); ++i) upd.bind(int(i) + 3, std::string_view(keys[i]));
+  for (std::size_t i = 0; i < keys.size(); ++i) upd.bind(int(i) + 3, keys[i]);
   int rc = upd.step();
   if (rc != SQLITE_DONE) return stepFail(f, s, rc);
   return sqlite3_changes(s.db()) ? 0 : fail(kIsamNotFound, f.number);

@@ -261,6 +261,7 @@ struct SqliteEngine::Inst {
   std::vector<sqliteinstance::LockEntry> entries;
   // Kept from record to record, so that writing one allocates nothing.
   std::vector<std::string> keyValues;
+  std::vector<std::string_view> keyViews;
   std::string body;
   std::shared_ptr<IsamLockFile> engineLock;
   std::map<std::string, sqliteinstance::OpenRef> openRefs;
@@ -395,8 +396,9 @@ struct SqliteEngine::Inst {
   int takeSerial(SqlStatements& s, DataFile& f, std::int64_t& serial);
   // Writes back the serial counters a batch kept; before its commit.
   int writeBatchSerials();
-  // The record's key values, in `keyValues`: valid until the next call.
-  std::span<const std::string> keysOf(const DataFile& f, std::string_view body);
+  // The record's key values, as views of `body` or of `keyValues`: valid
+  // while `body` is, until the next call.
+  std::span<const std::string_view> keysOf(const DataFile& f, std::string_view body);
   int insert(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body);
   int update(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body);
   int maxId(SqlStatements& s, DataFile& f, std::int64_t& id);
