@@ -52,6 +52,13 @@ std::string IsamKeyLayout::of(std::string_view record) const {
   return key;
 }
 
+std::string_view IsamKeyLayout::of(std::string_view record, std::string& scratch) const {
+  if (mode != kSegmentText && segmentLength == length && static_cast<std::size_t>(offset) + length <= record.size())
+    return record.substr(offset, length);
+  scratch = of(record);
+  return scratch;
+}
+
 std::string IsamKeyLayout::normalise(std::string_view key) const {
   std::string out(key.substr(0, length));
   if (mode == kSegmentText) {

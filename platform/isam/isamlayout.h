@@ -18,6 +18,9 @@ struct IsamKeyLayout {
 
   // The key of a record: its segment, cut or padded to the key length.
   std::string of(std::string_view record) const;
+  // The same as a view: of the record's own bytes where they are the key as
+  // they stand, else of `scratch`, which then holds it.
+  std::string_view of(std::string_view record, std::string& scratch) const;
   // A caller's key brought to the key length (text keys end at a NUL and
   // are padded with blanks, like the records' keys).
   std::string normalise(std::string_view key) const;

@@ -471,7 +471,10 @@ int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
   if (!s) return in.report.error;
   std::int64_t serial = f->reserved;
   int rc = serial ? 0 : in.takeSerial(*s, *f, serial);
-  std::string body(record);
+  // Built in the instance's buffer, which then trades places with the
+  // current record: neither string is allocated anew.
+  std::string& body = in.body;
+  body.assign(record);
   if (const IsamKeyLayout* k = f->layout.serialKey()) putSerial(body, *k, serial);
   if (!rc) rc = in.insert(*s, *f, serial, body);
   rc = in.endWrite(*f, s, rc);
@@ -484,7 +487,7 @@ int SqliteEngine::addVRecord(int dataFile, std::string_view record) {
   f->lastSerial = serial;
   f->hasCurrent = true;
   f->currentId = serial;
-  f->currentBody = std::move(body);
+  f->currentBody.swap(body);
   return 0;
 }
 

@@ -697,7 +697,10 @@ int SqliteEngine::Inst::becomeCurrent(DataFile& f, std::int64_t id, std::string_
   }
   f.hasCurrent = true;
   f.currentId = id;
-  f.currentBody.assign(body);
+  // A walk makes every record it passes current: a plain copy into the
+  // string as it is (of the same length, mostly) costs less than assign.
+  f.currentBody.resize(body.size());
+  if (!body.empty()) std::memmove(f.currentBody.data(), body.data(), body.size());
   copyOut(buffer, f.currentBody);
   return 0;
 }
@@ -798,7 +801,7 @@ int SqliteEngine::Inst::readAhead(DataFile& f, SqlStatements& s, int k, KeyCurso
   std::size_t bytes = 0;
   bool first = true, setEnded = false;
   // Takes the rows of one statement; true when it gave all it was asked for.
-  auto take = [&](SqlUse& q, std::size_t asked, int& rc) {
+  auto take = [&](SqlUse& q, std::size_t asked, int& rc, bool rowIds) {
     std::size_t got = 0;
     for (;;) {
       int step = q.step();
@@ -816,7 +819,8 @@ int SqliteEngine::Inst::readAhead(DataFile& f, SqlStatements& s, int k, KeyCurso
         return false;
       }
       std::string_view body = q.bytes(1);
-      a.add(q.integer(0), key, body);
+      std::int64_t id = q.integer(0);
+      a.add(rowIds ? s.ownId(id) : id, key, body);
       bytes += body.size();
       if (++got >= asked || bytes >= kAheadBytes) return true;
     }
@@ -825,20 +829,18 @@ int SqliteEngine::Inst::readAhead(DataFile& f, SqlStatements& s, int k, KeyCurso
   if (!rc && k < 0) {
     SqlUse next(s.get(SqlStatements::kPhysicalNext));
     if (!next.get()) rc = prepareFail(f, s);
-    else full = take(next.bind(1, c.id).bind(2, static_cast<std::int64_t>(a.want)), a.want, rc);
+    else full = take(next.bind(1, c.id).bind(2, static_cast<std::int64_t>(a.want)), a.want, rc, false);
   } else if (!rc) {
     if (f.layout.keys[k].duplicates) {
       SqlUse same(s.key(inSet ? SqlStatements::kSameAfter : SqlStatements::kSameAfterBodies, k));
       if (!same.get()) rc = prepareFail(f, s);
-      else
-        full = take(same.bind(1, std::string_view(c.key)).bind(2, c.id).bind(3, static_cast<std::int64_t>(a.want)),
-                    a.want, rc);
+      else full = take(same.bind(1, std::string_view(c.key)).bind(2, c.id), a.want, rc, true);
     }
     if (!rc && !full && !setEnded) {
       std::size_t asked = a.want - a.rows.size();
       SqlUse after(s.key(inSet ? SqlStatements::kAfter : SqlStatements::kAfterBodies, k));
       if (!after.get()) rc = prepareFail(f, s);
-      else full = take(after.bind(1, std::string_view(c.key)).bind(2, static_cast<std::int64_t>(asked)), asked, rc);
+      else full = take(after.bind(1, std::string_view(c.key)), asked, rc, true);
     }
   }
   if (ownRead) {
@@ -916,15 +918,21 @@ int SqliteEngine::Inst::writeBatchSerials() {
   return 0;
 }
 
+std::span<const std::string_view> SqliteEngine::Inst::keysOf(const DataFile& f, std::string_view body) {
+  const std::size_t count = f.layout.keys.size();
+  keyValues.resize(count);
+  keyViews.resize(count);
+  for (std::size_t i = 0; i < count; ++i) keyViews[i] = f.layout.keys[i].of(body, keyValues[i]);
+  return keyViews;
+}
+
 int SqliteEngine::Inst::insert(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body) {
   if (!f.idFits(id)) return fail(kIsamWriteFailed, f.number, 0, "no record id is left for another record");
   SqlUse ins(s.get(SqlStatements::kInsert));
   if (!ins.get()) return prepareFail(f, s);
-  std::vector<std::string> keys;
-  keys.reserve(f.layout.keys.size());
-  for (const auto& k : f.layout.keys) keys.push_back(k.of(body));
+  std::span<const std::string_view> keys = keysOf(f, body);
   ins.bind(1, id).bind(2, std::string_view(body));
-  for (std::size_t i = 0; i < keys.size(); ++i) ins.bind(int(i) + 3, std::string_view(keys[i]));
+  for (std::size_t i = 0; i < keys.size(); ++i) ins.bind(int(i) + 3, keys[i]);
   int rc = ins.step();
   return rc == SQLITE_DONE ? 0 : stepFail(f, s, rc);
 }
@@ -932,10 +940,9 @@ int SqliteEngine::Inst::insert(SqlStatements& s, DataFile& f, std::int64_t id, c
 int SqliteEngine::Inst::update(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body) {
   SqlUse upd(s.get(SqlStatements::kUpdate));
   if (!upd.get()) return prepareFail(f, s);
-  std::vector<std::string> keys;
-  for (const auto& k : f.layout.keys) keys.push_back(k.of(body));
+  std::span<const std::string_view> keys = keysOf(f, body);
   upd.bind(1, id).bind(2, std::string_view(body));
-  for (std::size_t i = 0; i < keys.size(); ++i) upd.bind(int(i) + 3, std::string_view(keys[i]));
+  for (std::size_t i = 0; i < keys.size(); ++i) upd.bind(int(i) + 3, keys[i]);
   int rc = upd.step();
   if (rc != SQLITE_DONE) return stepFail(f, s, rc);
   return sqlite3_changes(s.db()) ? 0 : fail(kIsamNotFound, f.number);

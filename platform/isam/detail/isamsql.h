@@ -35,14 +35,13 @@ inline constexpr char kTouch[] = "UPDATE {s}.\"{p}meta\" SET value = value WHERE
 // Key orders. A record's place in a key's order is its key value, then its id.
 inline constexpr char kExact[] = "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} = ?1 ORDER BY id LIMIT 1";
 inline constexpr char kFrom[] = "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} >= ?1 ORDER BY {k}, id LIMIT 1";
-// The records after a place in the order, at most the last parameter of them.
-inline constexpr char kSameAfter[] =
-    "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
-inline constexpr char kAfter[] = "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+// The records after a place in the order, as many as the caller steps
+// through: no LIMIT, whose count SQLite would keep for every row.
+inline constexpr char kSameAfter[] = "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} = ?1 AND id > ?2 ORDER BY id";
+inline constexpr char kAfter[] = "SELECT id, body, {k} FROM {s}.\"{p}rec\" WHERE {k} > ?1 ORDER BY {k}, id";
 // The same without the keys, which cost SQLite as much again as the ids.
-inline constexpr char kSameAfterBodies[] =
-    "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
-inline constexpr char kAfterBodies[] = "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+inline constexpr char kSameAfterBodies[] = "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} = ?1 AND id > ?2 ORDER BY id";
+inline constexpr char kAfterBodies[] = "SELECT id, body FROM {s}.\"{p}rec\" WHERE {k} > ?1 ORDER BY {k}, id";
 inline constexpr char kKeyOf[] = "SELECT {k} FROM {s}.\"{p}rec\" WHERE id = ?1";
 inline constexpr char kKeyFrom[] = "SELECT {k} FROM {s}.\"{p}rec\" WHERE {k} >= ?1 ORDER BY {k} LIMIT 1";
 inline constexpr char kKeyAtOrBelow[] = "SELECT {k} FROM {s}.\"{p}rec\" WHERE {k} <= ?1 ORDER BY {k} DESC LIMIT 1";
@@ -110,16 +109,17 @@ inline constexpr char kSharedExact[] =
     "SELECT id - (?{f} << 32), body FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} = ?1 ORDER BY id LIMIT 1";
 inline constexpr char kSharedFrom[] =
     "SELECT id - (?{f} << 32), body, {k} FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} >= ?1 ORDER BY {k}, id LIMIT 1";
+// The rows after a place in a key's order give their row ids as stored,
+// which the caller makes the file's own (SqlStatements::ownId): a
+// subtraction in the statement would be made again for every row.
 inline constexpr char kSharedSameAfter[] =
-    "SELECT id - (?{f} << 32), body, {k} FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} = ?1 AND id > ?2 + (?{f} << 32) "
-    "ORDER BY id LIMIT ?3";
+    "SELECT id, body, {k} FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} = ?1 AND id > ?2 + (?{f} << 32) ORDER BY id";
 inline constexpr char kSharedAfter[] =
-    "SELECT id - (?{f} << 32), body, {k} FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+    "SELECT id, body, {k} FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} > ?1 ORDER BY {k}, id";
 inline constexpr char kSharedSameAfterBodies[] =
-    "SELECT id - (?{f} << 32), body FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} = ?1 AND id > ?2 + (?{f} << 32) "
-    "ORDER BY id LIMIT ?3";
+    "SELECT id, body FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} = ?1 AND id > ?2 + (?{f} << 32) ORDER BY id";
 inline constexpr char kSharedAfterBodies[] =
-    "SELECT id - (?{f} << 32), body FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} > ?1 ORDER BY {k}, id LIMIT ?2";
+    "SELECT id, body FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} > ?1 ORDER BY {k}, id";
 inline constexpr char kSharedKeyOf[] = "SELECT {k} FROM {s}.\"{t}\" WHERE id = ?1 + (?{f} << 32)";
 inline constexpr char kSharedKeyFrom[] =
     "SELECT {k} FROM {s}.\"{t}\" WHERE file = ?{f} AND {k} >= ?1 ORDER BY {k} LIMIT 1";

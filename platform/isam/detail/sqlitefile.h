@@ -84,6 +84,9 @@ class SqlStatements {
   sqlite3_stmt* insertRows(int rows);
   int lastError() const { return error_; }
   std::int64_t shared() const { return shared_; }
+  // A record's id from its row id as the statements after a place in a
+  // key's order give it.
+  std::int64_t ownId(std::int64_t rowId) const { return rowId - (shared_ << 32); }
 
  private:
   sqlite3_stmt* prepare(const std::string& sql);

@@ -259,6 +259,10 @@ struct SqliteEngine::Inst {
   // the files that open again.
   std::vector<std::shared_ptr<IsamLockFile>> lockFiles;
   std::vector<sqliteinstance::LockEntry> entries;
+  // Kept from record to record, so that writing one allocates nothing.
+  std::vector<std::string> keyValues;
+  std::vector<std::string_view> keyViews;
+  std::string body;
   std::shared_ptr<IsamLockFile> engineLock;
   std::map<std::string, sqliteinstance::OpenRef> openRefs;
   bool locking = false;
@@ -392,6 +396,9 @@ struct SqliteEngine::Inst {
   int takeSerial(SqlStatements& s, DataFile& f, std::int64_t& serial);
   // Writes back the serial counters a batch kept; before its commit.
   int writeBatchSerials();
+  // The record's key values, as views of `body` or of `keyValues`: valid
+  // while `body` is, until the next call.
+  std::span<const std::string_view> keysOf(const DataFile& f, std::string_view body);
   int insert(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body);
   int update(SqlStatements& s, DataFile& f, std::int64_t id, const std::string& body);
   int maxId(SqlStatements& s, DataFile& f, std::int64_t& id);
