@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -80,7 +82,65 @@ bool IsamLockFile::heldElsewhere(std::int64_t offset, std::int64_t length) {
   return fl.l_type != F_UNLCK;
 }
 
+void IsamTurn::join() {
+  if (waiting_) return;
+  // The byte that every version of the engine looks at before it tries
+  // the lock: none that comes later passes this one.
+  waiting_ = file_.lock(isamlock::waitRegion(lock_), false) == 0;
+}
+
+void IsamTurn::moveTo(int level) {
+  if (level == level_) return;
+  const std::int64_t turns = isamlock::turnRegion(lock_);
+  // The new step is held before the old one goes, so the wait is never
+  // seen younger than it is.
+  if (file_.lock(turns + level, false) != 0) return;
+  if (level_ >= 0) file_.unlock(turns + level_);
+  level_ = level;
+}
+
+void IsamTurn::leave() {
+  if (level_ >= 0) file_.unlock(isamlock::turnRegion(lock_) + level_);
+  if (waiting_) file_.unlock(isamlock::waitRegion(lock_));
+  level_ = -1;
+  waiting_ = false;
+}
+
+int IsamTurn::take(std::chrono::microseconds waited) {
+  if (!waiting_ && file_.heldElsewhere(isamlock::waitRegion(lock_))) {
+    // Others wait already: this one comes after them.
+    join();
+    moveTo(isamlock::turnLevel(waited));
+    next_ = false;
+    return EAGAIN;
+  }
+  if (waiting_) {
+    int level = isamlock::turnLevel(waited);
+    moveTo(level);
+    const int above = isamlock::kTurnLevels - 1 - level_;
+    next_ = level_ < 0 || above <= 0 || !file_.heldElsewhere(isamlock::turnRegion(lock_) + level_ + 1, above);
+    if (!next_) return EAGAIN;
+  }
+  int rc = file_.lock(lock_, true);
+  if (rc == 0) {
+    leave();
+  } else if (rc == EAGAIN && !waiting_) {
+    join();
+    moveTo(isamlock::turnLevel(waited));
+  }
+  return rc;
+}
+
 namespace isamlock {
+
+int turnLevel(std::chrono::microseconds waited) {
+  // Four steps to each doubling from a tenth of a millisecond: waits that
+  // began a turn apart differ by a step or more.
+  double units = static_cast<double>(waited.count()) / 100.0;
+  if (units < 1.0) return 0;
+  int level = 1 + static_cast<int>(4.0 * std::log2(units));
+  return std::min(level, kTurnLevels - 1);
+}
 
 std::int64_t slotBase(int slot) { return (std::int64_t{slot} + 1) << 32; }
 

@@ -1158,33 +1158,21 @@ int SqliteEngine::beginBatch() {
   if (int rc = in.ensureEngineLock()) return refused(rc, kEngineLockName);
   // Batches of all workstations pass one gate, and only then take their
   // files' write locks: no two batches can wait for each other. Those
-  // waiting at the gate pass before a batch that did not wait, in short
-  // steps, so no workstation waits for more than the others' turns; who has
-  // waited longer tries more often, so among the waiters the older ones
-  // tend to pass first.
-  auto until = std::chrono::steady_clock::now() + kBusyWait;
-  const std::int64_t waitAt = isamlock::waitRegion(isamlock::kGate);
-  auto stopWaiting = [&] {
-    if (b.gateWait) in.engineLock->unlock(waitAt);
-    b.gateWait = false;
-  };
-  for (int tries = 0;; ++tries) {
-    bool yields = !b.gateWait && in.engineLock->heldElsewhere(waitAt);
-    int rc = yields ? EAGAIN : in.engineLock->lock(isamlock::kGate, true);
+  // waiting at the gate pass before a batch that did not wait, and among
+  // them who has waited longest passes first, so no workstation waits for
+  // more than the others' turns. The next to pass looks often, the others
+  // only now and then to see whether their turn has come.
+  const auto began = std::chrono::steady_clock::now();
+  const auto until = began + kBusyWait;
+  IsamTurn turn(*in.engineLock, isamlock::kGate);
+  for (;;) {
+    auto now = std::chrono::steady_clock::now();
+    int rc = turn.take(std::chrono::duration_cast<std::chrono::microseconds>(now - began));
     if (rc == 0) break;
-    if (rc != EAGAIN) {
-      stopWaiting();
-      return refused(in.fail(kIsamLocksUnsupported, -1, rc, "batch gate"), kEngineLockName);
-    }
-    // Only who found the gate taken joins the waiters.
-    if (!yields && !b.gateWait) b.gateWait = in.engineLock->lock(waitAt, false) == 0;
-    if (std::chrono::steady_clock::now() > until) {
-      stopWaiting();
-      return refused(in.fail(kIsamBusy, -1, 0, "another batch held the gate"), kEngineLockName);
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(tries < 40 ? 250 : 100));
+    if (rc != EAGAIN) return refused(in.fail(kIsamLocksUnsupported, -1, rc, "batch gate"), kEngineLockName);
+    if (now > until) return refused(in.fail(kIsamBusy, -1, 0, "another batch held the gate"), kEngineLockName);
+    std::this_thread::sleep_for(std::chrono::microseconds(turn.next() ? 50 : 250));
   }
-  stopWaiting();
   b.gate = true;
   if (!b.db && !in.records.empty()) {
     if (int error = in.openRecords()) {

@@ -3,6 +3,7 @@
 // another, and vanish with the process that holds them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,33 @@ class IsamLockFile {
   std::uint64_t inode_ = 0;
 };
 
+// One wait for an exclusive lock that others may be waiting for too, taking
+// its turn after those that waited longer (see isamlock::turnRegion).
+class IsamTurn {
+ public:
+  IsamTurn(IsamLockFile& file, std::int64_t lock) : file_(file), lock_(lock) {}
+  ~IsamTurn() { leave(); }
+  IsamTurn(const IsamTurn&) = delete;
+  IsamTurn& operator=(const IsamTurn&) = delete;
+
+  // One try, having waited that long: 0 when the lock is taken (and the
+  // wait over), EAGAIN when it is held or another's turn, else errno.
+  int take(std::chrono::microseconds waited);
+  // Whether, at the last try, none waited longer: the next to pass.
+  bool next() const { return next_; }
+  // Stops waiting; the lock, if taken, stays.
+  void leave();
+
+ private:
+  void join();
+  void moveTo(int level);
+  IsamLockFile& file_;
+  std::int64_t lock_;
+  bool waiting_ = false;
+  int level_ = -1;
+  bool next_ = true;
+};
+
 // Regions of a lock file. Records of slot s (or of fixed file s) lie at
 // (s + 1) << 32 onwards; files without a slot hash their name into the
 // upper regions.
@@ -51,6 +79,16 @@ std::int64_t openRegion(std::string_view name);
 // leaves the lock to them, so a holder that asks again at once cannot
 // starve them: it comes after every waiter it finds.
 constexpr std::int64_t waitRegion(std::int64_t lock) { return lock + kRecordSpan; }
+// After the byte where they wait, the waiters' turns: each also holds the
+// byte of how long it has waited so far (kTurnLevels steps, each about a
+// fifth longer than the one before), and only who finds none waiting longer
+// tries the lock. Ages are each waiter's own clock, never compared across
+// machines; who has waited past the last step takes its chance with the
+// others there, so a waiter that stopped cannot hold up the rest for long.
+constexpr int kTurnLevels = 56;
+constexpr std::int64_t turnRegion(std::int64_t lock) { return waitRegion(lock) + 1; }
+// The step of a wait that has lasted that long.
+int turnLevel(std::chrono::microseconds waited);
 // A write lock through one description must refuse a second one; false where
 // byte-range locks don't work (sysIo says why).
 bool selfTest(const std::string& path, int& sysIo);

@@ -277,7 +277,6 @@ struct SqliteEngine::Inst {
     int failed = 0;
     bool inTxn = false;
     bool gate = false;
-    bool gateWait = false;  // says at the gate that it waits
     std::map<std::string, sqliteinstance::Attached> attached;
     std::uint64_t clock = 0;
     int nextSchema = 0;

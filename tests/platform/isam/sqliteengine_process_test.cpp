@@ -155,6 +155,29 @@ TEST_P(SqliteEngineProcesses, TheBatchGateGoesToWhoWaitedAtIt) {
   EXPECT_EQ(waiter.wait(), 0);
 }
 
+// Waiters at the gate pass in the order they came: each, once through,
+// finds the batches of those that came before it and no other.
+TEST_P(SqliteEngineProcesses, WaitersAtTheGatePassInTheOrderTheyCame) {
+  constexpr int kWaiters = 4;
+  ASSERT_EQ(engine.beginBatch(), 0);
+  std::vector<Child> waiters;
+  for (int i = 0; i < kWaiters; ++i) {
+    waiters.emplace_back([&, i](int ready) {
+      Workstation w(db);
+      if (w.opened) return 100;
+      Child::tellReady(ready);
+      if (w.engine.beginBatch()) return 101;
+      int before = w.engine.recordCount(kTopics);
+      if (w.engine.addVRecord(kTopics, vBigEndian(i + 1) + "S") || w.engine.commitBatch()) return 102;
+      return before;
+    });
+    ASSERT_TRUE(waiters.back().ready());
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // it waits at the gate by now
+  }
+  ASSERT_EQ(engine.commitBatch(), 0);
+  for (int i = 0; i < kWaiters; ++i) EXPECT_EQ(waiters[i].wait(), i) << "waiter " << i;
+}
+
 TEST_P(SqliteEngineProcesses, SerialAddsFromTwoProcessesAreUniqueAndRising) {
   constexpr int kAdds = 1000;
   constexpr int kBatched = 2;  // this writer adds ten at a time in one batch
