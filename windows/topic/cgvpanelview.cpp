@@ -104,6 +104,8 @@ void CGVPanelView::renderItem(TMoveableGraphic* graphic) {
   for (TBitMap* b : {selected.get(), normal.get()}) {
     {
       VPort port(b);
+      // One painter for the corner's many strokes, not one each.
+      port.open();
       // The name corner: a triangle in the topic's colour, outlined.
       for (int r = 0; r <= 17; ++r) vFillBox(port, 8, 8 + r, 18 - r, 1, colour);
       VPen black(vRgb(0, 0, 0));

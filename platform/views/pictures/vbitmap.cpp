@@ -7,6 +7,9 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/views/core/vbyteorder.h"
 #include "platform/views/pictures/vdib.h"
@@ -149,27 +152,52 @@ void VBitMap::takeBitmap(VBitMap& other) {
   other.freeBitmap();
 }
 
+namespace {
+
+// A resource picture decoded once: a window of a thousand topics draws the
+// same panel a thousand times. The images are shared, and one painted on
+// gets its own copy first, so the decoded picture never changes.
+struct DecodedResource {
+  QImage image;
+  int depth = 0;
+};
+
+std::mutex gDecodedMutex;
+std::unordered_map<const KPictureEntry*, DecodedResource> gDecoded;
+
+std::optional<DecodedResource> decodeResource(const KPictureEntry& entry) {
+  const auto* bytes = static_cast<const std::uint8_t*>(entry.data);
+  if (entry.size > kBmpFileHeaderSize && bytes[0] == 'B' && bytes[1] == 'M') {
+    const std::uint8_t* block = bytes + kBmpFileHeaderSize;
+    std::size_t size = entry.size - kBmpFileHeaderSize;
+    auto layout = vDibLayout(block, size);
+    QImage image = vDibToImage(block, size);
+    if (!layout || image.isNull()) return std::nullopt;
+    // Like LoadBitmap: a 1-bit picture stays monochrome, others follow the
+    // screen.
+    if (layout->bitCount == 1) return DecodedResource{toMono(image), 1};
+    return DecodedResource{image, 32};
+  }
+  QImage image = QImage::fromData(bytes, static_cast<int>(entry.size));
+  if (image.isNull()) return std::nullopt;
+  if (image.depth() == 1) return DecodedResource{toMono(image), 1};
+  return DecodedResource{image.convertToFormat(QImage::Format_RGB32), 32};
+}
+
+}  // namespace
+
 bool VBitMap::loadResource(const char* name) {
   freeBitmap();
   const KPictureEntry* entry = name ? kFindPicture(name) : nullptr;
   if (!entry) return false;
-  const auto* bytes = static_cast<const std::uint8_t*>(entry->data);
-  if (entry->size > kBmpFileHeaderSize && bytes[0] == 'B' && bytes[1] == 'M') {
-    const std::uint8_t* block = bytes + kBmpFileHeaderSize;
-    std::size_t size = entry->size - kBmpFileHeaderSize;
-    auto layout = vDibLayout(block, size);
-    QImage image = vDibToImage(block, size);
-    if (!layout || image.isNull()) return false;
-    // Like LoadBitmap: a 1-bit picture stays monochrome, others follow the
-    // screen.
-    if (layout->bitCount == 1) setImage(toMono(image), 1);
-    else setImage(image, 32);
-    return true;
+  std::lock_guard<std::mutex> lock(gDecodedMutex);
+  auto it = gDecoded.find(entry);
+  if (it == gDecoded.end()) {
+    std::optional<DecodedResource> decoded = decodeResource(*entry);
+    if (!decoded) return false;
+    it = gDecoded.emplace(entry, std::move(*decoded)).first;
   }
-  QImage image = QImage::fromData(bytes, static_cast<int>(entry->size));
-  if (image.isNull()) return false;
-  if (image.depth() == 1) setImage(toMono(image), 1);
-  else setImage(image.convertToFormat(QImage::Format_RGB32), 32);
+  setImage(it->second.image, it->second.depth);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Verifies the bitmap's conversions: the exact bytes of GetDIBits, blocks
 // decoded to pixels, device rows of the older stored form, the program's
-// pictures, and monochrome bitmaps staying monochrome through painting.
+// pictures (each as stored however often loaded and painted on), and
+// monochrome bitmaps staying monochrome through painting.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -132,6 +133,24 @@ TEST(BitmapResources, LoadsTheProgramsPicturesByName) {
   }
   VBitMap missing("nosuchpicture");
   EXPECT_FALSE(missing.hasBitmap());
+}
+
+TEST(BitmapResources, APictureLoadedAgainIsAsStoredAfterAnotherCopyWasPaintedOn) {
+  for (const char* name : {"panelmap", "doormask"}) {
+    VBitMap first(name);
+    ASSERT_TRUE(first.hasBitmap()) << name;
+    const QImage stored = first.image()->copy();
+    QPaintDevice* device = first.beginPaint();
+    ASSERT_TRUE(device) << name;
+    {
+      QPainter painter(device);
+      painter.fillRect(0, 0, 200, 200, Qt::white);
+    }
+    first.endPaint();
+    ASSERT_NE(*first.image(), stored) << name << ": the painting took";
+    VBitMap again(name);
+    EXPECT_EQ(*again.image(), stored) << name;
+  }
 }
 
 TEST(BitmapPainting, MonochromeBitmapStaysMonochromeAfterPainting) {
