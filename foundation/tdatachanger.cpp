@@ -37,6 +37,10 @@ TCompressor::~TCompressor() { freeTables(); }
 void TCompressor::buildTables() {
   freeTables();
   if (changeType_ != kCompress) return;
+  // A reader kept for many records is set to each record's type in turn.
+  hasTables_ = true;
+  if (built_) return;
+  built_ = true;
   encodeTable_.fill(kEscape);
   decodeTable_.fill(0);
   std::uint8_t code = 1;
@@ -61,7 +65,6 @@ void TCompressor::buildTables() {
     encodeTable_[static_cast<std::uint8_t>(swap.takenBy)] = swap.code;
     decodeTable_[swap.code] = static_cast<std::uint8_t>(swap.takenBy);
   }
-  hasTables_ = true;
 }
 
 void TCompressor::putString(const char* text, std::uint32_t length, VArchiver& archive) {
@@ -115,8 +118,8 @@ void TCompressor::putString(const char* text, std::uint32_t length, VArchiver& a
 
 void TCompressor::getString(char* buffer, std::uint32_t length, VArchiver& archive) {
   if (changeType_ == kEncipher) {
-    TEncrypter decipher(kEncipher, key_);
-    decipher.getString(buffer, length, archive);
+    if (!decipher_) decipher_ = std::make_unique<TEncrypter>(kEncipher, key_);
+    decipher_->getString(buffer, length, archive);
     return;
   }
   if (!hasTables_) {
@@ -183,6 +186,10 @@ TEncrypter::~TEncrypter() { freeTables(); }
 void TEncrypter::buildTables() {
   freeTables();
   if (changeType_ != kEncipher || key_ <= 0) return;
+  // A reader kept for many records is set to each record's type in turn.
+  hasTables_ = true;
+  if (built_) return;
+  built_ = true;
   // Stored records depend on these tables: the stepping rule, its constants
   // and the running-key positions must never change.
   std::uint32_t state = static_cast<std::uint32_t>(key_);
@@ -195,7 +202,6 @@ void TEncrypter::buildTables() {
   for (int i = 0; i < 256; ++i) inverseTable_[substitutionTable_[i]] = static_cast<std::uint8_t>(i);
   for (int i = 0; i < 31; ++i) runningKey_[i] = substitutionTable_[(i * 37 + 11) & 0xFF];
   runningKey_[31] = 0;
-  hasTables_ = true;
 }
 
 void TEncrypter::putString(const char* text, std::uint32_t length, VArchiver& archive) {
