@@ -2,6 +2,7 @@
 #include "store/search/tsrchablestr.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -82,8 +83,23 @@ long startBefore(const TString& text, long at, long count) {
 }  // namespace
 
 void TStopWordSet::add(std::string_view word) {
-  words_.emplace(word);
+  if (contains(word)) return;
+  words_.emplace_back(word);
   longest_ = std::max(longest_, word.size());
+  if (4 * words_.size() > slots_.size()) {
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(64, 8 * words_.size())), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      std::size_t slot = indexWordHash(words_[i]) & mask;
+      while (slots_[slot] != 0) slot = (slot + 1) & mask;
+      slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+    return;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = indexWordHash(word) & mask;
+  while (slots_[slot] != 0) slot = (slot + 1) & mask;
+  slots_[slot] = static_cast<std::uint32_t>(words_.size());
 }
 
 std::unique_ptr<TStopWordSet> TStopWordSet::fromStringTable() {
@@ -207,7 +223,7 @@ bool TIndexWords::firstTime(std::string_view key) {
     }
   }
   const std::size_t mask = seen_.size() - 1;
-  for (std::size_t slot = std::hash<std::string_view>{}(key)&mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = indexWordHash(key) & mask;; slot = (slot + 1) & mask) {
     if (!seen_[slot].data()) {
       seen_[slot] = key;
       taken_.push_back(slot);
