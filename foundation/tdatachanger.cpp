@@ -1,6 +1,8 @@
 // String changers.
 #include "foundation/tdatachanger.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr std::uint8_t kEscape = 63;
@@ -229,13 +231,23 @@ void TEncrypter::getString(char* buffer, std::uint32_t length, VArchiver& archiv
   }
   // Read whole, not byte by byte: a comment's text is most of its record.
   // Bytes past the end of the data count as 0, as a failed byte read does.
-  std::size_t got = archive.read(buffer, std::size_t{length} + 1);
-  for (std::uint32_t i = 0; i <= length; ++i) {
-    std::uint8_t t = inverseTable_[i < got ? static_cast<std::uint8_t>(buffer[i]) : std::uint8_t{0}];
-    std::uint8_t rk = runningKey_[i % 32];
-    if (t != 0 && rk != 0) t = t == rk ? static_cast<std::uint8_t>(256 - rk) : static_cast<std::uint8_t>(t - rk);
-    buffer[i] = static_cast<char>(t);
+  const std::size_t size = std::size_t{length} + 1;
+  std::size_t got = archive.read(buffer, size);
+  if (got < size) std::memset(buffer + got, 0, size - got);
+  // Without branches, a running key's length at a time: most of a
+  // comment's reading is here. A 0 stays 0; a character that the key
+  // would turn into 0 was written as the key itself.
+  auto* bytes = reinterpret_cast<std::uint8_t*>(buffer);
+  auto decipher = [&](std::size_t i, std::uint8_t rk) {
+    const std::uint8_t t = inverseTable_[bytes[i]];
+    const auto d = static_cast<std::uint8_t>(t - rk);
+    bytes[i] = t == 0 ? std::uint8_t{0} : d == 0 ? static_cast<std::uint8_t>(0 - rk) : d;
+  };
+  std::size_t i = 0;
+  for (; i + runningKey_.size() <= size; i += runningKey_.size()) {
+    for (std::size_t k = 0; k < runningKey_.size(); ++k) decipher(i + k, runningKey_[k]);
   }
+  for (; i < size; ++i) decipher(i, runningKey_[i % runningKey_.size()]);
   buffer[length] = 0;
 }
 
