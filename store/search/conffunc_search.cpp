@@ -388,10 +388,10 @@ std::vector<std::uint32_t> textOrder(const std::vector<std::string_view>& words)
 struct ConfFunc::Rebuild {
   explicit Rebuild(const TStopWordSet& stopWords) : read(&stopWords) {}
 
-  // Enters one comment holding the word.
-  void enter(std::string_view text, std::int32_t comment) {
+  // Enters one comment holding the word, whose indexWordHash is `fullHash`.
+  void enter(std::string_view text, std::uint64_t fullHash, std::int32_t comment) {
     if (2 * (words.size() + 1) > slots.size()) grow();
-    const auto hash = static_cast<std::uint32_t>(indexWordHash(text));
+    const auto hash = static_cast<std::uint32_t>(fullHash);
     const std::size_t mask = slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       WordSlot& slot = slots[at];
@@ -539,7 +539,9 @@ void ConfFunc::collectRebuilt(std::int32_t number, const CAppend* comment, Rebui
   if (!comment) return;
   rebuild.read.clear();
   collectWords(*comment, rebuild.read);
-  for (std::string_view word : rebuild.read.words()) rebuild.enter(word, number);
+  std::span<const std::string_view> words = rebuild.read.words();
+  std::span<const std::uint64_t> hashes = rebuild.read.hashes();
+  for (std::size_t i = 0; i < words.size(); ++i) rebuild.enter(words[i], hashes[i], number);
 }
 
 bool ConfFunc::numberRebuiltWords(Rebuild& rebuild) {

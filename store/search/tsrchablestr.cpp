@@ -42,15 +42,20 @@ bool searchWordAt(std::string_view text, std::size_t& position, std::size_t& len
   return length > 0;
 }
 
+// Without an early exit, so that the compiler checks many bytes at a time.
 bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
 }
 
 bool changedWhenIndexed(char c) { return c == '~' || c == '`' || c == '"'; }
 
+// Without a branch per byte, so that the compiler changes many at a time.
 void asciiUpperInPlace(std::string& text) {
   for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto byte = static_cast<unsigned char>(c);
+    c = static_cast<char>(byte - (static_cast<unsigned char>(byte - 'a') < 26 ? 0x20 : 0));
   }
 }
 
@@ -200,6 +205,7 @@ V_REGISTER(TSrchableStr, "TSrchableStr", vCreate<TSrchableStr>, &TString::classR
 void TIndexWords::clear() {
   used_ = 0;
   words_.clear();
+  hashes_.clear();
   // Only the slots taken: the table stays as large as a long comment made it.
   for (std::size_t slot : taken_) seen_[slot] = std::string_view();
   taken_.clear();
@@ -212,18 +218,18 @@ std::string& TIndexWords::keep(std::string_view text) {
   return copy;
 }
 
-bool TIndexWords::firstTime(std::string_view key) {
+bool TIndexWords::firstTime(std::string_view key, std::uint64_t hash) {
   // Kept at most half full, so that a probe soon meets an empty slot.
   if (2 * (taken_.size() + 1) > seen_.size()) {
     std::vector<std::string_view> old(std::max<std::size_t>(64, 2 * seen_.size()));
     old.swap(seen_);
     taken_.clear();
     for (std::string_view entry : old) {
-      if (entry.data()) firstTime(entry);
+      if (entry.data()) firstTime(entry, indexWordHash(entry));
     }
   }
   const std::size_t mask = seen_.size() - 1;
-  for (std::size_t slot = indexWordHash(key) & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     if (!seen_[slot].data()) {
       seen_[slot] = key;
       taken_.push_back(slot);
@@ -233,9 +239,10 @@ bool TIndexWords::firstTime(std::string_view key) {
   }
 }
 
-void TIndexWords::take(std::string_view word) {
+void TIndexWords::take(std::string_view word, std::uint64_t hash) {
   if (std::none_of(word.begin(), word.end(), changedWhenIndexed)) {
     words_.push_back(word);
+    hashes_.push_back(hash);
     return;
   }
   std::string& changed = keep(word);
@@ -243,6 +250,7 @@ void TIndexWords::take(std::string_view word) {
     if (changedWhenIndexed(c)) c = '-';
   }
   words_.push_back(changed);
+  hashes_.push_back(indexWordHash(changed));
 }
 
 void TIndexWords::addWhole(std::string_view word, bool tell) {
@@ -253,9 +261,9 @@ void TIndexWords::addWhole(std::string_view word, bool tell) {
     // forms are the same bytes.
     std::string& key = keep(word);
     vUpperInPlace(key);
-    firstTime(key);
+    firstTime(key, indexWordHash(key));
   }
-  take(kept);
+  take(kept, indexWordHash(kept));
 }
 
 void TIndexWords::addText(std::string_view text) {
@@ -279,7 +287,8 @@ void TIndexWords::addText(std::string_view text) {
       vUpperInPlace(again);
       if (again != word) key = keep(again);
     }
-    if (firstTime(key)) take(word);
+    const std::uint64_t hash = indexWordHash(word);
+    if (firstTime(key, key.data() == word.data() ? hash : indexWordHash(key))) take(word, hash);
   }
 }
 

@@ -115,19 +115,22 @@ class TIndexWords {
   void addWhole(std::string_view word, bool tell);
   void addText(std::string_view text);
   std::span<const std::string_view> words() const { return words_; }
+  // Each word's indexWordHash, in the order of words().
+  std::span<const std::uint64_t> hashes() const { return hashes_; }
   std::size_t count() const { return words_.size(); }
 
  private:
   // A copy kept until clear(); its bytes never move.
   std::string& keep(std::string_view text);
   // Adds the word's key unless it is there already; false when it was.
-  bool firstTime(std::string_view key);
-  void take(std::string_view word);
+  bool firstTime(std::string_view key, std::uint64_t hash);
+  void take(std::string_view word, std::uint64_t hash);
 
   const TStopWordSet* stopWords_;
   std::vector<std::unique_ptr<std::string>> copies_;
   std::size_t used_ = 0;  // copies in use since clear()
   std::vector<std::string_view> words_;
+  std::vector<std::uint64_t> hashes_;
   // The upper-cased words seen, hashed with open addressing; empty slots
   // have no data.
   std::vector<std::string_view> seen_;
