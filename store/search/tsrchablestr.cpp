@@ -11,7 +11,9 @@ bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isPunct(unsigned char c) { return TString::isPunctuation(c); }
 
 // What each byte is to the word walk, looked up once per byte.
-enum : std::uint8_t { kBlank = 1, kPunct = 2, kEndsWord = 4 };
+enum : std::uint8_t { kBlank = 1, kPunct = 2, kEndsWord = 4, kChanged = 8 };
+
+bool changedWhenIndexed(char c) { return c == '~' || c == '`' || c == '"'; }
 
 struct ByteClasses {
   ByteClasses() {
@@ -22,23 +24,25 @@ struct ByteClasses {
     }
     of[static_cast<unsigned char>('(')] |= kEndsWord;
     of[static_cast<unsigned char>(')')] |= kEndsWord;
+    for (char c : {'~', '`', '"'}) of[static_cast<unsigned char>(c)] |= kChanged;
   }
   std::uint8_t of[256] = {};
 };
 
 // From `position`: skips blanks and punctuation; the word runs to the next
-// blank, parenthesis or the end, without its trailing punctuation.
-bool searchWordAt(std::string_view text, std::size_t& position, std::size_t& length) {
+// blank, parenthesis or the end, without its trailing punctuation. With
+// `changed`, whether the word may hold a character that indexing changes.
+bool searchWordAt(std::string_view text, std::size_t& position, std::size_t& length, bool* changed = nullptr) {
   static const ByteClasses classes;
   const std::size_t size = text.size();
-  auto is = [&](std::size_t i, std::uint8_t kind) {
-    return (classes.of[static_cast<unsigned char>(text[i])] & kind) != 0;
-  };
-  while (position < size && is(position, kBlank | kPunct)) ++position;
+  auto classOf = [&](std::size_t i) { return classes.of[static_cast<unsigned char>(text[i])]; };
+  while (position < size && (classOf(position) & (kBlank | kPunct)) != 0) ++position;
   std::size_t end = position;
-  while (end < size && !is(end, kEndsWord)) ++end;
-  while (end > position && is(end - 1, kPunct)) --end;
+  std::uint8_t seen = 0;
+  for (; end < size && (classOf(end) & kEndsWord) == 0; ++end) seen |= classOf(end);
+  while (end > position && (classOf(end - 1) & kPunct) != 0) --end;
   length = end - position;
+  if (changed) *changed = (seen & kChanged) != 0;
   return length > 0;
 }
 
@@ -48,8 +52,6 @@ bool isAscii(std::string_view text) {
   for (char c : text) any |= static_cast<unsigned char>(c);
   return any < 0x80;
 }
-
-bool changedWhenIndexed(char c) { return c == '~' || c == '`' || c == '"'; }
 
 // Without a branch per byte, so that the compiler changes many at a time.
 void asciiUpperInPlace(std::string& text) {
@@ -239,8 +241,8 @@ bool TIndexWords::firstTime(std::string_view key, std::uint64_t hash) {
   }
 }
 
-void TIndexWords::take(std::string_view word, std::uint64_t hash) {
-  if (std::none_of(word.begin(), word.end(), changedWhenIndexed)) {
+void TIndexWords::take(std::string_view word, std::uint64_t hash, bool mayChange) {
+  if (!mayChange || std::none_of(word.begin(), word.end(), changedWhenIndexed)) {
     words_.push_back(word);
     hashes_.push_back(hash);
     return;
@@ -263,7 +265,7 @@ void TIndexWords::addWhole(std::string_view word, bool tell) {
     vUpperInPlace(key);
     firstTime(key, indexWordHash(key));
   }
-  take(kept, indexWordHash(kept));
+  take(kept, indexWordHash(kept), true);
 }
 
 void TIndexWords::addText(std::string_view text) {
@@ -274,7 +276,8 @@ void TIndexWords::addText(std::string_view text) {
   else vUpperInPlace(upper);
   const std::string_view all(upper);
   std::size_t position = 0, length = 0;
-  while (searchWordAt(all, position, length)) {
+  bool mayChange = false;
+  while (searchWordAt(all, position, length, &mayChange)) {
     std::string_view word = all.substr(position, length);
     position += length;
     // A stop word never counts as seen: one lookup of the set decides.
@@ -288,7 +291,7 @@ void TIndexWords::addText(std::string_view text) {
       if (again != word) key = keep(again);
     }
     const std::uint64_t hash = indexWordHash(word);
-    if (firstTime(key, key.data() == word.data() ? hash : indexWordHash(key))) take(word, hash);
+    if (firstTime(key, key.data() == word.data() ? hash : indexWordHash(key))) take(word, hash, mayChange);
   }
 }
 

@@ -124,7 +124,8 @@ class TIndexWords {
   std::string& keep(std::string_view text);
   // Adds the word's key unless it is there already; false when it was.
   bool firstTime(std::string_view key, std::uint64_t hash);
-  void take(std::string_view word, std::uint64_t hash);
+  // `mayChange` clear: the word holds no character that indexing changes.
+  void take(std::string_view word, std::uint64_t hash, bool mayChange);
 
   const TStopWordSet* stopWords_;
   std::vector<std::unique_ptr<std::string>> copies_;
