@@ -149,12 +149,11 @@ struct ShareWords {
 // are little-endian, so ascending numbers land all over the index's B-tree;
 // written in key order, each insert finds its page where the last one was.
 std::vector<std::size_t> inKeyOrder(const std::vector<std::int32_t>& ids) {
-  // The key's bytes, first byte most significant: they compare as the keys do.
+  // The key's bytes, first byte most significant: they compare as the keys
+  // do. The key is the number little-endian, so this is its bytes reversed.
   auto keyOrder = [](std::int32_t id) {
-    std::string key = indexKey(id);
-    std::uint32_t value = 0;
-    for (char byte : key) value = value << 8 | static_cast<unsigned char>(byte);
-    return value;
+    const auto n = static_cast<std::uint32_t>(id);
+    return (n & 0xFFu) << 24 | (n & 0xFF00u) << 8 | (n >> 8 & 0xFF00u) | n >> 24;
   };
   std::vector<std::pair<std::uint32_t, std::size_t>> keyed;
   keyed.reserve(ids.size());
@@ -417,24 +416,26 @@ struct ConfFunc::Rebuild {
   // The words read since the last numbering, in the order of their texts,
   // with their ids, move to the numbered ones; the table starts again.
   void numbered(const std::vector<std::uint32_t>& order, const std::vector<std::int32_t>& numbers) {
-    std::vector<std::size_t> at(words.size() + 1, 0);  // where each word's comments go
-    forHeld([&](std::uint32_t word, std::int32_t) { ++at[word + 1]; });
-    std::vector<std::size_t> start(words.size(), 0);
-    std::size_t next = comments.size();
-    for (std::uint32_t word : order) {
-      start[word] = next;
-      next += at[word + 1];
-    }
+    std::vector<std::uint32_t> count(words.size(), 0);
+    forHeld([&](std::uint32_t word, std::int32_t) { ++count[word]; });
+    // Where each word's next comment goes; after they are placed, where its run ends.
+    std::vector<std::size_t> fill(words.size(), 0);
     const std::size_t first = comments.size();
+    std::size_t next = first;
+    for (std::uint32_t word : order) {
+      fill[word] = next;
+      next += count[word];
+    }
     comments.resize(next);
-    std::vector<std::size_t> fill(start);
     forHeld([&](std::uint32_t word, std::int32_t comment) { comments[fill[word]++] = comment; });
     // Each word's comments in one run, ascending and each once.
     std::size_t kept = first;
+    starts.reserve(starts.size() + order.size());
+    ids.reserve(ids.size() + order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
       const std::uint32_t word = order[i];
-      auto from = comments.begin() + static_cast<std::ptrdiff_t>(start[word]);
-      auto to = from + static_cast<std::ptrdiff_t>(at[word + 1]);
+      auto to = comments.begin() + static_cast<std::ptrdiff_t>(fill[word]);
+      auto from = to - static_cast<std::ptrdiff_t>(count[word]);
       if (!ascending) {
         std::sort(from, to);
         to = std::unique(from, to);
