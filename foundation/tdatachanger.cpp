@@ -1,6 +1,8 @@
 // String changers.
 #include "foundation/tdatachanger.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr std::uint8_t kEscape = 63;
@@ -37,6 +39,10 @@ TCompressor::~TCompressor() { freeTables(); }
 void TCompressor::buildTables() {
   freeTables();
   if (changeType_ != kCompress) return;
+  // A reader kept for many records is set to each record's type in turn.
+  hasTables_ = true;
+  if (built_) return;
+  built_ = true;
   encodeTable_.fill(kEscape);
   decodeTable_.fill(0);
   std::uint8_t code = 1;
@@ -61,7 +67,6 @@ void TCompressor::buildTables() {
     encodeTable_[static_cast<std::uint8_t>(swap.takenBy)] = swap.code;
     decodeTable_[swap.code] = static_cast<std::uint8_t>(swap.takenBy);
   }
-  hasTables_ = true;
 }
 
 void TCompressor::putString(const char* text, std::uint32_t length, VArchiver& archive) {
@@ -115,8 +120,8 @@ void TCompressor::putString(const char* text, std::uint32_t length, VArchiver& a
 
 void TCompressor::getString(char* buffer, std::uint32_t length, VArchiver& archive) {
   if (changeType_ == kEncipher) {
-    TEncrypter decipher(kEncipher, key_);
-    decipher.getString(buffer, length, archive);
+    if (!decipher_) decipher_ = std::make_unique<TEncrypter>(kEncipher, key_);
+    decipher_->getString(buffer, length, archive);
     return;
   }
   if (!hasTables_) {
@@ -183,6 +188,10 @@ TEncrypter::~TEncrypter() { freeTables(); }
 void TEncrypter::buildTables() {
   freeTables();
   if (changeType_ != kEncipher || key_ <= 0) return;
+  // A reader kept for many records is set to each record's type in turn.
+  hasTables_ = true;
+  if (built_) return;
+  built_ = true;
   // Stored records depend on these tables: the stepping rule, its constants
   // and the running-key positions must never change.
   std::uint32_t state = static_cast<std::uint32_t>(key_);
@@ -195,7 +204,6 @@ void TEncrypter::buildTables() {
   for (int i = 0; i < 256; ++i) inverseTable_[substitutionTable_[i]] = static_cast<std::uint8_t>(i);
   for (int i = 0; i < 31; ++i) runningKey_[i] = substitutionTable_[(i * 37 + 11) & 0xFF];
   runningKey_[31] = 0;
-  hasTables_ = true;
 }
 
 void TEncrypter::putString(const char* text, std::uint32_t length, VArchiver& archive) {
@@ -223,13 +231,23 @@ void TEncrypter::getString(char* buffer, std::uint32_t length, VArchiver& archiv
   }
   // Read whole, not byte by byte: a comment's text is most of its record.
   // Bytes past the end of the data count as 0, as a failed byte read does.
-  std::size_t got = archive.read(buffer, std::size_t{length} + 1);
-  for (std::uint32_t i = 0; i <= length; ++i) {
-    std::uint8_t t = inverseTable_[i < got ? static_cast<std::uint8_t>(buffer[i]) : std::uint8_t{0}];
-    std::uint8_t rk = runningKey_[i % 32];
-    if (t != 0 && rk != 0) t = t == rk ? static_cast<std::uint8_t>(256 - rk) : static_cast<std::uint8_t>(t - rk);
-    buffer[i] = static_cast<char>(t);
+  const std::size_t size = std::size_t{length} + 1;
+  std::size_t got = archive.read(buffer, size);
+  if (got < size) std::memset(buffer + got, 0, size - got);
+  // Without branches, a running key's length at a time: most of a
+  // comment's reading is here. A 0 stays 0; a character that the key
+  // would turn into 0 was written as the key itself.
+  auto* bytes = reinterpret_cast<std::uint8_t*>(buffer);
+  auto decipher = [&](std::size_t i, std::uint8_t rk) {
+    const std::uint8_t t = inverseTable_[bytes[i]];
+    const auto d = static_cast<std::uint8_t>(t - rk);
+    bytes[i] = t == 0 ? std::uint8_t{0} : d == 0 ? static_cast<std::uint8_t>(0 - rk) : d;
+  };
+  std::size_t i = 0;
+  for (; i + runningKey_.size() <= size; i += runningKey_.size()) {
+    for (std::size_t k = 0; k < runningKey_.size(); ++k) decipher(i + k, runningKey_[k]);
   }
+  for (; i < size; ++i) decipher(i, runningKey_[i % runningKey_.size()]);
   buffer[length] = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "platform/views/core/varchiver.h"
 #include "platform/views/core/vobject.h"
@@ -28,6 +29,8 @@ class TDataChanger : public VObject, public VDataChanger {
   std::uint16_t changeType_ = kNone;
 };
 
+class TEncrypter;
+
 // Change type 2: a 6-bit packing of digits, letters, blank, comma and full
 // stop; other characters are escaped.
 class TCompressor : public TDataChanger {
@@ -49,8 +52,11 @@ class TCompressor : public TDataChanger {
  private:
   std::int32_t key_ = 0;
   bool hasTables_ = false;
+  bool built_ = false;  // the tables are filled in (they depend on nothing)
   std::array<std::uint8_t, 64> decodeTable_{};
   std::array<std::uint8_t, 256> encodeTable_{};
+  // Enciphered strings met by a reader, deciphered with the key.
+  std::unique_ptr<TEncrypter> decipher_;
 };
 
 // Change type 1: a keyed substitution with a running key, so the strings of
@@ -72,6 +78,7 @@ class TEncrypter : public TDataChanger {
  private:
   std::int32_t key_ = 0;
   bool hasTables_ = false;
+  bool built_ = false;  // the tables hold the key's (they depend on it alone)
   std::array<std::uint8_t, 256> substitutionTable_{};
   std::array<std::uint8_t, 256> inverseTable_{};
   std::array<std::uint8_t, 32> runningKey_{};

@@ -433,17 +433,39 @@ bool TDbCtree::beginLockedRead(int keyNumber, std::int32_t file, std::string_vie
 
 // --- images ---------------------------------------------------------------------
 
-std::unique_ptr<TDataChanger> TDbCtree::changer(std::int32_t changerFile, bool writing) const {
+TDataChanger* TDbCtree::changer(std::int32_t changerFile, bool writing, std::unique_ptr<TDataChanger>& own) {
   TDbCtreeFile* file = entry(changerFile);
   if (!file || file->changerKey <= 0) return nullptr;
-  std::int32_t key = file->changerKey;
-  if (std::strcmp(resString(5063), "1") == 0) {
-    return writing ? std::make_unique<TEncrypter>(TDataChanger::kEncipher, key) : std::make_unique<TEncrypter>(key);
+  const std::int32_t key = file->changerKey;
+  int kind = 0;
+  if (std::strcmp(resString(5063), "1") == 0) kind = TDataChanger::kEncipher;
+  else if (std::strcmp(resString(5064), "1") == 0) kind = TDataChanger::kCompress;
+  if (kind == 0) return nullptr;
+  auto make = [&](bool forWriting) -> std::unique_ptr<TDataChanger> {
+    if (kind == TDataChanger::kEncipher) {
+      return forWriting ? std::make_unique<TEncrypter>(TDataChanger::kEncipher, key)
+                        : std::make_unique<TEncrypter>(key);
+    }
+    return forWriting ? std::make_unique<TCompressor>(TDataChanger::kCompress, key)
+                      : std::make_unique<TCompressor>(key);
+  };
+  if (file->changerKind != kind) {
+    file->changerKind = kind;
+    file->writer.reset();
+    file->reader.reset();
   }
-  if (std::strcmp(resString(5064), "1") == 0) {
-    return writing ? std::make_unique<TCompressor>(TDataChanger::kCompress, key) : std::make_unique<TCompressor>(key);
+  // A writer never changes: the archive only tells a reader a type.
+  if (writing) {
+    if (!file->writer) file->writer = make(true);
+    return file->writer.get();
   }
-  return nullptr;
+  if (file->readerBusy) {
+    own = make(false);
+    return own.get();
+  }
+  if (!file->reader) file->reader = make(false);
+  file->reader->setChangeType(TDataChanger::kNone);
+  return file->reader.get();
 }
 
 std::string TDbCtree::image(std::string_view key, int keyLength, const VObject& object, std::int32_t changerFile) {
@@ -451,8 +473,8 @@ std::string TDbCtree::image(std::string_view key, int keyLength, const VObject& 
   std::string prefix(key.substr(0, static_cast<std::size_t>(keyLength > 0 ? keyLength : 0)));
   prefix.resize(static_cast<std::size_t>(keyLength > 0 ? keyLength : 0), '\0');
   archive.write(prefix.data(), prefix.size());
-  std::unique_ptr<TDataChanger> strings = changer(changerFile, true);
-  if (strings) archive.setDataChanger(strings.get());
+  std::unique_ptr<TDataChanger> own;
+  if (TDataChanger* strings = changer(changerFile, true, own)) archive.setDataChanger(strings);
   archive.setText(true);
   archive.putObject(&object);
   return std::string(archive.buffer().begin(), archive.buffer().end());
@@ -476,9 +498,15 @@ VObject* TDbCtree::readObject(std::int32_t dataFile, int keyLength, VObject* int
   if (skip < record.size()) {
     VArchiver archive;
     archive.assign(record.data() + skip, record.size() - skip);
-    std::unique_ptr<TDataChanger> strings = changer(changerFile, false);
-    if (strings) archive.setDataChanger(strings.get());
+    std::unique_ptr<TDataChanger> own;
+    TDataChanger* strings = changer(changerFile, false, own);
+    if (strings) archive.setDataChanger(strings);
+    // The file's reader is held until the record is read; the entry is
+    // looked up again after, since a reopen replaces it (keeping its changers).
+    const bool lent = strings && !own;
+    if (lent) entry(changerFile)->readerBusy = true;
     object = archive.getObject(into);
+    if (TDbCtreeFile* lender = lent ? entry(changerFile) : nullptr) lender->readerBusy = false;
   }
   if (!object) {
     // A record too short for its key or holding no readable object counts
@@ -620,6 +648,12 @@ std::int32_t TDbCtree::open(std::string_view name, int mode, std::int32_t lockFi
     fresh->lockFile = std::move(old.lockFile);
     fresh->pins = old.pins;
     fresh->lockedUse = old.lockedUse;
+    if (old.changerKey == changerKey) {
+      fresh->changerKind = old.changerKind;
+      fresh->writer = std::move(old.writer);
+      fresh->reader = std::move(old.reader);
+      fresh->readerBusy = old.readerBusy;
+    }
     files_[slot] = std::move(fresh);
   } else {
     files_.push_back(std::move(fresh));

@@ -43,6 +43,11 @@ class TDbCtreeFile : public VObject {
   bool lockedUse = false;
   // When it was last used, in the store's count of uses.
   std::uint64_t lastUse = 0;
+  // Its string changers, made at their first use: their tables follow from
+  // the key alone. `changerKind` is the kind they were made as.
+  int changerKind = 0;
+  std::unique_ptr<TDataChanger> writer, reader;
+  bool readerBusy = false;  // a record being read holds the reader
 };
 
 class TDbCtree : public TDatabase {
@@ -185,7 +190,11 @@ class TDbCtree : public TDatabase {
   VObject* readObject(std::int32_t dataFile, int keyLength, VObject* into, std::int32_t changerFile,
                       const char* action);
   std::unique_ptr<VString> readRaw(std::int32_t dataFile, const char* action);
-  std::unique_ptr<TDataChanger> changer(std::int32_t changerFile, bool writing) const;
+  // The file's changer for writing, or for reading a record as a new one
+  // would (plain until the record names its type); null for plain files.
+  // A reader already held by a record being read is not lent again: a new
+  // one goes into `own`.
+  TDataChanger* changer(std::int32_t changerFile, bool writing, std::unique_ptr<TDataChanger>& own);
   std::int32_t fileNumber(std::int32_t file);
   // The first key at or above (or at or below) `target` in the file's
   // first key; 903 when there is none.

@@ -3,6 +3,7 @@
 // the word; a query's terms are looked up here, and the dates and a
 // case-sensitive match are confirmed against the comments themselves.
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -148,12 +149,11 @@ struct ShareWords {
 // are little-endian, so ascending numbers land all over the index's B-tree;
 // written in key order, each insert finds its page where the last one was.
 std::vector<std::size_t> inKeyOrder(const std::vector<std::int32_t>& ids) {
-  // The key's bytes, first byte most significant: they compare as the keys do.
+  // The key's bytes, first byte most significant: they compare as the keys
+  // do. The key is the number little-endian, so this is its bytes reversed.
   auto keyOrder = [](std::int32_t id) {
-    std::string key = indexKey(id);
-    std::uint32_t value = 0;
-    for (char byte : key) value = value << 8 | static_cast<unsigned char>(byte);
-    return value;
+    const auto n = static_cast<std::uint32_t>(id);
+    return (n & 0xFFu) << 24 | (n & 0xFF00u) << 8 | (n >> 8 & 0xFF00u) | n >> 24;
   };
   std::vector<std::pair<std::uint32_t, std::size_t>> keyed;
   keyed.reserve(ids.size());
@@ -334,37 +334,200 @@ namespace {
 // Comment numbers, ascending and each once.
 using Holders = std::vector<std::int32_t>;
 
-void addHolder(Holders& holders, std::int32_t number) {
-  // The comments are read in ascending order: the new one goes last.
-  if (holders.empty() || holders.back() < number) {
-    holders.push_back(number);
-    return;
-  }
-  auto at = std::lower_bound(holders.begin(), holders.end(), number);
-  if (*at != number) holders.insert(at, number);
+// A slot of a rebuild's table of words: a word's hash and its place among
+// the words read, plus 1 (0 is empty). Small, so that the table stays in
+// the caches and its memory is little to fault in.
+struct WordSlot {
+  std::uint32_t hash = 0;
+  std::uint32_t word = 0;
+};
+
+// A word read: its bytes (kept by the table) and the last comment entered
+// for it.
+struct WordRead {
+  const char* text;
+  std::uint32_t size;
+  std::int32_t last;
+  std::string_view view() const { return std::string_view(text, size); }
+};
+
+// The first eight bytes of a word, most significant first: words whose
+// prefixes differ compare as their prefixes do.
+std::uint64_t prefixOf(std::string_view word) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 8; ++i) value = value << 8 | (i < word.size() ? static_cast<unsigned char>(word[i]) : 0u);
+  return value;
 }
 
-struct WordHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
-};
+// The order of the words by their text: by prefix first, which sorts
+// integers, then the runs of one prefix by their whole text.
+std::vector<std::uint32_t> textOrder(const std::vector<std::string_view>& words) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+  keyed.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) keyed.emplace_back(prefixOf(words[i]), static_cast<std::uint32_t>(i));
+  std::sort(keyed.begin(), keyed.end());
+  for (std::size_t a = 0; a < keyed.size();) {
+    std::size_t b = a + 1;
+    while (b < keyed.size() && keyed[b].first == keyed[a].first) ++b;
+    if (b - a > 1) {
+      std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(a), keyed.begin() + static_cast<std::ptrdiff_t>(b),
+                [&](const auto& x, const auto& y) { return words[x.second] < words[y.second]; });
+    }
+    a = b;
+  }
+  std::vector<std::uint32_t> order;
+  order.reserve(keyed.size());
+  for (const auto& entry : keyed) order.push_back(entry.second);
+  return order;
+}
 
 }  // namespace
 
 // The index a rebuild makes, in memory until it is written in one commit.
 struct ConfFunc::Rebuild {
   explicit Rebuild(const TStopWordSet& stopWords) : read(&stopWords) {}
+
+  // Enters one comment holding the word, whose indexWordHash is `fullHash`.
+  void enter(std::string_view text, std::uint64_t fullHash, std::int32_t comment) {
+    if (2 * (words.size() + 1) > slots.size()) grow();
+    const auto hash = static_cast<std::uint32_t>(fullHash);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      WordSlot& slot = slots[at];
+      if (slot.word == 0) {
+        slot = {hash, static_cast<std::uint32_t>(words.size() + 1)};
+        words.push_back({keep(text), static_cast<std::uint32_t>(text.size()), comment});
+        hold(slot.word - 1, comment);
+        return;
+      }
+      if (slot.hash != hash) continue;
+      WordRead& word = words[slot.word - 1];
+      if (word.view() != text) continue;
+      if (word.last == comment) return;
+      // Comments come in ascending order; one that does not is sorted in
+      // with the word's others when they are numbered.
+      if (comment < word.last) ascending = false;
+      else word.last = comment;
+      hold(slot.word - 1, comment);
+      return;
+    }
+  }
+
+  // The words read since the last numbering, in the order of their texts,
+  // with their ids, move to the numbered ones; the table starts again.
+  void numbered(const std::vector<std::uint32_t>& order, const std::vector<std::int32_t>& numbers) {
+    std::vector<std::uint32_t> count(words.size(), 0);
+    forHeld([&](std::uint32_t word, std::int32_t) { ++count[word]; });
+    // Where each word's next comment goes; after they are placed, where its run ends.
+    std::vector<std::size_t> fill(words.size(), 0);
+    const std::size_t first = comments.size();
+    std::size_t next = first;
+    for (std::uint32_t word : order) {
+      fill[word] = next;
+      next += count[word];
+    }
+    comments.resize(next);
+    forHeld([&](std::uint32_t word, std::int32_t comment) { comments[fill[word]++] = comment; });
+    // Each word's comments in one run, ascending and each once.
+    std::size_t kept = first;
+    starts.reserve(starts.size() + order.size());
+    ids.reserve(ids.size() + order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::uint32_t word = order[i];
+      auto to = comments.begin() + static_cast<std::ptrdiff_t>(fill[word]);
+      auto from = to - static_cast<std::ptrdiff_t>(count[word]);
+      if (!ascending) {
+        std::sort(from, to);
+        to = std::unique(from, to);
+      }
+      starts.push_back(kept);
+      ids.push_back(numbers[i]);
+      kept = static_cast<std::size_t>(std::copy(from, to, comments.begin() + static_cast<std::ptrdiff_t>(kept)) -
+                                      comments.begin());
+    }
+    comments.resize(kept);
+    slots.assign(slots.size(), WordSlot());
+    words.clear();
+    held.clear();
+    heldInLast = kHeldChunk;
+    blocks.clear();
+    left = 0;
+    ascending = true;
+  }
+
+  std::span<const std::int32_t> holders(std::size_t group) const {
+    const std::size_t end = group + 1 < starts.size() ? starts[group + 1] : comments.size();
+    return std::span<const std::int32_t>(comments).subspan(starts[group], end - starts[group]);
+  }
+
   TIndexWords read;  // the words of the comment being read
-  // The words read, not yet numbered by the dictionary, with their comments.
-  // Hashed: a topic's thousands of words are looked up for every comment,
-  // and the dictionary puts them in its own order when it numbers them.
-  std::unordered_map<std::string, Holders, WordHash, std::equal_to<>> words;
-  // The index's records: word numbers with their comments.
+  // The words read, not yet numbered by the dictionary: hashed, since a
+  // topic's thousands of words are looked up for every comment, and the
+  // dictionary puts them in its own order when it numbers them.
+  std::vector<WordSlot> slots;  // a power of two of them, at most half used
+  std::vector<WordRead> words;  // in the order first read
+  bool ascending = true;
+  // The index's records: word numbers, each with its run of comments.
   // Words alike in their first 32 characters are one word to the
   // dictionary, and a catching up numbers its words again: a number may
   // come more than once, its comments united when the index is written.
-  std::vector<std::pair<std::int32_t, Holders>> numbers;
+  std::vector<std::int32_t> ids;
+  std::vector<std::size_t> starts;
+  std::vector<std::int32_t> comments;
   std::int32_t reached = 0;  // the last comment number read
+
+ private:
+  void grow() {
+    std::vector<WordSlot> old(std::max<std::size_t>(1024, 2 * slots.size()));
+    old.swap(slots);
+    const std::size_t mask = slots.size() - 1;
+    for (const WordSlot& slot : old) {
+      if (slot.word == 0) continue;
+      std::size_t at = slot.hash & mask;
+      while (slots[at].word != 0) at = (at + 1) & mask;
+      slots[at] = slot;
+    }
+  }
+  // Each word with a comment holding it, in the order read, in chunks
+  // that are filled and never moved: a vector doubling would copy them
+  // and fault in twice the memory.
+  static constexpr std::size_t kHeldChunk = 16384;
+  using Held = std::pair<std::uint32_t, std::int32_t>;
+  void hold(std::uint32_t word, std::int32_t comment) {
+    if (heldInLast == kHeldChunk) {
+      held.push_back(std::make_unique<Held[]>(kHeldChunk));
+      heldInLast = 0;
+    }
+    held.back()[heldInLast++] = {word, comment};
+  }
+  template <typename Visit>
+  void forHeld(Visit visit) const {
+    for (std::size_t chunk = 0; chunk < held.size(); ++chunk) {
+      const std::size_t count = chunk + 1 < held.size() ? kHeldChunk : heldInLast;
+      for (std::size_t i = 0; i < count; ++i) visit(held[chunk][i].first, held[chunk][i].second);
+    }
+  }
+  std::vector<std::unique_ptr<Held[]>> held;
+  std::size_t heldInLast = kHeldChunk;
+  // A copy of the word's bytes that stays where it is until the table
+  // starts again.
+  const char* keep(std::string_view text) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (text.size() > left) {
+      const std::size_t size = std::max(kBlock, text.size());
+      blocks.push_back(std::make_unique<char[]>(size));
+      free = blocks.back().get();
+      left = size;
+    }
+    char* copy = free;
+    std::memcpy(copy, text.data(), text.size());
+    free += text.size();
+    left -= text.size();
+    return copy;
+  }
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char* free = nullptr;
+  std::size_t left = 0;
 };
 
 void ConfFunc::collectRebuilt(std::int32_t number, Rebuild& rebuild) {
@@ -377,28 +540,25 @@ void ConfFunc::collectRebuilt(std::int32_t number, const CAppend* comment, Rebui
   if (!comment) return;
   rebuild.read.clear();
   collectWords(*comment, rebuild.read);
-  for (std::string_view word : rebuild.read.words()) {
-    auto found = rebuild.words.find(word);
-    if (found == rebuild.words.end()) found = rebuild.words.emplace(std::string(word), Holders()).first;
-    addHolder(found->second, number);
-  }
+  std::span<const std::string_view> words = rebuild.read.words();
+  std::span<const std::uint64_t> hashes = rebuild.read.hashes();
+  for (std::size_t i = 0; i < words.size(); ++i) rebuild.enter(words[i], hashes[i], number);
 }
 
 bool ConfFunc::numberRebuiltWords(Rebuild& rebuild) {
   // In their order, so that each share of them lies together in the
   // dictionary and is read there with few walks.
-  std::vector<std::pair<std::string_view, Holders*>> sorted;
-  sorted.reserve(rebuild.words.size());
-  for (auto& entry : rebuild.words) sorted.emplace_back(entry.first, &entry.second);
-  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string_view> read;
+  read.reserve(rebuild.words.size());
+  for (const WordRead& word : rebuild.words) read.push_back(word.view());
+  const std::vector<std::uint32_t> order = textOrder(read);
   std::vector<std::string> texts;
-  texts.reserve(sorted.size());
-  for (const auto& entry : sorted) texts.emplace_back(entry.first);
+  texts.reserve(order.size());
+  for (std::uint32_t word : order) texts.emplace_back(read[word]);
   std::vector<std::int32_t> ids;
   std::vector<bool> fresh;
   if (!numberWords(texts, ids, fresh, kShareWords, nullptr)) return false;
-  for (std::size_t i = 0; i < sorted.size(); ++i) rebuild.numbers.emplace_back(ids[i], std::move(*sorted[i].second));
-  rebuild.words.clear();
+  rebuild.numbered(order, ids);
   return true;
 }
 
@@ -426,25 +586,23 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
   int code = db->deleteSet(file, "", 0);
   if (code != dbErrNotFound) return code != 0 ? code : -1;
   // Written in the order of the index's keys, and many to a call.
-  std::vector<std::int32_t> ids;
-  ids.reserve(rebuild.numbers.size());
-  for (const auto& entry : rebuild.numbers) ids.push_back(entry.first);
+  const std::vector<std::int32_t>& ids = rebuild.ids;
   const std::vector<std::size_t> order = inKeyOrder(ids);
   std::vector<std::string> records;
   records.reserve(ids.size());
   for (std::size_t k = 0; k < order.size();) {
     const std::int32_t id = ids[order[k]];
-    const Holders* comments = &rebuild.numbers[order[k]].second;
+    std::span<const std::int32_t> comments = rebuild.holders(order[k]);
     Holders united;
     for (++k; k < order.size() && ids[order[k]] == id; ++k) {
-      const Holders& more = rebuild.numbers[order[k]].second;
+      std::span<const std::int32_t> more = rebuild.holders(order[k]);
       Holders both;
-      both.reserve(comments->size() + more.size());
-      std::set_union(comments->begin(), comments->end(), more.begin(), more.end(), std::back_inserter(both));
+      both.reserve(comments.size() + more.size());
+      std::set_union(comments.begin(), comments.end(), more.begin(), more.end(), std::back_inserter(both));
       united.swap(both);
-      comments = &united;
+      comments = united;
     }
-    records.push_back(CDictItem::recordOf(id, *comments));
+    records.push_back(CDictItem::recordOf(id, comments));
   }
   std::size_t added = 0;
   if (!records.empty() && (code = db->addRecs(file, records, {}, nullptr, added)) != 0) return code;

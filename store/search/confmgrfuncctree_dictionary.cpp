@@ -54,10 +54,12 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
     order[i - from] = i;
   }
   auto keyOf = [&](std::size_t i) { return std::string_view(keys).substr((i - from) * kKey, kKey); };
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+  auto before = [&](std::size_t a, std::size_t b) {
     int c = keyOf(a).compare(keyOf(b));
     return c < 0 || (c == 0 && a < b);
-  });
+  };
+  // A rebuild hands its words over in their order, nearly always the keys'.
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
   const std::int32_t topicNumber = topic.number();
   // The words that the dictionary holds with this topic already, by their
   // ids: a run of words whose keys begin alike is read with one walk of the

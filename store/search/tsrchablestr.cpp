@@ -2,6 +2,7 @@
 #include "store/search/tsrchablestr.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -10,7 +11,9 @@ bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isPunct(unsigned char c) { return TString::isPunctuation(c); }
 
 // What each byte is to the word walk, looked up once per byte.
-enum : std::uint8_t { kBlank = 1, kPunct = 2, kEndsWord = 4 };
+enum : std::uint8_t { kBlank = 1, kPunct = 2, kEndsWord = 4, kChanged = 8 };
+
+bool changedWhenIndexed(char c) { return c == '~' || c == '`' || c == '"'; }
 
 struct ByteClasses {
   ByteClasses() {
@@ -21,35 +24,40 @@ struct ByteClasses {
     }
     of[static_cast<unsigned char>('(')] |= kEndsWord;
     of[static_cast<unsigned char>(')')] |= kEndsWord;
+    for (char c : {'~', '`', '"'}) of[static_cast<unsigned char>(c)] |= kChanged;
   }
   std::uint8_t of[256] = {};
 };
 
 // From `position`: skips blanks and punctuation; the word runs to the next
-// blank, parenthesis or the end, without its trailing punctuation.
-bool searchWordAt(std::string_view text, std::size_t& position, std::size_t& length) {
+// blank, parenthesis or the end, without its trailing punctuation. With
+// `changed`, whether the word may hold a character that indexing changes.
+bool searchWordAt(std::string_view text, std::size_t& position, std::size_t& length, bool* changed = nullptr) {
   static const ByteClasses classes;
   const std::size_t size = text.size();
-  auto is = [&](std::size_t i, std::uint8_t kind) {
-    return (classes.of[static_cast<unsigned char>(text[i])] & kind) != 0;
-  };
-  while (position < size && is(position, kBlank | kPunct)) ++position;
+  auto classOf = [&](std::size_t i) { return classes.of[static_cast<unsigned char>(text[i])]; };
+  while (position < size && (classOf(position) & (kBlank | kPunct)) != 0) ++position;
   std::size_t end = position;
-  while (end < size && !is(end, kEndsWord)) ++end;
-  while (end > position && is(end - 1, kPunct)) --end;
+  std::uint8_t seen = 0;
+  for (; end < size && (classOf(end) & kEndsWord) == 0; ++end) seen |= classOf(end);
+  while (end > position && (classOf(end - 1) & kPunct) != 0) --end;
   length = end - position;
+  if (changed) *changed = (seen & kChanged) != 0;
   return length > 0;
 }
 
+// Without an early exit, so that the compiler checks many bytes at a time.
 bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
 }
 
-bool changedWhenIndexed(char c) { return c == '~' || c == '`' || c == '"'; }
-
+// Without a branch per byte, so that the compiler changes many at a time.
 void asciiUpperInPlace(std::string& text) {
   for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto byte = static_cast<unsigned char>(c);
+    c = static_cast<char>(byte - (static_cast<unsigned char>(byte - 'a') < 26 ? 0x20 : 0));
   }
 }
 
@@ -82,8 +90,23 @@ long startBefore(const TString& text, long at, long count) {
 }  // namespace
 
 void TStopWordSet::add(std::string_view word) {
-  words_.emplace(word);
+  if (contains(word)) return;
+  words_.emplace_back(word);
   longest_ = std::max(longest_, word.size());
+  if (4 * words_.size() > slots_.size()) {
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(64, 8 * words_.size())), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      std::size_t slot = indexWordHash(words_[i]) & mask;
+      while (slots_[slot] != 0) slot = (slot + 1) & mask;
+      slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+    return;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = indexWordHash(word) & mask;
+  while (slots_[slot] != 0) slot = (slot + 1) & mask;
+  slots_[slot] = static_cast<std::uint32_t>(words_.size());
 }
 
 std::unique_ptr<TStopWordSet> TStopWordSet::fromStringTable() {
@@ -184,6 +207,7 @@ V_REGISTER(TSrchableStr, "TSrchableStr", vCreate<TSrchableStr>, &TString::classR
 void TIndexWords::clear() {
   used_ = 0;
   words_.clear();
+  hashes_.clear();
   // Only the slots taken: the table stays as large as a long comment made it.
   for (std::size_t slot : taken_) seen_[slot] = std::string_view();
   taken_.clear();
@@ -196,18 +220,18 @@ std::string& TIndexWords::keep(std::string_view text) {
   return copy;
 }
 
-bool TIndexWords::firstTime(std::string_view key) {
+bool TIndexWords::firstTime(std::string_view key, std::uint64_t hash) {
   // Kept at most half full, so that a probe soon meets an empty slot.
   if (2 * (taken_.size() + 1) > seen_.size()) {
     std::vector<std::string_view> old(std::max<std::size_t>(64, 2 * seen_.size()));
     old.swap(seen_);
     taken_.clear();
     for (std::string_view entry : old) {
-      if (entry.data()) firstTime(entry);
+      if (entry.data()) firstTime(entry, indexWordHash(entry));
     }
   }
   const std::size_t mask = seen_.size() - 1;
-  for (std::size_t slot = std::hash<std::string_view>{}(key)&mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     if (!seen_[slot].data()) {
       seen_[slot] = key;
       taken_.push_back(slot);
@@ -217,9 +241,10 @@ bool TIndexWords::firstTime(std::string_view key) {
   }
 }
 
-void TIndexWords::take(std::string_view word) {
-  if (std::none_of(word.begin(), word.end(), changedWhenIndexed)) {
+void TIndexWords::take(std::string_view word, std::uint64_t hash, bool mayChange) {
+  if (!mayChange || std::none_of(word.begin(), word.end(), changedWhenIndexed)) {
     words_.push_back(word);
+    hashes_.push_back(hash);
     return;
   }
   std::string& changed = keep(word);
@@ -227,6 +252,7 @@ void TIndexWords::take(std::string_view word) {
     if (changedWhenIndexed(c)) c = '-';
   }
   words_.push_back(changed);
+  hashes_.push_back(indexWordHash(changed));
 }
 
 void TIndexWords::addWhole(std::string_view word, bool tell) {
@@ -237,9 +263,9 @@ void TIndexWords::addWhole(std::string_view word, bool tell) {
     // forms are the same bytes.
     std::string& key = keep(word);
     vUpperInPlace(key);
-    firstTime(key);
+    firstTime(key, indexWordHash(key));
   }
-  take(kept);
+  take(kept, indexWordHash(kept), true);
 }
 
 void TIndexWords::addText(std::string_view text) {
@@ -250,7 +276,8 @@ void TIndexWords::addText(std::string_view text) {
   else vUpperInPlace(upper);
   const std::string_view all(upper);
   std::size_t position = 0, length = 0;
-  while (searchWordAt(all, position, length)) {
+  bool mayChange = false;
+  while (searchWordAt(all, position, length, &mayChange)) {
     std::string_view word = all.substr(position, length);
     position += length;
     // A stop word never counts as seen: one lookup of the set decides.
@@ -263,7 +290,8 @@ void TIndexWords::addText(std::string_view text) {
       vUpperInPlace(again);
       if (again != word) key = keep(again);
     }
-    if (firstTime(key)) take(word);
+    const std::uint64_t hash = indexWordHash(word);
+    if (firstTime(key, key.data() == word.data() ? hash : indexWordHash(key))) take(word, hash, mayChange);
   }
 }
 

@@ -3,16 +3,40 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/tstring.h"
 #include "platform/views/core/vcollect.h"
+
+// A hash of a word for the tables of words that indexing looks up for
+// every word it reads: a few multiplications per eight bytes, where the
+// library's string hash costs several times that on short words.
+inline std::uint64_t indexWordHash(std::string_view word) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ word.size();
+  const char* at = word.data();
+  std::size_t left = word.size();
+  auto mix = [&hash](std::uint64_t value) {
+    hash = (hash ^ value) * 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 31;
+  };
+  for (; left >= 8; at += 8, left -= 8) {
+    std::uint64_t value;
+    std::memcpy(&value, at, 8);
+    mix(value);
+  }
+  if (left > 0) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < left; ++i) value |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+    mix(value);
+  }
+  return hash ^ (hash >> 29);
+}
 
 // The words never indexed and refused in searches, upper case.
 class TStopWordSet {
@@ -21,16 +45,21 @@ class TStopWordSet {
   static std::unique_ptr<TStopWordSet> fromStringTable();
   void add(std::string_view word);
   // `word` upper-cased by the caller.
-  bool contains(std::string_view word) const { return word.size() <= longest_ && words_.find(word) != words_.end(); }
+  bool contains(std::string_view word) const {
+    if (word.size() > longest_ || slots_.empty()) return false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = indexWordHash(word) & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == 0) return false;
+      if (words_[slots_[slot] - 1] == word) return true;
+    }
+  }
   std::size_t size() const { return words_.size(); }
 
  private:
-  // Looked up by a view into the text, without a string made for it.
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
-  };
-  std::unordered_set<std::string, Hash, std::equal_to<>> words_;
+  // Looked up by a view into the text, without a string made for it, in
+  // a table at most a quarter full.
+  std::vector<std::string> words_;
+  std::vector<std::uint32_t> slots_;  // a word's place in words_ plus 1; 0 is empty
   std::size_t longest_ = 0;
 };
 
@@ -86,19 +115,23 @@ class TIndexWords {
   void addWhole(std::string_view word, bool tell);
   void addText(std::string_view text);
   std::span<const std::string_view> words() const { return words_; }
+  // Each word's indexWordHash, in the order of words().
+  std::span<const std::uint64_t> hashes() const { return hashes_; }
   std::size_t count() const { return words_.size(); }
 
  private:
   // A copy kept until clear(); its bytes never move.
   std::string& keep(std::string_view text);
   // Adds the word's key unless it is there already; false when it was.
-  bool firstTime(std::string_view key);
-  void take(std::string_view word);
+  bool firstTime(std::string_view key, std::uint64_t hash);
+  // `mayChange` clear: the word holds no character that indexing changes.
+  void take(std::string_view word, std::uint64_t hash, bool mayChange);
 
   const TStopWordSet* stopWords_;
   std::vector<std::unique_ptr<std::string>> copies_;
   std::size_t used_ = 0;  // copies in use since clear()
   std::vector<std::string_view> words_;
+  std::vector<std::uint64_t> hashes_;
   // The upper-cased words seen, hashed with open addressing; empty slots
   // have no data.
   std::vector<std::string_view> seen_;

@@ -126,4 +126,34 @@ TEST(TEncrypter, TablesAreStableAcrossBuilds) {
   EXPECT_EQ(hex, "7fa1c322412a243200");
 }
 
+// The record store keeps one reader per file and sets it to each record's
+// type in turn: it must read every record as a new reader would, whatever
+// it read before.
+TEST(DataChangers, AReaderKeptAcrossRecordsFollowsEachRecordsType) {
+  TEncrypter cipher(TDataChanger::kEncipher, 77);
+  TCompressor packer(TDataChanger::kCompress, 77);
+  const std::string text = "Konferra, 1994.";
+  const std::string images[] = {"", changed(cipher, text), changed(packer, text)};
+  const std::string plain = text + '\0';
+  TEncrypter encrypterReader(77);
+  TCompressor compressorReader(77);
+  struct Reader {
+    const char* name;
+    TDataChanger& changer;
+    bool readsPacked;
+  } readers[] = {{"encrypter", encrypterReader, false}, {"compressor", compressorReader, true}};
+  const std::uint16_t sequence[] = {TDataChanger::kEncipher, TDataChanger::kNone,     TDataChanger::kCompress,
+                                    TDataChanger::kEncipher, TDataChanger::kEncipher, TDataChanger::kNone};
+  for (const Reader& reader : readers) {
+    for (std::size_t step = 0; step < std::size(sequence); ++step) {
+      const std::uint16_t type = sequence[step];
+      if (type == TDataChanger::kCompress && !reader.readsPacked) continue;
+      reader.changer.setChangeType(type);
+      const std::string& image = type == TDataChanger::kNone ? plain : images[type];
+      EXPECT_EQ(unchanged(reader.changer, image, text.size()), text) << reader.name << " at step " << step;
+      EXPECT_EQ(reader.changer.changeType(), type);
+    }
+  }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "foundation/tinteger.h"
 #include "platform/isam/ctifiledef.h"
 #include "platform/isam/sqliteengine.h"
+#include "platform/views/core/varchiver.h"
 #include "platform/views/core/vbyteorder.h"
 #include "platform/win/winmsgbox.h"
 #include "tests/platform/isam/storedfiles.h"
@@ -102,6 +103,27 @@ TEST_F(RealStore, StringsOfAFileWithAChangerKeyAreEncipheredOnDisk) {
   };
   EXPECT_EQ(text(store_->getFirst(file, 8, false)), "meet at noon");
   EXPECT_EQ(text(store_->getNext(file, 8)), "leave at six");
+  // A record stored in the clear among them reads in the clear, before and
+  // after enciphered ones, by key and in key order.
+  VArchiver clear;
+  clear.write("00000003", 8);
+  clear.setText(true);
+  VString open("in the clear");
+  clear.putObject(&open);
+  ASSERT_EQ(store_->addRec(file, std::string(clear.buffer().begin(), clear.buffer().end()), nullptr), 0);
+  ASSERT_EQ(store_->add(file, "00000004", 8, VString("after dark"), nullptr), 0);
+  EXPECT_EQ(text(store_->getFirst(file, 8, false)), "meet at noon");
+  EXPECT_EQ(text(store_->getNext(file, 8)), "leave at six");
+  EXPECT_EQ(text(store_->getNext(file, 8)), "in the clear");
+  EXPECT_EQ(text(store_->getNext(file, 8)), "after dark");
+  for (const char* key : {"00000003", "00000001", "00000003", "00000004"}) {
+    std::unique_ptr<VString> read = store_->get<VString>(file, key, 8);
+    ASSERT_NE(read, nullptr) << key;
+    EXPECT_EQ(read->str(), std::string(key) == "00000003"   ? "in the clear"
+                           : std::string(key) == "00000001" ? "meet at noon"
+                                                            : "after dark")
+        << key;
+  }
 }
 
 TEST_F(RealStore, StreamsKeepTheirBytesAcrossBlocks) {

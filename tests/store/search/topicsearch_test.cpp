@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -369,6 +370,42 @@ TEST_F(TopicSearchTest, ReindexRebuildsFromTheComments) {
   ASSERT_EQ(topic_->reindex(std::bind_front(&Progress::step, &stopping)), 0);
   EXPECT_EQ(stopping.reports.size(), 2u);
   EXPECT_EQ(found("report"), (Numbers{1, 2})) << "a stopped rebuild indexes only what it reached";
+}
+
+// A rebuild gathers every comment of every word however many words and
+// comments there are: each word's record holds exactly its comments.
+TEST_F(TopicSearchTest, ARebuildGivesEveryWordExactlyItsComments) {
+  const std::vector<std::string> words = distinctWords(1500);
+  constexpr int kComments = 60;  // 22,500 words held in all
+  std::vector<std::int32_t> numbers;
+  for (int c = 0; c < kComments; ++c) {
+    std::vector<std::string> held;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      if ((k + static_cast<std::size_t>(c)) % 4 == 0) held.push_back(words[k]);
+    }
+    // Each word twice, the second time in lower case: one entry.
+    std::string text = joined(held) + joined(held);
+    std::transform(text.begin() + static_cast<std::ptrdiff_t>(text.size() / 2), text.end(),
+                   text.begin() + static_cast<std::ptrdiff_t>(text.size() / 2),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    numbers.push_back(topic_->addAppend(makeComment({text}, "SUP")));
+    ASSERT_GT(numbers.back(), 0);
+  }
+  ASSERT_EQ(topic_->reindex(nullptr), 0);
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    Numbers expected;
+    for (int c = 0; c < kComments; ++c) {
+      if ((k + static_cast<std::size_t>(c)) % 4 == 0) expected.push_back(numbers[static_cast<std::size_t>(c)]);
+    }
+    std::string upper = words[k];
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::unique_ptr<CDictItem> entry = topic().getIndexEntry(wordId(upper));
+    ASSERT_NE(entry, nullptr) << words[k];
+    Numbers held;
+    for (std::int32_t i = 0; i < entry->comments()->count(); ++i) held.push_back(entry->comments()->at(i));
+    ASSERT_EQ(held, expected) << words[k];
+  }
+  EXPECT_EQ(found("sup"), numbers) << "the author's login, in every comment";
 }
 
 // The rebuild reads the comments many at a time in their order; what its

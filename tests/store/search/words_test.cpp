@@ -35,6 +35,19 @@ TEST(IndexWords, StopWordsComeFromTheStringTable) {
   EXPECT_EQ(stop->size(), 114u);
   for (const char* word : {"A", "THE", "YOURS", "WON'T", "BETWEEN"}) EXPECT_TRUE(stop->contains(word)) << word;
   EXPECT_FALSE(stop->contains("CAT"));
+  // A set of many words holds each once, and neither their beginnings nor
+  // their continuations.
+  TStopWordSet many;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 500; ++i) many.add("W" + std::to_string(i) + "X");
+  }
+  EXPECT_EQ(many.size(), 500u);
+  for (int i = 0; i < 500; ++i) {
+    const std::string word = "W" + std::to_string(i) + "X";
+    EXPECT_TRUE(many.contains(word)) << word;
+    EXPECT_FALSE(many.contains(word.substr(0, word.size() - 1))) << word;
+    EXPECT_FALSE(many.contains(word + "X")) << word;
+  }
   TSrchableStr text("the cat and THE Cat");
   std::unique_ptr<VOrdCollect> words(text.addWords(nullptr, true, true, stop.get()));
   EXPECT_EQ(texts(*words), std::vector<std::string>{"CAT"});
