@@ -344,15 +344,18 @@ std::unique_ptr<VOrdCollect> ConfMgrFuncCtree::readLog(std::int32_t& sequence) {
   std::int64_t start = head.id;
   if (!failure && !possibleLog(start, 1)) failure = kMgrBadLog;
   // A number at or before the start begins with record 1. The records are
-  // counted (a walk of the whole log) only when the caller's entry is not
-  // there, to learn where the log ends: one past the end reads nothing.
+  // counted (a walk of the whole log) only when neither the caller's entry
+  // nor the one before it is there, to learn where the log ends: one past
+  // the end, a poll that finds nothing, reads nothing.
   std::int64_t record = std::max<std::int64_t>(std::int64_t{sequence} - start, 1);
   std::unique_ptr<VString> read;
-  if (!failure && record <= std::numeric_limits<std::int32_t>::max() / kLogRecord / 2)
-    read = db->readRel(kLogFile, static_cast<std::int32_t>(record), kLogRecord);
+  bool tried = !failure && record <= std::numeric_limits<std::int32_t>::max() / kLogRecord / 2;
+  if (tried) read = db->readRel(kLogFile, static_cast<std::int32_t>(record), kLogRecord);
   auto entries = std::make_unique<VOrdCollect>();
   auto entry = std::make_unique<ConfLog>();
-  if (!failure && !(read && entry->fromRecord(read->view()))) {
+  bool endsHere =
+      tried && !read && (record == 1 || db->readRel(kLogFile, static_cast<std::int32_t>(record - 1), kLogRecord));
+  if (!failure && !endsHere && !(read && entry->fromRecord(read->view()))) {
     std::int64_t count = db->numRecs(kLogFile);
     if (count < 1) failure = db->getError() ? db->getError() : kMgrBadLog;
     else if (!possibleLog(start, count)) failure = kMgrBadLog;
