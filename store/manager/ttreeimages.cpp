@@ -52,18 +52,18 @@ void TTreeImages::begin(const Tree& tree) {
   // the same bytes wherever it stands.
   const VClass* klass = root->item ? root->item->isA() : nullptr;
   bool alike = klass && root->item->isKindOf(Conference::classRecord());
-  std::vector<const VObject*> items;
-  std::vector<const TreeNode*> pending{root};
-  while (!pending.empty()) {
-    const TreeNode* node = pending.back();
-    pending.pop_back();
+  items_.clear();
+  pending_.assign(1, root);
+  while (!pending_.empty()) {
+    const TreeNode* node = pending_.back();
+    pending_.pop_back();
     alike = alike && node->item && node->item->isA() == klass;
-    items.push_back(node->item);
-    for (std::size_t i = 0; i < node->children.count(); ++i) pending.push_back(node->childAt(i));
+    items_.push_back(node->item);
+    for (std::size_t i = 0; i < node->children.count(); ++i) pending_.push_back(node->childAt(i));
   }
-  nodes_ = items.size();
-  std::sort(items.begin(), items.end());
-  usable_ = alike && std::adjacent_find(items.begin(), items.end()) == items.end();
+  nodes_ = items_.size();
+  std::sort(items_.begin(), items_.end());
+  usable_ = alike && std::adjacent_find(items_.begin(), items_.end()) == items_.end();
   // The root is always archived as it is written, and so is every topic
   // when nothing kept may be used.
   archived_ = usable_ ? 1 : nodes_;
@@ -90,9 +90,10 @@ bool TTreeImages::putNode(VArchiver& archive, const TreeNode& node) {
     archive.putObject(node.item);
     std::string_view written = since(archive, at);
     ++archived_;
-    if (kept && !checked_) {
+    if (kept && !checked_ && !topic.name().view().empty()) {
       // The same topic archived afresh shows whether the surroundings of
-      // the kept records (the strings' changer, the class numbers) hold.
+      // the kept records (what the strings' changer makes of a name, the
+      // class numbers) hold.
       checked_ = true;
       if (written != image->record) {
         images_.clear();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/tree.h"
 
@@ -52,11 +53,13 @@ class TTreeImages : public TreeNodeWriter {
   std::unordered_map<std::int32_t, Image> images_;  // by topic number
   std::string emptyChildren_;                       // a leaf's children list
   bool usable_ = false;
-  // Whether a kept record was found equal to the same topic archived
-  // afresh in this write: until then nothing kept is used.
+  // Whether a kept record with a name was found equal to the same topic
+  // archived afresh in this write: until then nothing kept is used.
   bool checked_ = false;
   bool emptyChecked_ = false;
   std::uint32_t write_ = 0;
   std::size_t nodes_ = 0;
   std::size_t archived_ = 0;
+  std::vector<const VObject*> items_;  // begin's, kept for their room
+  std::vector<const TreeNode*> pending_;
 };

@@ -145,6 +145,7 @@ TEST_F(TreeImages, TheRecordIsTheWholeTreeArchivedAfreshAfterEveryChange) {
 class ShiftingChanger : public VDataChanger {
  public:
   explicit ShiftingChanger(std::uint8_t shift) : shift_(shift) {}
+  void setShift(std::uint8_t shift) { shift_ = shift; }
   std::uint16_t changeType() const override { return 0; }
   void setChangeType(std::uint16_t) override {}
   void putString(const char* text, std::uint32_t length, VArchiver& archive) override {
@@ -170,9 +171,12 @@ std::string archived(Tree& tree, TTreeImages* images, VDataChanger* changer) {
 
 TEST(TreeImagesAlone, KeptRecordsAreUsedOnlyWhereTheyHoldTheBytesOfAFreshArchive) {
   std::vector<std::unique_ptr<Conference>> items;
+  // Topic 2 has no name: it comes first below the root, and its record
+  // shows nothing of what the strings' changer does.
   auto topic = [&](std::int32_t number) {
-    items.push_back(std::make_unique<ConfFuncCtree>(nullptr, CHandle(number, 1, 2, 3),
-                                                    VString("Topic " + std::to_string(number)), false, VString()));
+    std::string name = number == 2 ? "" : "Topic " + std::to_string(number);
+    items.push_back(
+        std::make_unique<ConfFuncCtree>(nullptr, CHandle(number, 1, 2, 3), VString(name), false, VString()));
     return items.back().get();
   };
   auto tree = [&](const std::function<void(Tree&, Conference * root)>& more) {
@@ -188,12 +192,6 @@ TEST(TreeImagesAlone, KeptRecordsAreUsedOnlyWhereTheyHoldTheBytesOfAFreshArchive
     return made;
   };
   ShiftingChanger one(1), two(2);
-  struct Write {
-    const char* what;
-    Tree* tree;
-    VDataChanger* changer;
-    std::size_t archived;  // topics archived afresh, the root among them
-  };
   std::unique_ptr<Tree> plain = tree([](Tree&, Conference*) {});
   std::unique_ptr<Tree> mixed = tree([](Tree& t, Conference* top) { t.add(top, new ConfShell()); });
   std::unique_ptr<Tree> twice = tree([&](Tree& t, Conference* top) { t.add(top, items[items.size() - 5].get()); });
@@ -202,18 +200,27 @@ TEST(TreeImagesAlone, KeptRecordsAreUsedOnlyWhereTheyHoldTheBytesOfAFreshArchive
     if (item->isA() == &ConfShell::classRecord()) stray = static_cast<ConfShell*>(item);
     return 1;
   });
-  TTreeImages images;
-  Write writes[] = {
+  struct Write {
+    const char* what;
+    Tree* tree;
+    VDataChanger* changer;
+    // Topics archived afresh: the root, the nameless topic and the first
+    // kept one after it, checked against itself afresh; or all.
+    std::size_t archived;
+    std::function<void()> before = [] {};
+  } writes[] = {
       {"the first write", plain.get(), &one, 20},
-      // The root, and the first kept topic checked against itself afresh.
-      {"the same tree again", plain.get(), &one, 2},
-      {"strings changed otherwise", plain.get(), &two, 20},
-      {"again with that changer", plain.get(), &two, 2},
+      {"the same tree again", plain.get(), &one, 3},
+      {"another changer", plain.get(), &two, 20},
+      {"again with that changer", plain.get(), &two, 3},
+      {"the same changer writing strings otherwise", plain.get(), &two, 20, [&] { two.setShift(3); }},
       {"a tree with an item of another class", mixed.get(), &two, 21},
       {"a tree holding one item twice", twice.get(), &two, 21},
-      {"the plain tree after those", plain.get(), &two, 2},
+      {"the plain tree after those", plain.get(), &two, 3},
   };
+  TTreeImages images;
   for (const Write& write : writes) {
+    write.before();
     EXPECT_EQ(archived(*write.tree, &images, write.changer), archived(*write.tree, nullptr, write.changer))
         << write.what;
     EXPECT_EQ(images.archived(), write.archived) << write.what;
