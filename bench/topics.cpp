@@ -1,6 +1,7 @@
-// Topic making against the number of siblings: a fresh database with 10
-// and then 1,000 topics under the root, times making one more through the
-// topic manager as the New command does (the topic made, its maker made a
+// Topic making against the number of siblings: two fresh databases side
+// by side, one with 10 and one with 1,000 topics under the root, both set
+// up first; then, in turn on each, times making one more through the topic
+// manager as the New command does (the topic made, its maker made a
 // member), and a logged-in frame's poll that finds a topic another
 // workstation (a child process of this program) made meanwhile. Prints
 // the ratios 1,000 : 10, whose goal is at most 1.5 each. The exit code is
@@ -43,14 +44,13 @@ using Clock = std::chrono::steady_clock;
 
 struct Result {
   double make = 0, poll = 0;  // microseconds each
-  bool right = true;
 };
 
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-Result failed(const char* why) {
+bool failed(const char* why) {
   std::fprintf(stderr, "topics: %s\n", why);
-  return {0, 0, false};
+  return false;
 }
 
 std::string topicName(int number) {
@@ -82,51 +82,98 @@ bool runChild(const fs::path& dir, const std::string& name) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-Result measure(int topics, int rounds) {
-  bench::Directory dir("konferra-topics-" + std::to_string(::getpid()) + "-" + std::to_string(topics),
-                       KONFERRA_SOURCE_DIR);
-  Result result;
-  {
-    ScriptedMessageBoxes quiet;
+// One database of the comparison, with its own user and, for the polls,
+// a logged-in frame.
+struct Side {
+  Side(const fs::path& parent, const char* name, int topics)
+      : topics(topics), dir((parent / name).string(), KONFERRA_SOURCE_DIR) {}
+
+  // The database set up with its topics; false when that failed.
+  bool setUp() {
+    ScriptedMessageBoxes quiet;  // the question whether to make the database
     quiet.answer(IDYES);
     bench::answerInputBoxes({"BENCH", "Bench"});
-    auto server = std::make_unique<ServerFunc>(dir.config());
-    if (server->status() != 0) return failed("the database could not be set up");
-    ConfManager& manager = *server->manager();
-    std::unique_ptr<TUser> user = server->directory()->findEntry(VString("BENCH"));
+    server = std::make_unique<ServerFunc>(dir.config());
+    if (server->status() != 0) return false;
+    user = server->directory()->findEntry(VString("BENCH"));
     if (!user) user = server->directory()->getUser(VString("BENCH"));
-    if (!user) return failed("no user");
-    std::unique_ptr<Conference> root = manager.getRootConf();
-    int made = 0;
+    root = server->manager()->getRootConf();
+    if (!user || !root) return false;
     for (; made < topics; ++made) {
-      if (!manager.createConf(VString(topicName(made)), root.get(), VString("BENCH"))) return failed("no topic");
+      if (!server->manager()->createConf(VString(topicName(made)), root.get(), VString("BENCH"))) return false;
     }
-
-    Clock::duration making{};
-    for (int r = 0; r < rounds; ++r, ++made) {
-      Clock::time_point start = Clock::now();
-      std::unique_ptr<Conference> topic = manager.createConf(VString(topicName(made)), root.get(), VString("BENCH"));
-      if (!topic || topic->addMember(*user) != 0) return failed("no topic made");
-      making += Clock::now() - start;
-    }
-
-    bench::LoggedInFrame loggedIn;
-    if (!loggedIn.start(std::move(server))) return failed("no login");
-    CTopViewSub& frame = loggedIn.frame;
-
-    Clock::duration polling{};
-    for (int r = 0; r < rounds; ++r, ++made) {
-      std::string name = topicName(made);
-      if (!runChild(dir.path(), name)) return failed("the other workstation made no topic");
-      Clock::time_point start = Clock::now();
-      frame.checkUpdates();
-      polling += Clock::now() - start;
-      if (!frame.loadedTopics().findByName(VString(name))) result.right = false;
-    }
-    result.make = micros(making) / rounds;
-    result.poll = micros(polling) / rounds;
+    return true;
   }
-  return result;
+  // One more topic made as New makes it: the topic, its maker a member.
+  bool make() {
+    Clock::time_point start = Clock::now();
+    std::unique_ptr<Conference> topic =
+        server->manager()->createConf(VString(topicName(made++)), root.get(), VString("BENCH"));
+    if (!topic || topic->addMember(*user) != 0) return false;
+    making += Clock::now() - start;
+    return true;
+  }
+  bool logIn() {
+    root.reset();
+    user.reset();
+    return loggedIn.start(std::move(server));
+  }
+  // A topic made by the other workstation, then the frame's poll.
+  bool poll(bool& found) {
+    std::string name = topicName(made++);
+    if (!runChild(dir.path(), name)) return false;
+    Clock::time_point start = Clock::now();
+    loggedIn.frame.checkUpdates();
+    polling += Clock::now() - start;
+    found = found && loggedIn.frame.loadedTopics().findByName(VString(name));
+    return true;
+  }
+
+  int topics;
+  bench::Directory dir;
+  std::unique_ptr<ServerFunc> server;
+  std::unique_ptr<TUser> user;
+  std::unique_ptr<Conference> root;
+  bench::LoggedInFrame loggedIn;
+  int made = 0;
+  Clock::duration making{}, polling{};
+};
+
+// Both databases are set up first, in directories side by side, and their
+// rounds taken in turn, so that both sides meet the same file system: the
+// thousands of journals made and deleted while the large one was set up
+// slow the making of new files for a while after, whichever side makes
+// them.
+bool measure(int small, int large, int rounds, Result& few, Result& many) {
+  struct Parent {
+    fs::path path;
+    ~Parent() { fs::remove_all(path); }
+  } parent{fs::temp_directory_path() / ("konferra-topics-" + std::to_string(::getpid()))};
+  Side sides[] = {{parent.path, "small", small}, {parent.path, "large", large}};
+  for (Side& side : sides) {
+    if (!side.setUp()) return failed("the database could not be set up");
+  }
+  for (int r = 0; r < rounds; ++r) {
+    for (Side& side : sides) {
+      if (!side.make()) return failed("no topic made");
+    }
+  }
+  for (Side& side : sides) {
+    if (!side.logIn()) return failed("no login");
+  }
+  bool found = true;
+  for (int r = 0; r < rounds; ++r) {
+    for (Side& side : sides) {
+      if (!side.poll(found)) return failed("the other workstation made no topic");
+    }
+  }
+  Result* results[] = {&few, &many};
+  for (int i = 0; i < 2; ++i) {
+    results[i]->make = micros(sides[i].making) / rounds;
+    results[i]->poll = micros(sides[i].polling) / rounds;
+  }
+  if (!found) return failed("a poll did not find the topic made elsewhere");
+  return true;
 }
 
 int number(int argc, char** argv, const char* name, int otherwise) {
@@ -151,12 +198,13 @@ int main(int argc, char** argv) {
   int small = number(argc, argv, "--small", 10), large = number(argc, argv, "--large", 1000);
   int rounds = number(argc, argv, "--rounds", 20);
   BufferSoundDevice sound;
-  Result few = measure(small, rounds), many = measure(large, rounds);
-  report("making a topic:", small, few.make, large, many.make);
-  report("poll finding a topic made elsewhere:", small, few.poll, large, many.poll);
-  if (!few.right || !many.right) {
+  ScriptedMessageBoxes quiet;
+  Result few, many;
+  if (!measure(small, large, rounds, few, many)) {
     std::printf("a topic was not made or a poll did not find it\n");
     return 1;
   }
+  report("making a topic:", small, few.make, large, many.make);
+  report("poll finding a topic made elsewhere:", small, few.poll, large, many.poll);
   return 0;
 }

@@ -6,6 +6,14 @@
 #include "platform/views/core/varchiver.h"
 #include "platform/views/core/vowned.h"
 
+TreeNodeWriter::~TreeNodeWriter() = default;
+
+namespace {
+// The writer of the tree being archived on this thread: the archive calls
+// each node's putTo, which knows no tree.
+thread_local TreeNodeWriter* tNodeWriter = nullptr;
+}  // namespace
+
 // A node owns the nodes below it, never the items.
 TreeNode::~TreeNode() {
   for (VObject* child : children) delete child;
@@ -17,6 +25,10 @@ int TreeNode::compare(const VObject* other) const {
 }
 
 void TreeNode::putTo(VArchiver& archive) const {
+  if (!tNodeWriter || !tNodeWriter->putNode(archive, *this)) putBody(archive);
+}
+
+void TreeNode::putBody(VArchiver& archive) const {
   archive.putObject(item);
   archive.putObject(&children);
 }
@@ -276,6 +288,12 @@ int Tree::resortSiblings(const VObject* item) {
 
 void Tree::putTo(VArchiver& archive) const {
   VTextMode text(archive);
+  // A tree archived inside another's item has a writer of its own, or none.
+  struct Writing {
+    TreeNodeWriter* was = tNodeWriter;
+    ~Writing() { tNodeWriter = was; }
+  } writing;
+  tNodeWriter = nodeWriter_;
   archive.putObject(root_);
 }
 

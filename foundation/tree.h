@@ -10,6 +10,19 @@
 #include "platform/views/core/vcollect.h"
 #include "platform/views/core/vobject.h"
 
+class TreeNode;
+
+// Writes nodes' bodies in place of TreeNode::putTo while a tree that names
+// it is archived, so that an owner writing a large tree again and again can
+// reuse what it wrote before. The bytes must be those putBody would write.
+class TreeNodeWriter {
+ public:
+  virtual ~TreeNodeWriter();
+  // Writes the node's body and answers true, or answers false to leave it
+  // to putBody.
+  virtual bool putNode(VArchiver& archive, const TreeNode& node) = 0;
+};
+
 class TreeNode : public VObject {
   V_CLASS(TreeNode);
 
@@ -23,6 +36,8 @@ class TreeNode : public VObject {
   int compare(const VObject* other) const override;
   void getFrom(VArchiver& archive) override;
   void putTo(VArchiver& archive) const override;
+  // The body putTo writes without a writer: the item, then the children.
+  void putBody(VArchiver& archive) const;
 
   TreeNode* childAt(std::size_t i) const { return static_cast<TreeNode*>(children.at(i)); }
 
@@ -95,6 +110,10 @@ class Tree : public VObject {
   void forEach(const std::function<int(VObject*& item)>& function);
   int resortSiblings(const VObject* item);
 
+  // The writer of this tree's nodes when it is archived (null: none); not
+  // stored, not copied, not owned.
+  void setNodeWriter(TreeNodeWriter* writer) { nodeWriter_ = writer; }
+
   void getFrom(VArchiver& archive) override;
   void putTo(VArchiver& archive) const override;
 
@@ -106,4 +125,5 @@ class Tree : public VObject {
 
   TreeNode* root_ = nullptr;
   std::uint64_t shape_ = 0;
+  TreeNodeWriter* nodeWriter_ = nullptr;
 };

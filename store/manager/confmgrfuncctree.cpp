@@ -248,9 +248,15 @@ int ConfMgrFuncCtree::saveTree(bool create) {
     current = holder.value;
   }
   Tree empty;
-  const Tree& tree = tree_ ? *tree_ : empty;
+  Tree& tree = tree_ ? *tree_ : empty;
+  // The record is the whole tree, as every workstation reads it; only the
+  // topics that changed since the last write are archived again.
+  images_.begin(tree);
+  tree.setNodeWriter(&images_);
   setStatus(create ? db->add(kControlFile, controlKey(".TREE"), 40, tree, nullptr)
                    : db->replace(kControlKey, kControlFile, controlKey(".TREE"), 40, tree, 0));
+  tree.setNodeWriter(nullptr);
+  images_.end();
   if (status() == 0) {
     std::int32_t next = nextVersion(current);
     setStatus(db->replace(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, TLong(next), 0));

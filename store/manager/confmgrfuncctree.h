@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/manager/confmgrfunc.h"
+#include "store/manager/ttreeimages.h"
 #include "store/search/tsrchablestr.h"
 
 class CMastDictItem;
@@ -62,6 +63,8 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   std::unique_ptr<Conference> cloneConf(const Conference& topic) override;
   int removeConfUserRecs(Conference& topic) override;
   bool treeLocked() const { return treeLocked_; }
+  // How many topics the last write of the tree record archived afresh.
+  std::size_t topicsArchived() const { return images_.archived(); }
 
   // --- users' records -------------------------------------------------------------
   int putUser(const CUserData* user, int parts) override;
@@ -165,6 +168,7 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   std::optional<std::int32_t> damagedVersion_;
   VString name_;
   std::unique_ptr<TStopWordSet> stopWords_;
+  TTreeImages images_;
 };
 
 // The 13-byte key of a user's record of one kind.

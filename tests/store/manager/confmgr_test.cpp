@@ -198,9 +198,10 @@ TEST_F(ManagerTest, ThePostMastersNotesAreKeptBesideTheControlRecordsAndPrunedBy
   ASSERT_EQ(manager_->putMailNote('P', "BOX", VString(uidls)), 0);
   EXPECT_EQ(manager_->mailNote('P', "BOX")->str(), uidls);
 
-  // A prune takes the notes of its kind written before its time.
+  // A prune takes the notes of its kind written before its time (taken
+  // after the last of them: the clock may have passed a second since now).
   EXPECT_EQ(manager_->pruneMailNotes('M', written), 0);
-  EXPECT_EQ(manager_->pruneMailNotes('M', now + 1), 2);
+  EXPECT_EQ(manager_->pruneMailNotes('M', static_cast<std::uint32_t>(std::time(nullptr)) + 1), 2);
   EXPECT_EQ(manager_->mailNote('M', "ABC"), nullptr);
   EXPECT_NE(manager_->mailNote('D', "ABC"), nullptr);
   EXPECT_EQ(manager_->deleteMailNote('D', "ABC"), 0);
