@@ -105,6 +105,11 @@ class TDatabase : public VObject {
   virtual std::unique_ptr<VObject> getFirst(std::int32_t file, int keyLength, bool remove);
   virtual std::unique_ptr<VObject> getNext(std::int32_t keyNumber, std::int32_t file, int keyLength);
   virtual std::unique_ptr<VObject> getNext(std::int32_t file, int keyLength);
+  // The first and the next record in the file's first key, read into
+  // `into` (whose getFrom takes the image whatever class it names): the
+  // object, or null with the code left in getError().
+  virtual VObject* readFirst(std::int32_t file, int keyLength, VObject* into);
+  virtual VObject* readNext(std::int32_t file, int keyLength, VObject* into);
   virtual int add(std::int32_t file, std::string_view key, int keyLength, const VObject& object, std::int32_t* serial);
   virtual int replace(std::int32_t keyNumber, std::int32_t file, std::string_view key, int keyLength,
                       const VObject& object, std::int32_t changerFile);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -484,20 +485,38 @@ VObject* TDbCtree::readObject(std::int32_t dataFile, int keyLength, VObject* int
                               const char* action) {
   std::int32_t length = engine_.varLength(dataFile);
   if (length <= 0) return nullptr;
-  std::string record(static_cast<std::size_t>(length), '\0');
-  if (engine_.reReadVRecord(dataFile, record, length) != 0) {
+  // The record is read straight into the archive's bytes. The archive is
+  // the one kept from the last record; an object whose load reads another
+  // record meanwhile finds it taken and reads with one of its own.
+  // It goes back emptied of its tables (and the temporaries they hold),
+  // unless a big record grew it.
+  std::unique_ptr<VArchiver> kept = std::move(spareArchive_);
+  if (!kept) kept = std::make_unique<VArchiver>();
+  struct GiveBack {
+    std::unique_ptr<VArchiver>& archive;
+    std::unique_ptr<VArchiver>& spare;
+    ~GiveBack() {
+      constexpr std::size_t kKeptBytes = 256 * 1024;
+      archive->rewind();
+      if (!spare && archive->buffer().capacity() <= kKeptBytes) spare = std::move(archive);
+    }
+  } giveBack{kept, spareArchive_};
+  VArchiver& archive = *kept;
+  std::vector<std::uint8_t>& record = archive.buffer();
+  record.resize(static_cast<std::size_t>(length));
+  if (engine_.reReadVRecord(dataFile, std::span<char>(reinterpret_cast<char*>(record.data()), record.size()), length) !=
+      0) {
     logError(action, dataFile);
     return nullptr;
   }
   std::size_t skip = static_cast<std::size_t>(keyLength >= 0 ? keyLength : -keyLength);
   if (keyLength < 0) {
-    auto nul = record.find('\0', skip);
-    skip = nul == std::string::npos ? record.size() : nul + 1;
+    auto nul = std::find(record.begin() + static_cast<std::ptrdiff_t>(std::min(skip, record.size())), record.end(), 0);
+    skip = nul == record.end() ? record.size() : static_cast<std::size_t>(nul - record.begin()) + 1;
   }
   VObject* object = nullptr;
   if (skip < record.size()) {
-    VArchiver archive;
-    archive.assign(record.data() + skip, record.size() - skip);
+    record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(skip));
     std::unique_ptr<TDataChanger> own;
     TDataChanger* strings = changer(changerFile, false, own);
     if (strings) archive.setDataChanger(strings);
@@ -824,6 +843,25 @@ std::unique_ptr<VObject> TDbCtree::getNext(std::int32_t file, int keyLength) {
   std::int32_t number = 0;
   if (!opened(file, number)) return nullptr;
   return getNext(number + 1, file, keyLength);
+}
+
+VObject* TDbCtree::readFirst(std::int32_t file, int keyLength, VObject* into) {
+  return readInOrder(file, keyLength, into, true);
+}
+
+VObject* TDbCtree::readNext(std::int32_t file, int keyLength, VObject* into) {
+  return readInOrder(file, keyLength, into, false);
+}
+
+VObject* TDbCtree::readInOrder(std::int32_t file, int keyLength, VObject* into, bool first) {
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
+  char scratch[kScratch];
+  const char* action = first ? "getFirst" : "getNext";
+  if (first) engine_.firstRecord(number + 1, scratch);
+  else engine_.nextRecord(number + 1, scratch);
+  if (logError(action, number) != 0) return nullptr;
+  return readObject(number, keyLength, into, file, action);
 }
 
 int TDbCtree::add(std::int32_t file, std::string_view key, int keyLength, const VObject& object, std::int32_t* serial) {

@@ -297,6 +297,61 @@ TEST_F(RealStore, ABatchThatCannotBeginIsNamedByWhatItCouldNotTake) {
   EXPECT_EQ(store_->endBatch(true), 0);
 }
 
+// A text whose load reads another record of its file between its two
+// strings, as an object that looks something up while it is read would.
+class LookingUp : public VObject {
+  V_CLASS(LookingUp);
+  void getFrom(VArchiver& archive) override {
+    before = archive.getString();
+    if (std::unique_ptr<VString> other = store ? store->get<VString>(file, "00000009", 8) : nullptr) {
+      looked = other->str();
+    }
+    after = archive.getString();
+  }
+  void putTo(VArchiver& archive) const override {
+    archive.putString(before);
+    archive.putString(after);
+  }
+  std::string before, after, looked;
+  static inline TDatabase* store = nullptr;
+  static inline std::int32_t file = 0;
+};
+V_REGISTER(LookingUp, "TestLookingUp", vCreate<LookingUp>, &VObject::classRecord());
+
+// The walk in key order into one object, enciphered and plain; a record
+// read while another is being read goes on unharmed by it.
+TEST_F(RealStore, AWalkReadsIntoOneObjectAndALoadMayReadAnotherRecord) {
+  auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("B6"), 0, 4096, kModeShared | kModeVariable,
+                                                  4096, kModeShared);
+  definition->addIndex(8, 0, 0, 0)->addSegment(0, 8, kSegmentBytes);
+  std::int32_t file = store_->create(std::move(definition), 6, 0, 6, 2);
+  ASSERT_GE(file, 1000);
+  LookingUp first, second;
+  first.before = "first before";
+  first.after = std::string(300, 'a');
+  second.before = "second before";
+  second.after = "second after";
+  ASSERT_EQ(store_->add(file, "00000001", 8, first, nullptr), 0);
+  ASSERT_EQ(store_->add(file, "00000002", 8, second, nullptr), 0);
+  ASSERT_EQ(store_->add(file, "00000009", 8, VString(std::string(500, 'z') + " looked up"), nullptr), 0);
+
+  LookingUp into;
+  ASSERT_EQ(store_->readFirst(file, 8, &into), &into);
+  EXPECT_EQ(into.before + "|" + into.after, "first before|" + first.after);
+  ASSERT_EQ(store_->readNext(file, 8, &into), &into);
+  EXPECT_EQ(into.before + "|" + into.after, "second before|second after");
+
+  LookingUp::store = store_.get();
+  LookingUp::file = file;
+  for (const char* key : {"00000001", "00000002"}) {
+    std::unique_ptr<LookingUp> read = store_->get<LookingUp>(file, key, 8);
+    ASSERT_NE(read, nullptr) << key;
+    EXPECT_EQ(read->looked, std::string(500, 'z') + " looked up") << key;
+    EXPECT_EQ(read->after, std::string(key) == "00000001" ? first.after : second.after) << key;
+  }
+  LookingUp::store = nullptr;
+}
+
 TEST_F(RealStore, AStreamAnotherWorkstationHasOpenCannotBeRemoved) {
   std::unique_ptr<TDBStream> stream = store_->createStream();
   ASSERT_NE(stream, nullptr);
