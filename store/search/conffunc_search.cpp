@@ -23,6 +23,7 @@
 #include "foundation/tstring.h"
 #include "platform/win/winstring.h"
 #include "store/topics/cappend.h"
+#include "store/search/cappendtexts.h"
 #include "store/search/cdictitem.h"
 #include "store/topics/conffunc.h"
 #include "store/manager/confmanager.h"
@@ -37,13 +38,6 @@ std::int32_t decimal(const std::string& token) {
   } catch (...) {
     return -1;
   }
-}
-
-// A part that is text and not empty, or null.
-const VString* textOf(const VObject* part) {
-  if (!part || !part->isKindOf(VString::classRecord())) return nullptr;
-  const auto* text = static_cast<const VString*>(part);
-  return text->isEmpty() ? nullptr : text;
 }
 
 void report(const ConfProgress& progress, std::int32_t percent, std::int32_t* answer = nullptr) {
@@ -305,16 +299,26 @@ void ConfFunc::logUnindexed(std::int32_t comment, std::int32_t file) {
 }
 
 void ConfFunc::collectWords(const CAppend& comment, TIndexWords& words) {
-  if (const VString* author = textOf(comment.part(CAppend::kAuthor))) words.addWhole(author->view(), true);
-  const VObject* content = comment.part(CAppend::kContent);
-  if (content && content->isKindOf(VOrdCollect::classRecord())) {
-    const auto& items = *static_cast<const VOrdCollect*>(content);
-    for (std::size_t i = 0; i < items.count(); ++i) {
-      if (const VString* text = textOf(items.at(i))) words.addText(text->view());
-    }
+  CAppendTexts texts;
+  texts.take(comment);
+  collectWords(texts, words);
+}
+
+void ConfFunc::collectWords(const CAppendTexts& comment, TIndexWords& words) {
+  if (!comment.author().empty()) words.addWhole(comment.author(), true);
+  for (std::string_view text : comment.content()) {
+    if (!text.empty()) words.addText(text);
   }
-  if (const VString* extra = textOf(comment.part(CAppend::kExtra))) words.addWhole(extra->view(), false);
-  if (const VString* origin = textOf(comment.part(CAppend::kOrigin))) words.addWhole(origin->view(), false);
+  if (!comment.extra().empty()) words.addWhole(comment.extra(), false);
+  if (!comment.origin().empty()) words.addWhole(comment.origin(), false);
+}
+
+int ConfFunc::readAppendTexts(const std::function<bool(std::int32_t, const CAppendTexts*)>& visit) {
+  CAppendTexts texts;
+  return readAppends([&](std::int32_t number, std::unique_ptr<CAppend> comment) {
+    if (comment) texts.take(*comment);
+    return visit(number, comment ? &texts : nullptr);
+  });
 }
 
 bool ConfFunc::indexWordList(const TIndexWords& words, std::int32_t number) {
@@ -532,10 +536,12 @@ struct ConfFunc::Rebuild {
 
 void ConfFunc::collectRebuilt(std::int32_t number, Rebuild& rebuild) {
   std::unique_ptr<CAppend> comment = getAppend(number);
-  collectRebuilt(number, comment.get(), rebuild);
+  CAppendTexts texts;
+  if (comment) texts.take(*comment);
+  collectRebuilt(number, comment ? &texts : nullptr, rebuild);
 }
 
-void ConfFunc::collectRebuilt(std::int32_t number, const CAppend* comment, Rebuild& rebuild) {
+void ConfFunc::collectRebuilt(std::int32_t number, const CAppendTexts* comment, Rebuild& rebuild) {
   rebuild.reached = number;
   if (!comment) return;
   rebuild.read.clear();
@@ -623,8 +629,8 @@ int ConfFunc::reindex(ConfProgress progress) {
   const std::int64_t total = appendCount();
   std::int64_t done = 0;
   bool stopped = false;
-  readAppends([&](std::int32_t number, std::unique_ptr<CAppend> comment) {
-    collectRebuilt(number, comment.get(), rebuild);
+  readAppendTexts([&](std::int32_t number, const CAppendTexts* comment) {
+    collectRebuilt(number, comment, rebuild);
     std::int32_t answer = 1;
     if (total > 0) {
       done += 100;
