@@ -72,13 +72,32 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
   // each word it found, plus a start: by then reading the run's remaining
   // words alone costs less.
   constexpr std::size_t kPassed = 4, kStart = 32;
+  // Once the walks have met mostly words looked for (as a rebuild's do,
+  // its topic's words being most of the dictionary), the words of one first
+  // byte are walked together: one walk for them all, where short runs would
+  // be read word by word. Only from the first of them, since the walk
+  // starts at the dictionary's first word of that byte.
+  constexpr std::size_t kDense = 64;
+  std::size_t passedAll = 0, foundAll = 0;
+  auto runEnd = [&](std::size_t a, std::size_t length) {
+    std::string_view prefix = keyOf(order[a]).substr(0, length);
+    std::size_t b = a + 1;
+    while (b < order.size() && keyOf(order[b]).substr(0, length) == prefix) ++b;
+    return b;
+  };
   char walkedKey[kKey];
   for (std::size_t a = 0; a < order.size();) {
-    std::string_view prefix = keyOf(order[a]).substr(0, kPrefix);
-    std::size_t b = a + 1;
-    while (b < order.size() && keyOf(order[b]).substr(0, kPrefix) == prefix) ++b;
+    std::size_t b = runEnd(a, kPrefix), length = kPrefix;
+    const bool firstOfByte = a == 0 || keyOf(order[a - 1]).front() != keyOf(order[a]).front();
+    if (firstOfByte && foundAll >= kDense && passedAll <= 2 * foundAll) {
+      if (std::size_t c = runEnd(a, 1); c - a >= kRunMin) {
+        b = c;
+        length = 1;
+      }
+    }
+    std::string_view prefix = keyOf(order[a]).substr(0, length);
     std::unique_ptr<VString> record;
-    if (b - a >= kRunMin) record = db->firstInSetRec(dictFile_, prefix, static_cast<int>(kPrefix));
+    if (b - a >= kRunMin) record = db->firstInSetRec(dictFile_, prefix, static_cast<int>(length));
     std::string_view walked;
     if (record) {
       putDictionaryKey(CMastDictItem::wordOf(record->view()), walkedKey);
@@ -96,6 +115,8 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
       std::int32_t id = -1;
       if (CMastDictItem::holdsTopic(record->view(), topicNumber, id)) held[order[j] - from] = id;
     }
+    passedAll += passed;
+    foundAll += found;
     a = b;
   }
   // The new words wait and go in with one call, still in key order, before
