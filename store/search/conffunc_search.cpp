@@ -591,11 +591,19 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
   if (complete && lastAppendNumber() > rebuild.reached && !catchUp()) return -1;
   int code = db->deleteSet(file, "", 0);
   if (code != dbErrNotFound) return code != 0 ? code : -1;
-  // Written in the order of the index's keys, and many to a call.
+  // Written in the order of the index's keys, many to a call, each call's
+  // records made in the room of the call's before.
   const std::vector<std::int32_t>& ids = rebuild.ids;
   const std::vector<std::size_t> order = inKeyOrder(ids);
-  std::vector<std::string> records;
-  records.reserve(ids.size());
+  constexpr std::size_t kRecordsAtOnce = 4096;
+  std::vector<std::string> records(std::min(kRecordsAtOnce, order.size()));
+  std::size_t filled = 0;
+  auto addFilled = [&] {
+    std::size_t added = 0;
+    records.resize(filled);
+    filled = 0;
+    return records.empty() ? 0 : db->addRecs(file, records, {}, nullptr, added);
+  };
   for (std::size_t k = 0; k < order.size();) {
     const std::int32_t id = ids[order[k]];
     std::span<const std::int32_t> comments = rebuild.holders(order[k]);
@@ -608,10 +616,10 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
       united.swap(both);
       comments = united;
     }
-    records.push_back(CDictItem::recordOf(id, comments));
+    CDictItem::recordInto(records[filled++], id, comments);
+    if (filled == records.size() && (code = addFilled()) != 0) return code;
   }
-  std::size_t added = 0;
-  if (!records.empty() && (code = db->addRecs(file, records, {}, nullptr, added)) != 0) return code;
+  if ((code = addFilled()) != 0) return code;
   return batch.commit();
 }
 
