@@ -496,10 +496,14 @@ struct ConfFunc::Rebuild {
   // that are filled and never moved: a vector doubling would copy them
   // and fault in twice the memory.
   static constexpr std::size_t kHeldChunk = 16384;
-  using Held = std::pair<std::uint32_t, std::int32_t>;
+  // Without initializers, so that a fresh chunk is not zeroed before it is filled.
+  struct Held {
+    std::uint32_t word;
+    std::int32_t comment;
+  };
   void hold(std::uint32_t word, std::int32_t comment) {
     if (heldInLast == kHeldChunk) {
-      held.push_back(std::make_unique<Held[]>(kHeldChunk));
+      held.push_back(std::make_unique_for_overwrite<Held[]>(kHeldChunk));
       heldInLast = 0;
     }
     held.back()[heldInLast++] = {word, comment};
@@ -508,7 +512,7 @@ struct ConfFunc::Rebuild {
   void forHeld(Visit visit) const {
     for (std::size_t chunk = 0; chunk < held.size(); ++chunk) {
       const std::size_t count = chunk + 1 < held.size() ? kHeldChunk : heldInLast;
-      for (std::size_t i = 0; i < count; ++i) visit(held[chunk][i].first, held[chunk][i].second);
+      for (std::size_t i = 0; i < count; ++i) visit(held[chunk][i].word, held[chunk][i].comment);
     }
   }
   std::vector<std::unique_ptr<Held[]>> held;
@@ -519,7 +523,7 @@ struct ConfFunc::Rebuild {
     constexpr std::size_t kBlock = 64 * 1024;
     if (text.size() > left) {
       const std::size_t size = std::max(kBlock, text.size());
-      blocks.push_back(std::make_unique<char[]>(size));
+      blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
       free = blocks.back().get();
       left = size;
     }
