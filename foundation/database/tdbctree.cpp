@@ -537,12 +537,16 @@ VObject* TDbCtree::readObject(std::int32_t dataFile, int keyLength, VObject* int
 }
 
 std::unique_ptr<VString> TDbCtree::readRaw(std::int32_t dataFile, const char* action) {
+  auto record = std::make_unique<VString>();
+  return readRawInto(dataFile, action, record->str()) ? std::move(record) : nullptr;
+}
+
+bool TDbCtree::readRawInto(std::int32_t dataFile, const char* action, std::string& record) {
   std::int32_t length = engine_.varLength(dataFile);
-  if (length <= 0) return nullptr;
-  auto record = std::make_unique<VString>(std::string(static_cast<std::size_t>(length), '\0'));
-  engine_.reReadVRecord(dataFile, record->str(), length);
-  if (logError(action, dataFile) != 0) return nullptr;
-  return record;
+  if (length <= 0) return false;
+  record.resize(static_cast<std::size_t>(length));
+  engine_.reReadVRecord(dataFile, record, length);
+  return logError(action, dataFile) == 0;
 }
 
 // --- logical files ----------------------------------------------------------------
@@ -1010,6 +1014,22 @@ std::unique_ptr<VString> TDbCtree::nextInSetRec(std::int32_t file) {
   std::int32_t number = 0;
   if (!opened(file, number)) return nullptr;
   return nextInSetRec(number + 1, number);
+}
+
+bool TDbCtree::readFirstInSet(std::int32_t file, std::string_view key, int significant, std::string& record) {
+  std::int32_t number = 0;
+  if (!opened(file, number) || !usable()) return false;
+  char scratch[kScratch];
+  engine_.firstInSet(number + 1, key, scratch, significant);
+  return logError("firstInSetRec", number) == 0 && readRawInto(number, "firstInSetRec/reRead", record);
+}
+
+bool TDbCtree::readNextInSet(std::int32_t file, std::string& record) {
+  std::int32_t number = 0;
+  if (!opened(file, number) || !usable()) return false;
+  char scratch[kScratch];
+  engine_.nextInSet(number + 1, scratch);
+  return logError("nextInSetRec", number) == 0 && readRawInto(number, "nextInSetRec/reRead", record);
 }
 
 int TDbCtree::addRec(std::int32_t file, std::string_view record, std::int32_t* serial) {

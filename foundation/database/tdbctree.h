@@ -100,6 +100,8 @@ class TDbCtree : public TDatabase {
   std::unique_ptr<VString> firstInSetRec(std::int32_t file, std::string_view key, int significant) override;
   std::unique_ptr<VString> nextInSetRec(std::int32_t keyNumber, std::int32_t file) override;
   std::unique_ptr<VString> nextInSetRec(std::int32_t file) override;
+  bool readFirstInSet(std::int32_t file, std::string_view key, int significant, std::string& record) override;
+  bool readNextInSet(std::int32_t file, std::string& record) override;
   int addRec(std::int32_t file, std::string_view record, std::int32_t* serial) override;
   int addSerialRec(std::int32_t file, std::string& record, std::int32_t* serial, int offset) override;
   int addRecs(std::int32_t file, std::vector<std::string>& records, const std::vector<int>& offsets,
@@ -193,6 +195,7 @@ class TDbCtree : public TDatabase {
   VObject* readObject(std::int32_t dataFile, int keyLength, VObject* into, std::int32_t changerFile,
                       const char* action);
   std::unique_ptr<VString> readRaw(std::int32_t dataFile, const char* action);
+  bool readRawInto(std::int32_t dataFile, const char* action, std::string& record);
   // The first or the next record in the file's first key, into `into`.
   VObject* readInOrder(std::int32_t file, int keyLength, VObject* into, bool first);
   // The file's changer for writing, or for reading a record as a new one

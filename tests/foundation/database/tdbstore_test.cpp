@@ -38,6 +38,14 @@ class RealStore : public ::testing::Test {
     ASSERT_EQ(store_->getError(), 0) << "the new database opens";
   }
   void TearDown() override { store_.reset(); }
+  // A new file of variable records under a key of `keyLength` bytes at
+  // their front, its lock file and its strings' changer key numbered `number`.
+  std::int32_t variableFile(const char* name, int number, int keyLength) {
+    auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>(name), 0, 4096,
+                                                    kModeShared | kModeVariable, 4096, kModeShared);
+    definition->addIndex(keyLength, 0, 0, 0)->addSegment(0, keyLength, kSegmentBytes);
+    return store_->create(std::move(definition), number, 0, number, 2);
+  }
   DatabaseDir dir_{"tdbstore"};
   ScriptedMessageBoxes boxes_;
   Owner owner_;
@@ -81,10 +89,7 @@ TEST_F(RealStore, TheQueueKeepsArrivalOrder) {
 }
 
 TEST_F(RealStore, StringsOfAFileWithAChangerKeyAreEncipheredOnDisk) {
-  auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("B5"), 0, 4096, kModeShared | kModeVariable,
-                                                  4096, kModeShared);
-  definition->addIndex(8, 0, 0, 0)->addSegment(0, 8, kSegmentBytes);
-  std::int32_t file = store_->create(std::move(definition), 5, 0, 5, 2);
+  std::int32_t file = variableFile("B5", 5, 8);
   ASSERT_GE(file, 1000);
   VString secret("meet at noon");
   ASSERT_EQ(store_->add(file, "00000001", 8, secret, nullptr), 0);
@@ -321,10 +326,7 @@ V_REGISTER(LookingUp, "TestLookingUp", vCreate<LookingUp>, &VObject::classRecord
 // The walk in key order into one object, enciphered and plain; a record
 // read while another is being read goes on unharmed by it.
 TEST_F(RealStore, AWalkReadsIntoOneObjectAndALoadMayReadAnotherRecord) {
-  auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("B6"), 0, 4096, kModeShared | kModeVariable,
-                                                  4096, kModeShared);
-  definition->addIndex(8, 0, 0, 0)->addSegment(0, 8, kSegmentBytes);
-  std::int32_t file = store_->create(std::move(definition), 6, 0, 6, 2);
+  std::int32_t file = variableFile("B6", 6, 8);
   ASSERT_GE(file, 1000);
   LookingUp first, second;
   first.before = "first before";
@@ -350,6 +352,27 @@ TEST_F(RealStore, AWalkReadsIntoOneObjectAndALoadMayReadAnotherRecord) {
     EXPECT_EQ(read->after, std::string(key) == "00000001" ? first.after : second.after) << key;
   }
   LookingUp::store = nullptr;
+}
+
+// A set walked into one string, its room kept, gives the records the set's
+// own walk gives, longer and shorter ones in turn, and ends where it does.
+TEST_F(RealStore, ASetWalkedIntoOneStringGivesTheRecordsOfTheSet) {
+  std::int32_t file = variableFile("B7", 7, 4);
+  ASSERT_GE(file, 1000);
+  const std::vector<std::string> records = {"AA01" + std::string(200, 'x'), "AA02y", "AA03" + std::string(90, 'z'),
+                                            "AB01 other set", "AA00first"};
+  for (const std::string& record : records) {
+    ASSERT_EQ(store_->addRec(file, record, nullptr), 0) << record;
+  }
+  std::vector<std::string> theirs, mine;
+  for (auto r = store_->firstInSetRec(file, "AA", 2); r; r = store_->nextInSetRec(file)) theirs.push_back(r->str());
+  std::string record;
+  for (bool more = store_->readFirstInSet(file, "AA", 2, record); more; more = store_->readNextInSet(file, record)) {
+    mine.push_back(record);
+  }
+  ASSERT_EQ(theirs.size(), 4u);
+  EXPECT_EQ(mine, theirs);
+  EXPECT_FALSE(store_->readFirstInSet(file, "AC", 2, record)) << "an empty set";
 }
 
 TEST_F(RealStore, AStreamAnotherWorkstationHasOpenCannotBeRemoved) {
