@@ -86,6 +86,7 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
     return b;
   };
   char walkedKey[kKey];
+  std::string record;  // the record walked to, its room kept from record to record
   for (std::size_t a = 0; a < order.size();) {
     std::size_t b = runEnd(a, kPrefix), length = kPrefix;
     const bool firstOfByte = a == 0 || keyOf(order[a - 1]).front() != keyOf(order[a]).front();
@@ -96,24 +97,20 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
       }
     }
     std::string_view prefix = keyOf(order[a]).substr(0, length);
-    std::unique_ptr<VString> record;
-    if (b - a >= kRunMin) record = db->firstInSetRec(dictFile_, prefix, static_cast<int>(length));
-    std::string_view walked;
-    if (record) {
-      putDictionaryKey(CMastDictItem::wordOf(record->view()), walkedKey);
-      walked = std::string_view(walkedKey, kKey);
-    }
+    bool walking = b - a >= kRunMin && db->readFirstInSet(dictFile_, prefix, static_cast<int>(length), record);
+    const std::string_view walked(walkedKey, kKey);
+    if (walking) putDictionaryKey(CMastDictItem::wordOf(record), walkedKey);
     std::size_t passed = 0, found = 0;
-    for (std::size_t j = a; j < b && record; ++j) {
+    for (std::size_t j = a; j < b && walking; ++j) {
       std::string_view key = keyOf(order[j]);
-      while (record && walked < key) {
-        record = ++passed > kStart + kPassed * found ? nullptr : db->nextInSetRec(dictFile_);
-        if (record) putDictionaryKey(CMastDictItem::wordOf(record->view()), walkedKey);
+      while (walking && walked < key) {
+        walking = ++passed <= kStart + kPassed * found && db->readNextInSet(dictFile_, record);
+        if (walking) putDictionaryKey(CMastDictItem::wordOf(record), walkedKey);
       }
-      if (!record || walked != key) continue;
+      if (!walking || walked != key) continue;
       ++found;
       std::int32_t id = -1;
-      if (CMastDictItem::holdsTopic(record->view(), topicNumber, id)) held[order[j] - from] = id;
+      if (CMastDictItem::holdsTopic(record, topicNumber, id)) held[order[j] - from] = id;
     }
     passedAll += passed;
     foundAll += found;
