@@ -637,8 +637,9 @@ int ConfFunc::reindex(ConfProgress progress) {
   // of theirs lands inside the rebuild, and they read the rebuilt index
   // from the moment it is committed.
   Rebuild rebuild(mgr->stopWords());
-  // Progress counts the comments, not their numbers, which may lie far apart.
-  const std::int64_t total = appendCount();
+  // Progress counts the comments, not their numbers, which may lie far
+  // apart; counting them is a walk of its own, for a progress only.
+  const std::int64_t total = progress ? appendCount() : 0;
   std::int64_t done = 0;
   bool stopped = false;
   readAppendTexts([&](std::int32_t number, const CAppendTexts* comment) {
