@@ -19,10 +19,6 @@ bool TString::holdsControl(std::string_view text) {
   return false;
 }
 
-bool TString::isPunctuation(unsigned char c) {
-  return c > ' ' && c < 0x7F && !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-}
-
 TString& TString::trim(int flags) {
   std::string& s = str();
   if (flags & kTrailing) {

@@ -59,7 +59,9 @@ class TString : public VString {
   TString& toUpper();
 
   static bool isWhite(unsigned char c);
-  static bool isPunctuation(unsigned char c);
+  static constexpr bool isPunctuation(unsigned char c) {
+    return c > ' ' && c < 0x7F && !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+  }
   // A control character (below a blank, or DEL) anywhere in the text: names
   // that hold one are refused, for they end lines and statements.
   static bool holdsControl(std::string_view text);

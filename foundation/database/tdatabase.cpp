@@ -36,6 +36,10 @@ std::unique_ptr<VObject> TDatabase::getFirst(std::int32_t, std::int32_t, int, bo
 std::unique_ptr<VObject> TDatabase::getFirst(std::int32_t, int, bool) { return nullptr; }
 std::unique_ptr<VObject> TDatabase::getNext(std::int32_t, std::int32_t, int) { return nullptr; }
 std::unique_ptr<VObject> TDatabase::getNext(std::int32_t, int) { return nullptr; }
+VObject* TDatabase::readFirst(std::int32_t, int, VObject*) { return nullptr; }
+bool TDatabase::readFirstInSet(std::int32_t, std::string_view, int, std::string&) { return false; }
+bool TDatabase::readNextInSet(std::int32_t, std::string&) { return false; }
+VObject* TDatabase::readNext(std::int32_t, int, VObject*) { return nullptr; }
 int TDatabase::add(std::int32_t, std::string_view, int, const VObject&, std::int32_t*) { return -1; }
 int TDatabase::replace(std::int32_t, std::int32_t, std::string_view, int, const VObject&, std::int32_t) { return -1; }
 int TDatabase::replace(std::int32_t, std::string_view, int, const VObject&) { return -1; }

@@ -105,6 +105,11 @@ class TDatabase : public VObject {
   virtual std::unique_ptr<VObject> getFirst(std::int32_t file, int keyLength, bool remove);
   virtual std::unique_ptr<VObject> getNext(std::int32_t keyNumber, std::int32_t file, int keyLength);
   virtual std::unique_ptr<VObject> getNext(std::int32_t file, int keyLength);
+  // The first and the next record in the file's first key, read into
+  // `into` (whose getFrom takes the image whatever class it names): the
+  // object, or null with the code left in getError().
+  virtual VObject* readFirst(std::int32_t file, int keyLength, VObject* into);
+  virtual VObject* readNext(std::int32_t file, int keyLength, VObject* into);
   virtual int add(std::int32_t file, std::string_view key, int keyLength, const VObject& object, std::int32_t* serial);
   virtual int replace(std::int32_t keyNumber, std::int32_t file, std::string_view key, int keyLength,
                       const VObject& object, std::int32_t changerFile);
@@ -129,6 +134,10 @@ class TDatabase : public VObject {
   virtual std::unique_ptr<VString> firstInSetRec(std::int32_t file, std::string_view key, int significant);
   virtual std::unique_ptr<VString> nextInSetRec(std::int32_t keyNumber, std::int32_t file);
   virtual std::unique_ptr<VString> nextInSetRec(std::int32_t file);
+  // The same into `record`, whose room is kept from record to record:
+  // false when there is none (the code in getError()).
+  virtual bool readFirstInSet(std::int32_t file, std::string_view key, int significant, std::string& record);
+  virtual bool readNextInSet(std::int32_t file, std::string& record);
   virtual int addRec(std::int32_t file, std::string_view record, std::int32_t* serial);
   // Stores the file's serial number in `serial` and, little-endian, at
   // `offset` of the record, then adds it.

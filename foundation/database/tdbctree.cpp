@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -484,20 +485,38 @@ VObject* TDbCtree::readObject(std::int32_t dataFile, int keyLength, VObject* int
                               const char* action) {
   std::int32_t length = engine_.varLength(dataFile);
   if (length <= 0) return nullptr;
-  std::string record(static_cast<std::size_t>(length), '\0');
-  if (engine_.reReadVRecord(dataFile, record, length) != 0) {
+  // The record is read straight into the archive's bytes. The archive is
+  // the one kept from the last record; an object whose load reads another
+  // record meanwhile finds it taken and reads with one of its own.
+  // It goes back emptied of its tables (and the temporaries they hold),
+  // unless a big record grew it.
+  std::unique_ptr<VArchiver> kept = std::move(spareArchive_);
+  if (!kept) kept = std::make_unique<VArchiver>();
+  struct GiveBack {
+    std::unique_ptr<VArchiver>& archive;
+    std::unique_ptr<VArchiver>& spare;
+    ~GiveBack() {
+      constexpr std::size_t kKeptBytes = 256 * 1024;
+      archive->rewind();
+      if (!spare && archive->buffer().capacity() <= kKeptBytes) spare = std::move(archive);
+    }
+  } giveBack{kept, spareArchive_};
+  VArchiver& archive = *kept;
+  std::vector<std::uint8_t>& record = archive.buffer();
+  record.resize(static_cast<std::size_t>(length));
+  if (engine_.reReadVRecord(dataFile, std::span<char>(reinterpret_cast<char*>(record.data()), record.size()), length) !=
+      0) {
     logError(action, dataFile);
     return nullptr;
   }
   std::size_t skip = static_cast<std::size_t>(keyLength >= 0 ? keyLength : -keyLength);
   if (keyLength < 0) {
-    auto nul = record.find('\0', skip);
-    skip = nul == std::string::npos ? record.size() : nul + 1;
+    auto nul = std::find(record.begin() + static_cast<std::ptrdiff_t>(std::min(skip, record.size())), record.end(), 0);
+    skip = nul == record.end() ? record.size() : static_cast<std::size_t>(nul - record.begin()) + 1;
   }
   VObject* object = nullptr;
   if (skip < record.size()) {
-    VArchiver archive;
-    archive.assign(record.data() + skip, record.size() - skip);
+    record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(skip));
     std::unique_ptr<TDataChanger> own;
     TDataChanger* strings = changer(changerFile, false, own);
     if (strings) archive.setDataChanger(strings);
@@ -518,12 +537,16 @@ VObject* TDbCtree::readObject(std::int32_t dataFile, int keyLength, VObject* int
 }
 
 std::unique_ptr<VString> TDbCtree::readRaw(std::int32_t dataFile, const char* action) {
+  auto record = std::make_unique<VString>();
+  return readRawInto(dataFile, action, record->str()) ? std::move(record) : nullptr;
+}
+
+bool TDbCtree::readRawInto(std::int32_t dataFile, const char* action, std::string& record) {
   std::int32_t length = engine_.varLength(dataFile);
-  if (length <= 0) return nullptr;
-  auto record = std::make_unique<VString>(std::string(static_cast<std::size_t>(length), '\0'));
-  engine_.reReadVRecord(dataFile, record->str(), length);
-  if (logError(action, dataFile) != 0) return nullptr;
-  return record;
+  if (length <= 0) return false;
+  record.resize(static_cast<std::size_t>(length));
+  engine_.reReadVRecord(dataFile, record, length);
+  return logError(action, dataFile) == 0;
 }
 
 // --- logical files ----------------------------------------------------------------
@@ -826,6 +849,25 @@ std::unique_ptr<VObject> TDbCtree::getNext(std::int32_t file, int keyLength) {
   return getNext(number + 1, file, keyLength);
 }
 
+VObject* TDbCtree::readFirst(std::int32_t file, int keyLength, VObject* into) {
+  return readInOrder(file, keyLength, into, true);
+}
+
+VObject* TDbCtree::readNext(std::int32_t file, int keyLength, VObject* into) {
+  return readInOrder(file, keyLength, into, false);
+}
+
+VObject* TDbCtree::readInOrder(std::int32_t file, int keyLength, VObject* into, bool first) {
+  std::int32_t number = 0;
+  if (!opened(file, number)) return nullptr;
+  char scratch[kScratch];
+  const char* action = first ? "getFirst" : "getNext";
+  if (first) engine_.firstRecord(number + 1, scratch);
+  else engine_.nextRecord(number + 1, scratch);
+  if (logError(action, number) != 0) return nullptr;
+  return readObject(number, keyLength, into, file, action);
+}
+
 int TDbCtree::add(std::int32_t file, std::string_view key, int keyLength, const VObject& object, std::int32_t* serial) {
   std::int32_t number = 0;
   if (!opened(file, number)) return getError();
@@ -972,6 +1014,22 @@ std::unique_ptr<VString> TDbCtree::nextInSetRec(std::int32_t file) {
   std::int32_t number = 0;
   if (!opened(file, number)) return nullptr;
   return nextInSetRec(number + 1, number);
+}
+
+bool TDbCtree::readFirstInSet(std::int32_t file, std::string_view key, int significant, std::string& record) {
+  std::int32_t number = 0;
+  if (!opened(file, number) || !usable()) return false;
+  char scratch[kScratch];
+  engine_.firstInSet(number + 1, key, scratch, significant);
+  return logError("firstInSetRec", number) == 0 && readRawInto(number, "firstInSetRec/reRead", record);
+}
+
+bool TDbCtree::readNextInSet(std::int32_t file, std::string& record) {
+  std::int32_t number = 0;
+  if (!opened(file, number) || !usable()) return false;
+  char scratch[kScratch];
+  engine_.nextInSet(number + 1, scratch);
+  return logError("nextInSetRec", number) == 0 && readRawInto(number, "nextInSetRec/reRead", record);
 }
 
 int TDbCtree::addRec(std::int32_t file, std::string_view record, std::int32_t* serial) {

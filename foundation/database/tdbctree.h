@@ -16,6 +16,7 @@
 #include "platform/views/core/vpathstring.h"
 
 class TDataChanger;
+class VArchiver;
 
 // One file opened by name; its handle is its index in the store's list plus
 // 1000, for as long as the store lives.
@@ -77,6 +78,8 @@ class TDbCtree : public TDatabase {
   std::unique_ptr<VObject> getFirst(std::int32_t file, int keyLength, bool remove) override;
   std::unique_ptr<VObject> getNext(std::int32_t keyNumber, std::int32_t file, int keyLength) override;
   std::unique_ptr<VObject> getNext(std::int32_t file, int keyLength) override;
+  VObject* readFirst(std::int32_t file, int keyLength, VObject* into) override;
+  VObject* readNext(std::int32_t file, int keyLength, VObject* into) override;
   int add(std::int32_t file, std::string_view key, int keyLength, const VObject& object, std::int32_t* serial) override;
   int replace(std::int32_t keyNumber, std::int32_t file, std::string_view key, int keyLength, const VObject& object,
               std::int32_t changerFile) override;
@@ -97,6 +100,8 @@ class TDbCtree : public TDatabase {
   std::unique_ptr<VString> firstInSetRec(std::int32_t file, std::string_view key, int significant) override;
   std::unique_ptr<VString> nextInSetRec(std::int32_t keyNumber, std::int32_t file) override;
   std::unique_ptr<VString> nextInSetRec(std::int32_t file) override;
+  bool readFirstInSet(std::int32_t file, std::string_view key, int significant, std::string& record) override;
+  bool readNextInSet(std::int32_t file, std::string& record) override;
   int addRec(std::int32_t file, std::string_view record, std::int32_t* serial) override;
   int addSerialRec(std::int32_t file, std::string& record, std::int32_t* serial, int offset) override;
   int addRecs(std::int32_t file, std::vector<std::string>& records, const std::vector<int>& offsets,
@@ -190,6 +195,9 @@ class TDbCtree : public TDatabase {
   VObject* readObject(std::int32_t dataFile, int keyLength, VObject* into, std::int32_t changerFile,
                       const char* action);
   std::unique_ptr<VString> readRaw(std::int32_t dataFile, const char* action);
+  bool readRawInto(std::int32_t dataFile, const char* action, std::string& record);
+  // The first or the next record in the file's first key, into `into`.
+  VObject* readInOrder(std::int32_t file, int keyLength, VObject* into, bool first);
   // The file's changer for writing, or for reading a record as a new one
   // would (plain until the record names its type); null for plain files.
   // A reader already held by a record being read is not lent again: a new
@@ -236,4 +244,8 @@ class TDbCtree : public TDatabase {
     std::string text;
   };
   std::vector<DeferredBox> deferredBoxes_;
+  // The archive of the last record read into objects, kept with its room
+  // for the next: a walk reads thousands, and fresh tables and a fresh
+  // buffer for each cost more than the reading.
+  std::unique_ptr<VArchiver> spareArchive_;
 };

@@ -133,12 +133,17 @@ std::unique_ptr<VString> CDictItem::toRecord() const {
 }
 
 std::string CDictItem::recordOf(std::int32_t id, std::span<const std::int32_t> comments) {
-  std::string image(8 + 4 * comments.size(), '\0');
+  std::string image;
+  recordInto(image, id, comments);
+  return image;
+}
+
+void CDictItem::recordInto(std::string& image, std::int32_t id, std::span<const std::int32_t> comments) {
+  image.resize(8 + 4 * comments.size());
   vPut32(image.data(), static_cast<std::uint32_t>(id));
   vPut32(image.data() + 4, static_cast<std::uint32_t>(comments.size()));
   for (std::size_t i = 0; i < comments.size(); ++i)
     vPut32(image.data() + 8 + 4 * i, static_cast<std::uint32_t>(comments[i]));
-  return image;
 }
 
 void CDictItem::putTo(VArchiver& archive) const {

@@ -61,6 +61,8 @@ class CDictItem : public VObject {
   // The record image of a word number with its comments, ascending and
   // each once, as toRecord makes it, without building the item.
   static std::string recordOf(std::int32_t id, std::span<const std::int32_t> comments);
+  // The same into `image`, whose room is kept.
+  static void recordInto(std::string& image, std::int32_t id, std::span<const std::int32_t> comments);
   std::int32_t id() const { return id_; }
   void setId(std::int32_t id) { id_ = id; }
   TSortedIntegerArray* comments() const { return comments_.get(); }

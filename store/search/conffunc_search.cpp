@@ -23,6 +23,7 @@
 #include "foundation/tstring.h"
 #include "platform/win/winstring.h"
 #include "store/topics/cappend.h"
+#include "store/search/cappendtexts.h"
 #include "store/search/cdictitem.h"
 #include "store/topics/conffunc.h"
 #include "store/manager/confmanager.h"
@@ -37,13 +38,6 @@ std::int32_t decimal(const std::string& token) {
   } catch (...) {
     return -1;
   }
-}
-
-// A part that is text and not empty, or null.
-const VString* textOf(const VObject* part) {
-  if (!part || !part->isKindOf(VString::classRecord())) return nullptr;
-  const auto* text = static_cast<const VString*>(part);
-  return text->isEmpty() ? nullptr : text;
 }
 
 void report(const ConfProgress& progress, std::int32_t percent, std::int32_t* answer = nullptr) {
@@ -305,16 +299,26 @@ void ConfFunc::logUnindexed(std::int32_t comment, std::int32_t file) {
 }
 
 void ConfFunc::collectWords(const CAppend& comment, TIndexWords& words) {
-  if (const VString* author = textOf(comment.part(CAppend::kAuthor))) words.addWhole(author->view(), true);
-  const VObject* content = comment.part(CAppend::kContent);
-  if (content && content->isKindOf(VOrdCollect::classRecord())) {
-    const auto& items = *static_cast<const VOrdCollect*>(content);
-    for (std::size_t i = 0; i < items.count(); ++i) {
-      if (const VString* text = textOf(items.at(i))) words.addText(text->view());
-    }
+  CAppendTexts texts;
+  texts.take(comment);
+  collectWords(texts, words);
+}
+
+void ConfFunc::collectWords(const CAppendTexts& comment, TIndexWords& words) {
+  if (!comment.author().empty()) words.addWhole(comment.author(), true);
+  for (std::string_view text : comment.content()) {
+    if (!text.empty()) words.addText(text);
   }
-  if (const VString* extra = textOf(comment.part(CAppend::kExtra))) words.addWhole(extra->view(), false);
-  if (const VString* origin = textOf(comment.part(CAppend::kOrigin))) words.addWhole(origin->view(), false);
+  if (!comment.extra().empty()) words.addWhole(comment.extra(), false);
+  if (!comment.origin().empty()) words.addWhole(comment.origin(), false);
+}
+
+int ConfFunc::readAppendTexts(const std::function<bool(std::int32_t, const CAppendTexts*)>& visit) {
+  CAppendTexts texts;
+  return readAppends([&](std::int32_t number, std::unique_ptr<CAppend> comment) {
+    if (comment) texts.take(*comment);
+    return visit(number, comment ? &texts : nullptr);
+  });
 }
 
 bool ConfFunc::indexWordList(const TIndexWords& words, std::int32_t number) {
@@ -492,10 +496,14 @@ struct ConfFunc::Rebuild {
   // that are filled and never moved: a vector doubling would copy them
   // and fault in twice the memory.
   static constexpr std::size_t kHeldChunk = 16384;
-  using Held = std::pair<std::uint32_t, std::int32_t>;
+  // Without initializers, so that a fresh chunk is not zeroed before it is filled.
+  struct Held {
+    std::uint32_t word;
+    std::int32_t comment;
+  };
   void hold(std::uint32_t word, std::int32_t comment) {
     if (heldInLast == kHeldChunk) {
-      held.push_back(std::make_unique<Held[]>(kHeldChunk));
+      held.push_back(std::make_unique_for_overwrite<Held[]>(kHeldChunk));
       heldInLast = 0;
     }
     held.back()[heldInLast++] = {word, comment};
@@ -504,7 +512,7 @@ struct ConfFunc::Rebuild {
   void forHeld(Visit visit) const {
     for (std::size_t chunk = 0; chunk < held.size(); ++chunk) {
       const std::size_t count = chunk + 1 < held.size() ? kHeldChunk : heldInLast;
-      for (std::size_t i = 0; i < count; ++i) visit(held[chunk][i].first, held[chunk][i].second);
+      for (std::size_t i = 0; i < count; ++i) visit(held[chunk][i].word, held[chunk][i].comment);
     }
   }
   std::vector<std::unique_ptr<Held[]>> held;
@@ -515,7 +523,7 @@ struct ConfFunc::Rebuild {
     constexpr std::size_t kBlock = 64 * 1024;
     if (text.size() > left) {
       const std::size_t size = std::max(kBlock, text.size());
-      blocks.push_back(std::make_unique<char[]>(size));
+      blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
       free = blocks.back().get();
       left = size;
     }
@@ -532,10 +540,12 @@ struct ConfFunc::Rebuild {
 
 void ConfFunc::collectRebuilt(std::int32_t number, Rebuild& rebuild) {
   std::unique_ptr<CAppend> comment = getAppend(number);
-  collectRebuilt(number, comment.get(), rebuild);
+  CAppendTexts texts;
+  if (comment) texts.take(*comment);
+  collectRebuilt(number, comment ? &texts : nullptr, rebuild);
 }
 
-void ConfFunc::collectRebuilt(std::int32_t number, const CAppend* comment, Rebuild& rebuild) {
+void ConfFunc::collectRebuilt(std::int32_t number, const CAppendTexts* comment, Rebuild& rebuild) {
   rebuild.reached = number;
   if (!comment) return;
   rebuild.read.clear();
@@ -585,11 +595,19 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
   if (complete && lastAppendNumber() > rebuild.reached && !catchUp()) return -1;
   int code = db->deleteSet(file, "", 0);
   if (code != dbErrNotFound) return code != 0 ? code : -1;
-  // Written in the order of the index's keys, and many to a call.
+  // Written in the order of the index's keys, many to a call, each call's
+  // records made in the room of the call's before.
   const std::vector<std::int32_t>& ids = rebuild.ids;
   const std::vector<std::size_t> order = inKeyOrder(ids);
-  std::vector<std::string> records;
-  records.reserve(ids.size());
+  constexpr std::size_t kRecordsAtOnce = 4096;
+  std::vector<std::string> records(std::min(kRecordsAtOnce, order.size()));
+  std::size_t filled = 0;
+  auto addFilled = [&] {
+    std::size_t added = 0;
+    records.resize(filled);
+    filled = 0;
+    return records.empty() ? 0 : db->addRecs(file, records, {}, nullptr, added);
+  };
   for (std::size_t k = 0; k < order.size();) {
     const std::int32_t id = ids[order[k]];
     std::span<const std::int32_t> comments = rebuild.holders(order[k]);
@@ -602,10 +620,10 @@ int ConfFunc::writeRebuilt(Rebuild& rebuild, bool complete) {
       united.swap(both);
       comments = united;
     }
-    records.push_back(CDictItem::recordOf(id, comments));
+    CDictItem::recordInto(records[filled++], id, comments);
+    if (filled == records.size() && (code = addFilled()) != 0) return code;
   }
-  std::size_t added = 0;
-  if (!records.empty() && (code = db->addRecs(file, records, {}, nullptr, added)) != 0) return code;
+  if ((code = addFilled()) != 0) return code;
   return batch.commit();
 }
 
@@ -619,12 +637,13 @@ int ConfFunc::reindex(ConfProgress progress) {
   // of theirs lands inside the rebuild, and they read the rebuilt index
   // from the moment it is committed.
   Rebuild rebuild(mgr->stopWords());
-  // Progress counts the comments, not their numbers, which may lie far apart.
-  const std::int64_t total = appendCount();
+  // Progress counts the comments, not their numbers, which may lie far
+  // apart; counting them is a walk of its own, for a progress only.
+  const std::int64_t total = progress ? appendCount() : 0;
   std::int64_t done = 0;
   bool stopped = false;
-  readAppends([&](std::int32_t number, std::unique_ptr<CAppend> comment) {
-    collectRebuilt(number, comment.get(), rebuild);
+  readAppendTexts([&](std::int32_t number, const CAppendTexts* comment) {
+    collectRebuilt(number, comment, rebuild);
     std::int32_t answer = 1;
     if (total > 0) {
       done += 100;

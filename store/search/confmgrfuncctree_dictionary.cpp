@@ -72,30 +72,48 @@ bool ConfMgrFuncCtree::addDictWords(const std::vector<std::string>& words, std::
   // each word it found, plus a start: by then reading the run's remaining
   // words alone costs less.
   constexpr std::size_t kPassed = 4, kStart = 32;
-  char walkedKey[kKey];
-  for (std::size_t a = 0; a < order.size();) {
-    std::string_view prefix = keyOf(order[a]).substr(0, kPrefix);
+  // Once the walks have met mostly words looked for (as a rebuild's do,
+  // its topic's words being most of the dictionary), the words of one first
+  // byte are walked together: one walk for them all, where short runs would
+  // be read word by word. Only from the first of them, since the walk
+  // starts at the dictionary's first word of that byte.
+  constexpr std::size_t kDense = 64;
+  std::size_t passedAll = 0, foundAll = 0;
+  auto runEnd = [&](std::size_t a, std::size_t length) {
+    std::string_view prefix = keyOf(order[a]).substr(0, length);
     std::size_t b = a + 1;
-    while (b < order.size() && keyOf(order[b]).substr(0, kPrefix) == prefix) ++b;
-    std::unique_ptr<VString> record;
-    if (b - a >= kRunMin) record = db->firstInSetRec(dictFile_, prefix, static_cast<int>(kPrefix));
-    std::string_view walked;
-    if (record) {
-      putDictionaryKey(CMastDictItem::wordOf(record->view()), walkedKey);
-      walked = std::string_view(walkedKey, kKey);
-    }
-    std::size_t passed = 0, found = 0;
-    for (std::size_t j = a; j < b && record; ++j) {
-      std::string_view key = keyOf(order[j]);
-      while (record && walked < key) {
-        record = ++passed > kStart + kPassed * found ? nullptr : db->nextInSetRec(dictFile_);
-        if (record) putDictionaryKey(CMastDictItem::wordOf(record->view()), walkedKey);
+    while (b < order.size() && keyOf(order[b]).substr(0, length) == prefix) ++b;
+    return b;
+  };
+  char walkedKey[kKey];
+  std::string record;  // the record walked to, its room kept from record to record
+  for (std::size_t a = 0; a < order.size();) {
+    std::size_t b = runEnd(a, kPrefix), length = kPrefix;
+    const bool firstOfByte = a == 0 || keyOf(order[a - 1]).front() != keyOf(order[a]).front();
+    if (firstOfByte && foundAll >= kDense && passedAll <= 2 * foundAll) {
+      if (std::size_t c = runEnd(a, 1); c - a >= kRunMin) {
+        b = c;
+        length = 1;
       }
-      if (!record || walked != key) continue;
+    }
+    std::string_view prefix = keyOf(order[a]).substr(0, length);
+    bool walking = b - a >= kRunMin && db->readFirstInSet(dictFile_, prefix, static_cast<int>(length), record);
+    const std::string_view walked(walkedKey, kKey);
+    if (walking) putDictionaryKey(CMastDictItem::wordOf(record), walkedKey);
+    std::size_t passed = 0, found = 0;
+    for (std::size_t j = a; j < b && walking; ++j) {
+      std::string_view key = keyOf(order[j]);
+      while (walking && walked < key) {
+        walking = ++passed <= kStart + kPassed * found && db->readNextInSet(dictFile_, record);
+        if (walking) putDictionaryKey(CMastDictItem::wordOf(record), walkedKey);
+      }
+      if (!walking || walked != key) continue;
       ++found;
       std::int32_t id = -1;
-      if (CMastDictItem::holdsTopic(record->view(), topicNumber, id)) held[order[j] - from] = id;
+      if (CMastDictItem::holdsTopic(record, topicNumber, id)) held[order[j] - from] = id;
     }
+    passedAll += passed;
+    foundAll += found;
     a = b;
   }
   // The new words wait and go in with one call, still in key order, before

@@ -6,17 +6,18 @@
 
 namespace {
 
-bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool isPunct(unsigned char c) { return TString::isPunctuation(c); }
+constexpr bool isPunct(unsigned char c) { return TString::isPunctuation(c); }
 
 // What each byte is to the word walk, looked up once per byte.
 enum : std::uint8_t { kBlank = 1, kPunct = 2, kEndsWord = 4, kChanged = 8 };
 
 bool changedWhenIndexed(char c) { return c == '~' || c == '`' || c == '"'; }
 
+// Made at compile time, so that the walk reads a plain table.
 struct ByteClasses {
-  ByteClasses() {
+  constexpr ByteClasses() {
     for (int c = 0; c < 256; ++c) {
       auto byte = static_cast<unsigned char>(c);
       if (isBlank(byte)) of[c] |= kBlank | kEndsWord;
@@ -29,11 +30,13 @@ struct ByteClasses {
   std::uint8_t of[256] = {};
 };
 
+constexpr ByteClasses kClasses;
+
 // From `position`: skips blanks and punctuation; the word runs to the next
 // blank, parenthesis or the end, without its trailing punctuation. With
 // `changed`, whether the word may hold a character that indexing changes.
 bool searchWordAt(std::string_view text, std::size_t& position, std::size_t& length, bool* changed = nullptr) {
-  static const ByteClasses classes;
+  const ByteClasses& classes = kClasses;
   const std::size_t size = text.size();
   auto classOf = [&](std::size_t i) { return classes.of[static_cast<unsigned char>(text[i])]; };
   while (position < size && (classOf(position) & (kBlank | kPunct)) != 0) ++position;

@@ -13,6 +13,7 @@
 
 #include "store/topics/conference.h"
 
+class CAppendTexts;
 class CDictItem;
 class CStatus;
 class TDatabase;
@@ -122,6 +123,10 @@ class ConfFunc : public Conference {
   // answers false; a comment that cannot be read comes as null. 0, or the
   // store's code when the walk could not go on.
   virtual int readAppends(const std::function<bool(std::int32_t, std::unique_ptr<CAppend>)>& visit);
+  // The same with the texts that the word index takes of each comment, read
+  // without the comment's objects where the store can; the texts are the
+  // walk's and last until `visit` returns.
+  virtual int readAppendTexts(const std::function<bool(std::int32_t, const CAppendTexts*)>& visit);
 
  protected:
   // Status fields that an operation stamps with the current time besides
@@ -151,6 +156,7 @@ class ConfFunc : public Conference {
   void keepWithinDates(TSortedIntegerArray& numbers);
   // The words of the comment that the index takes, in order, each once.
   void collectWords(const CAppend& comment, TIndexWords& words);
+  void collectWords(const CAppendTexts& comment, TIndexWords& words);
   // Writes a comment that could not be indexed to the store's error log.
   void logUnindexed(std::int32_t comment, std::int32_t file);
   // The rebuild of the index: the comment's words into the index in
@@ -158,7 +164,7 @@ class ConfFunc : public Conference {
   // be); the index written in one commit (the store's code).
   struct Rebuild;
   void collectRebuilt(std::int32_t number, Rebuild& rebuild);
-  void collectRebuilt(std::int32_t number, const CAppend* comment, Rebuild& rebuild);
+  void collectRebuilt(std::int32_t number, const CAppendTexts* comment, Rebuild& rebuild);
   bool numberRebuiltWords(Rebuild& rebuild);
   int writeRebuilt(Rebuild& rebuild, bool complete);
   // Numbers the words through the dictionary into `ids` (and into `fresh`

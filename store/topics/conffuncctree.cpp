@@ -17,6 +17,7 @@
 #include "store/records/cmemberdata.h"
 #include "store/manager/confmanager.h"
 #include "store/topics/cstatus.h"
+#include "store/search/cappendtexts.h"
 #include "store/directory/tuser.h"
 
 namespace {
@@ -335,41 +336,91 @@ std::unique_ptr<CAppend> ConfFuncCtree::getAppend(std::int32_t number) {
   return db->get<CAppend>(file, bigEndian(number), kNumberLength);
 }
 
+namespace {
+
+// Where a walk of the comments in key order reads its next record from.
+enum class ReadFrom { kFirst, kAfterLast, kNext };
+
+// Comments follow each other in the key's order with their numbers. They
+// are read a share at a time with no call out between the reads, since
+// whatever the visitor lets run may move the file's place in that order;
+// each share goes on from the last comment visited. A record that cannot
+// be read, or out of step, ends the walk in order. `read(slot, from,
+// last)` reads a record into a slot of the share and answers its comment
+// number, or 0 for none; `visit(slot)` answers whether to go on. Answers
+// the last comment visited, or -1 when the visitor stopped the walk.
+template <typename Read, typename Visit>
+std::int64_t walkInOrder(Read read, Visit visit) {
+  constexpr std::size_t kShare = 256;
+  std::int32_t last = 0;
+  for (bool inStep = true; inStep;) {
+    std::int32_t previous = last;
+    std::size_t count = 0;
+    for (std::int32_t number = read(count, last == 0 ? ReadFrom::kFirst : ReadFrom::kAfterLast, last);
+         number > previous; number = read(count, ReadFrom::kNext, last)) {
+      previous = number;
+      if (++count == kShare) break;
+    }
+    inStep = count == kShare;
+    for (std::size_t slot = 0; slot < count; ++slot) {
+      if (!visit(slot, last)) return -1;
+    }
+  }
+  return last;
+}
+
+}  // namespace
+
 int ConfFuncCtree::readAppends(const std::function<bool(std::int32_t, std::unique_ptr<CAppend>)>& visit) {
   TDatabase* db = store();
   std::int32_t file = openAppendFile(true);
   if (!db || file == 0) return -1;
-  // Comments follow each other in the key's order with their numbers. They
-  // are read a share at a time with no call out between the reads, since
-  // whatever the visitor lets run may move the file's place in that order;
-  // each share goes on from the last comment visited. A record that cannot
-  // be read, or out of step, ends the walk in order, and the comments from
-  // there on are read by number.
-  constexpr std::size_t kShare = 256;
-  std::int32_t last = 0;
-  for (bool inStep = true; inStep;) {
-    std::vector<std::unique_ptr<CAppend>> share;
-    std::unique_ptr<VObject> read;
-    if (last == 0) read = db->getFirst(file, kNumberLength, false);
-    else if (db->get<CAppend>(file, bigEndian(last), kNumberLength)) read = db->getNext(file, kNumberLength);
-    std::int32_t previous = last;
-    while (read && read->isKindOf(CAppend::classRecord())) {
-      std::unique_ptr<CAppend> comment(static_cast<CAppend*>(read.release()));
-      if (comment->number() <= previous) break;
-      previous = comment->number();
-      share.push_back(std::move(comment));
-      if (share.size() == kShare) break;
-      read = db->getNext(file, kNumberLength);
-    }
-    inStep = share.size() == kShare;
-    for (std::unique_ptr<CAppend>& comment : share) {
-      last = comment->number();
-      if (!visit(last, std::move(comment))) return 0;
-    }
-  }
-  if (last == std::numeric_limits<std::int32_t>::max()) return 0;
-  return walkAppends(last + 1, std::numeric_limits<std::int32_t>::max(),
+  std::vector<std::unique_ptr<CAppend>> share(256);
+  auto read = [&](std::size_t slot, ReadFrom from, std::int32_t last) -> std::int32_t {
+    std::unique_ptr<VObject> record;
+    if (from == ReadFrom::kFirst) record = db->getFirst(file, kNumberLength, false);
+    else if (from == ReadFrom::kNext || db->get<CAppend>(file, bigEndian(last), kNumberLength))
+      record = db->getNext(file, kNumberLength);
+    share[slot] = takeObjectOf<CAppend>(std::move(record));
+    return share[slot] ? share[slot]->number() : 0;
+  };
+  std::int64_t last = walkInOrder(read, [&](std::size_t slot, std::int32_t& visited) {
+    visited = share[slot]->number();
+    return visit(visited, std::move(share[slot]));
+  });
+  // From a record out of step on, the comments are read by number.
+  if (last < 0 || last == std::numeric_limits<std::int32_t>::max()) return 0;
+  return walkAppends(static_cast<std::int32_t>(last + 1), std::numeric_limits<std::int32_t>::max(),
                      [&](std::int32_t number) { return visit(number, getAppend(number)); });
+}
+
+int ConfFuncCtree::readAppendTexts(const std::function<bool(std::int32_t, const CAppendTexts*)>& visit) {
+  TDatabase* db = store();
+  std::int32_t file = openAppendFile(true);
+  if (!db || file == 0) return -1;
+  // The share's texts are kept from share to share, and so is their room.
+  std::vector<std::unique_ptr<CAppendTexts>> share;
+  auto read = [&](std::size_t slot, ReadFrom from, std::int32_t last) -> std::int32_t {
+    if (slot == share.size()) share.push_back(std::make_unique<CAppendTexts>());
+    CAppendTexts* texts = share[slot].get();
+    VObject* record = nullptr;
+    if (from == ReadFrom::kFirst) record = db->readFirst(file, kNumberLength, texts);
+    else if (from == ReadFrom::kNext || db->get(file, bigEndian(last), kNumberLength, texts))
+      record = db->readNext(file, kNumberLength, texts);
+    return record && texts->isComment() ? texts->number() : 0;
+  };
+  std::int64_t last = walkInOrder(read, [&](std::size_t slot, std::int32_t& visited) {
+    visited = share[slot]->number();
+    return visit(visited, share[slot].get());
+  });
+  if (last < 0 || last == std::numeric_limits<std::int32_t>::max()) return 0;
+  CAppendTexts texts;
+  return walkAppends(static_cast<std::int32_t>(last + 1), std::numeric_limits<std::int32_t>::max(),
+                     [&](std::int32_t number) {
+                       std::unique_ptr<CAppend> comment = getAppend(number);
+                       if (comment) texts.take(*comment);
+                       return visit(number, comment ? &texts : nullptr);
+                     });
 }
 
 int ConfFuncCtree::appendTime(std::int32_t number, std::int32_t& time) {

@@ -73,6 +73,7 @@ class ConfFuncCtree : public ConfFunc {
   std::int32_t appendCount() override;
   // In the order of the comment file's key, many records to a read.
   int readAppends(const std::function<bool(std::int32_t, std::unique_ptr<CAppend>)>& visit) override;
+  int readAppendTexts(const std::function<bool(std::int32_t, const CAppendTexts*)>& visit) override;
 
   // 0, or the store's code.
   int createAppendFile();

@@ -23,7 +23,7 @@ constexpr std::size_t kCopyAllowance = 64 * 1024;
 
 // atol without its undefined overflow: leading blanks, a sign, digits; the
 // low 32 bits of the value.
-std::int32_t parseLong(const std::string& line) {
+std::int32_t parseLong(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) ++i;
   bool negative = false;
@@ -59,6 +59,7 @@ void VArchiver::rewind() {
   resetTables();
   changer_ = nullptr;
   pendingChangeType_ = 0;
+  changeTypeRead_ = 0;
   bad_ = false;
   seek(0);
 }
@@ -99,6 +100,10 @@ std::size_t VArchiver::read(void* into, std::size_t n) {
 
 std::string VArchiver::textLine(std::size_t count) {
   if (isOpen()) return getLine(count);
+  return std::string(lineInPlace(count));
+}
+
+std::string_view VArchiver::lineInPlace(std::size_t count) {
   if (bad_) return {};
   // An image in memory is read in place rather than a byte at a time: a
   // tree of many topics is thousands of lines. The line ends as getLine's
@@ -110,10 +115,16 @@ std::string VArchiver::textLine(std::size_t count) {
   std::size_t end = newline ? static_cast<std::size_t>(newline - data_.data()) + 1 : limit;
   if (!newline && end - at < count && (depth_ > 0 || inRecord_)) bad_ = true;
   position_ = std::max(position_, end);
-  std::string line;
-  if (end > at) line.assign(reinterpret_cast<const char*>(data_.data()) + at, end - at);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::string_view line(reinterpret_cast<const char*>(data_.data()) + at, end - at);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   return line;
+}
+
+int VArchiver::nextByte() {
+  // A byte of an image in memory is taken in place; anything else (a file,
+  // the end, a damaged image) goes the way of every read.
+  if (!bad_ && !isOpen() && position_ < data_.size()) return data_[position_++];
+  return getByte();
 }
 
 std::size_t VArchiver::peek(void* into, std::size_t n) {
@@ -177,7 +188,7 @@ VObject* VArchiver::readRecord(VObject* fill, bool temporary) {
     ~InRecord() { flag = was; }
   } inRecord{inRecord_, inRecord_};
   for (;;) {
-    int tag = getByte();
+    int tag = nextByte();
     inRecord_ = true;
     switch (tag) {
       case '0':
@@ -206,8 +217,7 @@ VObject* VArchiver::readRecord(VObject* fill, bool temporary) {
         return copy;
       }
       case 'c': {
-        std::string name = textLine(50);
-        klass = VClass::find(name);
+        klass = isOpen() ? VClass::find(textLine(50)) : VClass::find(lineInPlace(50));
         if (!klass) return nullptr;
         readClasses_.push_back(klass);
         break;
@@ -223,7 +233,7 @@ VObject* VArchiver::readRecord(VObject* fill, bool temporary) {
     }
     break;
   }
-  if (getByte() != 'o') {
+  if (nextByte() != 'o') {
     if (bad_) return nullptr;
     if (fill) fill->error("VArchiver expected an object definition");
     else VObject().error("VArchiver expected an object definition");
@@ -253,7 +263,10 @@ VObject* VArchiver::readRecord(VObject* fill, bool temporary) {
 void VArchiver::readBody(VObject* object) {
   std::size_t entry = readObjects_.size() - 1;
   ++depth_;
+  const VClass* outer = reading_;
+  reading_ = readObjects_[entry].klass;
   object->getFrom(*this);
+  reading_ = outer;
   --depth_;
   readObjects_[entry].end = position();
   readObjects_[entry].done = true;
@@ -310,7 +323,7 @@ void VArchiver::putLong(std::int32_t value) {
 }
 
 std::int32_t VArchiver::getLong() {
-  if (isText()) return parseLong(textLine(20));
+  if (isText()) return isOpen() ? parseLong(textLine(20)) : parseLong(lineInPlace(20));
   std::uint8_t bytes[4] = {0, 0, 0, 0};
   read(bytes, 4);
   return static_cast<std::int32_t>(vLittleEndianAt(bytes));
@@ -406,20 +419,26 @@ void VArchiver::putString(std::string_view text) {
 }
 
 std::string VArchiver::getString() {
+  std::string text;
+  getString(text);
+  return text;
+}
+
+void VArchiver::getString(std::string& text) {
+  text.clear();
   std::int32_t length = getLong();
-  if (length <= 0) return {};
+  if (length <= 0) return;
   // A packed string takes at least three bytes for four characters; plain
   // and enciphered ones take the characters and the NUL.
   std::int64_t least = changer_ ? (static_cast<std::int64_t>(length) * 3 + 3) / 4 + 1 : std::int64_t{length} + 1;
-  if (!checkCount(least, 1)) return {};
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  if (!checkCount(least, 1)) return;
+  text.resize(static_cast<std::size_t>(length) + 1);
   if (changer_) {
     changer_->getString(text.data(), static_cast<std::uint32_t>(length), *this);
   } else {
     read(text.data(), text.size());
   }
   text.resize(static_cast<std::size_t>(length));
-  return text;
 }
 
 void VArchiver::putArray(VElementBuffer& container, std::uint32_t count) {

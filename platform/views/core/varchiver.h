@@ -69,6 +69,8 @@ class VArchiver : public VFile {
   void getBlock(void* data, std::uint32_t count);
   void putString(std::string_view text);
   std::string getString();
+  // The same into `text`, whose room is kept for the next string.
+  void getString(std::string& text);
   void putArray(VElementBuffer& container, std::uint32_t count);
   void getArray(VElementBuffer& container, std::uint32_t count);
 
@@ -94,6 +96,10 @@ class VArchiver : public VFile {
   // True when the last getObject made or filled an object rather than
   // resolving a back-reference to one read before.
   bool lastReadWasNew() const { return lastReadNew_; }
+  // The class that the record being read names, for an object that its
+  // getFrom is filling; null outside a body. A reader filling a stand-in
+  // object learns from it how the body reads.
+  const VClass* classBeingRead() const { return reading_; }
 
   std::size_t read(void* into, std::size_t n) override;
   // Up to n of the bytes that follow, without moving past them.
@@ -114,6 +120,9 @@ class VArchiver : public VFile {
   };
   // A line of a text image, as VStream::getLine reads it.
   std::string textLine(std::size_t count);
+  // The same of an image in memory, as a view of its bytes.
+  std::string_view lineInPlace(std::size_t count);
+  int nextByte();
   VObject* readRecord(VObject* fill, bool temporary);
   void readBody(VObject* object);
   VObject* copyOf(std::size_t n, VObject* fill, bool temporary);
@@ -136,6 +145,7 @@ class VArchiver : public VFile {
   bool bad_ = false;
   bool inRecord_ = false;  // between a record's first byte and its body
   bool lastReadNew_ = false;
+  const VClass* reading_ = nullptr;
 };
 
 // Classes whose data are numbers write them in text mode: the guard sets

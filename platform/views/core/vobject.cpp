@@ -3,12 +3,21 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
-std::map<std::string, const VClass*, std::less<>>& registry() {
-  static std::map<std::string, const VClass*, std::less<>> classes;
+// Hashed, with look-ups by a view: every object record of an image names
+// its class.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+std::unordered_map<std::string, const VClass*, NameHash, std::equal_to<>>& registry() {
+  static std::unordered_map<std::string, const VClass*, NameHash, std::equal_to<>> classes;
   return classes;
 }
 

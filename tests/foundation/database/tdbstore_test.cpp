@@ -38,6 +38,14 @@ class RealStore : public ::testing::Test {
     ASSERT_EQ(store_->getError(), 0) << "the new database opens";
   }
   void TearDown() override { store_.reset(); }
+  // A new file of variable records under a key of `keyLength` bytes at
+  // their front, its lock file and its strings' changer key numbered `number`.
+  std::int32_t variableFile(const char* name, int number, int keyLength) {
+    auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>(name), 0, 4096,
+                                                    kModeShared | kModeVariable, 4096, kModeShared);
+    definition->addIndex(keyLength, 0, 0, 0)->addSegment(0, keyLength, kSegmentBytes);
+    return store_->create(std::move(definition), number, 0, number, 2);
+  }
   DatabaseDir dir_{"tdbstore"};
   ScriptedMessageBoxes boxes_;
   Owner owner_;
@@ -81,10 +89,7 @@ TEST_F(RealStore, TheQueueKeepsArrivalOrder) {
 }
 
 TEST_F(RealStore, StringsOfAFileWithAChangerKeyAreEncipheredOnDisk) {
-  auto definition = std::make_unique<TCtIFileDef>(std::make_unique<VString>("B5"), 0, 4096, kModeShared | kModeVariable,
-                                                  4096, kModeShared);
-  definition->addIndex(8, 0, 0, 0)->addSegment(0, 8, kSegmentBytes);
-  std::int32_t file = store_->create(std::move(definition), 5, 0, 5, 2);
+  std::int32_t file = variableFile("B5", 5, 8);
   ASSERT_GE(file, 1000);
   VString secret("meet at noon");
   ASSERT_EQ(store_->add(file, "00000001", 8, secret, nullptr), 0);
@@ -295,6 +300,79 @@ TEST_F(RealStore, ABatchThatCannotBeginIsNamedByWhatItCouldNotTake) {
   EXPECT_NE(log.find("File=`ENGINE.LOK`/-1, Action=`batch/begin`, Error=55"), std::string::npos) << log;
   EXPECT_EQ(store_->beginBatch(), 0) << "free again once the other batch ended";
   EXPECT_EQ(store_->endBatch(true), 0);
+}
+
+// A text whose load reads another record of its file between its two
+// strings, as an object that looks something up while it is read would.
+class LookingUp : public VObject {
+  V_CLASS(LookingUp);
+  void getFrom(VArchiver& archive) override {
+    before = archive.getString();
+    if (std::unique_ptr<VString> other = store ? store->get<VString>(file, "00000009", 8) : nullptr) {
+      looked = other->str();
+    }
+    after = archive.getString();
+  }
+  void putTo(VArchiver& archive) const override {
+    archive.putString(before);
+    archive.putString(after);
+  }
+  std::string before, after, looked;
+  static inline TDatabase* store = nullptr;
+  static inline std::int32_t file = 0;
+};
+V_REGISTER(LookingUp, "TestLookingUp", vCreate<LookingUp>, &VObject::classRecord());
+
+// The walk in key order into one object, enciphered and plain; a record
+// read while another is being read goes on unharmed by it.
+TEST_F(RealStore, AWalkReadsIntoOneObjectAndALoadMayReadAnotherRecord) {
+  std::int32_t file = variableFile("B6", 6, 8);
+  ASSERT_GE(file, 1000);
+  LookingUp first, second;
+  first.before = "first before";
+  first.after = std::string(300, 'a');
+  second.before = "second before";
+  second.after = "second after";
+  ASSERT_EQ(store_->add(file, "00000001", 8, first, nullptr), 0);
+  ASSERT_EQ(store_->add(file, "00000002", 8, second, nullptr), 0);
+  ASSERT_EQ(store_->add(file, "00000009", 8, VString(std::string(500, 'z') + " looked up"), nullptr), 0);
+
+  LookingUp into;
+  ASSERT_EQ(store_->readFirst(file, 8, &into), &into);
+  EXPECT_EQ(into.before + "|" + into.after, "first before|" + first.after);
+  ASSERT_EQ(store_->readNext(file, 8, &into), &into);
+  EXPECT_EQ(into.before + "|" + into.after, "second before|second after");
+
+  LookingUp::store = store_.get();
+  LookingUp::file = file;
+  for (const char* key : {"00000001", "00000002"}) {
+    std::unique_ptr<LookingUp> read = store_->get<LookingUp>(file, key, 8);
+    ASSERT_NE(read, nullptr) << key;
+    EXPECT_EQ(read->looked, std::string(500, 'z') + " looked up") << key;
+    EXPECT_EQ(read->after, std::string(key) == "00000001" ? first.after : second.after) << key;
+  }
+  LookingUp::store = nullptr;
+}
+
+// A set walked into one string, its room kept, gives the records the set's
+// own walk gives, longer and shorter ones in turn, and ends where it does.
+TEST_F(RealStore, ASetWalkedIntoOneStringGivesTheRecordsOfTheSet) {
+  std::int32_t file = variableFile("B7", 7, 4);
+  ASSERT_GE(file, 1000);
+  const std::vector<std::string> records = {"AA01" + std::string(200, 'x'), "AA02y", "AA03" + std::string(90, 'z'),
+                                            "AB01 other set", "AA00first"};
+  for (const std::string& record : records) {
+    ASSERT_EQ(store_->addRec(file, record, nullptr), 0) << record;
+  }
+  std::vector<std::string> theirs, mine;
+  for (auto r = store_->firstInSetRec(file, "AA", 2); r; r = store_->nextInSetRec(file)) theirs.push_back(r->str());
+  std::string record;
+  for (bool more = store_->readFirstInSet(file, "AA", 2, record); more; more = store_->readNextInSet(file, record)) {
+    mine.push_back(record);
+  }
+  ASSERT_EQ(theirs.size(), 4u);
+  EXPECT_EQ(mine, theirs);
+  EXPECT_FALSE(store_->readFirstInSet(file, "AC", 2, record)) << "an empty set";
 }
 
 TEST_F(RealStore, AStreamAnotherWorkstationHasOpenCannotBeRemoved) {

@@ -36,6 +36,30 @@ class Dictionary : public InstalledServer {
     VString w(word);
     return manager_->addDictWord(w, topic);
   }
+  // Enters the words for Red, each as word by word would: its id the
+  // dictionary's, the one it had before (0 for a new word) kept, with the
+  // topic; entered again, nothing is new and no id changes.
+  void expectEnteredAsWordByWord(const std::vector<std::string>& words, const std::vector<std::int32_t>& before) {
+    std::vector<std::int32_t> ids(words.size(), -1);
+    std::vector<bool> fresh(words.size(), false);
+    ASSERT_TRUE(manager_->addDictWords(words, 0, words.size(), *red_, ids, fresh));
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      SCOPED_TRACE(words[i]);
+      auto item = manager_->getDictItem(VString(words[i]));
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(ids[i], item->id());
+      if (before[i] != 0) {
+        EXPECT_EQ(ids[i], before[i]);
+      }
+      EXPECT_EQ(fresh[i], before[i] == 0);
+      EXPECT_GE(item->topics()->indexOf(red_->number()), 0) << "with the topic";
+    }
+    std::vector<std::int32_t> again(words.size(), -1);
+    std::vector<bool> againFresh(words.size(), true);
+    ASSERT_TRUE(manager_->addDictWords(words, 0, words.size(), *red_, again, againFresh));
+    EXPECT_EQ(again, ids);
+    EXPECT_EQ(againFresh, std::vector<bool>(words.size(), false));
+  }
   ConfMgrFuncCtree* manager_ = nullptr;
   std::unique_ptr<Conference> root_, red_, blue_;
 };
@@ -130,27 +154,40 @@ TEST_F(Dictionary, ARunOfWordsBeginningAlikeIsEnteredAsWordByWord) {
       before.push_back(i % 3 == 0 ? add(word.c_str(), *red_) : i % 3 == 1 ? add(word.c_str(), *blue_) : 0);
       words.push_back(word);
     }
-    std::vector<std::int32_t> ids(words.size(), -1);
-    std::vector<bool> fresh(words.size(), false);
-    ASSERT_TRUE(manager_->addDictWords(words, 0, words.size(), *red_, ids, fresh));
+    expectEnteredAsWordByWord(words, before);
     for (std::size_t i = 0; i < words.size(); ++i) {
-      SCOPED_TRACE(words[i]);
       auto item = manager_->getDictItem(VString(words[i]));
       ASSERT_NE(item, nullptr);
-      EXPECT_EQ(ids[i], item->id());
-      if (before[i] != 0) {
-        EXPECT_EQ(ids[i], before[i]);
-      }
-      EXPECT_EQ(fresh[i], before[i] == 0);
-      EXPECT_GE(item->topics()->indexOf(red_->number()), 0) << "with the topic";
-      EXPECT_EQ(item->topics()->count(), i % 3 == 1 ? 2 : 1);
+      EXPECT_EQ(item->topics()->count(), i % 3 == 1 ? 2 : 1) << words[i];
     }
-    std::vector<std::int32_t> again(words.size(), -1);
-    std::vector<bool> againFresh(words.size(), true);
-    ASSERT_TRUE(manager_->addDictWords(words, 0, words.size(), *red_, again, againFresh));
-    EXPECT_EQ(again, ids);
-    EXPECT_EQ(againFresh, std::vector<bool>(words.size(), false));
   }
+}
+
+// Once the walks have found mostly the words looked for, the words of one
+// first byte are walked together, short runs of two bytes among them, and
+// still each word comes out as word by word, also with words of another
+// topic, and words with the same first byte already walked, before them.
+TEST_F(Dictionary, WordsOfOneFirstByteWalkedTogetherAreEnteredAsWordByWord) {
+  std::vector<std::string> words;
+  std::vector<std::int32_t> before;  // the id there before, or 0 for a new word
+  auto word = [&](const std::string& text, int kind) {
+    before.push_back(kind == 0 ? add(text.c_str(), *red_) : kind == 1 ? add(text.c_str(), *blue_) : 0);
+    words.push_back(text);
+  };
+  // A dense start: a long run, all with this topic.
+  for (int i = 0; i < 80; ++i) word("MA" + std::to_string(100 + i), 0);
+  // Short runs of one first byte, between other topics' words, in turn
+  // held with this topic, with the other only, and new.
+  for (char second = 'A'; second <= 'Z'; ++second) {
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_GT(add((std::string("Q") + second + std::to_string(k) + "OTHER").c_str(), *blue_), 0);
+      word(std::string("Q") + second + std::to_string(k), (second + k) % 3);
+    }
+  }
+  // A first byte with one long run, then short ones after it.
+  for (int i = 0; i < 10; ++i) word("TA" + std::to_string(i), i % 3);
+  for (char second = 'B'; second <= 'H'; ++second) word(std::string("T") + second, second % 3);
+  expectEnteredAsWordByWord(words, before);
 }
 
 TEST_F(Dictionary, LookUpsWithAndWithoutWildcards) {
