@@ -17,9 +17,6 @@ using namespace sqliteinstance;
 
 namespace {
 
-// How much the records file grows by at a time.
-constexpr int kRecordsChunk = 1 << 20;
-
 bool ordinaryAnswer(int error) {
   return error == kIsamOk || error == kIsamNotFound || error == kIsamDuplicateKey || error == kIsamLocked ||
          error == kIsamBeyondEnd || error == kIsamNoCurrent;
@@ -212,10 +209,6 @@ int SqliteEngine::Inst::openRecords(int file) {
   // Where its first pages can be mapped (a disk of this machine), reads
   // of the records file come from the mapping too, not through copies.
   if (recordsPages) sqlitefile::exec(recordsDb, isamsql::kMapRecords);
-  // The records file grows a megabyte at a time, so most commits only
-  // overwrite room already there and leave the file's size alone.
-  int chunk = kRecordsChunk;
-  sqlite3_file_control(recordsDb, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
   return 0;
 }
 
