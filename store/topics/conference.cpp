@@ -56,6 +56,8 @@ bool Conference::copyFrom(const VObject* other) {
   return true;
 }
 
+// The tree record keeps each topic's bytes while these values stay as they
+// were (TTreeImages::Image::holds): a value written here is compared there.
 void Conference::putTo(VArchiver& archive) const {
   VTextMode text(archive);
   archive.putLong(1);
