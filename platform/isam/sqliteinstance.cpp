@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -289,10 +290,18 @@ int SqliteEngine::Inst::lockRecord(DataFile& f, std::int64_t id) {
   std::int64_t at = base + id;
   auto waiting = std::find_if(f.waits.begin(), f.waits.end(), [&](const HeldLock& w) { return w.id == id; });
   bool waits = waiting != f.waits.end();
+  // The kernel keeps a lock file's locks in one list, which every lock taken
+  // or asked about walks: a batch that locks thousands of records one by one
+  // spends most of its time there. Having locked many of one file, it locks
+  // them all at once instead, as a deletion of all of them does, which folds
+  // its own into one; a peer then finds any of them taken, as it would each
+  // one that the batch writes, until the batch ends.
+  const bool covered = spanned(f, file.get(), at) || (batch.depth > 0 && f.held.size() >= kSpanAfter &&
+                                                      std::has_single_bit(f.held.size()) && spanInBatch(f, file, base));
   // A lock that others wait for is theirs first. Only who finds it taken
   // joins the waiters, so a holder asking again cannot overtake them.
-  if (!waits && file->heldElsewhere(isamlock::waitRegion(at))) return fail(kIsamLocked, f.number);
-  int rc = file->lock(at, true);
+  if (!covered && !waits && file->heldElsewhere(isamlock::waitRegion(at))) return fail(kIsamLocked, f.number);
+  int rc = covered ? 0 : file->lock(at, true);
   if (rc == EAGAIN) {
     if (!waits && file->lock(isamlock::waitRegion(at), false) == 0)
       f.waits.push_back({file, isamlock::waitRegion(at), id});
@@ -318,20 +327,33 @@ int SqliteEngine::Inst::lockAllRecords(DataFile& f) {
   return 0;
 }
 
+bool SqliteEngine::Inst::spanned(const DataFile& f, const IsamLockFile* file, std::int64_t at) const {
+  return std::any_of(f.spans.begin(), f.spans.end(), [&](const HeldSpan& s) {
+    return s.file.get() == file && at >= s.base && at < s.base + isamlock::kRecordSpan;
+  });
+}
+
+bool SqliteEngine::Inst::spanInBatch(DataFile& f, const std::shared_ptr<IsamLockFile>& file, std::int64_t base) {
+  if (file->heldElsewhere(isamlock::waitRegion(base), isamlock::kRecordSpan)) return false;
+  if (file->lock(base, true, isamlock::kRecordSpan) != 0) return false;
+  f.spans.push_back({file, base});
+  return true;
+}
+
 void SqliteEngine::Inst::unlockRecord(DataFile& f, std::int64_t id) {
   auto it = f.held.find(id);
   if (it == f.held.end()) return;
   const HeldLock& h = it->second;
   // Under a lock over all the records the byte stays locked with the rest.
-  bool spanned = std::any_of(f.spans.begin(), f.spans.end(), [&](const HeldSpan& s) {
-    return s.file == h.file && h.offset >= s.base && h.offset < s.base + isamlock::kRecordSpan;
-  });
-  if (!spanned) h.file->unlock(h.offset);
+  if (!spanned(f, h.file.get(), h.offset)) h.file->unlock(h.offset);
   f.held.erase(it);
 }
 
 void SqliteEngine::Inst::releaseLocks(DataFile& f) {
-  for (auto& [id, h] : f.held) h.file->unlock(h.offset);
+  // A byte under a span goes with it: unlocked alone it would split the
+  // span, and the list would grow again with every one.
+  for (auto& [id, h] : f.held)
+    if (!spanned(f, h.file.get(), h.offset)) h.file->unlock(h.offset);
   f.held.clear();
   for (auto& s : f.spans) s.file->unlock(s.base, isamlock::kRecordSpan);
   f.spans.clear();

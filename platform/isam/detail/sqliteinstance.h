@@ -36,6 +36,9 @@ inline constexpr std::size_t kKeepAttached = 6;
 // A search walks every topic's two files in turn, so it is a few hundred.
 inline constexpr std::size_t kParkedFiles = 256;
 inline constexpr std::size_t kKeptLockFiles = 128;
+// A batch that has locked this many records of one file (and each power of
+// two more) tries to lock all of them at once; see Inst::lockRecord.
+inline constexpr std::size_t kSpanAfter = 64;
 // A file opened without a number of its own gets one past the parameter
 // file's count when those are taken, up to this many in all: the files of
 // every topic a search walks stay open under numbers of their own.
@@ -330,6 +333,11 @@ struct SqliteEngine::Inst {
   // refused (42) while another holds or waits for any of them.
   int lockAllRecords(DataFile& f);
   void unlockRecord(DataFile& f, std::int64_t id);
+  // Whether a lock over all the records of `f` covers that byte.
+  bool spanned(const DataFile& f, const IsamLockFile* file, std::int64_t at) const;
+  // In a batch, the lock over every record of `f`, when nobody else holds
+  // or waits for any: false, and nothing reported, when refused.
+  bool spanInBatch(DataFile& f, const std::shared_ptr<IsamLockFile>& file, std::int64_t base);
   void releaseLocks(DataFile& f);
   void releaseAllLocks();
 

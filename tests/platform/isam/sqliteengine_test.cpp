@@ -735,6 +735,67 @@ TEST_P(SqliteEngineTest, ARecordLockGoesToWhoWaitedForIt) {
   EXPECT_EQ(engine.getRecord(kTopicKey, status, buffer), 0);
 }
 
+// A batch that locks many records of one file locks them all at once: a
+// peer then finds any of them taken until the batch has ended, as it finds
+// each one the batch wrote. Never outside a batch, and never while the peer
+// holds or waits for one of them; after the batch every one is free again,
+// those locked alone before the span among them.
+TEST_P(SqliteEngineTest, ABatchOfManyRecordLocksTakesThemAllAtOnceWhereNoneIsAnothers) {
+  auto key = [](std::uint32_t n) { return vBigEndian(n) + "S"; };
+  constexpr std::uint32_t kMany = 300, kUntouched = kMany + 1, kPeers = kMany + 2;
+  for (std::uint32_t n = 1; n <= kPeers; ++n) ASSERT_EQ(engine.addVRecord(kTopics, key(n) + "v"), 0);
+  IsamEngine::Instance second = openSecond();
+  auto lockAs = [&](IsamEngine::Instance who, std::uint32_t n) {
+    engine.selectInstance(who);
+    EXPECT_EQ(engine.lockMode(kLockReads), 0);
+    int rc = engine.getRecord(kTopicKey, key(n), buffer);
+    engine.lockMode(kLockSuspend);
+    return rc;
+  };
+  auto freeAll = [&](IsamEngine::Instance who) {
+    engine.selectInstance(who);
+    EXPECT_EQ(engine.lockMode(kLockFree), 0);
+  };
+  enum Peer { kNothing, kHolds, kWaits };
+  struct Case {
+    const char* name;
+    bool inBatch;
+    Peer peer;
+    bool allAtOnce;
+  } cases[] = {
+      {"in a batch", true, kNothing, true},
+      {"outside a batch", false, kNothing, false},
+      {"the peer holds one", true, kHolds, false},
+      {"the peer waits for one", true, kWaits, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.peer == kHolds) {
+      ASSERT_EQ(lockAs(second, kPeers), 0);
+    }
+    if (c.peer == kWaits) {
+      ASSERT_EQ(lockAs(first, kPeers), 0);
+      ASSERT_EQ(lockAs(second, kPeers), kIsamLocked);
+    }
+    engine.selectInstance(first);
+    if (c.inBatch) {
+      ASSERT_EQ(engine.beginBatch(), 0);
+    }
+    for (std::uint32_t n = 1; n <= kMany; ++n) ASSERT_EQ(lockAs(first, n), 0) << n;
+    EXPECT_EQ(lockAs(second, kUntouched), c.allAtOnce ? kIsamLocked : 0);
+    EXPECT_EQ(lockAs(second, 1), kIsamLocked);
+    EXPECT_EQ(lockAs(second, kMany), kIsamLocked);
+    engine.selectInstance(first);
+    if (c.inBatch) {
+      ASSERT_EQ(engine.commitBatch(), 0);
+    }
+    freeAll(first);
+    freeAll(second);
+    for (std::uint32_t n = 1; n <= kPeers; ++n) ASSERT_EQ(lockAs(second, n), 0) << "free again: " << n;
+    freeAll(second);
+  }
+}
+
 class LogicalFileTest : public SqliteEngineTest {
  protected:
   // The topic's comment file, opened with its lock file as the layer does.
