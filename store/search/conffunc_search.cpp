@@ -103,14 +103,17 @@ int ConfFunc::addIndexEntries(std::int32_t word, std::span<const std::int32_t> c
 
 namespace {
 
-// One commit's share of an indexing: a few comments' words, so that no
-// commit holds the store's write locks for long. A share of more words
-// than that (one big comment) has its words numbered by the dictionary
-// in steps of this many, each its own commit with a report after it, so
-// that the frame's messages run between them; its index entries are
-// still written in one commit.
-constexpr std::size_t kShareComments = 32;
-constexpr std::size_t kShareWords = 4096;
+// One commit's share of an indexing: some comments' words, so that no
+// commit holds the store's write locks for long (a tenth of a second at
+// most on a dictionary of a few hundred thousand words), while the pages
+// that every share rewrites (the topic's records of its common words, the
+// dictionary's of words new to the topic) are written once for many
+// comments. A share of more words than that (one big comment) has its
+// words numbered by the dictionary in steps of this many, each its own
+// commit with a report after it, so that the frame's messages run between
+// them; its index entries are still written in one commit.
+constexpr std::size_t kShareComments = 128;
+constexpr std::size_t kShareWords = 16384;
 
 // A share's words in their order, each once, with the comments that hold
 // it, ascending and each once, from pairs of a word and a comment.

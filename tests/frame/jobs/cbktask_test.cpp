@@ -250,7 +250,7 @@ TEST_F(JobsOnFrame, CommentsOfATopicGatherInItsIndexJobUntilItIsPosted) {
 // several commits, each report finding the batch gate free.
 TEST_F(JobsOnFrame, AnIndexJobsReportsLeaveTheStoreFreeForOthers) {
   std::vector<std::int32_t> numbers;
-  for (int i = 0; i < 80; ++i) numbers.push_back(addComment(*lunch, ("comment number " + std::to_string(i)).c_str()));
+  for (int i = 0; i < 300; ++i) numbers.push_back(addComment(*lunch, ("comment number " + std::to_string(i)).c_str()));
   TDbCtree other(VString((dir / "QORVCT.CFG").string()), nullptr);
   ASSERT_EQ(other.getError(), 0);
   struct Reports : public VObject {
@@ -287,7 +287,7 @@ TEST_F(JobsOnFrame, AnIndexJobsReportsLeaveTheStoreFreeForOthers) {
 TEST_F(JobsOnFrame, ABigCommentsIndexJobLetsMessagesRunBeforeItsWordsAreWritten) {
   std::string text;
   std::vector<std::string> words;
-  for (int n = 0; n < 3 * 4096 + 10; ++n) {
+  for (int n = 0; n < 3 * 16384 + 10; ++n) {
     std::string word = "q";
     for (int rest = n, i = 0; i < 4; ++i, rest /= 26) word += static_cast<char>('a' + rest % 26);
     words.push_back(word);

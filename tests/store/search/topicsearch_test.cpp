@@ -270,7 +270,7 @@ std::string joined(const std::vector<std::string>& words) {
 
 // The words an indexing step may take before it reports, so that the
 // frame's messages run between its steps.
-constexpr int kStepWords = 4096;
+constexpr int kStepWords = 16384;
 
 TEST_F(TopicSearchTest, ABigCommentIsIndexedInStepsThatEachReport) {
   const std::vector<std::string> words = distinctWords(3 * kStepWords + 10);
