@@ -424,10 +424,28 @@ std::unique_ptr<CMgrStatus> ConfMgrFuncCtree::getStatus() {
   setStatus(db->getError());
   if (read) return read;
   if (status() != dbErrNotFound) return nullptr;
-  auto fresh = std::make_unique<CMgrStatus>();
-  fresh->postMasterLog = VString(resString(549));
-  if (putStatus(*fresh, true) != 0) return nullptr;
-  return fresh;
+  // The first workstation to ask makes the record, under the lock it is
+  // written under. Two that start together both find it missing: it is
+  // read again inside the lock, so the second takes the first one's.
+  bool took = false;
+  if (!treeLocked_) {
+    if (!lockTree()) {
+      setStatus(-1);
+      return nullptr;
+    }
+    took = true;
+  }
+  read = db->get<CMgrStatus>(kControlKey, kControlFile, controlKey(".STATUS"), 40, 0);
+  int code = read ? 0 : db->getError();
+  if (code == dbErrNotFound) {
+    auto fresh = std::make_unique<CMgrStatus>();
+    fresh->postMasterLog = VString(resString(549));
+    code = putStatus(*fresh, true);
+    if (code == 0) read = std::move(fresh);
+  }
+  if (took) unlockTree();
+  setStatus(code);
+  return read;
 }
 
 int ConfMgrFuncCtree::putStatus(const CMgrStatus& record, bool add) {

@@ -7,9 +7,13 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <utility>
 
+#include "tests/store/support/conferencefixture.h"
 #include "tests/store/support/installed.h"
+#include "tests/support/testdatabase.h"
 #include "foundation/database/tdbctree.h"
 #include "platform/win/winmsgbox.h"
 #include "store/records/cmgrstatus.h"
@@ -172,6 +176,44 @@ TEST_F(ManagerTest, TheStatusHasItsDefaultsAndChangesUnderTheTreeLock) {
   // Another workstation's manager sees the change at once.
   auto other = another();
   EXPECT_EQ(other->manager()->postMasterId()->str(), "POSTMASTER");
+}
+
+// A store that finds the manager status missing at its first read and lets
+// another workstation make it right after, as two starting together do.
+class RacingStore : public TDbCtree {
+ public:
+  using TDbCtree::get;
+  using TDbCtree::TDbCtree;
+  VObject* get(std::int32_t keyNumber, std::int32_t file, std::string_view key, int keyLength, VObject* into,
+               std::int32_t changerFile) override {
+    VObject* read = TDbCtree::get(keyNumber, file, key, keyLength, into, changerFile);
+    if (!read && meanwhile && key.substr(0, 14) == "CONFMGR.STATUS") std::exchange(meanwhile, nullptr)();
+    return read;
+  }
+  std::function<void()> meanwhile;
+};
+
+TEST(ManagerStatus, TwoWorkstationsThatFindItMissingTogetherKeepTheFirstOnesRecord) {
+  Workstation here, there;
+  TestDatabase db("status", &here.server);
+  RacingStore mine(VString(db.parameterFile()), &here.server);
+  std::unique_ptr<TDbCtree> theirs = db.another(&there.server);
+  here.attach(mine);
+  there.attach(*theirs);
+  ConfMgrFuncCtree manager(VString("CONFMGR"), &here.server, true);
+  ConfMgrFuncCtree other(VString("CONFMGR"), &there.server, false);
+  ASSERT_EQ(manager.status(), 0);
+  ASSERT_EQ(other.status(), 0);
+  const std::size_t boxes = db.boxes().boxes.size();  // the question that made the database
+  // The other workstation makes the record and changes it.
+  mine.meanwhile = [&] { EXPECT_EQ(other.setAllowUserCreation(false), 0); };
+  std::unique_ptr<CMgrStatus> status = manager.getStatus();
+  ASSERT_NE(status, nullptr) << manager.status();
+  EXPECT_EQ(mine.meanwhile, nullptr) << "the other workstation made it meanwhile";
+  EXPECT_FALSE(status->allowUserCreation()) << "the stored record, not a fresh one";
+  EXPECT_FALSE(other.allowUserCreation());
+  EXPECT_EQ(db.boxes().boxes.size(), boxes) << db.boxes().boxes.back().text;
+  EXPECT_FALSE(manager.treeLocked());
 }
 
 TEST_F(ManagerTest, ThePostMastersNotesAreKeptBesideTheControlRecordsAndPrunedByAge) {
