@@ -550,6 +550,64 @@ TEST_F(TopicSearchTest, ARebuildEndsWhileFourOtherWorkstationsKeepAdding) {
   EXPECT_EQ(found("harbour"), all) << "every comment, those added during the rebuild too";
 }
 
+// Four workstations index long comments into one topic at once: each
+// comment rewrites the topic's records of the many words they share, so
+// each batch locks more of them than it would lock one by one, and the
+// others' batches find them taken and try again. Every word still finds
+// exactly its comments, no comment is logged unindexed and nobody is
+// asked anything.
+TEST_F(TopicSearchTest, WorkstationsIndexingLongCommentsAtOnceLoseNoWord) {
+  constexpr int kWriters = 4, kComments = 25, kShared = 100, kOwn = 10;
+  auto lettered = [](int n) {
+    std::string word;
+    for (int i = 0; i < 3; ++i, n /= 26) word += static_cast<char>('a' + n % 26);
+    return word;
+  };
+  auto text = [&](int writer, int comment) {
+    std::string words;
+    for (int k = 0; k < kShared; ++k) words += "shared" + lettered(k) + " ";
+    for (int k = 0; k < kOwn; ++k) words += "own" + lettered(writer) + lettered(comment) + lettered(k) + " ";
+    return words;
+  };
+  const std::int32_t number = topic_->number();
+  std::vector<Child> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w](int toParent) {
+      ScriptedMessageBoxes quiet;
+      std::unique_ptr<ServerFunc> mine = another();
+      std::unique_ptr<Conference> here = mine->manager()->getConfByNumber(number);
+      if (!here) return 2;
+      Child::tellReady(toParent);
+      for (int i = 0; i < kComments; ++i) {
+        std::int32_t n = here->addAppend(makeComment({text(w, i)}));
+        if (n <= 0) return 1;
+        here->indexAppend(n, nullptr);
+      }
+      return quiet.boxes.empty() ? 0 : 3;
+    });
+  }
+  for (Child& writer : writers) ASSERT_TRUE(writer.ready());
+  for (Child& writer : writers) EXPECT_EQ(writer.wait(), 0) << "each added and indexed all, asking nothing";
+  Numbers all;
+  for (std::int32_t n = 1; n <= kWriters * kComments; ++n) all.push_back(n);
+  ASSERT_EQ(topic_->lastAppendNumber(), kWriters * kComments);
+  for (int k : {0, kShared / 2, kShared - 1}) EXPECT_EQ(found("shared" + lettered(k)), all) << k;
+  std::vector<std::int32_t> owners;
+  for (int w = 0; w < kWriters; ++w) {
+    for (int i = 0; i < kComments; ++i) {
+      Numbers first = found("own" + lettered(w) + lettered(i) + lettered(0));
+      ASSERT_EQ(first.size(), 1u) << w << "/" << i;
+      EXPECT_EQ(found("own" + lettered(w) + lettered(i) + lettered(kOwn - 1)), first) << w << "/" << i;
+      owners.push_back(first.front());
+    }
+  }
+  std::sort(owners.begin(), owners.end());
+  EXPECT_EQ(owners, all) << "each comment found by its own words";
+  std::ifstream log(dir_ / "TDBERROR.LOG");
+  std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(logged.find("index/topic"), std::string::npos) << logged;
+}
+
 TEST_F(TopicSearchTest, ARebuildThatCannotWriteGivesUpSayingWhyAndKeepsTheOldIndex) {
   post(100, {"harbour one"});
   post(200, {"harbour two"});
