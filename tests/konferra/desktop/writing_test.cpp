@@ -2,14 +2,17 @@
 // the comment editor key by key and sent with Ctrl+D, in a topic window
 // filling the frame and in one beside the root topic's; and the question
 // on closing a window with a comment not sent, answered Send while the
-// store refuses and again once it takes it.
+// store refuses and again once it takes it; and a comment sent found with
+// Search Topics once its index job ran.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/konferra/desktop/desktoptest.h"
@@ -110,6 +113,48 @@ TEST_F(WritingTest, ACommentTypedAndSentIsStoredAndShownInAMaximisedAndARestored
   EXPECT_TRUE(alice->running()) << alice->said();
   ASSERT_NO_FATAL_FAILURE(exit(*alice));
   EXPECT_EQ(comments("General"), (std::vector<std::string>{"Alice: Lunch at one", "Alice: Soup today"}));
+}
+
+// Alice sends a comment and, through Search, Search Topics, types one of
+// its words and presses Enter: the search window's title counts General
+// among the topics matched, and Open opens General. Her index job runs
+// while she leaves the keyboard alone, so until it has, the search finds
+// nothing and she tries again a little later.
+TEST_F(WritingTest, ACommentSentIsFoundWithSearchTopicsOnceItsIndexJobRan) {
+  ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  ASSERT_TRUE(alice);
+  ASSERT_NO_FATAL_FAILURE(openGeneral(*alice));
+  std::string frame = alice->window(kFrameTitle);
+  ASSERT_NO_FATAL_FAILURE(write(*alice, frame, {"F6", "alt+c"}, "Lunch at the harbour tavern"));
+  ASSERT_NO_FATAL_FAILURE(send(*alice, frame, "Konferra <updated> - [General]", "sent"));
+  // General closed, so that only Open can bring it back.
+  ASSERT_TRUE(alice->keys(frame, {"ctrl+F4"}));
+  auto generalShown = [&] {
+    std::vector<std::string> titles = alice->titles();
+    return std::any_of(titles.begin(), titles.end(),
+                       [](const std::string& t) { return t.find("[General]") != std::string::npos; });
+  };
+  ASSERT_TRUE(desktop::waitUntil([&] { return !generalShown(); }, 10000, 100)) << alice->shown();
+
+  ASSERT_TRUE(alice->keys(frame, {"alt+s", "s"}));
+  std::string search = alice->otherWindow("^Search", {frame});
+  ASSERT_FALSE(search.empty()) << alice->shown() << "\n" << alice->said();
+  ASSERT_TRUE(alice->type(search, "tavern"));
+  alice->shot("search-typed");
+  bool found = false;
+  for (int attempt = 0; attempt < 6 && !found; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(alice->keys(search, {"alt+x", "Return"}));
+    found = !alice->window("^Search results: 1 of [0-9]+ topics matched$", 5000).empty();
+  }
+  std::string picture = alice->shot("search-found").string();
+  ASSERT_TRUE(found) << "the search never matched General: " << alice->shown() << " " << picture << "\n"
+                     << alice->said();
+  ASSERT_TRUE(alice->keys(search, {"alt+o"}));
+  EXPECT_TRUE(desktop::waitUntil(generalShown, 10000, 100)) << alice->shown();
+  alice->shot("search-opened");
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
 }
 
 // Alice closes General with a comment written and answers the question
