@@ -3,7 +3,8 @@
 // a new database directory, with the installation questions and the pen
 // name; a second workstation, as another system user without an account
 // yet; a topic made at one workstation and opened at another once its
-// poll found it; Validate Status; deleting a topic. Each step's screen
+// poll found it; a comment added elsewhere, told by the poll and opened
+// with Next Update; Validate Status; deleting a topic. Each step's screen
 // lands beside the test as a picture, and the store is read afterwards.
 #include <chrono>
 #include <map>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "tests/konferra/desktop/desktoptest.h"
+#include "tests/store/support/conferencefixture.h"
 
 namespace {
 
@@ -106,6 +108,36 @@ TEST_F(DesktopTest, ATopicMadeAtOneWorkstationIsOpenedAtAnotherAfterItsPoll) {
   ASSERT_NO_FATAL_FAILURE(exit(*bruno));
   ASSERT_NO_FATAL_FAILURE(exit(*alice));
   EXPECT_TRUE(stored({}, "Lunch").topic);
+}
+
+// Another workstation adds a comment to General while Alice is in the
+// root topic's window: her poll (every 5 seconds while she is idle) tells
+// her in the caption, and Ctrl+T, Next Update, opens General with the
+// comment shown as new.
+TEST_F(DesktopTest, NextUpdateOpensTheTopicOfACommentAddedElsewhere) {
+  ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  ASSERT_TRUE(alice);
+  ASSERT_TRUE(start(*alice));
+  ASSERT_NO_FATAL_FAILURE(loggedIn(*alice, "kfalice", "Alice"));
+  std::string frame = alice->window(kFrameTitle);
+  {
+    ScriptedMessageBoxes quiet;
+    ServerFunc server(config());
+    ASSERT_EQ(server.status(), 0);
+    std::unique_ptr<Conference> general = server.manager()->openConfByName(VString("General"));
+    ASSERT_TRUE(general);
+    ASSERT_GT(general->addAppend(makeComment("BRUNO", "The boat leaves at noon")), 0);
+  }
+  std::string told = alice->window("^Konferra <updated> - \\[HOME\\]$", 30000);
+  std::string picture = alice->shot("told").string();
+  ASSERT_FALSE(told.empty()) << "no poll told her: " << alice->shown() << " " << picture << "\n" << alice->said();
+  ASSERT_TRUE(alice->keys(frame, {"ctrl+t"}));
+  ASSERT_FALSE(alice->window("\\[General\\]$", 10000).empty()) << alice->shown() << "\n" << alice->said();
+  bool shownNew = desktop::waitUntil([&] { return pixelsOf(*alice, frame, kNewHeader) >= kHeaderPixels; }, 10000, 100);
+  picture = alice->shot("next-update").string();
+  EXPECT_TRUE(shownNew) << "no new comment's header in " << picture;
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
 }
 
 // Options, Validate Status asks first; Yes rebuilds the topic list with
