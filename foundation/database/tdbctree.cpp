@@ -987,13 +987,25 @@ std::unique_ptr<VString> TDbCtree::getUpdateRec(std::int32_t file, std::string_v
   return getUpdateRec(number + 1, number, key);
 }
 
-std::unique_ptr<VString> TDbCtree::firstInSetRec(std::int32_t keyNumber, std::int32_t file, std::string_view key,
-                                                 int significant) {
-  if (!usable()) return nullptr;
+bool TDbCtree::firstInSetInto(std::int32_t keyNumber, std::int32_t file, std::string_view key, int significant,
+                              std::string& record) {
+  if (!usable()) return false;
   char scratch[kScratch];
   engine_.firstInSet(keyNumber, key, scratch, significant);
-  if (logError("firstInSetRec", file) != 0) return nullptr;
-  return readRaw(file, "firstInSetRec/reRead");
+  return logError("firstInSetRec", file) == 0 && readRawInto(file, "firstInSetRec/reRead", record);
+}
+
+bool TDbCtree::nextInSetInto(std::int32_t keyNumber, std::int32_t file, std::string& record) {
+  if (!usable()) return false;
+  char scratch[kScratch];
+  engine_.nextInSet(keyNumber, scratch);
+  return logError("nextInSetRec", file) == 0 && readRawInto(file, "nextInSetRec/reRead", record);
+}
+
+std::unique_ptr<VString> TDbCtree::firstInSetRec(std::int32_t keyNumber, std::int32_t file, std::string_view key,
+                                                 int significant) {
+  auto record = std::make_unique<VString>();
+  return firstInSetInto(keyNumber, file, key, significant, record->str()) ? std::move(record) : nullptr;
 }
 
 std::unique_ptr<VString> TDbCtree::firstInSetRec(std::int32_t file, std::string_view key, int significant) {
@@ -1003,11 +1015,8 @@ std::unique_ptr<VString> TDbCtree::firstInSetRec(std::int32_t file, std::string_
 }
 
 std::unique_ptr<VString> TDbCtree::nextInSetRec(std::int32_t keyNumber, std::int32_t file) {
-  if (!usable()) return nullptr;
-  char scratch[kScratch];
-  engine_.nextInSet(keyNumber, scratch);
-  if (logError("nextInSetRec", file) != 0) return nullptr;
-  return readRaw(file, "nextInSetRec/reRead");
+  auto record = std::make_unique<VString>();
+  return nextInSetInto(keyNumber, file, record->str()) ? std::move(record) : nullptr;
 }
 
 std::unique_ptr<VString> TDbCtree::nextInSetRec(std::int32_t file) {
@@ -1018,18 +1027,12 @@ std::unique_ptr<VString> TDbCtree::nextInSetRec(std::int32_t file) {
 
 bool TDbCtree::readFirstInSet(std::int32_t file, std::string_view key, int significant, std::string& record) {
   std::int32_t number = 0;
-  if (!opened(file, number) || !usable()) return false;
-  char scratch[kScratch];
-  engine_.firstInSet(number + 1, key, scratch, significant);
-  return logError("firstInSetRec", number) == 0 && readRawInto(number, "firstInSetRec/reRead", record);
+  return opened(file, number) && firstInSetInto(number + 1, number, key, significant, record);
 }
 
 bool TDbCtree::readNextInSet(std::int32_t file, std::string& record) {
   std::int32_t number = 0;
-  if (!opened(file, number) || !usable()) return false;
-  char scratch[kScratch];
-  engine_.nextInSet(number + 1, scratch);
-  return logError("nextInSetRec", number) == 0 && readRawInto(number, "nextInSetRec/reRead", record);
+  return opened(file, number) && nextInSetInto(number + 1, number, record);
 }
 
 int TDbCtree::addRec(std::int32_t file, std::string_view record, std::int32_t* serial) {

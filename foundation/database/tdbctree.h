@@ -196,6 +196,10 @@ class TDbCtree : public TDatabase {
                       const char* action);
   std::unique_ptr<VString> readRaw(std::int32_t dataFile, const char* action);
   bool readRawInto(std::int32_t dataFile, const char* action, std::string& record);
+  // The first or next record of a set of key `keyNumber` of `file`, into `record`.
+  bool firstInSetInto(std::int32_t keyNumber, std::int32_t file, std::string_view key, int significant,
+                      std::string& record);
+  bool nextInSetInto(std::int32_t keyNumber, std::int32_t file, std::string& record);
   // The first or the next record in the file's first key, into `into`.
   VObject* readInOrder(std::int32_t file, int keyLength, VObject* into, bool first);
   // The file's changer for writing, or for reading a record as a new one

@@ -252,11 +252,9 @@ int ConfMgrFuncCtree::saveTree(bool create) {
   // The record is the whole tree, as every workstation reads it; only the
   // topics that changed since the last write are archived again.
   images_.begin(tree);
-  tree.setNodeWriter(&images_);
   setStatus(create ? db->add(kControlFile, controlKey(".TREE"), 40, tree, nullptr)
                    : db->replace(kControlKey, kControlFile, controlKey(".TREE"), 40, tree, 0));
-  tree.setNodeWriter(nullptr);
-  images_.end();
+  images_.end(tree);
   if (status() == 0) {
     std::int32_t next = nextVersion(current);
     setStatus(db->replace(kControlKey, kControlFile, controlKey(".SEQUENCE"), 40, TLong(next), 0));
@@ -427,39 +425,34 @@ std::unique_ptr<CMgrStatus> ConfMgrFuncCtree::getStatus() {
   // The first workstation to ask makes the record, under the lock it is
   // written under. Two that start together both find it missing: it is
   // read again inside the lock, so the second takes the first one's.
-  bool took = false;
-  if (!treeLocked_) {
-    if (!lockTree()) {
-      setStatus(-1);
-      return nullptr;
-    }
-    took = true;
-  }
-  read = db->get<CMgrStatus>(kControlKey, kControlFile, controlKey(".STATUS"), 40, 0);
-  int code = read ? 0 : db->getError();
-  if (code == dbErrNotFound) {
+  std::unique_ptr<CMgrStatus> made;
+  underTreeLock([&] {
+    made = db->get<CMgrStatus>(kControlKey, kControlFile, controlKey(".STATUS"), 40, 0);
+    int code = made ? 0 : db->getError();
+    if (code != dbErrNotFound) return code;
     auto fresh = std::make_unique<CMgrStatus>();
     fresh->postMasterLog = VString(resString(549));
     code = putStatus(*fresh, true);
-    if (code == 0) read = std::move(fresh);
-  }
-  if (took) unlockTree();
-  setStatus(code);
-  return read;
+    if (code == 0) made = std::move(fresh);
+    return code;
+  });
+  return made;
 }
 
 int ConfMgrFuncCtree::putStatus(const CMgrStatus& record, bool add) {
   TDatabase* db = store();
   if (!db) return setStatus(dbErrUnusable);
-  bool took = false;
-  if (!treeLocked_) {
-    if (!lockTree()) return setStatus(-1);
-    took = true;
-  }
-  setStatus(add ? db->add(kControlFile, controlKey(".STATUS"), 40, record, nullptr)
-                : db->replace(kControlKey, kControlFile, controlKey(".STATUS"), 40, record, 0));
-  int result = status();
-  if (took) unlockTree();
+  return underTreeLock([&] {
+    return add ? db->add(kControlFile, controlKey(".STATUS"), 40, record, nullptr)
+               : db->replace(kControlKey, kControlFile, controlKey(".STATUS"), 40, record, 0);
+  });
+}
+
+int ConfMgrFuncCtree::underTreeLock(const std::function<int()>& work) {
+  if (treeLocked_) return setStatus(work());
+  if (!lockTree()) return setStatus(-1);
+  int result = work();
+  unlockTree();
   return setStatus(result);
 }
 
@@ -467,19 +460,12 @@ template <typename Change>
 int ConfMgrFuncCtree::changeStatus(Change change) {
   // Read inside the lock the record is written under, so that a change made
   // meanwhile on another workstation is not lost.
-  bool took = false;
-  if (!treeLocked_) {
-    if (!lockTree()) return setStatus(-1);
-    took = true;
-  }
-  std::unique_ptr<CMgrStatus> record = getStatus();
-  int result = status();
-  if (record) {
+  return underTreeLock([&] {
+    std::unique_ptr<CMgrStatus> record = getStatus();
+    if (!record) return status();
     change(*record);
-    result = putStatus(*record, false);
-  }
-  if (took) unlockTree();
-  return setStatus(result);
+    return putStatus(*record, false);
+  });
 }
 
 int ConfMgrFuncCtree::setAllowAnonymous(bool allow) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,6 +142,9 @@ class ConfMgrFuncCtree : public ConfMgrFunc {
   void createHomeConf();
   // A first run's change-log start, tree and root topic, each unless there.
   void completeInstallation();
+  // Runs `work` under the tree lock, taking it (and letting it go after)
+  // unless it is held already; work's code, or -1 when the lock is refused.
+  int underTreeLock(const std::function<int()>& work);
   // Changes the status record under the tree lock: read, change, write.
   template <typename Change>
   int changeStatus(Change change);

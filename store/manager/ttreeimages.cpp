@@ -40,7 +40,8 @@ std::string_view TTreeImages::since(const VArchiver& archive, std::size_t at) {
 
 void TTreeImages::put(VArchiver& archive, const std::string& bytes) { archive.write(bytes.data(), bytes.size()); }
 
-void TTreeImages::begin(const Tree& tree) {
+void TTreeImages::begin(Tree& tree) {
+  tree.setNodeWriter(this);
   ++write_;
   checked_ = emptyChecked_ = usable_ = false;
   archived_ = nodes_ = 0;
@@ -69,7 +70,8 @@ void TTreeImages::begin(const Tree& tree) {
   archived_ = usable_ ? 1 : nodes_;
 }
 
-void TTreeImages::end() {
+void TTreeImages::end(Tree& tree) {
+  tree.setNodeWriter(nullptr);
   if (images_.size() > nodes_ + nodes_ / 2 + 16) {
     std::erase_if(images_, [&](const auto& entry) { return entry.second.write != write_; });
   }

@@ -21,12 +21,13 @@ class TTreeImages : public TreeNodeWriter {
   TTreeImages(const TTreeImages&) = delete;
   TTreeImages& operator=(const TTreeImages&) = delete;
 
-  // Readies one write of the tree; kept records are used only when every
-  // item is a topic of the root's class and none is there twice.
-  void begin(const Tree& tree);
-  // Ends the write begun; records of topics it did not write are dropped
-  // once they would outnumber the tree.
-  void end();
+  // Readies one write of the tree, made this tree's node writer; kept
+  // records are used only when every item is a topic of the root's class
+  // and none is there twice.
+  void begin(Tree& tree);
+  // Ends the write begun, the tree left without a node writer; records of
+  // topics it did not write are dropped once they would outnumber the tree.
+  void end(Tree& tree);
   bool putNode(VArchiver& archive, const TreeNode& node) override;
 
   // How many topics the last write archived afresh, the root among them.

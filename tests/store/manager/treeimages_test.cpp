@@ -162,10 +162,8 @@ std::string archived(Tree& tree, TTreeImages* images, VDataChanger* changer) {
   VArchiver archive;
   if (changer) archive.setDataChanger(changer);
   if (images) images->begin(tree);
-  tree.setNodeWriter(images);
   archive.putObject(&tree);
-  tree.setNodeWriter(nullptr);
-  if (images) images->end();
+  if (images) images->end(tree);
   return std::string(archive.buffer().begin(), archive.buffer().end());
 }
 
@@ -193,13 +191,9 @@ TEST(TreeImagesAlone, KeptRecordsAreUsedOnlyWhereTheyHoldTheBytesOfAFreshArchive
   };
   ShiftingChanger one(1), two(2);
   std::unique_ptr<Tree> plain = tree([](Tree&, Conference*) {});
-  std::unique_ptr<Tree> mixed = tree([](Tree& t, Conference* top) { t.add(top, new ConfShell()); });
+  auto stray = std::make_unique<ConfShell>();
+  std::unique_ptr<Tree> mixed = tree([&](Tree& t, Conference* top) { t.add(top, stray.get()); });
   std::unique_ptr<Tree> twice = tree([&](Tree& t, Conference* top) { t.add(top, items[items.size() - 5].get()); });
-  ConfShell* stray = nullptr;
-  mixed->forEach([&](VObject*& item) {
-    if (item->isA() == &ConfShell::classRecord()) stray = static_cast<ConfShell*>(item);
-    return 1;
-  });
   struct Write {
     const char* what;
     Tree* tree;
@@ -225,7 +219,6 @@ TEST(TreeImagesAlone, KeptRecordsAreUsedOnlyWhereTheyHoldTheBytesOfAFreshArchive
         << write.what;
     EXPECT_EQ(images.archived(), write.archived) << write.what;
   }
-  delete stray;
 }
 
 }  // namespace
