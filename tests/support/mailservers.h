@@ -70,12 +70,7 @@ class MailServers {
       chownTree(maildir(user));
       chownTree(dir_ / "home" / user);
     }
-    imapPort_ = freePort();
-    pop3Port_ = freePort();
-    smtpPort_ = freePort();
     if (options_.tls) {
-      imapsPort_ = freePort();
-      pop3sPort_ = freePort();
       if (run({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
                (dir_ / "key.pem").c_str(), "-out", (dir_ / "cert.pem").c_str()}) != 0) {
@@ -83,9 +78,16 @@ class MailServers {
         return;
       }
     }
-    writeConfig();
-    if (!startDovecot()) return;
-    startSmtp();
+    // A port found free can be taken by another test before a server binds
+    // it, so a start that fails is tried again on other ports.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      error_.clear();
+      pickPorts();
+      writeConfig();
+      if (startDovecot() && startSmtp()) return;
+      end(smtpPid_);
+      end(dovecotPid_);
+    }
   }
 
   ~MailServers() {
@@ -209,7 +211,7 @@ class MailServers {
     return std::string("default_internal_user = ") + me->pw_name + "\ndefault_login_user = " + me->pw_name + "\n";
   }
 
-  void startSmtp() {
+  bool startSmtp() {
     std::string refusals;
     for (const auto& [address, code] : options_.refusals)
       refusals += (refusals.empty() ? "" : ",") + address + "=" + code;
@@ -228,7 +230,9 @@ class MailServers {
     argv.insert(argv.end(), {"-c", "mailcatcher.MaildirDelivery", root.c_str(), uid.c_str(), gid.c_str(),
                              refusals.c_str(), log.c_str()});
     smtpPid_ = spawn(argv, {pythonPath, "PYTHONDONTWRITEBYTECODE=1"});
-    if (!waitForPort(smtpPid_, smtpPort_)) error_ = "aiosmtpd did not start";
+    if (waitForPort(smtpPid_, smtpPort_)) return true;
+    error_ = "aiosmtpd did not start";
+    return false;
   }
 
   static pid_t spawn(const std::vector<const char*>& argv, const std::vector<std::string>& extraEnv,
@@ -291,16 +295,25 @@ class MailServers {
 
   std::filesystem::path smtpLogPath() const { return dir_ / "smtp.log"; }
 
-  static int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
+  // The sockets stay bound until every port is picked: one closed at once
+  // leaves its port free for the next pick, and Dovecot refuses a port
+  // named for two listeners.
+  void pickPorts() {
+    std::vector<int*> ports = {&imapPort_, &pop3Port_, &smtpPort_};
+    if (options_.tls) ports.insert(ports.end(), {&imapsPort_, &pop3sPort_});
+    std::vector<int> fds;
+    for (int* port : ports) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      socklen_t size = sizeof address;
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+      fds.push_back(fd);
+      *port = ntohs(address.sin_port);
+    }
+    for (int fd : fds) close(fd);
   }
 
   Options options_;
