@@ -288,7 +288,10 @@ void CMDIView::setPictureKind(bool panels) {
   setIconPicture(picture_->makeIcon());
   if (hadFocus) {
     focusChild_ = picture_.get();
-    picture_->setFocus();
+    // Focus given inside a window behind would bring that window to the
+    // front, away from the one the user is in.
+    VMdiClient* client = frame_ ? frame_->client() : nullptr;
+    if (!client || client->activeChild() == this) picture_->setFocus();
   }
   resized(clientWidth(), clientHeight());
 }
@@ -412,6 +415,13 @@ void CMDIView::childGotFocus(VWindow* child) {
   focusChild_ = child;
   if (frame_) frame_->selectServer(serverId_);
   if (child != conversation_.get()) VNotifier::instance().addAccelerator(VK_F6, VCallback(this, &CMDIView::switchPart));
+}
+
+// Activated after its picture was made anew while it stood behind: the
+// part the user was in takes the focus again.
+void CMDIView::focusedItself() {
+  if (focusChild_ && focusChild_ == picture_.get()) picture_->setFocus();
+  else if (focusChild_ && focusChild_ == conversation_.get()) conversation_->takeFocus();
 }
 
 void CMDIView::childLostFocus(VWindow* child) {

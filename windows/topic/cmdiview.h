@@ -87,6 +87,7 @@ class CMDIView : public TTopicWindow, public CPictureHost, public VMessageTarget
   bool isRootTopic() const override { return root_ != 0; }
   void setFocusChild(VWindow* child) override;
   void childGotFocus(VWindow* child) override;
+  void focusedItself() override;
   void childLostFocus(VWindow* child) override;
 
   // The quit request: may the window close (also at the program's end)?

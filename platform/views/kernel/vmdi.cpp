@@ -162,6 +162,10 @@ class ChildWidget : public QMdiSubWindow {
     QMdiSubWindow::changeEvent(event);
     if (had && QApplication::focusWidget() != had && had->isVisible() && had->isEnabled()) had->setFocus();
   }
+  void focusInEvent(QFocusEvent* event) override {
+    QMdiSubWindow::focusInEvent(event);
+    if (QApplication::focusWidget() == this) owner_->focusedItself();
+  }
 
  private:
   VMdiView* owner_;

@@ -137,6 +137,10 @@ class VMdiView : public VWindow {
   // the window object once the event has been handled. A child that must
   // stay open whatever its close query says refuses here.
   virtual void closeBox();
+  // The child window itself took the focus, as the toolkit gives it to a
+  // child activated with no control of its own that had it (the one that
+  // had it was replaced meanwhile): the child may pass it to its part.
+  virtual void focusedItself() {}
 
  private:
   // Hides the window for good, handing its maximised mode on.

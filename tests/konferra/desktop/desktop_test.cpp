@@ -140,6 +140,26 @@ TEST_F(DesktopTest, NextUpdateOpensTheTopicOfACommentAddedElsewhere) {
   ASSERT_NO_FATAL_FAILURE(exit(*alice));
 }
 
+// View, Environment, Gallery while she is in General's conversation:
+// every topic window's picture is made anew, the root topic's behind too,
+// and she stays in General, its picture part the bulletin board.
+TEST_F(DesktopTest, TheGalleryChosenInATopicLeavesHerInIt) {
+  ASSERT_NO_FATAL_FAILURE(installed("kfalice", {"General"}));
+  std::unique_ptr<Workstation> alice = workstation("kfalice", "alice");
+  ASSERT_TRUE(alice);
+  ASSERT_NO_FATAL_FAILURE(openGeneral(*alice));
+  std::string frame = alice->window(kFrameTitle);
+  ASSERT_TRUE(alice->click(frame, 400, 400));
+  ASSERT_TRUE(alice->keys(frame, {"alt+v", "e", "g"}));
+  // The cork of the board, which only a topic's gallery shows.
+  constexpr std::uint32_t kCork = 0xC08040;
+  bool board = desktop::waitUntil([&] { return pixelsOf(*alice, frame, kCork) >= 1000; }, 10000, 100);
+  std::string picture = alice->shot("gallery").string();
+  EXPECT_TRUE(board) << "no bulletin board in " << picture;
+  ASSERT_NO_FATAL_FAILURE(settles(*alice, {kGeneral}));
+  ASSERT_NO_FATAL_FAILURE(exit(*alice));
+}
+
 // Options, Validate Status asks first; Yes rebuilds the topic list with
 // its progress box, writes the user's record back and leaves the frame as
 // it was.

@@ -656,10 +656,15 @@ std::size_t coloursOf(CGraphicView* picture) {
 
 TEST_F(TopicWindowTest, TheEnvironmentsChangeEveryTopicWindowAndAreStored) {
   frame->resize(760, 560);
-  frame->show();
+  ASSERT_NO_FATAL_FAILURE(windows_test::showExposed(frame->widget()));
   CMDIView* root = rootWindow();
+  ASSERT_TRUE(root);
+  // The user was in the root window's picture before opening Lunch, and
+  // is in Lunch's conversation now.
+  root->picture()->setFocus();
   CMDIView* lunch = open("Lunch");
-  ASSERT_TRUE(root && lunch);
+  ASSERT_TRUE(lunch);
+  lunch->conversation()->takeFocus();
   CUserData& record = *frame->userRecord();
   ASSERT_EQ(record.getPictureStyle(), CUserData::kPanels);
   QTest::qWait(50);
@@ -687,6 +692,7 @@ TEST_F(TopicWindowTest, TheEnvironmentsChangeEveryTopicWindowAndAreStored) {
       EXPECT_EQ(coloursOf(w->picture()) == 1, s.textOnly) << s.name;
     }
     EXPECT_EQ(frame->title().str(), caption) << s.name << ": the caption is back";
+    EXPECT_EQ(frame->client()->activeChild(), lunch) << s.name << ": the window the user is in stays in front";
     // The Environment menu checks the one in force: Gallery, Panels, Text Only.
     VPopupMenu& menu = *frame->environmentMenu();
     frame->updateMenus(&menu);
@@ -694,6 +700,12 @@ TEST_F(TopicWindowTest, TheEnvironmentsChangeEveryTopicWindowAndAreStored) {
     EXPECT_EQ(menu.at(1)->isChecked(), !s.textOnly && s.panels) << s.name;
     EXPECT_EQ(menu.at(2)->isChecked(), s.textOnly) << s.name;
   }
+
+  // The window behind, brought to the front, has its new picture focused
+  // as the old one was.
+  frame->client()->activate(root);
+  QTest::qWait(50);
+  EXPECT_EQ(vFocusWindow(), root->picture());
 
   // The sign-off stores the record with the choice.
   record.setPictureStyle(CUserData::kGallery);
