@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <unordered_map>
 
@@ -98,8 +99,24 @@ void VWindow::setTitle(const VString& text) {
   if (widget_) widget_->setWindowTitle(vQString(text));
 }
 VString VWindow::title() const { return widget_ ? VString(vUtf8(widget_->windowTitle())) : VString(); }
+// The toolkit takes the focus from a window it disables and, enabled
+// again, gives it to the first control it finds (in an MDI frame, one of
+// the first child, which brings that child to the front). The window
+// system keeps it where it was: a window disabled whole, which the user
+// cannot move the focus in meanwhile, gets it back where it was.
 void VWindow::enable(bool on) {
-  if (widget_) widget_->setEnabled(on);
+  if (!widget_) return;
+  static const char* const kKept = "vFocusBeforeDisabled";
+  if (!on && widget_->isWindow() && widget_->isEnabled()) {
+    QWidget* focus = widget_->focusWidget();
+    if (focus && focus != widget_) widget_->setProperty(kKept, QVariant::fromValue(QPointer<QWidget>(focus)));
+  }
+  widget_->setEnabled(on);
+  if (on && widget_->isWindow()) {
+    QPointer<QWidget> kept = widget_->property(kKept).value<QPointer<QWidget>>();
+    widget_->setProperty(kKept, QVariant());
+    if (kept && kept->isEnabled() && kept->isVisible()) kept->setFocus();
+  }
 }
 bool VWindow::isEnabled() const { return widget_ && widget_->isEnabled(); }
 void VWindow::setFocusProxy(VWindow* proxy) {

@@ -300,6 +300,12 @@ TEST_F(InternationalTest, ATopicInChineseAndJapanesePrintsToPdf) {
       20000, 100))
       << "no PDF " << pdf << "\n"
       << alice->said();
+  // The frame was disabled while it printed: once she is back in it, Print
+  // Setup shows over World, and cancelled leaves her there.
+  ASSERT_TRUE(alice->keys(topic_, {"alt+t", "r"}));
+  ASSERT_NO_FATAL_FAILURE(answer(*alice, "^Print$", {"Escape"}));
+  std::string picture = alice->shot("after-setup").string();
+  EXPECT_FALSE(alice->window(kWorldTitle, 5000).empty()) << alice->shown() << " " << picture;
   ASSERT_NO_FATAL_FAILURE(exit(*alice));
   ASSERT_FALSE(pages.empty());
   fs::copy_file(pdf, fs::path(KONFERRA_SHOTS_DIR) / (testName() + ".pdf"), fs::copy_options::overwrite_existing);

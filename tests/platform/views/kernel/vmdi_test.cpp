@@ -264,6 +264,45 @@ TEST_F(MdiTest, ActiveChildStaysWhileAModelessDialogIsActive) {
   EXPECT_EQ(client().activeChild(), client().children()[0]);
 }
 
+// The frame disabled for a while (as printing does, its progress box in
+// front) and enabled again: the child the user was in stays the active
+// one, with its control focused, once the frame is active again.
+TEST_F(MdiTest, DisablingTheFrameForAWhileKeepsTheActiveChildAndItsFocus) {
+  openThree();
+  std::vector<QLineEdit*> fields;
+  for (VMdiView* child : client().children()) {
+    fields.push_back(new QLineEdit(child->childParent()));
+    fields.back()->show();
+  }
+  VMdiView* active = client().children()[2];
+  client().activate(active);
+  active->widget()->showMaximized();
+  fields[2]->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == fields[2]; }));
+  frame_->enable(false);
+  VDialog box(frame_.get(), "Printing", 10, 10, 200, 100);
+  box.show();
+  QApplication::setActiveWindow(box.widget());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(box.widget()));
+  frame_->enable(true);
+  box.hide();
+  QApplication::setActiveWindow(frame_->widget());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_->widget()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == fields[2]; }));
+  EXPECT_EQ(client().activeChild(), active);
+  // A dialog over the frame and back.
+  VDialog other(frame_.get(), "Setup", 10, 10, 200, 100);
+  other.show();
+  QApplication::setActiveWindow(other.widget());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(other.widget()));
+  EXPECT_EQ(client().activeChild(), active);
+  other.hide();
+  QApplication::setActiveWindow(frame_->widget());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_->widget()));
+  EXPECT_EQ(client().activeChild(), active);
+  EXPECT_EQ(QApplication::focusWidget(), fields[2]);
+}
+
 TEST_F(MdiTest, AskChildrenStopsAtTheFirstRefusal) {
   struct Case {
     const char* name;
