@@ -417,11 +417,11 @@ void CMDIView::childGotFocus(VWindow* child) {
   if (child != conversation_.get()) VNotifier::instance().addAccelerator(VK_F6, VCallback(this, &CMDIView::switchPart));
 }
 
-// Activated after its picture was made anew while it stood behind: the
-// part the user was in takes the focus again.
+// Brought to the front with none of its parts focused (its picture was
+// made anew while it stood behind): the part the user was in takes it.
 void CMDIView::focusedItself() {
-  if (focusChild_ && focusChild_ == picture_.get()) picture_->setFocus();
-  else if (focusChild_ && focusChild_ == conversation_.get()) conversation_->takeFocus();
+  if (picture_ && focusChild_ == picture_.get()) picture_->setFocus();
+  else if (conversation_ && focusChild_ == conversation_.get()) conversation_->takeFocus();
 }
 
 void CMDIView::childLostFocus(VWindow* child) {
